@@ -1,0 +1,52 @@
+# zelmar_library(<name> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
+#
+# Declares the engine library <name>: public headers in engine/include/<name>/,
+# sources anywhere below engine/source/<name>/. The target is zelmar_<name>,
+# exported and aliased as Zelmar::<name>. A library without sources yet is a
+# header-only interface target.
+set(ZELMAR_LIBRARIES "" CACHE INTERNAL "")
+
+function(zelmar_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  set(target zelmar_${name})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/engine/source/${name}/*.cpp"
+    "${PROJECT_SOURCE_DIR}/engine/source/${name}/*.c")
+  set(include_dir "${PROJECT_SOURCE_DIR}/engine/include")
+
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target}
+      PUBLIC "$<BUILD_INTERFACE:${include_dir}>" "$<INSTALL_INTERFACE:include>"
+      PRIVATE "${PROJECT_SOURCE_DIR}/engine/source")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE zelmar_warnings ${ARG_PRIVATE_DEPENDS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target}
+      INTERFACE "$<BUILD_INTERFACE:${include_dir}>" "$<INSTALL_INTERFACE:include>")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPENDS})
+  endif()
+  target_compile_features(${target} INTERFACE cxx_std_17)
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name} OUTPUT_NAME zelmar-${name})
+  add_library(Zelmar::${name} ALIAS ${target})
+  set(ZELMAR_LIBRARIES ${ZELMAR_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+# zelmar_test(<library> [DEPENDS <target>...])
+#
+# One GoogleTest executable per library, from every source below tests/<library>/.
+# Libraries never share a test process: their process-wide tables have no reset.
+function(zelmar_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  set(target ${name}_tests)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/engine/source")
+  target_link_libraries(${target} PRIVATE Zelmar::${name} ${ARG_DEPENDS} zelmar_warnings GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE ZELMAR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;MESA_GLES_VERSION_OVERRIDE=2.0")
+endfunction()
