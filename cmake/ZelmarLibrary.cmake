@@ -32,12 +32,19 @@ function(zelmar_library name)
   set(ZELMAR_LIBRARIES ${ZELMAR_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
-# zelmar_test(<library> [DEPENDS <target>...])
+# zelmar_test_depends(<library> <target>...)
+#
+# Extra libraries that the tests and benchmarks of <library> link, such as a
+# reference implementation to compare against.
+function(zelmar_test_depends name)
+  set(ZELMAR_TEST_DEPENDS_${name} ${ARGN} CACHE INTERNAL "")
+endfunction()
+
+# zelmar_test(<library>)
 #
 # One GoogleTest executable per library, from every source below tests/<library>/.
 # Libraries never share a test process: their process-wide tables have no reset.
 function(zelmar_test name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp")
   if(NOT sources)
     return()
@@ -45,7 +52,7 @@ function(zelmar_test name)
   set(target ${name}_tests)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/engine/source")
-  target_link_libraries(${target} PRIVATE Zelmar::${name} ${ARG_DEPENDS} zelmar_warnings GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE Zelmar::${name} ${ZELMAR_TEST_DEPENDS_${name}} zelmar_warnings GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZELMAR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;MESA_GLES_VERSION_OVERRIDE=2.0")
