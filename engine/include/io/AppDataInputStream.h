@@ -1,0 +1,18 @@
+#pragma once
+
+#include <io/InputStream.h>
+#include <string>
+
+namespace io {
+
+/// Reads a file of the application-data folder (io::detail::appdataPath()). "save.json" and "/save.json"
+/// name the same file; toString() is the joined path. There is no search in other folders.
+class AppDataInputStream : public InputStream {
+public:
+    /// Opens `name` under the application-data root.
+    /// @throws io::IOException as io::FileInputStream does (a missing file logs one ERROR line under the
+    ///         tag "io"), or when the name's ".." components lead outside the root.
+    explicit AppDataInputStream(const std::string& name);
+};
+
+} // namespace io

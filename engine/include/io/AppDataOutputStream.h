@@ -1,0 +1,44 @@
+#pragma once
+
+#include <io/OutputStream.h>
+#include <string>
+
+namespace io {
+
+/// Writes a new version of a file of the application-data folder (io::detail::appdataPath()), replacing the
+/// old one only when the new one is complete.
+///
+/// The bytes go to "<path>.tmp" (created with mode 0600). When the stream is destroyed after writing ended
+/// normally, the temporary file is flushed to the storage device, closed and renamed over the target, and
+/// the folder is flushed too; until then readers see the previous version. When a write failed, when the
+/// flush, close or rename fails, or when the stream is destroyed while an exception unwinds, the previous
+/// version stays as it was and the temporary file is removed; such failures at destruction are logged under
+/// the tag "io".
+///
+/// ```
+/// {
+///     io::AppDataOutputStream out("save.json");
+///     out.write(text.data(), int(text.size()));
+/// } // save.json now holds `text`
+/// ```
+///
+/// The folder must exist. Two writers of one name are not coordinated here. toString() is the target path.
+class AppDataOutputStream : public OutputStream {
+public:
+    /// Starts a new version of `name` under the application-data root.
+    /// @throws io::IOException "Failed to open <path> for writing, with errno <number> (<text>)" when the
+    ///         temporary file cannot be created, or when the name's ".." components lead outside the root.
+    explicit AppDataOutputStream(const std::string& name);
+    /// Commits the new version or, after a failure or during unwinding, drops it.
+    ~AppDataOutputStream() override;
+
+    /// @throws io::IOException "Failed to write <count> bytes to <path>"; the new version is then dropped.
+    void write(const void* data, int count) override;
+    std::string toString() const override;
+
+private:
+    class Impl;
+    lang::Ptr<Impl> m_impl;
+};
+
+} // namespace io

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <io/InputStream.h>
+#include <string>
+
+namespace io {
+
+/// An input stream over a file of the file system, read through the C library's buffered files.
+///
+/// The file is opened by the constructor and closed by the destructor. toString() is the path, normalised
+/// by io::PathName.
+class FileInputStream : public InputStream {
+public:
+    /// Opens `name` (absolute, or relative to the current directory) for reading.
+    /// @throws io::IOException "Failed to open <path> with errno 22" for a path that ends in a separator,
+    ///         and, after logging an ERROR line under the tag "io", "Failed to open <path> with errno
+    ///         <number> (<text>)" when the file cannot be opened or is a directory (errno 21).
+    explicit FileInputStream(const std::string& name);
+    ~FileInputStream() override;
+
+    /// @throws io::IOException "Failed to read <count> bytes from <path>" on a read error; the end of the
+    ///         file is no error.
+    int read(void* buffer, int count) override;
+    /// Moves `count` bytes forward, also past the end of the file. @return `count`.
+    /// @throws io::IOException "Failed to skip <count> bytes from <path>".
+    int skip(int count) override;
+    /// Never throws; an unknown mode gives false.
+    bool seek(int offset, SeekMode mode) override;
+    /// The bytes from the position to the end: negative when the position is past the end.
+    /// @throws io::IOException "Failed to seek <path>".
+    int available() const override;
+    std::string toString() const override;
+
+private:
+    class Impl;
+    lang::Ptr<Impl> m_impl;
+};
+
+} // namespace io

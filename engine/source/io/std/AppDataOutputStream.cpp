@@ -1,0 +1,121 @@
+#include "io/detail/RootedPath.h"
+#include "io/detail/SystemError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <fcntl.h>
+#include <io/AppDataOutputStream.h>
+#include <io/DirectoryRoots.h>
+#include <io/IOException.h>
+#include <io/PathName.h>
+#include <lang/Log.h>
+#include <unistd.h>
+#include <utility>
+
+namespace io {
+
+class AppDataOutputStream::Impl : public lang::Object {
+public:
+    explicit Impl(const std::string& name)
+        : path(detail::rootedPath(detail::appdataPath(), name)), temporary(path + ".tmp"),
+          m_folder(PathName(path).parent().path()), m_exceptionsAtStart(std::uncaught_exceptions()) {
+        // A fresh private file: a temporary file left behind by an earlier run goes first.
+        ::unlink(temporary.c_str());
+        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        m_file = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;
+        if (!m_file) {
+            const int error = errno;
+            if (descriptor >= 0) {
+                ::close(descriptor);
+                ::unlink(temporary.c_str());
+            }
+            throw IOException(lang::Format("Failed to open {0} for writing, with errno {1} ({2})", path,
+                                           error, detail::errorText(error)));
+        }
+    }
+
+    ~Impl() override {
+        if (m_failed || std::uncaught_exceptions() > m_exceptionsAtStart) {
+            discard();
+        } else {
+            commit();
+        }
+    }
+
+    void write(const void* data, int count) {
+        if (std::fwrite(data, 1, static_cast<size_t>(count), m_file) < static_cast<size_t>(count)) {
+            m_failed = true;
+            throw IOException(lang::Format("Failed to write {1} bytes to {0}", path, count));
+        }
+    }
+
+    const std::string path;
+    const std::string temporary;
+
+private:
+    /// Moves the complete temporary file over the target, or drops it when any step fails.
+    void commit() {
+        std::FILE* file = std::exchange(m_file, nullptr);
+        bool saved = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+        int error = errno;
+        if (std::fclose(file) != 0 && saved) {
+            saved = false;
+            error = errno;
+        }
+        if (saved && std::rename(temporary.c_str(), path.c_str()) != 0) {
+            saved = false;
+            error = errno;
+        }
+        if (!saved) {
+            logFailure("save", error);
+            ::unlink(temporary.c_str());
+            return;
+        }
+        // The rename lasts only once the folder's entry is on the storage device too.
+        const int descriptor =
+            ::open(m_folder.empty() ? "." : m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0 || ::fsync(descriptor) != 0) {
+            logFailure("flush the folder of", errno);
+        }
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+
+    /// Keeps the previous version: closes and removes the temporary file.
+    void discard() {
+        if (m_file) {
+            std::fclose(std::exchange(m_file, nullptr));
+        }
+        ::unlink(temporary.c_str());
+    }
+
+    void logFailure(const char* action, int error) const {
+        lang::log::log("io", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Failed to %s %s with errno %d (%s)", action, path.c_str(), error,
+                       detail::errorText(error).c_str());
+    }
+
+    const std::string m_folder;
+    const int m_exceptionsAtStart;
+    std::FILE* m_file = nullptr;
+    bool m_failed = false;
+};
+
+AppDataOutputStream::AppDataOutputStream(const std::string& name)
+    : OutputStream(lang::Ptr<OutputStream>()), m_impl(new Impl(name)) {}
+
+AppDataOutputStream::~AppDataOutputStream() = default;
+
+void AppDataOutputStream::write(const void* data, int count) {
+    if (count > 0) {
+        m_impl->write(data, count);
+    }
+}
+
+std::string AppDataOutputStream::toString() const {
+    return m_impl->path;
+}
+
+} // namespace io

@@ -1,0 +1,88 @@
+#include "io/detail/SystemError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <io/FileInputStream.h>
+#include <io/IOException.h>
+#include <io/PathName.h>
+#include <lang/Log.h>
+#include <sys/stat.h>
+#include <utility>
+
+namespace io {
+
+class FileInputStream::Impl : public lang::Object {
+public:
+    explicit Impl(const std::string& name) : path(PathName(name).path()) {
+        if (!path.empty() && path.back() == '/') {
+            throw IOException(lang::Format("Failed to open {0} with errno {1}", path, EINVAL));
+        }
+        file = std::fopen(path.c_str(), "rbe");
+        // A directory opens like a file here, but has neither bytes nor a size to read.
+        struct stat status {};
+        if (file && ::fstat(::fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+            std::fclose(std::exchange(file, nullptr));
+            errno = EISDIR;
+        }
+        if (!file) {
+            const int error = errno;
+            const std::string text = detail::errorText(error);
+            lang::log::log("io", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Failed to open %s with errno %08x (%s)", path.c_str(),
+                           static_cast<unsigned>(error), text.c_str());
+            throw IOException(lang::Format("Failed to open {0} with errno {1} ({2})", path, error, text));
+        }
+    }
+
+    ~Impl() override { std::fclose(file); }
+
+    const std::string path;
+    std::FILE* file = nullptr;
+};
+
+FileInputStream::FileInputStream(const std::string& name)
+    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name)) {}
+
+FileInputStream::~FileInputStream() = default;
+
+int FileInputStream::read(void* buffer, int count) {
+    if (count <= 0) {
+        return 0;
+    }
+    const size_t got = std::fread(buffer, 1, static_cast<size_t>(count), m_impl->file);
+    if (got < static_cast<size_t>(count) && std::ferror(m_impl->file)) {
+        std::clearerr(m_impl->file);
+        throw IOException(lang::Format("Failed to read {0} bytes from {1}", count, m_impl->path));
+    }
+    return static_cast<int>(got);
+}
+
+int FileInputStream::skip(int count) {
+    if (std::fseek(m_impl->file, count, SEEK_CUR) != 0) {
+        throw IOException(lang::Format("Failed to skip {0} bytes from {1}", count, m_impl->path));
+    }
+    return count;
+}
+
+bool FileInputStream::seek(int offset, SeekMode mode) {
+    return std::fseek(m_impl->file, offset, mode) == 0;
+}
+
+int FileInputStream::available() const {
+    std::FILE* file = m_impl->file;
+    const off_t position = ftello(file);
+    const bool measured = position >= 0 && fseeko(file, 0, SEEK_END) == 0;
+    const off_t end = measured ? ftello(file) : -1;
+    if (!measured || end < 0 || fseeko(file, position, SEEK_SET) != 0) {
+        throw IOException(lang::Format("Failed to seek {0}", m_impl->path));
+    }
+    return static_cast<int>(std::clamp<off_t>(end - position, INT_MIN, INT_MAX));
+}
+
+std::string FileInputStream::toString() const {
+    return m_impl->path;
+}
+
+} // namespace io
