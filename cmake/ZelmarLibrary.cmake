@@ -19,7 +19,7 @@ function(zelmar_library name)
     target_include_directories(${target}
       PUBLIC "$<BUILD_INTERFACE:${include_dir}>" "$<INSTALL_INTERFACE:include>"
       PRIVATE "${PROJECT_SOURCE_DIR}/engine/source")
-    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE zelmar_warnings ${ARG_PRIVATE_DEPENDS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE $<BUILD_INTERFACE:zelmar_warnings> ${ARG_PRIVATE_DEPENDS})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target}
