@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <lang/Object.h>
+
+namespace lang::event {
+
+class Link;
+
+namespace detail {
+
+/// Marks `link` as RECORD_GONE; called by a subscriber record destroyed while still connected.
+void destructLink(Link* link);
+
+} // namespace detail
+
+/// Keeps one event subscription alive.
+///
+/// lang::event::listen hands back a connected link; the subscription lasts until the last
+/// lang::Ptr to the link is dropped. Keep it as a member for as long as the events are wanted:
+///
+/// ```
+/// m_link = lang::event::listen(App::EVENT_UPDATE, [this](float dt, gr::Context*) { update(dt); });
+/// ```
+class Link : public Object {
+public:
+    /// Where a subscription stands.
+    enum Status : std::int32_t {
+        /// The subscriber is in its event's list and receives deliveries.
+        CONNECTED = 0,
+        /// The subscriber is not in the list.
+        DISCONNECTED = 1,
+        /// The list itself is gone (process exit); the link no longer touches it.
+        RECORD_GONE = 2,
+    };
+
+    /// Asked for CONNECTED or DISCONNECTED, moves the subscription there if it can and answers the
+    /// status it ends up in. Made by lang::event::listen, which knows the subscriber list.
+    using Function = std::function<Status(Link& link, Status requested)>;
+
+    /// A disconnected link that connects and disconnects through `function`.
+    explicit Link(Function function);
+
+    /// Ends the subscription when it is connected.
+    ~Link() override;
+
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    /// Subscribes again when disconnected; changes nothing otherwise.
+    /// @return the new status.
+    /// @throws std::bad_function_call when the link has no function.
+    Status connect();
+
+    /// The current status.
+    Status status() const { return m_status; }
+
+private:
+    friend void detail::destructLink(Link* link);
+
+    Function m_function;
+    Status m_status = DISCONNECTED;
+};
+
+} // namespace lang::event

@@ -1,0 +1,54 @@
+#include <cstdio>
+#include <exception>
+#include <lang/AutoreleasePool.h>
+#include <lang/Exception.h>
+#include <lang/Log.h>
+#include <lang/Thread.h>
+#include <lang/ThreadInterruptedException.h>
+#include <memory>
+#include <system_error>
+
+namespace lang {
+
+namespace {
+
+// Runs on the new thread, which owns the body and frees it when the body ends.
+void executeThread(Functor* body) {
+    std::unique_ptr<Functor> ownBody(body);
+    try {
+        AutoreleasePool pool;
+        (*ownBody)();
+    } catch (const ThreadInterruptedException&) {
+        // The body asked to end its thread.
+    } catch (const std::exception& exception) {
+        log::log("", __FILE__, __func__, __LINE__, log::PRIORITY_ERROR,
+                 "Unhandled exception, terminating. Exception message: %s", exception.what());
+        std::fflush(stdout);
+        std::terminate();
+    } catch (...) {
+        log::log("", __FILE__, __func__, __LINE__, log::PRIORITY_ERROR, "Unhandled exception, terminating");
+        std::fflush(stdout);
+        std::terminate();
+    }
+}
+
+} // namespace
+
+Thread::Thread(const Functor& body, bool join) : m_join(join) {
+    auto bodyCopy = std::make_unique<Functor>(body);
+    try {
+        m_thread = std::thread(executeThread, bodyCopy.get());
+    } catch (const std::system_error&) {
+        throw Exception(Format("Creating thread failed"));
+    }
+    bodyCopy.release(); // now the thread's
+}
+
+Thread::~Thread() {
+    if (m_join && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+    else
+        m_thread.detach();
+}
+
+} // namespace lang

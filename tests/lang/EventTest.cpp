@@ -1,0 +1,340 @@
+#include "lang/AllocationCount.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <lang/Event.h>
+#include <lang/FastDelegate.h>
+#include <lang/SourcedEvent.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lang::Ptr;
+using lang::event::Event;
+using lang::event::Link;
+using lang::event::SourcedEvent;
+
+// Records the order in which subscribers are called.
+struct Calls {
+    std::vector<std::string> names;
+    std::function<void()> record(const std::string& name) {
+        return [this, name] { names.push_back(name); };
+    }
+};
+
+TEST(EventTest, EventsDrawConsecutiveIdsAndCopiesShareThem) {
+    const Event<void()> first;
+    const Event<void()> second;
+    EXPECT_GT(first.id(), 0);
+    EXPECT_EQ(second.id(), first.id() + 1);
+
+    const Event<void()> copy = first;
+    EXPECT_EQ(copy.id(), first.id());
+    int calls = 0;
+    const Ptr<Link> link = lang::event::listen(first, [&calls] { ++calls; });
+    lang::event::call(copy);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(EventTest, SubscribersAreCalledOncePerDeliveryInSubscriptionOrder) {
+    const Event<void()> event;
+    Calls calls;
+    const Ptr<Link> a = lang::event::listen(event, calls.record("a"));
+    const Ptr<Link> b = lang::event::listen(event, calls.record("b"));
+    const Ptr<Link> c = lang::event::listen(event, calls.record("c"));
+
+    lang::event::call(event);
+    lang::event::call(event);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"a", "b", "c", "a", "b", "c"}));
+}
+
+TEST(EventTest, TheSameCallableSubscribedTwiceIsCalledTwice) {
+    const Event<void()> event;
+    int calls = 0;
+    const auto count = [&calls] { ++calls; };
+    const Ptr<Link> first = lang::event::listen(event, count);
+    const Ptr<Link> second = lang::event::listen(event, count);
+    lang::event::call(event);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(EventTest, DroppingALinkEndsTheSubscriptionAtOnce) {
+    const Event<void()> event;
+    int calls = 0;
+    Ptr<Link> link = lang::event::listen(event, [&calls] { ++calls; });
+    EXPECT_EQ(link->status(), Link::CONNECTED);
+    ASSERT_EQ(lang::event::detail::getStorage(event, false)->size(), 1u);
+
+    link = nullptr;
+    lang::event::call(event);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(lang::event::detail::getStorage(event, false)->empty());
+}
+
+TEST(EventTest, ConnectingAConnectedLinkChangesNothing) {
+    const Event<void()> event;
+    int calls = 0;
+    const Ptr<Link> link = lang::event::listen(event, [&calls] { ++calls; });
+    EXPECT_EQ(link->connect(), Link::CONNECTED);
+    lang::event::call(event);
+    EXPECT_EQ(calls, 1);
+}
+
+// What a subscriber does to the subscriptions during a delivery, and whom each delivery reaches.
+struct SnapshotCase {
+    const char* name;
+    std::vector<std::string> firstDelivery;
+    std::vector<std::string> secondDelivery;
+};
+
+class EventSnapshotTest : public ::testing::TestWithParam<SnapshotCase> {
+protected:
+    // Subscribes a, b and c; b acts according to the case.
+    void subscribe() {
+        a = lang::event::listen(event, calls.record("a"));
+        b = lang::event::listen(event, [this] {
+            calls.names.push_back("b");
+            const std::string action = GetParam().name;
+            if (action == "drops itself") {
+                b = nullptr;
+            } else if (action == "drops a later subscriber") {
+                c = nullptr;
+            } else if (action == "drops an earlier subscriber") {
+                a = nullptr;
+            } else if (action == "adds a subscriber" && !added) {
+                added = lang::event::listen(event, calls.record("d"));
+            } else if (action == "delivers again" && !redelivered) {
+                redelivered = true;
+                lang::event::call(event);
+            } else if (action == "drops a later subscriber in a nested delivery") {
+                if (!redelivered) {
+                    redelivered = true;
+                    lang::event::call(event);
+                } else {
+                    c = nullptr;
+                }
+            }
+        });
+        c = lang::event::listen(event, calls.record("c"));
+    }
+
+    const Event<void()> event;
+    Calls calls;
+    Ptr<Link> a, b, c, added;
+    bool redelivered = false;
+};
+
+TEST_P(EventSnapshotTest, DeliveryWorksOnASnapshot) {
+    subscribe();
+    lang::event::call(event);
+    EXPECT_EQ(calls.names, GetParam().firstDelivery);
+
+    calls.names.clear();
+    lang::event::call(event);
+    EXPECT_EQ(calls.names, GetParam().secondDelivery);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventSnapshotTest,
+    ::testing::Values(SnapshotCase{"drops itself", {"a", "b", "c"}, {"a", "c"}},
+                      SnapshotCase{"drops a later subscriber", {"a", "b"}, {"a", "b"}},
+                      SnapshotCase{"drops an earlier subscriber", {"a", "b", "c"}, {"b", "c"}},
+                      SnapshotCase{"adds a subscriber", {"a", "b", "c"}, {"a", "b", "c", "d"}},
+                      SnapshotCase{"delivers again", {"a", "b", "a", "b", "c", "c"}, {"a", "b", "c"}},
+                      SnapshotCase{
+                          "drops a later subscriber in a nested delivery", {"a", "b", "a", "b"}, {"a", "b"}}),
+    [](const ::testing::TestParamInfo<SnapshotCase>& caseInfo) {
+        std::string name = caseInfo.param.name;
+        for (char& character : name) {
+            if (character == ' ') {
+                character = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(EventTest, ASubscriberThatThrowsStopsTheDeliveryAndReachesTheCaller) {
+    const Event<void()> event;
+    Calls calls;
+    bool fail = true;
+    const Ptr<Link> a = lang::event::listen(event, calls.record("a"));
+    const Ptr<Link> b = lang::event::listen(event, [&] {
+        calls.names.push_back("b");
+        if (fail) {
+            throw std::runtime_error("b failed");
+        }
+    });
+    const Ptr<Link> c = lang::event::listen(event, calls.record("c"));
+
+    EXPECT_THROW(lang::event::call(event), std::runtime_error);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"a", "b"}));
+
+    fail = false;
+    calls.names.clear();
+    lang::event::call(event);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(EventTest, ASubscriberWithoutACallableThrowsBadFunctionCall) {
+    const Event<void()> event;
+    const Ptr<Link> link = lang::event::listen(event, std::function<void()>());
+    EXPECT_THROW(lang::event::call(event), std::bad_function_call);
+}
+
+TEST(EventTest, ArgumentsAreCopiedPerSubscriberAndReferencesReachTheCaller) {
+    const Event<void(std::string, int&)> event;
+    const Ptr<Link> first = lang::event::listen(event, [](std::string text, int& answer) {
+        text += "!";
+        answer = static_cast<int>(text.size());
+    });
+    std::string seen;
+    const Ptr<Link> second = lang::event::listen(event, [&seen](std::string text, int& answer) {
+        seen = text;
+        answer *= 10;
+    });
+
+    int answer = 0;
+    lang::event::call(event, "query", answer);
+    EXPECT_EQ(seen, "query");
+    EXPECT_EQ(answer, 60);
+}
+
+class Counter {
+public:
+    void add(int amount) { total += amount; }
+    int total = 0;
+};
+
+TEST(EventTest, ADelegateSubscribes) {
+    const Event<void(int)> event;
+    Counter counter;
+    const Ptr<Link> link = lang::event::listen(event, lang::FastDelegate<void(int)>(&counter, &Counter::add));
+    lang::event::call(event, 5);
+    EXPECT_EQ(counter.total, 5);
+}
+
+TEST(EventTest, SourcedEventsOfOneIdWithDifferentSourcesNeverCross) {
+    const SourcedEvent<void(int)> changed;
+    int first = 0;
+    int second = 0;
+    const Ptr<Link> firstLink =
+        lang::event::listen(SourcedEvent<void(int)>(changed, &first), [&first](int value) { first = value; });
+    const Ptr<Link> secondLink = lang::event::listen(SourcedEvent<void(int)>(changed, &second),
+                                                     [&second](int value) { second = value; });
+
+    lang::event::call(SourcedEvent<void(int)>(changed, &first), 1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    lang::event::call(SourcedEvent<void(int)>(changed, &second), 2);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+
+    // The declared event without a source is a third, separate event.
+    lang::event::call(changed, 3);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
+
+TEST(EventTest, ASourcedEventMadeFromAPlainEventKeepsItsIdButNotItsSubscribers) {
+    const Event<void()> plain;
+    const SourcedEvent<void()> sourced(plain, nullptr);
+    EXPECT_EQ(sourced.id(), plain.id());
+
+    int calls = 0;
+    const Ptr<Link> link = lang::event::listen(plain, [&calls] { ++calls; });
+    lang::event::call(sourced);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(EventTest, CallingAnEventNobodySubscribedAllocatesAndCreatesNothing) {
+    const Event<void(int, const std::string&)> event;
+    const SourcedEvent<void(int)> sourced;
+    const std::string text = "a text long enough to live on the heap if it were copied";
+    lang::event::call(event, 1, text); // builds the storage map itself on first use
+
+    const std::size_t before = test::allocationCount();
+    lang::event::call(event, 1, text);
+    lang::event::call(sourced, 1);
+    EXPECT_EQ(test::allocationCount(), before);
+    EXPECT_EQ(lang::event::detail::getStorage(event, false), nullptr);
+    EXPECT_EQ(lang::event::detail::getStorage(sourced, false), nullptr);
+}
+
+TEST(EventTest, RepeatedDeliveriesAllocateNothing) {
+    const Event<void(int)> event;
+    int sum = 0;
+    const Ptr<Link> first = lang::event::listen(event, [&sum](int value) { sum += value; });
+    const Ptr<Link> second = lang::event::listen(event, [&sum](int value) { sum += value; });
+    lang::event::call(event, 1); // the first delivery makes room for its snapshot
+
+    const std::size_t before = test::allocationCount();
+    lang::event::call(event, 1);
+    EXPECT_EQ(test::allocationCount(), before);
+    EXPECT_EQ(sum, 4);
+}
+
+TEST(EventTest, AFreshIdLeavesTheOldSubscribersBehind) {
+    Event<void()> timeout;
+    int calls = 0;
+    const Ptr<Link> link = lang::event::listen(timeout, [&calls] { ++calls; });
+    const std::int32_t oldId = timeout.id();
+
+    timeout = Event<void()>();
+    EXPECT_NE(timeout.id(), oldId);
+    lang::event::call(timeout);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(EventTest, AFilterDropsTheDeliveriesItClaims) {
+    const Event<void()> dropped;
+    const Event<void()> kept;
+    int calls = 0;
+    const Ptr<Link> first = lang::event::listen(dropped, [&calls] { ++calls; });
+    const Ptr<Link> second = lang::event::listen(kept, [&calls] { ++calls; });
+    EXPECT_FALSE(lang::event::filter(nullptr, dropped.id(), nullptr));
+
+    const int id = dropped.id();
+    lang::event::setFilter(7, [id](std::uint64_t source, std::int32_t eventId, const char* typeName) {
+        return source == 0 && eventId == id && typeName == nullptr;
+    });
+    lang::event::call(dropped);
+    lang::event::call(kept);
+    EXPECT_EQ(calls, 1);
+
+    lang::event::removeFilter(7);
+    lang::event::call(dropped);
+    EXPECT_EQ(calls, 2);
+}
+
+// Made before any subscriber storage exists, so it is destroyed after the storage at process exit:
+// the link then finds its record gone and must leave the storage alone.
+struct LinkHeldPastExit {
+    Ptr<Link> link;
+    ~LinkHeldPastExit() {
+        if (link) {
+            std::cerr << "status at exit: " << link->status() << std::endl;
+        }
+    }
+};
+
+LinkHeldPastExit s_linkHeldPastExit;
+
+struct ExitMarker {};
+
+TEST(EventDeathTest, ALinkThatOutlivesTheStorageReadsRecordGoneAndIsDestroyedSafely) {
+    EXPECT_EXIT(
+        {
+            // A signature of its own, so that the storage is made here, after s_linkHeldPastExit.
+            static const Event<void(ExitMarker)> event;
+            s_linkHeldPastExit.link = lang::event::listen(event, [](ExitMarker) {});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "status at exit: 2");
+}
+
+} // namespace
