@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <util/JSON.h>
+#include <utility>
+#include <vector>
+
+namespace util {
+
+/// Writes a util::JSON value as JSON text, compact or indented with tabs; util::JSON::toString uses it.
+///
+/// The compact form has no blank or line break anywhere: {"a":1,"b":[true,null],"c":""}. The indented form
+/// puts every item on a line of its own, one tab deeper than its container, with one space after each
+/// colon, closes each container on a line of its own and ends without a line break.
+///
+/// Strings and keys are escaped alike: ", \ and / get a backslash, backspace, form feed, line feed,
+/// carriage return and tab their short escapes, and every other byte outside 32 to 126 becomes \uXXXX (upper
+/// case), one escape per UTF-16 unit, so the text holds ASCII only ("é" is written \u00E9); bytes that are
+/// not UTF-8 are left out. Integral Numbers are written with all their digits, others in the shortest of
+/// "%.16g" and "%.17g" that reads back as the same double; NaN and infinities are written as null.
+///
+/// ```
+/// util::JSONWriter writer(false);
+/// value.visit("", writer);
+/// std::string text = writer.getText();
+/// ```
+///
+/// A writer serves one walk on one thread.
+class JSONWriter final : public JSON::Visitor {
+public:
+    /// An empty text; the indented form when `indent`.
+    explicit JSONWriter(bool indent);
+
+    void visit(const std::string& key) override;
+    void visit(const std::string& key, bool value) override;
+    void visit(const std::string& key, double real, int64_t integer) override;
+    void visit(const std::string& key, const std::string& text) override;
+    void startObject(const std::string& key) override;
+    void endObject() override;
+    void startArray(const std::string& key) override;
+    void endArray() override;
+
+    /// The text written so far.
+    std::string getText() const& { return m_text; }
+    /// The text written so far, taken out of a writer that is done.
+    std::string getText() && { return std::move(m_text); }
+
+private:
+    /// An open container, or the top level (type 0).
+    struct Entry {
+        JSON::Type type;
+        bool first; ///< no item written into it yet
+    };
+
+    /// Writes the separator before an item and, inside an Object, its key.
+    void appendKey(const std::string& key);
+    /// Writes `text` escaped, without the quotes.
+    void appendEscapedString(const std::string& text);
+    void appendNumber(double real, int64_t integer);
+    /// A line feed and one tab per open container.
+    void appendNewline();
+    void start(const std::string& key, JSON::Type type, char bracket);
+    void end(char bracket);
+
+    std::vector<Entry> m_stack;
+    std::string m_text;
+    bool m_indent;
+};
+
+} // namespace util

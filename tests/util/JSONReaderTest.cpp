@@ -1,0 +1,219 @@
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <util/JSON.h>
+
+namespace {
+
+using util::JSON;
+
+JSON parsed(const std::string& text) {
+    JSON value;
+    value.parse(text);
+    return value;
+}
+
+TEST(JSONReaderTest, ReadsWellFormedAndLooseText) {
+    struct Case {
+        std::string text;
+        const char* compact; // the value read, written compact
+    };
+    const Case cases[] = {
+        {"", "null"},
+        {" \n\t\r ", "null"},
+        {"{}", "{}"},
+        {"[]", "[]"},
+        {" [ 1 , true , false , null , \"s\" ] \n", R"([1,true,false,null,"s"])"},
+        {"[1 2,,3,]", "[1,2,3]"},
+        {R"({"a" 1 "b" 2})", R"({"a":1,"b":2})"},
+        {R"({"a":1,"a":2})", R"({"a":1})"},
+        {R"({"a":})", "{}"},
+        {R"([{"k"},5])", "[{},5]"},
+        {R"({"a":{"b":1,}})", R"({"a":{"b":1}})"},
+        {"[truefalse]", "[true,false]"},
+        {"[-]", "[0]"},
+        {"[007]", "[7]"},
+        {"[1e5, -0.25, 1E-2]", "[100000,-0.25,0.01]"},
+        {std::string("{}\0garbage", 10), "{}"},
+        {R"(["\"\\\/\b\f\n\r\t"])", R"(["\"\\\/\b\f\n\r\t"])"},
+        {R"({"z":1,"a":{"y":[],"b":2}})", R"({"a":{"b":2,"y":[]},"z":1})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.compact, parsed(c.text).toString()) << c.text;
+}
+
+TEST(JSONReaderTest, NumbersKeepBothForms) {
+    struct Case {
+        const char* text;
+        double real;
+        int64_t integer;
+    };
+    const Case cases[] = {
+        {"[1.9]", 1.9, 1},
+        {"[-1.9]", -1.9, -1},
+        {"[1e20]", 1e20, std::numeric_limits<int64_t>::max()},
+        {"[9007199254740993]", 9007199254740992.0, 9007199254740993},
+        {"[-9223372036854775808]", -0x1p63, std::numeric_limits<int64_t>::min()},
+        {"[9223372036854775807]", 0x1p63, std::numeric_limits<int64_t>::max()},
+        // Past 2^63 - 1 a token reads as an unsigned integer: its 64 bits, and the real form stays positive.
+        {"[9223372036854775808]", 0x1p63, std::numeric_limits<int64_t>::min()},
+        {"[18446744073709551615]", 0x1p64, -1},
+    };
+    for (const Case& c : cases) {
+        const JSON number = parsed(c.text)[0];
+        EXPECT_EQ(c.real, number.getDouble()) << c.text;
+        EXPECT_EQ(c.integer, number.getInt64()) << c.text;
+    }
+    EXPECT_EQ(std::numeric_limits<uint64_t>::max(), parsed("[18446744073709551615]")[0].getUInt64());
+}
+
+TEST(JSONReaderTest, DecodesEscapesToUTF8) {
+    struct Case {
+        const char* text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {R"(["\u00e9"])", "\xC3\xA9"},
+        {R"(["\u00E9"])", "\xC3\xA9"},
+        {R"(["\u0041\u07FF\u0800"])", "A\xDF\xBF\xE0\xA0\x80"},
+        {R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"}, // a surrogate pair is one character
+        {R"(["\ud83d"])", "\xED\xA0\xBD"},           // a lone surrogate is kept as it stands
+        {R"(["\ude00\ud83d"])", "\xED\xB8\x80\xED\xA0\xBD"},
+        {"[\"caf\xC3\xA9\"]", "caf\xC3\xA9"}, // UTF-8 passes through
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, parsed(c.text)[0].getString()) << c.text;
+}
+
+struct ErrorCase {
+    std::string text;
+    const char* reason;
+    int line;
+    std::string input;
+};
+
+class JSONReaderErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(JSONReaderErrorTest, ReportsReasonLineAndExcerpt) {
+    const ErrorCase& c = GetParam();
+    JSON value = "unchanged";
+    try {
+        value.parse(c.text);
+        FAIL() << "no error for " << c.text;
+    } catch (const JSON::ParseError& error) {
+        EXPECT_EQ(c.reason, error.getReason());
+        EXPECT_EQ(c.line, error.getLine());
+        EXPECT_EQ(c.input, error.getInput());
+        EXPECT_EQ("Parsing JSON failed!\nReason: " + std::string(c.reason) +
+                      "\nLine: " + std::to_string(c.line) + "\nInput: \"" + c.input + "\"",
+                  error.what());
+    }
+    EXPECT_EQ(JSON("unchanged"), value);
+}
+
+const std::string LONG_LINE = "[" + std::string(100, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JSONReaderErrorTest,
+    testing::Values(ErrorCase{"5", "Unexpected character", 1, "5"},
+                    ErrorCase{"\"a\"", "Unexpected character", 1, "\"a\""},
+                    ErrorCase{"true", "Unexpected character", 1, "true"},
+                    ErrorCase{" null", "Unexpected character", 1, "null"},
+                    ErrorCase{",[]", "Unexpected character", 1, ",[]"},
+                    ErrorCase{"[]]", "Mismatch closing brace/bracket", 1, "]"},
+                    ErrorCase{"{} []", "Second root. Only one root allowed", 1, "]"},
+                    ErrorCase{"{} x", "Unexpected character", 1, "x"},
+                    ErrorCase{"[}", "Mismatch closing brace/bracket", 1, "}"},
+                    ErrorCase{"[1,{]}", "Mismatch closing brace/bracket", 1, "]}"},
+                    ErrorCase{"[1 :2]", "Unexpected character", 1, ":2]"},
+                    ErrorCase{"[1:2]", "Bad integer number", 1, "1:2]"},
+                    ErrorCase{"[12a]", "Bad integer number", 1, "12a]"},
+                    ErrorCase{"[1-2]", "Bad integer number", 1, "1-2]"},
+                    ErrorCase{"[1.5e]", "Bad float number", 1, "1.5e]"},
+                    ErrorCase{"[0x1.8p3]", "Bad float number", 1, "0x1.8p3]"},
+                    ErrorCase{"[-nan(e)]", "Bad float number", 1, "-nan(e)]"},
+                    ErrorCase{"[12,", "Not all objects/arrays have been properly closed", 1, ""},
+                    ErrorCase{"[12", "Not all objects/arrays have been properly closed", 1, ""},
+                    ErrorCase{"[\"ab", "Not all objects/arrays have been properly closed", 1, ""},
+                    ErrorCase{std::string("[1,\0]", 5), "Not all objects/arrays have been properly closed", 1,
+                              ""},
+                    ErrorCase{"[tru]", "Unknown identifier", 1, "tru]"},
+                    ErrorCase{"[nul", "Unknown identifier", 1, "nul"},
+                    ErrorCase{"[nullx]", "Unexpected character", 1, "x]"},
+                    ErrorCase{"[\"a\\xb\"]", "Unrecognized escape sequence", 1, "a\\xb\"]"},
+                    ErrorCase{"[\"a\\u12G4\"]", "Bad unicode codepoint", 1, "\\u12G4\"]"},
+                    ErrorCase{"[\"a\tb\"]", "Control characters not allowed in strings", 1, "a\tb\"]"},
+                    ErrorCase{"[\"a\nb\"]", "Control characters not allowed in strings", 1, "a"},
+                    ErrorCase{"[\"\xC3\xA9\"] \xC3\xA9", "Unexpected character", 1, "\xC3\xA9"},
+                    // Reported instead of being cut or wrapped silently.
+                    ErrorCase{"[\"a\\u0000b\"]", "Null character not allowed in strings", 1, "\\u0000b\"]"},
+                    ErrorCase{"[18446744073709551616]", "Number out of range", 1, "18446744073709551616]"},
+                    ErrorCase{"[-9223372036854775809]", "Number out of range", 1, "-9223372036854775809]"},
+                    ErrorCase{"[1e400]", "Number out of range", 1, "1e400]"},
+                    // Lines: escapes do not count, blank lines before the text do.
+                    ErrorCase{"[\n1,\n x]", "Unexpected character", 3, "x]"},
+                    ErrorCase{"[\"a\\n\\nb\", x]", "Unexpected character", 1, "x]"},
+                    ErrorCase{"\n\n[\n x]", "Unexpected character", 4, "x]"},
+                    ErrorCase{"[\r\n1 x\r\n]", "Unexpected character", 2, "x"},
+                    ErrorCase{LONG_LINE, "Unexpected character", 1, std::string(80, 'x')}));
+
+TEST(JSONReaderTest, ValueWithoutKeyFailsWhileConverting) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{ 1 }", "Parsing JSON failed!\nReason: Object \"\" contains value without key"},
+        {R"({"outer":{"k":1 2}})",
+         "Parsing JSON failed!\nReason: Object \"outer\" contains value without key"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parsed(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const JSON::ParseError& error) {
+            EXPECT_STREQ(c.message, error.what());
+            EXPECT_EQ(0, error.getLine());
+            EXPECT_EQ("", error.getReason());
+            EXPECT_EQ("", error.getInput());
+        }
+    }
+}
+
+TEST(JSONReaderTest, NestingIsLimitedTo512Levels) {
+    const auto nested = [](int depth, char open, char close) {
+        std::string text(static_cast<std::size_t>(depth), open);
+        return text + std::string(static_cast<std::size_t>(depth), close);
+    };
+    EXPECT_NO_THROW(parsed(nested(512, '[', ']')));
+    JSON deepest = parsed(nested(512, '[', ']'));
+    int depth = 0;
+    for (const JSON* level = &deepest; level->isArray() && !level->getArray().empty(); level = &(*level)[0])
+        ++depth;
+    EXPECT_EQ(511, depth);
+
+    for (const std::string& text :
+         {nested(513, '[', ']'), std::string(100000, '['), nested(100000, '[', ']')}) {
+        try {
+            parsed(text);
+            ADD_FAILURE() << "no error at depth " << text.size();
+        } catch (const JSON::ParseError& error) {
+            EXPECT_EQ("Objects/arrays nested deeper than 512 levels", error.getReason());
+            EXPECT_EQ(text.substr(513 - 1, 80), error.getInput()); // from the bracket one level too deep
+        }
+    }
+
+    std::string objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += "{\"a\":";
+    EXPECT_THROW(parsed(objects), JSON::ParseError);
+}
+
+TEST(JSONReaderTest, ParseReplacesTheValueAndReturnsIt) {
+    JSON value = JSON::Elements{JSON(1)};
+    EXPECT_EQ(&value, &value.parse(R"({"k":"v"})"));
+    EXPECT_EQ(R"({"k":"v"})", value.toString());
+}
+
+} // namespace

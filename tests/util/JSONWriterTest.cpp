@@ -1,0 +1,123 @@
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <util/JSON.h>
+#include <util/JSONWriter.h>
+
+namespace {
+
+using util::JSON;
+
+/// The Object {"a":1,"b":[true,null],"c":""}, members inserted out of order.
+JSON example() {
+    JSON value;
+    value["c"] = "";
+    value["b"][0] = true;
+    value["b"][1] = JSON();
+    value["a"] = 1;
+    return value;
+}
+
+TEST(JSONWriterTest, CompactFormHasNoBlanks) {
+    EXPECT_EQ(R"({"a":1,"b":[true,null],"c":""})", example().toString(false));
+    EXPECT_EQ("null", JSON().toString());
+    EXPECT_EQ("true", JSON(true).toString());
+    EXPECT_EQ("{}", JSON(JSON::Members()).toString());
+    EXPECT_EQ("[]", JSON(JSON::Elements()).toString());
+}
+
+TEST(JSONWriterTest, IndentedFormUsesTabs) {
+    EXPECT_EQ("{\n\t\"a\": 1,\n\t\"b\": [\n\t\ttrue,\n\t\tnull\n\t],\n\t\"c\": \"\"\n}",
+              example().toString(true));
+    EXPECT_EQ("{\n\t\n}", JSON(JSON::Members()).toString(true));
+    EXPECT_EQ("[\n\t\n]", JSON(JSON::Elements()).toString(true));
+    EXPECT_EQ("false", JSON(false).toString(true));
+}
+
+TEST(JSONWriterTest, StringsAreEscapedToASCII) {
+    struct Case {
+        std::string text;
+        const char* written; // between the quotes
+    };
+    const Case cases[] = {
+        {"a\"b", R"(a\"b)"},
+        {"\n\t/", R"(\n\t\/)"},
+        {"\\\b\f\r", R"(\\\b\f\r)"},
+        {std::string("\x01\x1F\x7F", 3), R"(\u0001\u001F\u007F)"},
+        {"\xC3\xA9", R"(\u00E9)"},
+        {"\xF0\x9F\x98\x80", R"(\uD83D\uDE00)"},
+        {"a\xFF"
+         "b",
+         "ab"}, // not UTF-8: the byte is left out
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ("\"" + std::string(c.written) + "\"", JSON(c.text).toString()) << c.text;
+}
+
+TEST(JSONWriterTest, KeysAreEscapedLikeStrings) {
+    JSON value;
+    value["a\"b"] = 1;
+    value["back\\slash"] = 2;
+    value["\xC3\xA9"] = 3;
+    value["line\nfeed"] = 4;
+    EXPECT_EQ(R"({"a\"b":1,"back\\slash":2,"line\nfeed":4,"\u00E9":3})", value.toString());
+
+    JSON back;
+    back.parse(value.toString(true));
+    EXPECT_EQ(value, back);
+    EXPECT_EQ(1, back.getInt("a\"b"));
+}
+
+TEST(JSONWriterTest, NumbersKeepTheirValue) {
+    struct Case {
+        JSON number;
+        const char* written;
+    };
+    const Case cases[] = {
+        {JSON(100), "100"},
+        {JSON(-3), "-3"},
+        {JSON(0.5), "0.5"},
+        {JSON(0.1), "0.1"},
+        {JSON(1.0 / 3.0), "0.3333333333333333"},
+        {JSON(-0.0), "-0"},
+        {JSON(1e20), "1e+20"},
+        {JSON(1e21), "1e+21"},
+        {JSON(1e-7), "1e-07"},
+        {JSON(123456.789), "123456.789"},
+        // All digits of integers beyond 2^53.
+        {JSON(int64_t{1000000000000000001}), "1000000000000000001"},
+        {JSON(int64_t{9007199254740993}), "9007199254740993"},
+        {JSON(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
+        {JSON(std::numeric_limits<int64_t>::max()), "9223372036854775807"},
+        {JSON(std::numeric_limits<uint64_t>::max()), "18446744073709551615"},
+        {JSON(0x1p63), "9223372036854775808"},
+        {JSON(1e18), "1000000000000000000"},
+        // Doubles that 16 digits cannot hold get 17.
+        {JSON(0.1 + 0.2), "0.30000000000000004"},
+        {JSON(0x1p60 + 0x1p8), "1152921504606847232"},
+        {JSON(1.2345678901234567e300), "1.2345678901234567e+300"},
+        // JSON has no NaN nor infinity.
+        {JSON(std::nan("")), "null"},
+        {JSON(HUGE_VAL), "null"},
+        {JSON(-HUGE_VAL), "null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.written, c.number.toString()) << c.written;
+
+    JSON object;
+    object["x"] = std::nan("");
+    EXPECT_EQ(R"({"x":null})", object.toString());
+}
+
+TEST(JSONWriterTest, AKeyGivenOutsideAnObjectIsWritten) {
+    util::JSONWriter writer(false);
+    writer.startArray("list");
+    writer.visit("", 1.5, 1);
+    writer.visit("named", std::string("x"));
+    writer.endArray();
+    EXPECT_EQ(R"("list":[1.5,"named":"x"])", writer.getText());
+}
+
+} // namespace
