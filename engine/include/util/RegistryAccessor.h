@@ -1,0 +1,66 @@
+#pragma once
+
+#include <util/JSON.h>
+
+namespace util {
+
+/// Scoped access to the registry: one process-wide util::JSON value that survives restarts.
+///
+/// ```
+/// {
+///     util::RegistryAccessor accessor;
+///     util::JSON& id = accessor.registry()["zelmar"]["installationID"];
+///     if (id.isNull()) {
+///         id = newInstallationId();
+///     }
+/// } // the registry is on disk now
+/// ```
+///
+/// An accessor holds the registry's recursive lock for its whole life, so one thread at a time works on the
+/// registry: another thread's accessor waits in its constructor, while a nested accessor on the same thread
+/// goes ahead at once. The first accessor (the one made while no other is alive) loads the file, and every
+/// accessor, nested or not, changed or not, writes the whole registry back when it ends. Keep accessors
+/// short, and never keep the reference registry() gives beyond the accessor's life.
+///
+/// The file is "zelmar.registry" in the application-data folder (io::AppDataInputStream). It holds nothing
+/// but the compact JSON text of the registry enciphered by util::AES with the AES-256 key of the setting
+/// "registryKey" (util::Settings; the development key when the setting is not set), PAD_MODE_RANDOM and the
+/// all-zero initialisation vector. It is replaced whole and atomically (io::AppDataOutputStream), with mode
+/// 0600; a registry that is Null is written as an empty Object.
+///
+/// Loading, by what the file is like (each line is logged with priority ERROR and the empty tag):
+///
+/// - missing (first start): an empty Object; only the file stream logs its "Failed to open" line;
+/// - not decipherable (a length that is not a multiple of 16, a bad pad): an empty Object and "Registry load
+///   failed because the file seems to be corrupted";
+/// - deciphered to text that is not JSON: an empty Object and the same line followed by ": " and the parse
+///   error's reason and line (never the text itself);
+/// - empty: Null, nothing logged;
+/// - unreadable (a directory in its place, an input/output error, no file descriptor left, a read that stops
+///   short, a malformed key setting): an empty Object and "Registry load failed, so the file is kept and
+///   changes are not saved: " with the reason. The accessors' ends then leave the file alone; once they have
+///   all ended, the next accessor tries to load it again.
+///
+/// A failed write is logged as "Registry flush failed: " with the reason and leaves the previous file in
+/// place; the change stays in memory until the last accessor ends and the next one loads the file again.
+class RegistryAccessor {
+public:
+    /// Waits for the registry's lock, then loads the file if no other accessor is alive.
+    RegistryAccessor();
+
+    /// Writes the registry to the file (unless it could not be loaded), then gives the lock back.
+    ~RegistryAccessor();
+
+    RegistryAccessor(const RegistryAccessor&) = delete;
+    RegistryAccessor& operator=(const RegistryAccessor&) = delete;
+
+    /// The registry value, to read and change; valid while this accessor lives.
+    JSON& registry();
+
+private:
+    class State;
+
+    State& m_state;
+};
+
+} // namespace util

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+
+namespace util {
+
+/// The settings of a run: the addresses, identifiers and secrets that never stand in code.
+///
+/// A key is looked up in three places, and the first that has it wins:
+///
+/// 1. set(), for tests and for a shell option that names one setting;
+/// 2. the environment, one variable per key: "ZELMAR_" and then the key's words in upper case joined by "_",
+///    each upper-case letter of the key starting a word ("registryKey" is ZELMAR_REGISTRY_KEY, "clientId" is
+///    ZELMAR_CLIENT_ID; so spell acronyms as words: "storeIdIos", not "storeIdIOS");
+/// 3. the settings file: a JSON Object whose members are Strings, Numbers or Bools, named by "--settings
+/// FILE"
+///    (or "--settings=FILE") on the command line, or else by $ZELMAR_SETTINGS.
+///
+/// A Number is kept as its JSON text and a Bool as "true" or "false". The committed development file,
+/// settings/development.json, holds obviously fake values pointing at the local fake game server; a real
+/// file is handed to the program at run time.
+///
+/// | key             | text form                                                                 |
+/// |-----------------|---------------------------------------------------------------------------|
+/// | "registryKey"   | the 32-byte key of the persistent registry as 64 hexadecimal digits       |
+///
+/// A key whose name ends in "Key", "Secret", "Salt", "Token" or "Password" is secret (isSecret()): no
+/// message, exception or dump made here shows its value, and callers must not log what they read.
+///
+/// ```
+/// util::Settings::instance().configure(argc, argv); // once, in the shell, before other threads start
+/// std::string salt = util::Settings::instance().getString("requestSalt");
+/// ```
+///
+/// There is one process-wide instance. Reads are safe from any thread at any time; configure(), set() and
+/// reset() replace values atomically, but are meant for start-up and tests.
+class Settings {
+public:
+    /// The process-wide settings; empty until configure() or set().
+    static Settings& instance();
+
+    Settings() = default;
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    /// Replaces every setting with those of this run: the settings file named by the arguments or by
+    /// $ZELMAR_SETTINGS (none when neither names one) and the environment as it is now. Other arguments are
+    /// ignored. On failure the settings stay as they were.
+    /// @throws lang::Exception for "--settings" without a file name, for a file that is not JSON (the message
+    ///         names the file, the reason and the line, never the text) or whose members are not all Strings,
+    ///         Numbers or Bools; io::IOException when the file cannot be read.
+    void configure(int argc, const char* const argv[]);
+
+    /// Sets one value, which wins over the environment and the file until the next configure() or reset().
+    void set(const std::string& key, const std::string& value);
+
+    /// Forgets every setting, as at start.
+    void reset();
+
+    /// Whether any of the three places has `key`.
+    bool has(const std::string& key) const;
+
+    /// The value of `key`. @throws lang::Exception "Setting "<key>" is not set".
+    std::string getString(const std::string& key) const;
+
+    /// The value of `key`, or `fallback` when no place has it.
+    std::string getString(const std::string& key, const std::string& fallback) const;
+
+    /// The value of `key` as a decimal integer, or `fallback` when no place has it.
+    /// @throws lang::Exception "Setting "<key>" is not an integer" when the text is not one.
+    std::int64_t getInt(const std::string& key, std::int64_t fallback) const;
+
+    /// One line "<key>: <value>" per key of the file or of set(), by key, with the value that wins (the
+    /// environment's when it overrides) and "(secret)" in place of every secret value. Keys that only the
+    /// environment has are not listed.
+    std::string describe() const;
+
+    /// The environment variable that overrides `key`: "registryKey" gives "ZELMAR_REGISTRY_KEY".
+    static std::string environmentName(const std::string& key);
+
+    /// Whether the value of `key` is secret: its name ends in "key", "secret", "salt", "token" or
+    /// "password", in any case ("registryKey", "clientSecret", "requestSalt").
+    static bool isSecret(const std::string& key);
+
+private:
+    using Values = std::map<std::string, std::string>;
+
+    /// The winning value of `key`; the caller holds m_mutex.
+    std::optional<std::string> find(const std::string& key) const;
+
+    mutable std::shared_mutex m_mutex;
+    Values m_set;         ///< from set()
+    Values m_environment; ///< the ZELMAR_ variables at the last configure(), by variable name
+    Values m_file;        ///< from the settings file
+};
+
+} // namespace util

@@ -1,0 +1,203 @@
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/DirectoryRoots.h>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+#include <lang/Log.h>
+#include <lang/Mutex.h>
+#include <string>
+#include <sys/stat.h>
+#include <util/AES.h>
+#include <util/Base16.h>
+#include <util/RegistryAccessor.h>
+#include <util/Settings.h>
+#include <vector>
+
+namespace util {
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr const char* FILE_NAME = "zelmar.registry";
+constexpr const char* KEY_SETTING = "registryKey";
+/// The key when the setting is not set: the value of the committed development settings, which is no secret.
+constexpr const char* DEVELOPMENT_KEY = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
+constexpr std::size_t KEY_SIZE = 32;
+
+template <class Buffer>
+void wipe(Buffer& buffer) {
+    if (!buffer.empty()) {
+        ::explicit_bzero(buffer.data(), buffer.size());
+    }
+}
+
+/// Bytes that are wiped when they go.
+struct SecretBytes {
+    ~SecretBytes() { wipe(bytes); }
+    Bytes bytes;
+};
+
+/// The registry's AES-256 cipher. The key is built afresh from its setting for each load or write, and every
+/// copy of it is wiped afterwards.
+class RegistryCipher {
+public:
+    RegistryCipher() : m_aes(key().bytes, AES::KEY_LENGTH_AUTO, AES::PAD_MODE_RANDOM) {}
+
+    AES& aes() { return m_aes; }
+
+private:
+    /// @throws lang::Exception when the setting is not 64 hexadecimal digits; the message never shows it.
+    static SecretBytes key() {
+        std::string text = Settings::instance().getString(KEY_SETTING, DEVELOPMENT_KEY);
+        for (char& c : text) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        std::string decoded;
+        try {
+            decoded = Base16::decode(text);
+        } catch (const lang::Exception&) {
+            // Its message names the offending character.
+        }
+        wipe(text);
+        SecretBytes key{Bytes(decoded.begin(), decoded.end())};
+        wipe(decoded);
+        if (key.bytes.size() != KEY_SIZE) {
+            throw lang::Exception(
+                lang::Format("The setting \"{0}\" is not 64 hexadecimal digits", KEY_SETTING));
+        }
+        return key;
+    }
+
+    AES m_aes;
+};
+
+/// Whether the registry file is plainly absent, as at first start.
+bool fileIsMissing() {
+    std::string path = io::detail::appdataPath();
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    path += FILE_NAME;
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+/// All the bytes of the registry file.
+/// @throws io::IOException when it cannot be opened or read, also when the read stops short of its size.
+Bytes readFile() {
+    io::AppDataInputStream stream(FILE_NAME);
+    const int size = stream.available();
+    Bytes bytes = io::toVector(stream);
+    if (static_cast<int>(bytes.size()) != size) {
+        throw io::IOException(lang::Format("Read only {0} of the {1} bytes of {2}",
+                                           static_cast<int>(bytes.size()), size, stream.toString()));
+    }
+    return bytes;
+}
+
+/// The parse error's reason and line: its message would quote the registry's text.
+std::string describeWithoutText(const JSON::ParseError& error) {
+    if (error.getReason().empty()) {
+        return "Parsing JSON failed!";
+    }
+    return lang::Format("Parsing JSON failed!\nReason: {0}\nLine: {1}", error.getReason(), error.getLine())
+        .format();
+}
+
+} // namespace
+
+class RegistryAccessor::State {
+public:
+    static State& instance() {
+        static State state;
+        return state;
+    }
+
+    /// Replaces the value with the file's content; see the class comment for every kind of file.
+    void load() {
+        value = JSON(JSON::Members());
+        writable = true;
+        Bytes plainText;
+        bool deciphered = false;
+        try {
+            deciphered = RegistryCipher().aes().decrypt(readFile(), plainText);
+        } catch (const std::exception& e) {
+            // A missing file is the first start: the stream has logged it, and the first end creates it.
+            if (!fileIsMissing()) {
+                writable = false;
+                lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
+                               "Registry load failed, so the file is kept and changes are not saved: %s",
+                               e.what());
+            }
+            return;
+        }
+        if (!deciphered) {
+            lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
+                           "Registry load failed because the file seems to be corrupted");
+            return;
+        }
+        try {
+            value.parse(std::string(plainText.begin(), plainText.end()));
+        } catch (const JSON::ParseError& e) {
+            lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
+                           "Registry load failed because the file seems to be corrupted: %s",
+                           describeWithoutText(e).c_str());
+        }
+    }
+
+    /// Writes the value to the file, unless the file could not be read.
+    void flush() {
+        if (!writable) {
+            return;
+        }
+        try {
+            // The reader takes no bare null: an empty registry goes out as an empty Object.
+            const std::string text = value.isNull() ? "{}" : value.toString(false);
+            Bytes cipherText;
+            RegistryCipher().aes().encrypt(Bytes(text.begin(), text.end()), cipherText);
+            io::AppDataOutputStream stream(FILE_NAME);
+            stream.write(cipherText.data(), static_cast<int>(cipherText.size()));
+        } catch (const std::exception& e) {
+            lang::log::log("", __FILE__, "~RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
+                           "Registry flush failed: %s", e.what());
+        }
+    }
+
+    lang::Mutex lock;
+    /// The accessors alive; touched only with the lock held, like everything below.
+    std::int32_t count = 0;
+    JSON value;
+    /// False after a load that could not read the file, which must then be kept as it is.
+    bool writable = true;
+};
+
+RegistryAccessor::RegistryAccessor() : m_state(State::instance()) {
+    m_state.lock.lock();
+    if (m_state.count++ > 0) {
+        return;
+    }
+    try {
+        m_state.load();
+    } catch (...) {
+        --m_state.count;
+        m_state.lock.unlock();
+        throw;
+    }
+}
+
+RegistryAccessor::~RegistryAccessor() {
+    m_state.flush();
+    --m_state.count;
+    m_state.lock.unlock();
+}
+
+JSON& RegistryAccessor::registry() {
+    return m_state.value;
+}
+
+} // namespace util

@@ -1,0 +1,203 @@
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <io/FileInputStream.h>
+#include <lang/Exception.h>
+#include <mutex>
+#include <string_view>
+#include <unistd.h>
+#include <util/JSON.h>
+#include <util/Settings.h>
+#include <utility>
+
+namespace util {
+
+namespace {
+
+constexpr std::string_view ENVIRONMENT_PREFIX = "ZELMAR_";
+constexpr std::string_view SETTINGS_OPTION = "--settings";
+
+/// The file named by "--settings FILE" or "--settings=FILE", else by $ZELMAR_SETTINGS; empty for none.
+std::string settingsPath(int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == SETTINGS_OPTION) {
+            if (i + 1 >= argc) {
+                throw lang::Exception(lang::Format("Option --settings needs a file name"));
+            }
+            return argv[i + 1];
+        }
+        if (argument.rfind("--settings=", 0) == 0) {
+            return std::string(argument.substr(SETTINGS_OPTION.size() + 1));
+        }
+    }
+    const char* fromEnvironment = std::getenv("ZELMAR_SETTINGS");
+    return fromEnvironment ? fromEnvironment : "";
+}
+
+/// Every variable of the environment whose name starts with "ZELMAR_".
+std::map<std::string, std::string> zelmarVariables() {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string_view::npos &&
+            text.substr(0, ENVIRONMENT_PREFIX.size()) == ENVIRONMENT_PREFIX) {
+            variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+        }
+    }
+    return variables;
+}
+
+/// The members of the settings file at `path` as texts.
+std::map<std::string, std::string> readSettingsFile(const std::string& path) {
+    JSON file;
+    try {
+        io::FileInputStream stream(path);
+        file = toJSON(stream);
+    } catch (const JSON::ParseError& e) {
+        // The parse error's own message quotes the text, which may hold secrets.
+        if (e.getReason().empty()) {
+            throw lang::Exception(lang::Format("Settings file {0} is not JSON", path));
+        }
+        throw lang::Exception(
+            lang::Format("Settings file {0} is not JSON: {1} on line {2}", path, e.getReason(), e.getLine()));
+    }
+    if (!file.isObject()) {
+        throw lang::Exception(lang::Format("Settings file {0} does not hold a JSON object", path));
+    }
+    std::map<std::string, std::string> values;
+    for (const auto& [key, value] : file.getObject()) {
+        switch (value.getType()) {
+        case JSON::TYPE_STRING:
+            values.emplace(key, value.getString());
+            break;
+        case JSON::TYPE_NUMBER:
+        case JSON::TYPE_BOOL:
+            values.emplace(key, value.toString());
+            break;
+        default:
+            throw lang::Exception(
+                lang::Format("Setting \"{0}\" in {1} is not a string, number or bool", key, path));
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+Settings& Settings::instance() {
+    static Settings settings;
+    return settings;
+}
+
+void Settings::configure(int argc, const char* const argv[]) {
+    const std::string path = settingsPath(argc, argv);
+    Values file = path.empty() ? Values() : readSettingsFile(path);
+    Values environment = zelmarVariables();
+
+    std::unique_lock lock(m_mutex);
+    m_set.clear();
+    m_environment = std::move(environment);
+    m_file = std::move(file);
+}
+
+void Settings::set(const std::string& key, const std::string& value) {
+    std::unique_lock lock(m_mutex);
+    m_set[key] = value;
+}
+
+void Settings::reset() {
+    std::unique_lock lock(m_mutex);
+    m_set.clear();
+    m_environment.clear();
+    m_file.clear();
+}
+
+bool Settings::has(const std::string& key) const {
+    std::shared_lock lock(m_mutex);
+    return find(key).has_value();
+}
+
+std::string Settings::getString(const std::string& key) const {
+    std::shared_lock lock(m_mutex);
+    std::optional<std::string> value = find(key);
+    if (!value) {
+        throw lang::Exception(lang::Format("Setting \"{0}\" is not set", key));
+    }
+    return std::move(*value);
+}
+
+std::string Settings::getString(const std::string& key, const std::string& fallback) const {
+    std::shared_lock lock(m_mutex);
+    return find(key).value_or(fallback);
+}
+
+std::int64_t Settings::getInt(const std::string& key, std::int64_t fallback) const {
+    const std::optional<std::string> text = [&] {
+        std::shared_lock lock(m_mutex);
+        return find(key);
+    }();
+    if (!text) {
+        return fallback;
+    }
+    std::int64_t value = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || stop != end) {
+        throw lang::Exception(lang::Format("Setting \"{0}\" is not an integer", key));
+    }
+    return value;
+}
+
+std::string Settings::describe() const {
+    std::shared_lock lock(m_mutex);
+    Values keys = m_file;
+    keys.insert(m_set.begin(), m_set.end());
+    std::string text;
+    for (const auto& entry : keys) {
+        const std::string& key = entry.first;
+        text += key + ": " + (isSecret(key) ? std::string("(secret)") : *find(key)) + "\n";
+    }
+    return text;
+}
+
+std::string Settings::environmentName(const std::string& key) {
+    std::string name(ENVIRONMENT_PREFIX);
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isupper(byte) && name.size() > ENVIRONMENT_PREFIX.size()) {
+            name += '_';
+        }
+        name += static_cast<char>(std::toupper(byte));
+    }
+    return name;
+}
+
+bool Settings::isSecret(const std::string& key) {
+    std::string name = key;
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const std::string_view word : {"key", "secret", "salt", "token", "password"}) {
+        if (name.size() >= word.size() && name.compare(name.size() - word.size(), word.size(), word) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> Settings::find(const std::string& key) const {
+    if (const auto found = m_set.find(key); found != m_set.end()) {
+        return found->second;
+    }
+    if (const auto found = m_environment.find(environmentName(key)); found != m_environment.end()) {
+        return found->second;
+    }
+    if (const auto found = m_file.find(key); found != m_file.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+} // namespace util

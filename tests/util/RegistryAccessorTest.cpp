@@ -1,0 +1,453 @@
+#include "io/TestFiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <io/DirectoryRoots.h>
+#include <io/FileInputStream.h>
+#include <lang/Log.h>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <util/AES.h>
+#include <util/Base16.h>
+#include <util/JSON.h>
+#include <util/RegistryAccessor.h>
+#include <util/Settings.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using io::test::fileExists;
+using io::test::LogCapture;
+using io::test::readFile;
+using io::test::writeFile;
+using util::AES;
+using util::JSON;
+using util::RegistryAccessor;
+
+const std::string CORRUPTED = "Registry load failed because the file seems to be corrupted";
+const std::string KEPT = "Registry load failed, so the file is kept and changes are not saved: ";
+
+/// The key of the committed development settings, which the registry uses when no setting names one.
+Bytes developmentKey() {
+    io::FileInputStream stream(ZELMAR_TEST_DATA_DIR "/../../settings/development.json");
+    const std::string key = util::Base16::decode(util::toJSON(stream).getString("registryKey"));
+    return Bytes(key.begin(), key.end());
+}
+
+std::string encipher(const std::string& plainText, AES::PadMode padMode = AES::PAD_MODE_RANDOM,
+                     const Bytes& key = developmentKey()) {
+    Bytes cipherText;
+    AES(key, AES::KEY_LENGTH_AUTO, padMode).encrypt(Bytes(plainText.begin(), plainText.end()), cipherText);
+    return std::string(cipherText.begin(), cipherText.end());
+}
+
+/// The plain text of `cipherText`, or "(undecipherable)".
+std::string decipher(const std::string& cipherText, const Bytes& key = developmentKey()) {
+    Bytes plainText;
+    if (!AES(key, AES::KEY_LENGTH_AUTO, AES::PAD_MODE_RANDOM)
+             .decrypt(Bytes(cipherText.begin(), cipherText.end()), plainText)) {
+        return "(undecipherable)";
+    }
+    return std::string(plainText.begin(), plainText.end());
+}
+
+/// The registry's own log records (the file streams log under the tag "io").
+std::vector<lang::log::Event> registryRecords(const LogCapture& log) {
+    std::vector<lang::log::Event> records;
+    std::copy_if(log.events.begin(), log.events.end(), std::back_inserter(records),
+                 [](const lang::log::Event& event) { return event.tag.empty(); });
+    return records;
+}
+
+std::string allMessages(const LogCapture& log) {
+    std::string text;
+    for (const lang::log::Event& event : log.events) {
+        text += event.message + "\n";
+    }
+    return text;
+}
+
+class RegistryAccessorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        util::Settings::instance().reset();
+        io::detail::setAppdataPath(m_folder.path() + "/");
+    }
+    void TearDown() override { util::Settings::instance().reset(); }
+
+    std::string path() const { return m_folder / "zelmar.registry"; }
+    /// The deciphered registry file.
+    std::string fileText() const { return decipher(readFile(path())); }
+
+    /// Writes `text` as the registry through an accessor.
+    static void store(const std::string& text) {
+        RegistryAccessor accessor;
+        accessor.registry().parse(text);
+    }
+
+    /// The registry as an accessor made now sees it, as compact text.
+    static std::string loaded() {
+        RegistryAccessor accessor;
+        return accessor.registry().toString();
+    }
+
+    io::test::TemporaryFolder m_folder;
+};
+
+TEST_F(RegistryAccessorTest, FirstStartLeavesTheInstallationIdOnDisk) {
+    LogCapture log;
+    {
+        RegistryAccessor accessor;
+        EXPECT_EQ(accessor.registry(), JSON(JSON::Members()));
+        accessor.registry()["zelmar"]["installationID"] = "0F8A6B2C-7D3E-4E59-9A1B-2C3D4E5F6A7B";
+    }
+    EXPECT_EQ(fileText(), R"({"zelmar":{"installationID":"0F8A6B2C-7D3E-4E59-9A1B-2C3D4E5F6A7B"}})");
+    EXPECT_EQ(readFile(path()).size() % 16, 0u);
+    EXPECT_EQ(io::test::permissions(path()), 0600u);
+    EXPECT_FALSE(fileExists(path() + ".tmp"));
+    // Only the file stream reports the missing file.
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0].tag, "io");
+    EXPECT_EQ(log.events[0].message.rfind("Failed to open " + path(), 0), 0u);
+}
+
+TEST_F(RegistryAccessorTest, SurvivesANewProcess) {
+    store(R"({"zelmar":{"installationID":"id-1"}})");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool found = false;
+        {
+            RegistryAccessor accessor;
+            found = accessor.registry()["zelmar"]["installationID"] == JSON("id-1");
+            accessor.registry()["zelmar"]["fromChild"] = true;
+        }
+        ::_exit(found ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(loaded(), R"({"zelmar":{"fromChild":true,"installationID":"id-1"}})");
+}
+
+TEST_F(RegistryAccessorTest, EveryAccessorWritesTheFile) {
+    {
+        RegistryAccessor accessor;
+        accessor.registry()["first"] = 1;
+    }
+    EXPECT_EQ(fileText(), R"({"first":1})");
+    {
+        RegistryAccessor accessor;
+        accessor.registry()["second"] = 2;
+    }
+    EXPECT_EQ(fileText(), R"({"first":1,"second":2})");
+    // Also an accessor that changed nothing writes the file.
+    ::unlink(path().c_str());
+    { RegistryAccessor accessor; }
+    EXPECT_EQ(fileText(), "{}");
+}
+
+TEST_F(RegistryAccessorTest, TheFirstAccessorLoadsTheFileAgain) {
+    store(R"({"old":1})");
+    writeFile(path(), encipher(R"({"new":2})"));
+    EXPECT_EQ(loaded(), R"({"new":2})");
+}
+
+TEST_F(RegistryAccessorTest, NestedAccessorNeitherWaitsNorReloads) {
+    LogCapture log;
+    {
+        RegistryAccessor outer;
+        outer.registry()["outer"] = 1;
+        {
+            RegistryAccessor inner; // a reload would find no file and start empty
+            EXPECT_EQ(inner.registry().toString(), R"({"outer":1})");
+            inner.registry()["inner"] = 2;
+        }
+        EXPECT_EQ(fileText(), R"({"inner":2,"outer":1})");
+        ::unlink(path().c_str());
+        outer.registry()["last"] = 3;
+    }
+    EXPECT_EQ(fileText(), R"({"inner":2,"last":3,"outer":1})");
+    EXPECT_EQ(log.events.size(), 1u) << "one load only: " << allMessages(log);
+}
+
+TEST_F(RegistryAccessorTest, AnotherThreadWaitsUntilTheAccessorEnded) {
+    std::atomic<bool> ending{false};
+    std::string fileSeenByOther;
+    std::thread other;
+    {
+        RegistryAccessor accessor;
+        accessor.registry()["owner"] = "main";
+        other = std::thread([&] {
+            RegistryAccessor mine;
+            EXPECT_TRUE(ending);
+            fileSeenByOther = fileText();
+            mine.registry()["owner"] = "other";
+        });
+        // Gives the other thread time to reach its accessor; it must wait there, however long this takes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ending = true;
+    }
+    other.join();
+    EXPECT_EQ(fileSeenByOther, R"({"owner":"main"})");
+    EXPECT_EQ(fileText(), R"({"owner":"other"})");
+}
+
+TEST_F(RegistryAccessorTest, ThreadsLoseNoUpdate) {
+    constexpr int THREADS = 4, ROUNDS = 10;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < ROUNDS; ++i) {
+                RegistryAccessor accessor;
+                JSON& count = accessor.registry()["count"];
+                count = count.isNull() ? 1 : count.getInt() + 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(fileText(), R"({"count":40})");
+}
+
+TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
+    std::string lastBlockPadOf255 = "0123456789abcde";
+    lastBlockPadOf255 += '\xFF';
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"17 bytes", std::string("\x9c\x01\x42\x7f\x00\x33\xa0\x10\x55\xee\x21\x09\x80\x7a\x6b\x02\x11", 17),
+         CORRUPTED},
+        {"pad above 16", encipher(lastBlockPadOf255, AES::PAD_MODE_NOPAD), CORRUPTED},
+        {"not JSON", encipher("hunter2"),
+         CORRUPTED + ": Parsing JSON failed!\nReason: Unexpected character\nLine: 1"},
+        {"bare null", encipher("null"),
+         CORRUPTED + ": Parsing JSON failed!\nReason: Unexpected character\nLine: 1"},
+        {"unclosed", encipher("{\"cloud\":\n\"hunter2\""),
+         CORRUPTED +
+             ": Parsing JSON failed!\nReason: Not all objects/arrays have been properly closed\nLine: 2"},
+        {"value without key", encipher(R"({"hunter2":{1}})"), CORRUPTED + ": Parsing JSON failed!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(), c.file);
+        {
+            LogCapture log;
+            {
+                RegistryAccessor accessor;
+                EXPECT_EQ(accessor.registry(), JSON(JSON::Members()));
+            }
+            const std::vector<lang::log::Event> records = registryRecords(log);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].message, c.message);
+            EXPECT_EQ(records[0].priority, lang::log::PRIORITY_ERROR);
+            EXPECT_STREQ(records[0].function, "RegistryAccessor");
+            EXPECT_EQ(allMessages(log).find("hunter2"), std::string::npos);
+        }
+        EXPECT_EQ(fileText(), "{}");
+        LogCapture log;
+        EXPECT_EQ(loaded(), "{}");
+        EXPECT_TRUE(log.events.empty()) << allMessages(log);
+    }
+}
+
+TEST_F(RegistryAccessorTest, EmptyFileReadsAsNullAndIsWrittenReadably) {
+    writeFile(path(), "");
+    {
+        LogCapture log;
+        {
+            RegistryAccessor accessor;
+            EXPECT_TRUE(accessor.registry().isNull());
+        }
+        EXPECT_TRUE(log.events.empty()) << allMessages(log);
+    }
+    EXPECT_EQ(fileText(), "{}");
+    LogCapture log;
+    EXPECT_EQ(loaded(), "{}");
+    EXPECT_TRUE(log.events.empty()) << allMessages(log);
+
+    writeFile(path(), "");
+    {
+        RegistryAccessor accessor;
+        accessor.registry()["cloud"]["token"] = "t";
+    }
+    EXPECT_EQ(fileText(), R"({"cloud":{"token":"t"}})");
+}
+
+/// What a path is: its type and, for a regular file, its bytes.
+std::string snapshot(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return "(missing)";
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "(directory)";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "(link)";
+    }
+    return readFile(path);
+}
+
+/// Runs out of file descriptors while it lives.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted() {
+        ::getrlimit(RLIMIT_NOFILE, &m_limit);
+        rlimit lower = m_limit;
+        lower.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, 512);
+        ::setrlimit(RLIMIT_NOFILE, &lower);
+        for (int descriptor; (descriptor = ::dup(0)) >= 0;) {
+            m_descriptors.push_back(descriptor);
+        }
+    }
+    ~DescriptorsExhausted() {
+        for (const int descriptor : m_descriptors) {
+            ::close(descriptor);
+        }
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+
+private:
+    rlimit m_limit{};
+    std::vector<int> m_descriptors;
+};
+
+TEST_F(RegistryAccessorTest, FileThatCannotBeReadIsKept) {
+    // A sysfs attribute claims 4096 bytes and gives a few: a read that stops short.
+    const std::string shortFile = "/sys/kernel/uevent_seqnum";
+    std::unique_ptr<DescriptorsExhausted> exhausted;
+    struct Case {
+        const char* name;
+        bool applies;
+        std::function<void()> cause; ///< turns the registry file into one that cannot be read
+        bool exhaustDescriptors;     ///< while the accessor loads
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"directory in its place", true,
+         [&] {
+             ::unlink(path().c_str());
+             ::mkdir(path().c_str(), 0700);
+         },
+         false, "Failed to open " + path() + " with errno 21 (Is a directory)"},
+        {"no descriptor left", true, [] {}, true,
+         "Failed to open " + path() + " with errno 24 (Too many open files)"},
+        {"short read", fileExists(shortFile),
+         [&] {
+             ::unlink(path().c_str());
+             ::symlink(shortFile.c_str(), path().c_str());
+         },
+         false,
+         "Read only " + std::to_string(readFile(shortFile).size()) + " of the 4096 bytes of " + path()},
+        {"malformed key setting", true, [] { util::Settings::instance().set("registryKey", "hunter2"); },
+         false, "The setting \"registryKey\" is not 64 hexadecimal digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.applies) {
+            continue;
+        }
+        store(R"({"keep":"me"})");
+        c.cause();
+        const std::string before = snapshot(path());
+        if (c.exhaustDescriptors) {
+            exhausted = std::make_unique<DescriptorsExhausted>();
+        }
+        LogCapture log;
+        {
+            RegistryAccessor accessor;
+            EXPECT_EQ(accessor.registry(), JSON(JSON::Members()));
+            accessor.registry()["lost"] = true;
+            // With the cause gone a write would now succeed: it must not be tried.
+            exhausted.reset();
+            util::Settings::instance().reset();
+        }
+        EXPECT_EQ(snapshot(path()), before);
+        EXPECT_FALSE(fileExists(path() + ".tmp"));
+        const std::vector<lang::log::Event> records = registryRecords(log);
+        ASSERT_EQ(records.size(), 1u) << allMessages(log);
+        EXPECT_EQ(records[0].message, KEPT + c.reason);
+        EXPECT_EQ(records[0].priority, lang::log::PRIORITY_ERROR);
+        EXPECT_EQ(allMessages(log).find("hunter2"), std::string::npos);
+        EXPECT_EQ(allMessages(log).find("Failed to save"), std::string::npos); // no write was tried
+        if (before.front() != '(') {
+            EXPECT_EQ(loaded(), R"({"keep":"me"})"); // the next first accessor tries again
+        }
+        ::remove(path().c_str());
+    }
+}
+
+TEST_F(RegistryAccessorTest, FailedWriteKeepsTheOldFile) {
+    store(R"({"saved":1})");
+    ASSERT_EQ(::mkdir((path() + ".tmp").c_str(), 0700), 0); // the stream cannot make its temporary file
+    LogCapture log;
+    {
+        RegistryAccessor accessor;
+        accessor.registry()["unsaved"] = 2;
+    }
+    const std::vector<lang::log::Event> records = registryRecords(log);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "Registry flush failed: Failed to open " + path() +
+                                      " for writing, with errno 17 (File exists)");
+    EXPECT_STREQ(records[0].function, "~RegistryAccessor");
+    EXPECT_EQ(fileText(), R"({"saved":1})");
+    // The next first accessor loads the file, so the change that failed to save is gone.
+    EXPECT_EQ(loaded(), R"({"saved":1})");
+}
+
+TEST_F(RegistryAccessorTest, ValuesSurviveWritingAndLoading) {
+    JSON written;
+    written["null"] = JSON();
+    written["yes"] = true;
+    written["no"] = false;
+    written["text"] = "plain ASCII text";
+    written["largest"] = int64_t(9007199254740991);
+    written["smallest"] = int64_t(-9007199254740991);
+    written["beyond doubles"] = int64_t(9223372036854775807);
+    written["real"] = 0.1 + 0.2;
+    written["emoji"] = "\xF0\x9F\x98\x80";
+    written["list"] = JSON(JSON::Elements{1, "two", JSON(JSON::Members())});
+    {
+        RegistryAccessor accessor;
+        accessor.registry() = written;
+    }
+    RegistryAccessor accessor;
+    EXPECT_EQ(accessor.registry(), written) << accessor.registry().toString();
+}
+
+TEST_F(RegistryAccessorTest, KeyComesFromTheSettings) {
+    const std::string hex = "f0e1d2c3b4a5968778695a4b3c2d1e0ff0e1d2c3b4a5968778695a4b3c2d1e0f";
+    std::string upper = hex;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    const std::string keyText = util::Base16::decode(upper);
+    const Bytes key(keyText.begin(), keyText.end());
+
+    util::Settings::instance().set("registryKey", hex);
+    store(R"({"a":1})");
+    EXPECT_EQ(decipher(readFile(path()), key), R"({"a":1})");
+    EXPECT_EQ(loaded(), R"({"a":1})");
+
+    // Under the development key the file reads as damaged.
+    util::Settings::instance().reset();
+    LogCapture log;
+    EXPECT_EQ(loaded(), "{}");
+    const std::vector<lang::log::Event> records = registryRecords(log);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message.rfind(CORRUPTED, 0), 0u);
+}
+
+} // namespace

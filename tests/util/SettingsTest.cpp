@@ -1,0 +1,279 @@
+#include "io/TestFiles.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+#include <string>
+#include <thread>
+#include <util/Settings.h>
+#include <vector>
+
+namespace {
+
+using util::Settings;
+
+/// Sets (or, with null, removes) an environment variable and restores it at the end of the scope.
+class ScopedVariable {
+public:
+    ScopedVariable(std::string name, const char* value) : m_name(std::move(name)) {
+        const char* old = std::getenv(m_name.c_str());
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        value ? ::setenv(m_name.c_str(), value, 1) : ::unsetenv(m_name.c_str());
+    }
+    ~ScopedVariable() { m_had ? ::setenv(m_name.c_str(), m_old.c_str(), 1) : ::unsetenv(m_name.c_str()); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override { settings().reset(); }
+
+    static Settings& settings() { return Settings::instance(); }
+
+    /// Writes `text` to a file of the temporary folder and returns its path.
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = m_folder / name;
+        io::test::writeFile(path, text);
+        return path;
+    }
+
+    /// configure() with a program name followed by `arguments`.
+    static void configure(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "dashmoor-companion");
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(argument.c_str());
+        }
+        settings().configure(static_cast<int>(argv.size()), argv.data());
+    }
+
+    io::test::TemporaryFolder m_folder;
+    // The developer's own environment must not reach the tests.
+    ScopedVariable m_noFile{"ZELMAR_SETTINGS", nullptr};
+    ScopedVariable m_noKey{"ZELMAR_REGISTRY_KEY", nullptr};
+    ScopedVariable m_noId{"ZELMAR_CLIENT_ID", nullptr};
+};
+
+TEST_F(SettingsTest, FindsTheFileByOptionOrVariable) {
+    const std::string path = write("run.json", R"({"clientId": "dev-client"})");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* variable;
+    };
+    const Case cases[] = {
+        {"option and file", {"--settings", path}, nullptr},
+        {"option=file", {"--settings=" + path}, nullptr},
+        {"among other options", {"--bundle", "/somewhere", "--settings", path, "--frames", "3"}, nullptr},
+        {"variable", {}, path.c_str()},
+        {"option before variable", {"--settings", path}, "/missing/settings.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedVariable variable("ZELMAR_SETTINGS", c.variable);
+        settings().reset();
+        configure(c.arguments);
+        EXPECT_EQ(settings().getString("clientId"), "dev-client");
+    }
+}
+
+TEST_F(SettingsTest, WithoutFileOnlyTheEnvironmentCounts) {
+    ScopedVariable id("ZELMAR_CLIENT_ID", "from-environment");
+    configure({});
+    EXPECT_EQ(settings().getString("clientId"), "from-environment");
+    EXPECT_FALSE(settings().has("registryKey"));
+}
+
+TEST_F(SettingsTest, SetWinsOverEnvironmentWhichWinsOverFile) {
+    const std::string path = write(
+        "run.json", R"({"registryKey": "file-key", "clientId": "file-id", "cloudAddress": "file-cloud"})");
+    ScopedVariable key("ZELMAR_REGISTRY_KEY", "environment-key");
+    ScopedVariable id("ZELMAR_CLIENT_ID", "environment-id");
+    configure({"--settings", path});
+    settings().set("clientId", "set-id");
+
+    EXPECT_EQ(settings().getString("registryKey"), "environment-key");
+    EXPECT_EQ(settings().getString("clientId"), "set-id");
+    EXPECT_EQ(settings().getString("cloudAddress"), "file-cloud");
+
+    // The environment counts as it was at configure().
+    ScopedVariable later("ZELMAR_CLOUD_ADDRESS", "too-late");
+    EXPECT_EQ(settings().getString("cloudAddress"), "file-cloud");
+    // A new configure() starts over: set() values go, the environment is read again.
+    configure({"--settings", path});
+    EXPECT_EQ(settings().getString("clientId"), "environment-id");
+    EXPECT_EQ(settings().getString("cloudAddress"), "too-late");
+}
+
+TEST_F(SettingsTest, EnvironmentNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"registryKey", "ZELMAR_REGISTRY_KEY"},
+        {"clientId", "ZELMAR_CLIENT_ID"},
+        {"gameServerAddress", "ZELMAR_GAME_SERVER_ADDRESS"},
+        {"kdfIterations", "ZELMAR_KDF_ITERATIONS"},
+        {"storeId2", "ZELMAR_STORE_ID2"},
+        {"salt", "ZELMAR_SALT"},
+    };
+    for (const auto& [key, name] : cases) {
+        EXPECT_EQ(Settings::environmentName(key), name);
+    }
+}
+
+TEST_F(SettingsTest, NumbersAndBoolsAreKeptAsText) {
+    configure({"--settings", write("run.json", R"({"kdfIterations": 100000, "big": 9007199254740993,
+                                                   "negative": -7, "debug": true, "ratio": 0.5})")});
+    EXPECT_EQ(settings().getString("kdfIterations"), "100000");
+    EXPECT_EQ(settings().getString("big"), "9007199254740993");
+    EXPECT_EQ(settings().getString("debug"), "true");
+    EXPECT_EQ(settings().getString("ratio"), "0.5");
+    EXPECT_EQ(settings().getInt("kdfIterations", 1), 100000);
+    EXPECT_EQ(settings().getInt("big", 1), 9007199254740993);
+    EXPECT_EQ(settings().getInt("negative", 1), -7);
+    EXPECT_EQ(settings().getInt("missing", 42), 42);
+}
+
+TEST_F(SettingsTest, TextThatIsNoIntegerIsRefusedWithoutShowingIt) {
+    for (const char* text : {"", "12abc", " 12", "1.5", "99999999999999999999", "hunter2"}) {
+        SCOPED_TRACE(text);
+        settings().set("requestSalt", text);
+        EXPECT_EQ(messageOf([] { settings().getInt("requestSalt", 0); }),
+                  "Setting \"requestSalt\" is not an integer");
+    }
+}
+
+TEST_F(SettingsTest, MissingKeys) {
+    EXPECT_FALSE(settings().has("clientId"));
+    EXPECT_EQ(settings().getString("clientId", "fallback"), "fallback");
+    EXPECT_EQ(messageOf([] { settings().getString("clientId"); }), "Setting \"clientId\" is not set");
+    settings().set("clientId", "");
+    EXPECT_TRUE(settings().has("clientId"));
+    EXPECT_EQ(settings().getString("clientId", "fallback"), "");
+    settings().reset();
+    EXPECT_FALSE(settings().has("clientId"));
+}
+
+TEST_F(SettingsTest, BadSettingsAreRefusedAndTheOldOnesKept) {
+    const std::string good = write("good.json", R"({"clientId": "kept"})");
+    struct Case {
+        const char* name;
+        std::string text;     ///< the settings file, none when empty
+        std::string argument; ///< instead of "--settings <file>"
+        std::string message;
+    };
+    const std::string bad = m_folder / "bad.json";
+    const Case cases[] = {
+        {"missing file", "", "--settings=" + (m_folder / "missing.json"),
+         "Failed to open " + (m_folder / "missing.json") + " with errno 2 (No such file or directory)"},
+        {"option without file", "", "--settings", "Option --settings needs a file name"},
+        {"not JSON", "{\"clientSecret\": \"hunter2\",\n oops}", "",
+         "Settings file " + bad + " is not JSON: Unexpected character on line 2"},
+        {"value without key", "{\"hunter2\": {1}}", "", "Settings file " + bad + " is not JSON"},
+        {"array", "[\"hunter2\"]", "", "Settings file " + bad + " does not hold a JSON object"},
+        {"nested value", R"({"storeIds": {"ios": "1"}})", "",
+         "Setting \"storeIds\" in " + bad + " is not a string, number or bool"},
+        {"null value", R"({"clientId": null})", "",
+         "Setting \"clientId\" in " + bad + " is not a string, number or bool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure({"--settings", good});
+        if (!c.text.empty()) {
+            io::test::writeFile(bad, c.text);
+        }
+        const std::string message = messageOf([&] {
+            configure(c.argument.empty() ? std::vector<std::string>{"--settings", bad}
+                                         : std::vector<std::string>{c.argument});
+        });
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(message.find("hunter2"), std::string::npos);
+        EXPECT_EQ(settings().getString("clientId"), "kept");
+    }
+}
+
+TEST_F(SettingsTest, SecretKeys) {
+    const std::pair<const char*, bool> cases[] = {
+        {"registryKey", true},     {"clientSecret", true},  {"requestSalt", true},
+        {"accessToken", true},     {"storePassword", true}, {"key", true},
+        {"clientId", false},       {"cloudAddress", false}, {"kdfIterations", false},
+        {"keyboardLayout", false}, {"saltiness", false},    {"", false},
+    };
+    for (const auto& [key, secret] : cases) {
+        EXPECT_EQ(Settings::isSecret(key), secret) << key;
+    }
+}
+
+TEST_F(SettingsTest, DescribeShowsNoSecret) {
+    configure({"--settings", write("run.json", R"({"registryKey": "hunter1", "clientSecret": "hunter2",
+                                                   "clientId": "visible-id", "kdfIterations": 1000})")});
+    {
+        ScopedVariable salt("ZELMAR_CLIENT_SECRET", "hunter3");
+        configure({"--settings", m_folder / "run.json"});
+    }
+    settings().set("requestSalt", "hunter4");
+    settings().set("cloudAddress", "http://127.0.0.1:8081/");
+
+    EXPECT_EQ(settings().describe(), "clientId: visible-id\n"
+                                     "clientSecret: (secret)\n"
+                                     "cloudAddress: http://127.0.0.1:8081/\n"
+                                     "kdfIterations: 1000\n"
+                                     "registryKey: (secret)\n"
+                                     "requestSalt: (secret)\n");
+    EXPECT_EQ(settings().getString("clientSecret"), "hunter3");
+}
+
+TEST_F(SettingsTest, DevelopmentSettingsHoldOnlyFakeLocalValues) {
+    configure({"--settings", ZELMAR_TEST_DATA_DIR "/../../settings/development.json"});
+    const std::string key = settings().getString("registryKey");
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(key.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    // Every address points at the local fake game server.
+    std::istringstream lines(settings().describe());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t scheme = line.find("://");
+        if (scheme != std::string::npos) {
+            EXPECT_EQ(line.find("http://127.0.0.1:"), line.find(": ") + 2) << line;
+        }
+    }
+}
+
+TEST_F(SettingsTest, ReadsAreSafeWhileAnotherThreadSets) {
+    settings().set("clientId", "first");
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (!done) {
+                const std::string id = settings().getString("clientId");
+                ASSERT_TRUE(id == "first" || id == "second") << id;
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        settings().set("clientId", i % 2 ? "first" : "second");
+    }
+    done = true;
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+}
+
+} // namespace
