@@ -1,0 +1,31 @@
+#pragma once
+
+#include <lang/log/Listener.h>
+
+namespace framework {
+
+/// Prints every log record to standard output while it exists, unfiltered:
+///
+/// ```
+/// [ERROR] (AppController): message
+/// [INFO]: message without a tag
+/// ```
+///
+/// Raw records (those without a source file) print their text as it is, with no newline added. The shell
+/// keeps one on `main`'s stack for the whole run.
+class StdoutLogger : public lang::log::Listener {
+public:
+    /// Starts listening to the log.
+    StdoutLogger();
+
+    StdoutLogger(const StdoutLogger&) = delete;
+    StdoutLogger& operator=(const StdoutLogger&) = delete;
+
+    /// Stops listening; returns once no thread is still printing through this logger.
+    ~StdoutLogger() override;
+
+    /// Prints one record with a single printf, so records logged by several threads never mix within a line.
+    void onLogEvent(const lang::log::Event& event) override;
+};
+
+} // namespace framework
