@@ -1,0 +1,34 @@
+#pragma once
+
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+#include <string>
+
+namespace pf {
+
+/// Reads the settings that the user can change outside the program, such as the switches "notifications"
+/// and "notificationsSound".
+///
+/// On the desktop they are the JSON object of the file "usersettings.json" in the application-data folder,
+/// which the user edits, for example {"notifications": false}. Every read goes back to the file, so a change
+/// shows at once. A missing file holds nothing; a file that cannot be read or is not a JSON object holds
+/// nothing either (logged).
+class AppSettings : public lang::Object {
+public:
+    AppSettings();
+    ~AppSettings() override;
+
+    /// Whether the settings hold a value under `key`, whatever its type; a JSON null counts as no value.
+    bool isBoolean(const std::string& key) const;
+
+    /// The value under `key` read as a bool: a Bool as it is, a Number when it is not 0, a String when it
+    /// begins (after blanks, a sign and zeros) with "Y", "y", "T", "t" or a digit 1 to 9; false otherwise
+    /// and when the key is absent.
+    bool getBoolean(const std::string& key) const;
+
+private:
+    class AppSettingsImpl;
+    lang::Ptr<AppSettingsImpl> m_impl;
+};
+
+} // namespace pf

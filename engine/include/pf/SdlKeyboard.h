@@ -1,0 +1,34 @@
+#pragma once
+
+#include <pf/KeyboardBackend.h>
+
+union SDL_Event;
+
+namespace pf {
+
+/// The desktop keyboard: SDL's text input, switched on while a pf::TextInput is active.
+///
+/// The shell hands every SDL event to handleEvent, which feeds typed text and the Backspace key to the active
+/// input:
+///
+/// ```
+/// while (SDL_PollEvent(&event)) {
+///     if (pf::SdlKeyboard::handleEvent(event))
+///         continue;
+///     ...
+/// }
+/// ```
+class SdlKeyboard : public KeyboardBackend {
+public:
+    /// SDL_StartTextInput.
+    void show() override;
+    /// SDL_StopTextInput.
+    void hide() override;
+
+    /// Feeds SDL_TEXTINPUT text to pf::TextInput::insertText and a Backspace key press to
+    /// pf::TextInput::deleteBackward. Main thread.
+    /// @return true when an active input took the event.
+    static bool handleEvent(const SDL_Event& event);
+};
+
+} // namespace pf

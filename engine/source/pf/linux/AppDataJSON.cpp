@@ -1,0 +1,33 @@
+#include "pf/linux/AppDataJSON.h"
+
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/BasicFileSystem.h>
+#include <io/DirectoryRoots.h>
+#include <io/PathName.h>
+#include <lang/Log.h>
+
+namespace pf::detail {
+
+util::JSON readAppDataJSON(const std::string& name) {
+    if (!io::BasicFileSystem::exists(io::PathName(io::detail::appdataPath(), name).path())) {
+        return util::JSON();
+    }
+    io::AppDataInputStream in(name);
+    try {
+        return util::toJSON(in);
+    } catch (const util::JSON::ParseError& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Ignoring %s: not JSON (%s at line %d)", name.c_str(), e.getReason().c_str(),
+                       e.getLine());
+        return util::JSON();
+    }
+}
+
+void writeAppDataJSON(const std::string& name, const util::JSON& value) {
+    const std::string text = value.toString();
+    io::AppDataOutputStream out(name);
+    out.write(text.data(), static_cast<int>(text.size()));
+}
+
+} // namespace pf::detail

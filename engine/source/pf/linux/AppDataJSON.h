@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <util/JSON.h>
+
+namespace pf::detail {
+
+/// The JSON value kept in the application-data file `name`; Null when there is no such file. Text that is
+/// not JSON is logged (ERROR, empty tag, reason and line only) and read as Null, so that the next write
+/// replaces it.
+/// @throws io::IOException when the file exists but cannot be read: its content must not pass for empty.
+util::JSON readAppDataJSON(const std::string& name);
+
+/// Replaces the application-data file `name` with the compact text of `value`, as a whole.
+/// @throws io::IOException when the new version cannot be written; the old one then stays.
+void writeAppDataJSON(const std::string& name, const util::JSON& value);
+
+} // namespace pf::detail

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <util/JSON.h>
+#include <vector>
+
+namespace pf::detail {
+
+/// The desktop's scheduler of local notifications: the notifications still to come, of this run and of
+/// earlier ones, in scheduling order, kept in the application-data file "localnotifications.json" as
+/// {"notifications": [...]}.
+///
+/// A notification is an Object: "id" (a text unique to it), "fireDate" (seconds since 1970), "alertBody",
+/// "soundName" ("default", only when it plays a sound), "applicationIconBadgeNumber" and "userInfo". Once
+/// its fire date has passed it has fired and is no longer scheduled. The file is rewritten as a whole;
+/// processes sharing it are not coordinated.
+class NotificationScheduler {
+public:
+    /// The notifications still to come, in scheduling order.
+    /// @throws io::IOException when the file exists but cannot be read.
+    static std::vector<util::JSON> scheduled();
+
+    /// Adds `notification` at the end.
+    /// @throws io::IOException when the file cannot be read or written; nothing is scheduled then.
+    static void schedule(const util::JSON& notification);
+
+    /// Removes the notification whose "id" is `id`.
+    /// @return whether it was scheduled.
+    /// @throws io::IOException when the file cannot be read or written.
+    static bool cancel(const std::string& id);
+
+    /// The wall clock in which fire dates are given.
+    static double secondsSince1970();
+
+    /// A new id, unique among the ids of every run.
+    static std::string newId();
+};
+
+} // namespace pf::detail

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <pf/AlertBackend.h>
+
+namespace pf::detail {
+
+/// The desktop alert back end: SDL's modal message box, buttons left to right. SDL needs no initialisation
+/// for it; when no message box can be shown (no display), the failure is logged and no button is reported.
+class SdlAlertBackend : public AlertBackend {
+public:
+    int run(const std::string& title, const std::string& message,
+            const std::vector<std::string>& buttons) override;
+};
+
+} // namespace pf::detail

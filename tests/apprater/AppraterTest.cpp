@@ -1,0 +1,269 @@
+#include "io/RootsFixture.h"
+
+#include <apprater/Apprater.h>
+#include <apprater/AppraterImplBase.h>
+#include <gtest/gtest.h>
+#include <lang/EventQueue.h>
+#include <lang/Log.h>
+#include <memory>
+#include <pf/Launcher.h>
+#include <pf/RecordingLauncherBackend.h>
+#include <pf/ScriptedAlertBackend.h>
+#include <pf/Store.h>
+#include <util/RegistryAccessor.h>
+#include <util/Settings.h>
+
+namespace {
+
+using apprater::Apprater;
+using apprater::AppraterImplBase;
+using Parameters = std::map<std::string, std::string>;
+
+constexpr double DAY = 86400.0;
+constexpr int YES_BUTTON = 0;
+constexpr int LATER_BUTTON = 1;
+constexpr int NO_BUTTON = 2;
+
+/// A fresh application data folder (so a fresh registry), a wall clock that moves only when told, a scripted
+/// alert, a recording launcher and the analytics events.
+class AppraterTest : public io::test::RootsFixture, public lang::analytics::Listener {
+protected:
+    void SetUp() override {
+        RootsFixture::SetUp();
+        Apprater::setClock([this] { return m_now; });
+        pf::AlertBox::setBackend(m_alerts);
+        pf::Launcher::setBackend(m_system);
+        util::Settings::instance().set("storeHost", "store.example.invalid");
+        lang::analytics::addListener(this);
+        m_rules.appId = "12345";
+    }
+
+    void TearDown() override {
+        lang::analytics::removeListener(this);
+        lang::event::clearEvents();
+        util::Settings::instance().reset();
+        pf::Store::setBackend(nullptr);
+        pf::Launcher::setBackend(nullptr);
+        pf::AlertBox::setBackend(nullptr);
+        Apprater::setClock(nullptr);
+    }
+
+    void onAnalyticsEvent(const lang::analytics::Event& event) override {
+        if (event.name == "AppRater") {
+            m_events.push_back(event.parameters);
+        }
+    }
+    void onAnalyticsCommonParameters(const lang::analytics::Event&) override {}
+
+    void passDays(double days) { m_now += days * DAY; }
+
+    /// `count` checks with the rules of the test.
+    std::vector<bool> check(int count) {
+        std::vector<bool> answers;
+        for (int i = 0; i < count; ++i) {
+            answers.push_back(Apprater::check(m_rules));
+        }
+        return answers;
+    }
+
+    /// Prompts and lets the user press `button`.
+    void promptAndPress(int button, const std::string& reason = "") {
+        m_alerts->press(button);
+        Apprater::prompt(
+            "Please rate me 5 stars?", "Rate now!", "Never", "Ask me later",
+            [this](Apprater::Result result) { m_answers.push_back(result); }, reason);
+        lang::event::process(0);
+    }
+
+    static void setRegistryMember(const std::string& json) {
+        util::RegistryAccessor accessor;
+        accessor.registry()["zelmar"].parse(json);
+    }
+
+    double m_now = 1.7e9;
+    Apprater::Config m_rules;
+    std::shared_ptr<pf::ScriptedAlertBackend> m_alerts = std::make_shared<pf::ScriptedAlertBackend>();
+    std::shared_ptr<pf::RecordingLauncherBackend> m_system = std::make_shared<pf::RecordingLauncherBackend>();
+    std::vector<Parameters> m_events;
+    std::vector<Apprater::Result> m_answers;
+};
+
+TEST_F(AppraterTest, TheFirstFourChecksAreFalseWhateverTheTime) {
+    for (int i = 0; i < 4; ++i) {
+        passDays(10.0);
+        EXPECT_FALSE(Apprater::check(m_rules)) << "check " << i + 1;
+    }
+    EXPECT_TRUE(Apprater::check(m_rules));
+}
+
+TEST_F(AppraterTest, TheFifthCheckIsTrueOnceThreeDaysHavePassedSinceTheFirst) {
+    EXPECT_EQ(check(5), std::vector<bool>(5, false));
+    passDays(2.99);
+    EXPECT_FALSE(Apprater::check(m_rules));
+    passDays(0.01);
+    EXPECT_EQ(check(2), std::vector<bool>(2, true));
+    EXPECT_EQ(AppraterImplBase::getStoredInt("tryCount", 0), 8);
+}
+
+TEST_F(AppraterTest, ThePromptShowsTheTextsWithYesLaterNoFromLeftToRight) {
+    promptAndPress(-1);
+    ASSERT_EQ(m_alerts->shownAlerts().size(), 1u);
+    const pf::ScriptedAlertBackend::Alert alert = m_alerts->shownAlerts()[0];
+    EXPECT_EQ(alert.title, "");
+    EXPECT_EQ(alert.message, "Please rate me 5 stars?");
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Rate now!", "Ask me later", "Never"}));
+}
+
+struct FinalAnswer {
+    int button;
+    Apprater::Result answer;
+    const char* flag;
+    std::vector<std::string> opened;
+};
+
+void PrintTo(const FinalAnswer& answer, std::ostream* out) {
+    *out << answer.flag;
+}
+
+class AppraterFinalAnswerTest : public AppraterTest, public ::testing::WithParamInterface<FinalAnswer> {};
+
+TEST_P(AppraterFinalAnswerTest, AfterYesOrNoItNeverPromptsAgain) {
+    const FinalAnswer& c = GetParam();
+    m_rules.daysUntilPrompt = 0.0;
+    m_rules.triesUntilPrompt = 1;
+    ASSERT_TRUE(Apprater::check(m_rules));
+    promptAndPress(c.button);
+    EXPECT_EQ(m_answers, std::vector<Apprater::Result>{c.answer});
+    EXPECT_TRUE(AppraterImplBase::getStoredBool(c.flag, false));
+    EXPECT_EQ(m_system->openedUrls(), c.opened);
+    for (int i = 0; i < 10; ++i) {
+        passDays(10.0);
+        EXPECT_FALSE(Apprater::check(m_rules));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    YesAndNo, AppraterFinalAnswerTest,
+    ::testing::Values(
+        FinalAnswer{YES_BUTTON, Apprater::YES, "userHasRated", {"https://store.example.invalid/app/id12345"}},
+        FinalAnswer{NO_BUTTON, Apprater::NO, "userHasDeclined", {}}),
+    [](const ::testing::TestParamInfo<FinalAnswer>& param) { return std::string(param.param.flag); });
+
+TEST_F(AppraterTest, AfterLaterTheCountingStartsAgainWithTheLaterRules) {
+    EXPECT_EQ(check(5).back(), false);
+    passDays(3.0);
+    ASSERT_TRUE(Apprater::check(m_rules));
+    promptAndPress(LATER_BUTTON);
+    EXPECT_EQ(m_answers, std::vector<Apprater::Result>{Apprater::LATER});
+    EXPECT_EQ(AppraterImplBase::getStoredInt("tryCount", -1), 0);
+    EXPECT_TRUE(AppraterImplBase::getStoredBool("userPromptedLater", false));
+
+    passDays(1.0);
+    EXPECT_FALSE(Apprater::check(m_rules)); // restarts the waiting period
+    EXPECT_EQ(AppraterImplBase::getStoredDouble("storedTime", 0.0), m_now);
+    EXPECT_EQ(AppraterImplBase::getStoredInt("tryCount", 0), 1);
+    EXPECT_EQ(check(9), std::vector<bool>(9, false)); // 10 tries, no time passed
+    passDays(6.99);
+    EXPECT_FALSE(Apprater::check(m_rules));
+    passDays(0.01);
+    EXPECT_TRUE(Apprater::check(m_rules));
+    EXPECT_TRUE(m_system->openedUrls().empty());
+}
+
+TEST_F(AppraterTest, EveryAnswerIsLoggedAsAnAnalyticsEvent) {
+    promptAndPress(LATER_BUTTON, "level_up");
+    promptAndPress(YES_BUTTON, "level_up");
+    promptAndPress(NO_BUTTON, "second_visit");
+    const std::vector<Parameters> expected = {
+        {{"times_seen", "1"},
+         {"app_rating_launched", "0"},
+         {"answer", "LATER"},
+         {"shown_because", "level_up"}},
+        {{"times_seen", "2"}, {"app_rating_launched", "1"}, {"answer", "YES"}, {"shown_because", "level_up"}},
+        {{"times_seen", "3"},
+         {"app_rating_launched", "0"},
+         {"answer", "NO"},
+         {"shown_because", "second_visit"}},
+    };
+    EXPECT_EQ(m_events, expected);
+    EXPECT_EQ(AppraterImplBase::getStoredInt("promptCount", 0), 3);
+}
+
+TEST_F(AppraterTest, AnyOtherAlertResultRecordsNothing) {
+    promptAndPress(-1); // closed without a button
+    apprater::AppraterAlertBoxListener listener;
+    for (const int result : {1, 7, 11}) { // "Ok", "No", a fourth custom button
+        listener.dialogDismissed(nullptr, static_cast<pf::AlertBox::Result>(result));
+    }
+    EXPECT_TRUE(m_events.empty());
+    EXPECT_TRUE(m_answers.empty());
+    EXPECT_EQ(AppraterImplBase::getStoredInt("promptCount", -1), -1);
+}
+
+TEST_F(AppraterTest, NoDaysAndOneTryPromptAtTheFirstCheck) {
+    m_rules.daysUntilPrompt = 0.0;
+    m_rules.triesUntilPrompt = 1;
+    EXPECT_TRUE(Apprater::check(m_rules));
+}
+
+TEST_F(AppraterTest, AMissingStoredTimeCountsAsNoTimePassed) {
+    setRegistryMember(R"({"Apprater": {"tryCount": 7}})");
+    passDays(100.0);
+    EXPECT_FALSE(Apprater::check(m_rules));
+    EXPECT_FALSE(AppraterImplBase::getStoredDouble("storedTime", 0.0) > 0.0);
+    m_rules.daysUntilPrompt = 0.0;
+    EXPECT_TRUE(Apprater::check(m_rules));
+}
+
+TEST_F(AppraterTest, ValuesOfAnotherTypeReadAsTheirFallback) {
+    setRegistryMember(R"({"Apprater": {"userHasRated": "yes", "tryCount": "9", "storedTime": true}})");
+    EXPECT_FALSE(AppraterImplBase::getStoredBool("userHasRated", false));
+    EXPECT_EQ(AppraterImplBase::getStoredInt("tryCount", 4), 4);
+    EXPECT_EQ(AppraterImplBase::getStoredDouble("storedTime", 2.5), 2.5);
+    m_rules.daysUntilPrompt = 0.0;
+    m_rules.triesUntilPrompt = 1;
+    EXPECT_TRUE(Apprater::check(m_rules)); // not rated; the try count starts at 0 again
+    EXPECT_EQ(AppraterImplBase::getStoredInt("tryCount", 0), 1);
+}
+
+TEST_F(AppraterTest, ARegistryMemberOfAnotherTypeIsKeptAndLogged) {
+    {
+        util::RegistryAccessor accessor;
+        accessor.registry()["zelmar"] = "not an object";
+    }
+    io::test::LogCapture log;
+    EXPECT_FALSE(Apprater::check(m_rules));
+    EXPECT_FALSE(log.events.empty());
+    util::RegistryAccessor accessor;
+    EXPECT_EQ(accessor.registry().get("zelmar"), util::JSON("not an object"));
+}
+
+TEST_F(AppraterTest, YesStaysRecordedWhenTheStoreCannotBeOpened) {
+    m_system->setAccepting(false);
+    Apprater::check(m_rules);
+    promptAndPress(YES_BUTTON);
+    EXPECT_EQ(m_system->openedUrls().size(), 1u);
+    EXPECT_TRUE(AppraterImplBase::getStoredBool("userHasRated", false));
+    EXPECT_EQ(m_answers, std::vector<Apprater::Result>{Apprater::YES});
+}
+
+/// A product sheet that loads nothing: it only counts the items asked for.
+class CountingProductSheet : public pf::ProductSheetBackend {
+public:
+    bool isAvailable() override { return true; }
+    void show(std::int32_t itemId, std::function<void(bool, bool)>, std::function<void()>) override {
+        itemIds.push_back(itemId);
+    }
+    std::vector<std::int32_t> itemIds;
+};
+
+TEST_F(AppraterTest, YesPrefersTheProductSheetWhereThereIsOne) {
+    const auto sheet = std::make_shared<CountingProductSheet>();
+    pf::Store::setBackend(sheet);
+    Apprater::check(m_rules);
+    promptAndPress(YES_BUTTON);
+    EXPECT_EQ(sheet->itemIds, std::vector<std::int32_t>{12345});
+    EXPECT_TRUE(m_system->openedUrls().empty());
+}
+
+} // namespace

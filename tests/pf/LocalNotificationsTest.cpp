@@ -1,0 +1,190 @@
+#include "io/RootsFixture.h"
+
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <pf/AppSettings.h>
+#include <pf/LocalNotifications.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <util/JSON.h>
+
+namespace {
+
+using io::test::writeFile;
+
+/// A fresh application-data folder per test. The notifications this process scheduled stay listed for the
+/// whole process, as in one run of the program, so every test uses event names of its own.
+class LocalNotificationsTest : public io::test::RootsFixture {
+protected:
+    /// The notifications of the schedule file, in order.
+    std::vector<util::JSON> scheduled() const {
+        util::JSON schedule;
+        schedule.parse(io::test::readFile(appdata("localnotifications.json")));
+        return schedule.getArray("notifications");
+    }
+
+    std::vector<std::string> scheduledNames() const {
+        std::vector<std::string> names;
+        for (const util::JSON& notification : scheduled()) {
+            names.push_back(notification.get("userInfo").getString("eventName"));
+        }
+        return names;
+    }
+
+    void setUserSettings(const std::string& json) { writeFile(appdata("usersettings.json"), json); }
+
+    /// Runs `step` in a child process over the same folder, as an earlier run of the program.
+    static bool inAnotherRun(const std::function<bool()>& step) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::_Exit(step() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    pf::LocalNotifications m_notifications;
+};
+
+TEST_F(LocalNotificationsTest, SchedulingWritesTheNotificationToTheSchedule) {
+    ASSERT_TRUE(pf::LocalNotifications::isSupported());
+    const double before = static_cast<double>(std::time(nullptr));
+    EXPECT_TRUE(
+        m_notifications.addNotificationAfter("written", 3600.0f, "Race open", "icon.png", "beep.caf"));
+    const std::vector<util::JSON> notifications = scheduled();
+    ASSERT_EQ(notifications.size(), 1u);
+    const util::JSON& notification = notifications[0];
+    EXPECT_EQ(notification.get("userInfo"), util::JSON(util::JSON::Members{{"eventName", "written"}}));
+    EXPECT_EQ(notification.getString("alertBody"), "Race open");
+    EXPECT_EQ(notification.getInt("applicationIconBadgeNumber"), 1);
+    EXPECT_NEAR(notification.getDouble("fireDate"), before + 3600.0, 5.0);
+    EXPECT_FALSE(notification.has("soundName")); // "notificationsSound" is absent: silent
+    EXPECT_EQ(io::test::permissions(appdata("localnotifications.json")), 0600u);
+}
+
+TEST_F(LocalNotificationsTest, TheSoundFollowsTheUserSetting) {
+    setUserSettings(R"({"notificationsSound": true})");
+    EXPECT_TRUE(m_notifications.addNotificationAfter("with_sound", 60.0f, "", "", ""));
+    EXPECT_EQ(scheduled()[0].getString("soundName"), "default");
+}
+
+TEST_F(LocalNotificationsTest, WithNotificationsOffNothingIsScheduledAndTheEarlierOneStays) {
+    ASSERT_TRUE(m_notifications.addNotificationAfter("switched_off", 60.0f, "earlier", "", ""));
+    setUserSettings(R"({"notifications": false})");
+    EXPECT_FALSE(m_notifications.addNotificationAfter("switched_off", 60.0f, "later", "", ""));
+    ASSERT_EQ(scheduled().size(), 1u);
+    EXPECT_EQ(scheduled()[0].getString("alertBody"), "earlier");
+}
+
+TEST_F(LocalNotificationsTest, SchedulingANameTwiceLeavesTheSecond) {
+    EXPECT_TRUE(m_notifications.addNotificationAfter("twice", 60.0f, "first", "", ""));
+    EXPECT_TRUE(m_notifications.addNotificationAfter("other_name", 60.0f, "other", "", ""));
+    EXPECT_TRUE(m_notifications.addNotificationAfter("twice", 120.0f, "second", "", ""));
+    EXPECT_EQ(scheduledNames(), (std::vector<std::string>{"other_name", "twice"}));
+    EXPECT_EQ(scheduled()[1].getString("alertBody"), "second");
+}
+
+TEST_F(LocalNotificationsTest, ANotificationOfAnEarlierRunIsFoundAndRemoved) {
+    ASSERT_TRUE(inAnotherRun([] {
+        return pf::LocalNotifications().addNotificationAfter("earlier_run", 3600.0f, "Ready", "", "");
+    }));
+    EXPECT_EQ(scheduledNames(), std::vector<std::string>{"earlier_run"});
+    EXPECT_TRUE(pf::LocalNotifications().removeNotification("earlier_run"));
+    EXPECT_TRUE(scheduled().empty());
+    EXPECT_FALSE(pf::LocalNotifications().removeNotification("earlier_run"));
+}
+
+TEST_F(LocalNotificationsTest, ANotificationWhoseTimeHasComeIsNoLongerScheduled) {
+    ASSERT_TRUE(inAnotherRun(
+        [] { return pf::LocalNotifications().addNotificationAfter("fired", -1.0f, "Gone", "", ""); }));
+    EXPECT_FALSE(m_notifications.removeNotification("fired"));
+}
+
+TEST_F(LocalNotificationsTest, RemovingCancelsOneNotificationAndOnlyOfThatName) {
+    EXPECT_FALSE(m_notifications.removeNotification("never_scheduled"));
+    ASSERT_TRUE(m_notifications.addNotificationAfter("removed", 60.0f, "", "", ""));
+    ASSERT_TRUE(m_notifications.addNotificationAfter("stays", 60.0f, "", "", ""));
+    EXPECT_TRUE(m_notifications.removeNotification("removed"));
+    EXPECT_EQ(scheduledNames(), std::vector<std::string>{"stays"});
+}
+
+TEST_F(LocalNotificationsTest, AScheduleThatIsNotJsonIsReplaced) {
+    writeFile(appdata("localnotifications.json"), "{\"notifications\": [");
+    io::test::LogCapture log;
+    EXPECT_TRUE(m_notifications.addNotificationAfter("after_garbage", 60.0f, "", "", ""));
+    EXPECT_EQ(scheduledNames(), std::vector<std::string>{"after_garbage"});
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events[0].priority, lang::log::PRIORITY_ERROR);
+}
+
+TEST_F(LocalNotificationsTest, AnUnreadableScheduleIsKeptAndNothingIsScheduled) {
+    ASSERT_EQ(::mkdir(appdata("localnotifications.json").c_str(), 0700), 0);
+    io::test::LogCapture log;
+    EXPECT_FALSE(m_notifications.addNotificationAfter("unreadable", 60.0f, "", "", ""));
+    EXPECT_FALSE(m_notifications.removeNotification("unreadable"));
+    EXPECT_FALSE(log.events.empty());
+    struct stat status {};
+    ASSERT_EQ(::stat(appdata("localnotifications.json").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+}
+
+class Opened : public pf::LocalNotificationsListener {
+public:
+    void onNotificationOpened(const std::string& eventName) override { names.push_back(eventName); }
+    std::vector<std::string> names;
+};
+
+TEST_F(LocalNotificationsTest, ListenersHearTheOpenedNotificationInRegistrationOrder) {
+    Opened first;
+    Opened second;
+    pf::LocalNotifications::addListener(&first);
+    pf::LocalNotifications::addListener(&second);
+    pf::LocalNotifications::addListener(&first);
+    pf::LocalNotifications::notifyListeners("launch");
+    pf::LocalNotifications::removeListener(&first);
+    pf::LocalNotifications::notifyListeners("again");
+    pf::LocalNotifications::removeListener(&second);
+    pf::LocalNotifications::notifyListeners("unheard");
+    EXPECT_EQ(first.names, std::vector<std::string>{"launch"});
+    EXPECT_EQ(second.names, (std::vector<std::string>{"launch", "again"}));
+}
+
+class AppSettingsTest : public io::test::RootsFixture {};
+
+TEST_F(AppSettingsTest, ValuesReadAsBooleans) {
+    struct Case {
+        const char* value;
+        bool isBoolean;
+        bool boolean;
+    };
+    const Case cases[] = {
+        {"true", true, true},      {"false", true, false},   {"1", true, true},       {"0", true, false},
+        {"0.5", true, true},       {"\"YES\"", true, true},  {"\"no\"", true, false}, {"\"t\"", true, true},
+        {"\" +007\"", true, true}, {"\"000\"", true, false}, {"\"\"", true, false},   {"{}", true, false},
+        {"[true]", true, false},   {"null", false, false},
+    };
+    pf::AppSettings settings;
+    for (const Case& c : cases) {
+        writeFile(appdata("usersettings.json"), std::string("{\"switch\": ") + c.value + "}");
+        EXPECT_EQ(settings.isBoolean("switch"), c.isBoolean) << c.value;
+        EXPECT_EQ(settings.getBoolean("switch"), c.boolean) << c.value;
+        EXPECT_FALSE(settings.isBoolean("absent"));
+        EXPECT_FALSE(settings.getBoolean("absent"));
+    }
+}
+
+TEST_F(AppSettingsTest, AMissingOrBrokenFileHoldsNothing) {
+    pf::AppSettings settings;
+    EXPECT_FALSE(settings.isBoolean("notifications"));
+    for (const char* text : {"[\"notifications\"]", "{\"notifications\": fals"}) {
+        writeFile(appdata("usersettings.json"), text);
+        io::test::LogCapture log;
+        EXPECT_FALSE(settings.isBoolean("notifications")) << text;
+        EXPECT_EQ(log.events.size(), 1u) << text;
+    }
+}
+
+} // namespace
