@@ -8,6 +8,7 @@
 #include <lang/Event.h>
 #include <lang/FastDelegate.h>
 #include <lang/SourcedEvent.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -239,6 +240,122 @@ TEST(EventTest, SourcedEventsOfOneIdWithDifferentSourcesNeverCross) {
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
 }
+
+// Each subscriber's callable holds a copy of `token`, so its use count drops by one per released record
+// (a link keeps a copy of its own, to subscribe again).
+TEST(EventEndSubscriptionsTest, CutsEveryLinkOfTheSourceAndReleasesTheSubscribers) {
+    const SourcedEvent<void()> changed;
+    int source = 0;
+    int other = 0;
+    const SourcedEvent<void()> event(changed, &source);
+    const auto token = std::make_shared<int>();
+    const Ptr<Link> first = lang::event::listen(event, [token] {});
+    const Ptr<Link> second = lang::event::listen(event, [token] {});
+    int otherCalls = 0;
+    const Ptr<Link> otherLink =
+        lang::event::listen(SourcedEvent<void()>(changed, &other), [&otherCalls] { ++otherCalls; });
+    const long withRecords = token.use_count();
+
+    lang::event::endSubscriptions(event);
+    EXPECT_EQ(token.use_count(), withRecords - 2);
+    EXPECT_EQ(lang::event::detail::getStorage(event, false), nullptr);
+    for (const Ptr<Link>& link : {first, second}) {
+        EXPECT_EQ(link->status(), Link::RECORD_GONE);
+        EXPECT_EQ(link->connect(), Link::RECORD_GONE);
+    }
+
+    // A new subscriber of the same source starts afresh; the other source keeps its own.
+    int calls = 0;
+    const Ptr<Link> fresh = lang::event::listen(event, [&calls] { ++calls; });
+    lang::event::call(event);
+    lang::event::call(SourcedEvent<void()>(changed, &other));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(otherCalls, 1);
+    EXPECT_EQ(otherLink->status(), Link::CONNECTED);
+}
+
+TEST(EventEndSubscriptionsTest, ASourceWithoutSubscribersIsLeftAsItIs) {
+    const SourcedEvent<void()> event;
+    lang::event::endSubscriptions(event);
+    EXPECT_EQ(lang::event::detail::getStorage(event, false), nullptr);
+}
+
+// Drops `*target` when a copy of it is destroyed while `*armed`.
+struct DropOnRelease {
+    Ptr<Link>* target;
+    const bool* armed;
+    ~DropOnRelease() {
+        if (*armed) {
+            *target = nullptr;
+        }
+    }
+    void operator()() const {}
+};
+
+TEST(EventEndSubscriptionsTest, ASubscriberReleasedByItMayDropTheLinkOfAnother) {
+    int source = 0;
+    const SourcedEvent<void()> event(SourcedEvent<void()>(), &source);
+    Ptr<Link> other;
+    bool armed = false;
+    const Ptr<Link> holder = lang::event::listen(event, DropOnRelease{&other, &armed});
+    other = lang::event::listen(event, [] {});
+
+    armed = true;
+    lang::event::endSubscriptions(event); // releasing the first record destroys the second's link
+    armed = false;
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(holder->status(), Link::RECORD_GONE);
+}
+
+// b ends the subscriptions of its own event, in the delivery itself or in one nested in it.
+class EventEndDuringDeliveryTest : public ::testing::TestWithParam<bool> {
+protected:
+    // Subscribes a, b and c; the callables of a and b hold copies of `token`.
+    EventEndDuringDeliveryTest() {
+        a = lang::event::listen(event, [record = calls.record("a"), copy = token] { record(); });
+        b = lang::event::listen(event, [this, record = calls.record("b"), copy = token] {
+            if (GetParam() && !redelivered) {
+                redelivered = true;
+                lang::event::call(event);
+            } else {
+                lang::event::endSubscriptions(event);
+                ownersDuringDelivery = token.use_count();
+            }
+            record(); // reads b's own callable, which must outlive its call
+        });
+        c = lang::event::listen(event, calls.record("c"));
+    }
+
+    int source = 0;
+    const SourcedEvent<void()> event{SourcedEvent<void()>(), &source};
+    const std::shared_ptr<int> token = std::make_shared<int>();
+    Calls calls;
+    Ptr<Link> a, b, c;
+    bool redelivered = false;
+    long ownersDuringDelivery = 0;
+};
+
+TEST_P(EventEndDuringDeliveryTest, CallsNoFurtherSubscriberAndReleasesThemAfterTheDelivery) {
+    const long withRecords = token.use_count();
+    lang::event::call(event);
+    const bool nested = GetParam();
+    EXPECT_EQ(calls.names,
+              nested ? (std::vector<std::string>{"a", "a", "b", "b"}) : (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ownersDuringDelivery, withRecords); // kept while the delivery may still reach them
+    EXPECT_EQ(token.use_count(), withRecords - 2);
+    for (const Ptr<Link>& link : {a, b, c}) {
+        EXPECT_EQ(link->status(), Link::RECORD_GONE);
+    }
+
+    calls.names.clear();
+    lang::event::call(event);
+    EXPECT_TRUE(calls.names.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EventEndDuringDeliveryTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& caseInfo) {
+                             return std::string(caseInfo.param ? "Nested" : "Direct");
+                         });
 
 TEST(EventTest, ASourcedEventMadeFromAPlainEventKeepsItsIdButNotItsSubscribers) {
     const Event<void()> plain;

@@ -246,13 +246,20 @@ TEST(PropertyEqualityTest, ContainersCompareByContent) {
     EXPECT_EQ(calls, 2);
 }
 
-TEST(PropertyLifetimeTest, DestroyingAPropertyEndsItsSubscriptions) {
+TEST(PropertyLifetimeTest, DestroyingAPropertyEndsAndReleasesItsSubscriptions) {
     alignas(Property<int>) unsigned char place[sizeof(Property<int>)];
     Calls<int> calls;
     auto* first = new (place) Property<int>(1);
     const Ptr<Link> link = first->listen(calls.toSubscriber());
+    const auto token = std::make_shared<int>(); // copied into the subscriber's record and its link
+    const Ptr<Link> held = lang::event::listen(
+        lang::event::SourcedEvent<Property<int>::Signature>(Property<int>::CHANGED, first),
+        [token](Property<int>&, const int&) {});
+    const long withRecord = token.use_count();
     first->~Property();
     EXPECT_EQ(link->status(), Link::RECORD_GONE);
+    EXPECT_EQ(held->status(), Link::RECORD_GONE);
+    EXPECT_EQ(token.use_count(), withRecord - 1);
 
     auto* second = new (place) Property<int>(2);
     second->attach();

@@ -10,7 +10,7 @@ class Link;
 
 namespace detail {
 
-/// Marks `link` as RECORD_GONE; called by a subscriber record destroyed while still connected.
+/// Marks `link` as RECORD_GONE; called when its record is destroyed or cut off while still connected.
 void destructLink(Link* link);
 
 } // namespace detail
@@ -31,7 +31,8 @@ public:
         CONNECTED = 0,
         /// The subscriber is not in the list.
         DISCONNECTED = 1,
-        /// The list itself is gone (process exit); the link no longer touches it.
+        /// The subscription was ended from the storage side (its subscriptions ended, or the list gone
+        /// at process exit); the link no longer touches the storage.
         RECORD_GONE = 2,
     };
 

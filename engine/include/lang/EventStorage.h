@@ -31,8 +31,9 @@ class EventStorage;
 /// The subscribers of every event of one kind (told apart by Key) and one signature: a process-wide
 /// map from the event's key to its subscriber records in subscription order. Main thread only.
 ///
-/// An entry is made by the first subscription and then stays, empty when nobody listens. The map is
-/// built on first use and destroyed at process exit; links that outlive it find their records gone.
+/// An entry is made by the first subscription and then stays, empty when nobody listens, until
+/// endSubscriptions() drops it. The map is built on first use and destroyed at process exit; links that
+/// outlive it find their records gone.
 template <class Key, class... P>
 class EventStorage<Key, void(P...)> {
 public:
@@ -73,6 +74,27 @@ public:
             }));
         link->connect();
         return link;
+    }
+
+    /// Ends every subscription of `key` at once and drops its entry, for an object going away whose
+    /// address may be reused: each link reads RECORD_GONE from now on and never reaches for the storage
+    /// again, a delivery under way calls none of these subscribers any more, and the records are
+    /// released like those of dropped links. Nothing happens when `key` has no entry.
+    void endSubscriptions(const Key& key) {
+        auto entry = m_lists.find(key);
+        if (entry == m_lists.end()) {
+            return;
+        }
+        List ended = std::move(entry->second);
+        m_lists.erase(entry);
+        // Every link is cut before any record is released: releasing one may drop another's link.
+        for (const Ptr<Handle>& record : ended) {
+            destructLink(record->link);
+            record->link = nullptr;
+        }
+        for (Ptr<Handle>& record : ended) {
+            release(std::move(record));
+        }
     }
 
     /// Calls, in order, every subscriber that `list` (which may be null) holds now and that is still
@@ -132,6 +154,12 @@ private:
         Ptr<Handle> record = std::move(*position);
         list.erase(position);
         record->link = nullptr;
+        release(std::move(record));
+    }
+
+    // Releases a record that has left its list, or keeps it in m_retired while a delivery of this
+    // storage runs, since that delivery may still reach it.
+    void release(Ptr<Handle> record) {
         if (!m_snapshots.empty()) {
             m_retired.push_back(std::move(record));
         }

@@ -51,8 +51,9 @@ public:
         Storage::instance();
     }
 
-    /// Ends the property's subscriptions: their links stay valid but are no longer connected.
-    ~Property() override { endSubscriptions(); }
+    /// Ends the property's subscriptions, so that a property built later at this address never reaches
+    /// them: their links stay valid but read RECORD_GONE.
+    ~Property() override { event::endSubscriptions(changed()); }
 
     /// The current value.
     const T& get() const { return m_access.get(); }
@@ -132,22 +133,6 @@ private:
             handler(*this, previous);
         }
         event::call(changed(), *this, previous);
-    }
-
-    // A property built later at this address must not reach this one's subscribers: each record loses
-    // its link, so deliveries skip it and the link never reaches for it again. The records stay in the
-    // list, since a delivery under way may still hold them.
-    void endSubscriptions() noexcept {
-        const typename Storage::List* list = event::detail::getStorage(changed(), false);
-        if (!list) {
-            return;
-        }
-        for (const auto& record : *list) {
-            if (record->link) {
-                event::detail::destructLink(record->link);
-                record->link = nullptr;
-            }
-        }
     }
 
     Access m_access;

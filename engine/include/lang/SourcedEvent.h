@@ -76,6 +76,15 @@ void call(const SourcedEvent<Sig>& event, Args&&... args) {
                                                                       args...);
 }
 
+/// Ends every subscription to `event` about its source and releases the subscribers, for a source that
+/// goes away: its links read RECORD_GONE, and an object built later at the same address never reaches
+/// them. Safe during a delivery of `event`, which then calls none of them any more.
+template <class Sig>
+void endSubscriptions(const SourcedEvent<Sig>& event) {
+    detail::EventStorage<detail::SourcedKey, Sig>::instance().endSubscriptions(
+        detail::SourcedKey(event.id(), event.source()));
+}
+
 /// Queues a delivery of `event` (id and source) with copies of `args`. Any thread.
 template <class Sig, class... Args>
 void post(const SourcedEvent<Sig>& event, Args&&... args) {
