@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <net/HttpRequest.h>
+#include <net/HttpResponse.h>
+#include <string>
+
+namespace net::detail {
+
+/// The methods of an exchange.
+enum class Method { Get, Post, Delete };
+
+/// What one exchange sends and where its body bytes go.
+struct HttpExchange {
+    Method method = Method::Get;
+    std::string url;
+    /// The POST body; it must outlive the exchange (it is sent without a copy).
+    const std::string* body = nullptr;
+    /// Bound of the whole exchange, in milliseconds; above 0.
+    long timeoutMillis = 60000;
+    /// Lower-case header names to values as given (a leading blank included).
+    std::map<std::string, std::string> headers;
+    /// Takes the body bytes instead of the response when set.
+    HttpRequest::ReceiveFunction receiveFunction;
+};
+
+/// Performs `exchange` on the calling thread through the platform's HTTP transport and fills `response`
+/// with the final response.
+///
+/// @return an empty text on success. On a transport failure `response.status` is 0 and the returned text
+///         tells why. An exception thrown by the receive function propagates once the transfer is torn
+///         down.
+std::string perform(const HttpExchange& exchange, HttpResponse& response);
+
+} // namespace net::detail

@@ -1,0 +1,84 @@
+#include "net/HttpExchange.h"
+
+#include <lang/Format.h>
+#include <lang/String.h>
+#include <net/HttpRequest.h>
+#include <net/HttpRequestException.h>
+#include <net/HttpStatusCode.h>
+
+namespace net {
+
+namespace {
+
+/// The bound of an exchange whose request sets no time-out of its own.
+constexpr float DEFAULT_TIMEOUT_MILLIS = 60000.0f;
+
+/// True when `line` holds a byte that would end or cut a header line on the wire.
+bool breaksHeaderLine(const std::string& line) {
+    return line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+} // namespace
+
+class HttpRequest::Impl : public lang::Object {
+public:
+    /// Performs one exchange and applies the client's rules to its outcome.
+    HttpResponse executeRequest(detail::Method method, const std::string& url,
+                                const std::string* body) const {
+        detail::HttpExchange exchange;
+        exchange.method = method;
+        exchange.url = url;
+        exchange.body = body;
+        exchange.timeoutMillis = static_cast<long>(timeout > 0.0f ? timeout : DEFAULT_TIMEOUT_MILLIS);
+        exchange.headers = headers;
+        exchange.receiveFunction = receiveFunction;
+
+        HttpResponse response;
+        const std::string error = detail::perform(exchange, response);
+        if (response.status == 0)
+            throw HttpRequestException(lang::Format("{0}", error));
+        if (response.status == HTTP_OK && response.body.empty() && response.headers.empty())
+            throw HttpRequestException(
+                lang::Format("HTTP response with status 200-OK but no headers and no body"));
+        return response;
+    }
+
+    /// Milliseconds; 0 or less means the default.
+    float timeout = 0.0f;
+    /// Lower-case names to values.
+    std::map<std::string, std::string> headers;
+    ReceiveFunction receiveFunction;
+};
+
+HttpRequest::HttpRequest() : m_impl(new Impl) {}
+
+HttpRequest::~HttpRequest() = default;
+
+void HttpRequest::setHeader(const std::string& line) {
+    const std::string::size_type colon = line.find(':');
+    if (colon == std::string::npos || colon == 0 || breaksHeaderLine(line))
+        throw HttpRequestException(lang::Format("Malformed header {0}", line));
+    m_impl->headers[lang::string::tolower(line.substr(0, colon))] = line.substr(colon + 1);
+}
+
+void HttpRequest::setConnectionTimeout(int milliseconds) {
+    m_impl->timeout = static_cast<float>(milliseconds);
+}
+
+void HttpRequest::setReceiveFunction(const ReceiveFunction& f) {
+    m_impl->receiveFunction = f;
+}
+
+HttpResponse HttpRequest::get(const std::string& url) {
+    return m_impl->executeRequest(detail::Method::Get, url, nullptr);
+}
+
+HttpResponse HttpRequest::post(const std::string& url, const std::string& body) {
+    return m_impl->executeRequest(detail::Method::Post, url, &body);
+}
+
+HttpResponse HttpRequest::del(const std::string& url) {
+    return m_impl->executeRequest(detail::Method::Delete, url, nullptr);
+}
+
+} // namespace net

@@ -1,0 +1,133 @@
+#pragma once
+
+// The packaged cpp-httplib library is built with these; its header must see the same.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <httplib.h>
+#include <memory>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace nettest {
+
+/// An HTTP (or HTTPS) server on 127.0.0.1 with an ephemeral port. Register routes on server(), then
+/// start(); it serves on a thread of its own until destroyed.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+        : m_server(std::move(server)) {}
+
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    ~LoopbackServer() {
+        if (m_thread.joinable()) {
+            m_server->stop();
+            m_thread.join();
+        }
+    }
+
+    httplib::Server& server() { return *m_server; }
+
+    void start() {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        if (m_port <= 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        // The socket already queues connections; stop() needs the loop running to end it.
+        while (!m_server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    int port() const { return m_port; }
+
+    /// "http://127.0.0.1:<port>" + path.
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+/// A bare listening socket on 127.0.0.1 with an ephemeral port. Left alone it never accepts, so a client
+/// connects (through the kernel's backlog) and then hears nothing; answerOnce() sends one scripted reply
+/// to the first connection and closes it, keeping the request's head for receivedHead().
+class RawServer {
+public:
+    RawServer() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_socket, 4) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length))
+            throw std::runtime_error("cannot listen on a loopback port");
+        m_port = ntohs(address.sin_port);
+    }
+
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+    ~RawServer() {
+        ::shutdown(m_socket, SHUT_RDWR); // wakes a pending accept
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_socket);
+    }
+
+    /// Reads the first request's head, sends `reply` and closes the connection.
+    void answerOnce(std::string reply) {
+        m_thread = std::thread([this, reply = std::move(reply)] {
+            const int connection = ::accept(m_socket, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            char buffer[4096];
+            while (m_head.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+                if (count <= 0)
+                    break;
+                m_head.append(buffer, static_cast<size_t>(count));
+            }
+            ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(connection);
+        });
+    }
+
+    /// The request line and header lines that answerOnce() received, once it has answered.
+    const std::string& receivedHead() {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_head;
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    std::string m_head;
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace nettest
