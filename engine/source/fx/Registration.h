@@ -1,0 +1,14 @@
+#pragma once
+
+namespace fx::detail {
+
+/// Adds what the fx library contributes to the engine's process-wide registries, in a fixed order: the JSON
+/// conversions of its property value types, "fx::ParticleEffect::AnimType" and
+/// "fx::ParticleEffect::KillType".
+///
+/// The library's registries call it before their first use; it runs once, whoever calls it first, from
+/// any thread. Until then a type still gets its conversion when a class first records a property of it
+/// (util::JSONPropertyObject).
+void registerLibrary();
+
+} // namespace fx::detail

@@ -1,0 +1,64 @@
+#include "JSONTestSupport.h"
+#include "LogRecorder.h"
+
+#include <ecs/BoxDimension.h>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using ecs::BoxDimension;
+using Mode = ecs::BoxDimension::Mode;
+using ecs_test::read;
+using ecs_test::written;
+
+TEST(BoxDimensionTest, ReadsAutoNumbersAndPercentages) {
+    struct Case {
+        const char* text;
+        BoxDimension expected;
+    };
+    const Case cases[] = {
+        {"\"auto\"", {0, Mode::AUTO}},
+        {"70", {70, Mode::NUMBER}},
+        {"12.5", {12.5f, Mode::NUMBER}},
+        {"\"70%\"", {70, Mode::PERCENTAGE}},
+        {"\"-5%\"", {-5, Mode::PERCENTAGE}},
+        {"\"50%x\"", {50, Mode::PERCENTAGE}}, // what follows the "%" is not looked at
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(read<BoxDimension>(test.text, {3, Mode::NUMBER}), test.expected) << test.text;
+    }
+}
+
+TEST(BoxDimensionTest, AStringThatIsNoPercentageWarnsAndGivesAuto) {
+    const char* texts[] = {"\"wide\"", "\"%\"", "\"50\"", "\" 50%\"", "\"2147483648%\"", "\"\""};
+    for (const char* text : texts) {
+        ecs_test::LogRecorder log;
+        EXPECT_EQ(read<BoxDimension>(text, {3, Mode::NUMBER}), BoxDimension()) << text;
+        ASSERT_EQ(log.records.size(), 1u) << text;
+        EXPECT_EQ(log.records[0].tag, "Layout");
+        EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+        const std::string inner = std::string(text).substr(1, std::string(text).size() - 2);
+        EXPECT_EQ(log.records[0].message, "Invalid value \"" + inner + "\" for box dimension.");
+    }
+}
+
+TEST(BoxDimensionTest, OtherJSONTypesAreRejected) {
+    EXPECT_THROW(read<BoxDimension>("null"), util::JSON::BadType);
+    EXPECT_THROW(read<BoxDimension>("{}"), util::JSON::BadType);
+}
+
+TEST(BoxDimensionTest, WritesEachModeInItsForm) {
+    EXPECT_EQ(written(BoxDimension()), "\"auto\"");
+    EXPECT_EQ(written(BoxDimension(12.5f, Mode::NUMBER)), "12.5");
+    EXPECT_EQ(written(BoxDimension(33.3f, Mode::PERCENTAGE)), "\"33%\"");
+    EXPECT_EQ(written(BoxDimension(3.4e38f, Mode::PERCENTAGE)).back(), '"');
+}
+
+TEST(BoxDimensionTest, EqualityNeedsValueAndMode) {
+    EXPECT_EQ(BoxDimension(5, Mode::NUMBER), BoxDimension(5, Mode::NUMBER));
+    EXPECT_NE(BoxDimension(5, Mode::NUMBER), BoxDimension(5, Mode::PERCENTAGE));
+    EXPECT_NE(BoxDimension(5, Mode::NUMBER), BoxDimension(6, Mode::NUMBER));
+}
+
+} // namespace
