@@ -1,8 +1,7 @@
-#include <pf/RemoteNotifications.h>
-
 #include <algorithm>
 #include <lang/Mutex.h>
 #include <lang/MutexLock.h>
+#include <pf/RemoteNotifications.h>
 #include <vector>
 
 namespace pf::detail {
