@@ -1,0 +1,86 @@
+#pragma once
+
+#include <ecs/EntityEventQueue.h>
+#include <lang/Event.h>
+#include <lang/Ptr.h>
+#include <tuple>
+
+/// The fourteen lifecycle steps of entities and components. Each step is an event, delivered with
+/// lang::event::call when its queue runs it (so that event filters see it), and carried out by the step
+/// function of the same name that listens to it.
+namespace ecs {
+
+class Component;
+class Entity;
+
+namespace detail {
+
+extern const lang::event::Event<void(Entity*, Entity*, Entity*)> ENTITY_ATTACH; ///< parent, entity, before
+extern const lang::event::Event<void(Entity*)> ENTITY_DETACH;
+extern const lang::event::Event<void(Entity*)> ENTITY_ON_ATTACH;
+extern const lang::event::Event<void(Entity*)> ENTITY_ON_DETACH;
+extern const lang::event::Event<void(Entity*)> ENTITY_LISTEN_ATTACH;
+extern const lang::event::Event<void(Entity*)> ENTITY_LISTEN_DETACH;
+extern const lang::event::Event<void(Entity*)> ENTITY_ON_START;
+extern const lang::event::Event<void(Entity*)> ENTITY_ON_STOP;
+extern const lang::event::Event<void(Entity*, Component*)> COMPONENT_ON_ATTACH;
+extern const lang::event::Event<void(Entity*, Component*)> COMPONENT_ON_DETACH;
+extern const lang::event::Event<void(Entity*, Component*)> COMPONENT_LISTEN_ATTACH;
+extern const lang::event::Event<void(Entity*, Component*)> COMPONENT_LISTEN_DETACH;
+extern const lang::event::Event<void(Entity*, Component*)> COMPONENT_START;
+extern const lang::event::Event<void(Entity*, Component*)> COMPONENT_STOP;
+
+/// Subscribes the step functions to their events, once per process however often it runs; the queues do it
+/// when they are first used.
+void listenToLifecycleSteps();
+
+} // namespace detail
+
+/// Queue 3. Moves the entity: unlinks it from where it is, links it under `parent` (in front of `before`
+/// when that is still a child of `parent`) and, when `parent` is attaching, attached or started, queues the
+/// attach of its subtree; under any other parent the subtree stays detached. A parent inside the entity's
+/// subtree logs a WARNING under the tag "Entity" and leaves it unlinked.
+void entityAttachFunc(Entity* parent, Entity* entity, Entity* before);
+/// Queue 3. Unless the entity is detaching, queues the detach of its subtree.
+void entityDetachFunc(Entity* entity);
+/// Queue 0. Lists the entity in the hierarchy manager, runs attachBase of every component (components added
+/// meanwhile included), makes an attaching entity attached and queues its listen-attach step.
+void entityOnAttachFunc(Entity* entity);
+/// Queue 3. Every attached component present when the step begins leaves its systems and properties
+/// (detachBase) and gets onDetach; the entity leaves the hierarchy manager and becomes detached, and is
+/// unlinked from a parent that is not detaching.
+void entityOnDetachFunc(Entity* entity);
+/// Queue 1. ecs::EntityEvent::callEntityListenAttach, then queues the entity's start step.
+void entityListenAttachFunc(Entity* entity);
+/// Queue 4. ecs::EntityEvent::callEntityListenDetach.
+void entityListenDetachFunc(Entity* entity);
+/// Queue 2. Starts every attached component present when the step begins; an attached entity becomes
+/// started.
+void entityOnStartFunc(Entity* entity);
+/// Queue 5. Stops every started component present when the step begins; a started entity becomes attached.
+void entityOnStopFunc(Entity* entity);
+/// Queue 0, or 6 for an ecs::EntityEvent. The component's attachBase, then queues its listen-attach step.
+void componentOnAttachFunc(Entity* entity, Component* component);
+/// Queue 3. The attached component's onDetach and detachBase; then it leaves the entity's list.
+void componentOnDetachFunc(Entity* entity, Component* component);
+/// Queue 1. ecs::EntityEvent::callTagAttachedEvents for an ecs::Tag, callComponentAttachedEvents for any
+/// other; then queues the component's start step.
+void componentListenAttachFunc(Entity* entity, Component* component);
+/// Queue 4. ecs::EntityEvent::callTagDetachedEvents for an ecs::Tag, callComponentDetachedEvents for any
+/// other.
+void componentListenDetachFunc(Entity* entity, Component* component);
+/// Queue 2. The component's startBase.
+void componentStartFunc(Entity* entity, Component* component);
+/// Queue 5. The component's stopBase.
+void componentStopFunc(Entity* entity, Component* component);
+
+/// Appends to `queue` a call that delivers `event` with `args` (entities and components), holding a
+/// reference to each argument until the call has run.
+template <class... P, class... A>
+void postEntityEvent(EntityEventQueue queue, const lang::event::Event<void(P...)>& event, A*... args) {
+    addQueue(queue, [event, held = std::make_tuple(lang::Ptr<A>(args)...)] {
+        std::apply([&event](const auto&... arg) { lang::event::call(event, arg.get()...); }, held);
+    });
+}
+
+} // namespace ecs

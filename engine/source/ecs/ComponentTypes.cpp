@@ -1,0 +1,48 @@
+#include "ComponentTypes.h"
+
+#include <algorithm>
+#include <ecs/EntityEvent.h>
+#include <ecs/Tag.h>
+#include <ecs/TagSystem.h>
+#include <ecs/Transform.h>
+#include <lang/Log.h>
+#include <string>
+
+namespace ecs::detail {
+namespace {
+
+template <class T>
+lang::Ptr<Component> create() {
+    return new T;
+}
+
+/// Registers the creator of T under its name and interns the name. The log record's function field reads
+/// "registerComponentType_impl" followed by the name without its colons.
+template <class T>
+void registerComponentType(host::ComponentFactory& factory) {
+    const std::string name = T::TYPE.name();
+    std::string function = "registerComponentType_impl" + name;
+    function.erase(std::remove(function.begin(), function.end(), ':'), function.end());
+    lang::log::log("", __FILE__, function.c_str(), __LINE__, lang::log::PRIORITY_INFO,
+                   "Loading Component: %s", name.c_str());
+    factory.registerCreator(name, &create<T>);
+    lang::Identifier::solveHandle(name);
+}
+
+} // namespace
+
+host::ComponentFactory& componentFactory() {
+    // Never destroyed: components made by it may outlive static destruction.
+    static host::ComponentFactory* const factory = new host::ComponentFactory;
+    return *factory;
+}
+
+void registerComponentTypes() {
+    host::ComponentFactory& factory = componentFactory();
+    registerComponentType<Tag>(factory);
+    registerComponentType<Transform>(factory);
+    registerComponentType<EntityEvent>(factory);
+    registerComponentType<TagSystem>(factory);
+}
+
+} // namespace ecs::detail

@@ -1,0 +1,175 @@
+#include <ecs/Component.h>
+#include <ecs/Entity.h>
+#include <ecs/EntityEvent.h>
+#include <ecs/EntityLifecycle.h>
+#include <ecs/Host.h>
+#include <ecs/Tag.h>
+#include <vector>
+
+namespace ecs {
+
+namespace detail {
+
+// Numbered in this order.
+const lang::event::Event<void(Entity*, Entity*, Entity*)> ENTITY_ATTACH;
+const lang::event::Event<void(Entity*)> ENTITY_DETACH;
+const lang::event::Event<void(Entity*)> ENTITY_ON_ATTACH;
+const lang::event::Event<void(Entity*)> ENTITY_ON_DETACH;
+const lang::event::Event<void(Entity*)> ENTITY_LISTEN_ATTACH;
+const lang::event::Event<void(Entity*)> ENTITY_LISTEN_DETACH;
+const lang::event::Event<void(Entity*)> ENTITY_ON_START;
+const lang::event::Event<void(Entity*)> ENTITY_ON_STOP;
+const lang::event::Event<void(Entity*, Component*)> COMPONENT_ON_ATTACH;
+const lang::event::Event<void(Entity*, Component*)> COMPONENT_ON_DETACH;
+const lang::event::Event<void(Entity*, Component*)> COMPONENT_LISTEN_ATTACH;
+const lang::event::Event<void(Entity*, Component*)> COMPONENT_LISTEN_DETACH;
+const lang::event::Event<void(Entity*, Component*)> COMPONENT_START;
+const lang::event::Event<void(Entity*, Component*)> COMPONENT_STOP;
+
+void listenToLifecycleSteps() {
+    // The subscriptions last as long as the process.
+    static auto* const links = new std::vector<lang::Ptr<lang::event::Link>>{
+        lang::event::listen(ENTITY_ATTACH, &entityAttachFunc),
+        lang::event::listen(ENTITY_DETACH, &entityDetachFunc),
+        lang::event::listen(ENTITY_ON_ATTACH, &entityOnAttachFunc),
+        lang::event::listen(ENTITY_ON_DETACH, &entityOnDetachFunc),
+        lang::event::listen(ENTITY_LISTEN_ATTACH, &entityListenAttachFunc),
+        lang::event::listen(ENTITY_LISTEN_DETACH, &entityListenDetachFunc),
+        lang::event::listen(ENTITY_ON_START, &entityOnStartFunc),
+        lang::event::listen(ENTITY_ON_STOP, &entityOnStopFunc),
+        lang::event::listen(COMPONENT_ON_ATTACH, &componentOnAttachFunc),
+        lang::event::listen(COMPONENT_ON_DETACH, &componentOnDetachFunc),
+        lang::event::listen(COMPONENT_LISTEN_ATTACH, &componentListenAttachFunc),
+        lang::event::listen(COMPONENT_LISTEN_DETACH, &componentListenDetachFunc),
+        lang::event::listen(COMPONENT_START, &componentStartFunc),
+        lang::event::listen(COMPONENT_STOP, &componentStopFunc),
+    };
+    static_cast<void>(links);
+}
+
+} // namespace detail
+
+namespace {
+
+bool isTag(const Component* component) {
+    return component->type() == Tag::TYPE;
+}
+
+} // namespace
+
+void entityAttachFunc(Entity* parent, Entity* entity, Entity* before) {
+    entity->doEntityDetach(); // still linked when it left a subtree that is detaching as a whole
+    if (entity->refusesParent(parent)) {
+        return;
+    }
+    entity->doEntityAttach(parent, before);
+    if (parent->state() != Entity::DETACHED && parent->state() != Entity::DETACHING) {
+        entity->callAttachEvents();
+    }
+}
+
+void entityDetachFunc(Entity* entity) {
+    if (entity->state() != Entity::DETACHING) {
+        entity->callDetachEvents();
+    }
+}
+
+void entityOnAttachFunc(Entity* entity) {
+    host::getEntityHierarchyManager().attachEntity(entity);
+    for (std::size_t i = 0; i < entity->components().size(); ++i) {
+        const lang::Ptr<Component> component = entity->components()[i];
+        component->attachBase();
+    }
+    if (entity->m_state == Entity::ATTACHING) {
+        entity->m_state = Entity::ATTACHED;
+    }
+    postEntityEvent(ENTITY_QUEUE_LISTEN_ATTACH, detail::ENTITY_LISTEN_ATTACH, entity);
+}
+
+void entityListenAttachFunc(Entity* entity) {
+    EntityEvent::callEntityListenAttach(entity);
+    postEntityEvent(ENTITY_QUEUE_START, detail::ENTITY_ON_START, entity);
+}
+
+void entityOnStartFunc(Entity* entity) {
+    const std::vector<lang::Ptr<Component>> components = entity->components();
+    for (const lang::Ptr<Component>& component : components) {
+        if (component->isAttached()) {
+            component->startBase();
+        }
+    }
+    if (entity->m_state == Entity::ATTACHED) {
+        entity->m_state = Entity::STARTED;
+    }
+}
+
+void entityOnStopFunc(Entity* entity) {
+    const std::vector<lang::Ptr<Component>> components = entity->components();
+    for (const lang::Ptr<Component>& component : components) {
+        component->stopBase();
+    }
+    if (entity->m_state == Entity::STARTED) {
+        entity->m_state = Entity::ATTACHED;
+    }
+}
+
+void entityListenDetachFunc(Entity* entity) {
+    EntityEvent::callEntityListenDetach(entity);
+}
+
+void entityOnDetachFunc(Entity* entity) {
+    const std::vector<lang::Ptr<Component>> components = entity->components();
+    for (const lang::Ptr<Component>& component : components) {
+        if (component->isAttached()) {
+            component->detachBase();
+            component->onDetach();
+        }
+    }
+    host::getEntityHierarchyManager().detachEntity(entity);
+    entity->m_state = Entity::DETACHED;
+    if (entity->parent() && entity->parent()->state() != Entity::DETACHING) {
+        entity->doEntityDetach();
+    }
+}
+
+void componentOnAttachFunc(Entity* entity, Component* component) {
+    component->attachBase();
+    postEntityEvent(ENTITY_QUEUE_LISTEN_ATTACH, detail::COMPONENT_LISTEN_ATTACH, entity, component);
+}
+
+void componentListenAttachFunc(Entity* entity, Component* component) {
+    if (isTag(component)) {
+        EntityEvent::callTagAttachedEvents(static_cast<Tag*>(component));
+    } else {
+        EntityEvent::callComponentAttachedEvents(component);
+    }
+    postEntityEvent(ENTITY_QUEUE_START, detail::COMPONENT_START, entity, component);
+}
+
+void componentStartFunc(Entity*, Component* component) {
+    if (component->isAttached()) {
+        component->startBase();
+    }
+}
+
+void componentStopFunc(Entity*, Component* component) {
+    component->stopBase();
+}
+
+void componentListenDetachFunc(Entity*, Component* component) {
+    if (isTag(component)) {
+        EntityEvent::callTagDetachedEvents(static_cast<Tag*>(component));
+    } else {
+        EntityEvent::callComponentDetachedEvents(component);
+    }
+}
+
+void componentOnDetachFunc(Entity* entity, Component* component) {
+    if (component->isAttached()) {
+        component->onDetach();
+        component->detachBase();
+    }
+    entity->eraseComponent(component);
+}
+
+} // namespace ecs

@@ -1,0 +1,29 @@
+#include "Registration.h"
+
+#include "ComponentTypes.h"
+
+#include <ecs/Align.h>
+#include <ecs/BoxDimension.h>
+#include <ecs/Camera.h>
+#include <ecs/Layout.h>
+#include <fx/Registration.h>
+#include <game/Registration.h>
+#include <util/JSONPropertyObject.h>
+
+namespace ecs::detail {
+
+void registerLibrary() {
+    static const bool registered = [] {
+        game::detail::registerLibrary();
+        fx::detail::registerLibrary();
+        util::detail::Registrar<Align::Mode>::registrar();
+        util::detail::Registrar<BoxDimension>::registrar();
+        util::detail::Registrar<Camera::ProjectionType>::registrar();
+        util::detail::Registrar<Layout::ScaleMode>::registrar();
+        registerComponentTypes();
+        return true;
+    }();
+    static_cast<void>(registered);
+}
+
+} // namespace ecs::detail

@@ -1,0 +1,217 @@
+#include "SceneSupport.h"
+
+#include <ecs/App.h>
+#include <ecs/EntityEvent.h>
+#include <lang/EventQueue.h>
+#include <stdexcept>
+
+namespace {
+
+using ecs::Entity;
+using lang::Ptr;
+using test::journal;
+using Journal = std::vector<std::string>;
+
+/// While `generations` is above its depth, its onAttach hangs a new entity with a grower below its own.
+class Grower : public test::Probe {
+public:
+    explicit Grower(int depth = 1) : m_depth(depth) {}
+    void onAttach() override {
+        if (m_depth < generations) {
+            auto* child = new Entity("g" + std::to_string(m_depth + 1));
+            child->addComponent(new Grower(m_depth + 1));
+            getEntity()->addChild(child);
+        }
+    }
+    void onStart() override { write("start"); }
+
+    static inline int generations = 0;
+
+private:
+    int m_depth;
+};
+
+/// Moves its entity to the other of two parents each time it starts, while `enabled`.
+class Wanderer : public ecs::Component {
+public:
+    Wanderer(Entity* first, Entity* second) : m_first(first), m_second(second) {}
+    void onStart() override {
+        if (enabled) {
+            getEntity()->setParent(getEntity()->parent() == m_first ? m_second : m_first);
+        }
+    }
+    static inline bool enabled = true;
+
+private:
+    Entity* m_first;
+    Entity* m_second;
+};
+
+/// Throws from onAttach.
+class Faulty : public test::Probe {
+public:
+    void onAttach() override {
+        write("attach");
+        throw std::runtime_error("broken");
+    }
+};
+
+bool queuesEmpty() {
+    for (int queue = 0; queue < ecs::ENTITY_QUEUE_COUNT; ++queue) {
+        if (ecs::detail::entityEventQueue(static_cast<ecs::EntityEventQueue>(queue)).hasCalls()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+using EntityEventQueueTest = test::SceneTest;
+
+TEST_F(EntityEventQueueTest, AttachesAddedDuringAttachRunInTheSameDrainBeforeAnyStart) {
+    Grower::generations = 3;
+    const Ptr<Entity> g1 = new Entity("g1");
+    g1->addComponent(new Grower);
+    m_root->addChild(g1.get());
+    ecs::flushEntityEvents();
+    Grower::generations = 0;
+
+    EXPECT_EQ(journal(), (Journal{"start g1", "start g2", "start g3"}));
+    EXPECT_EQ(g1->firstChild()->firstChild()->state(), Entity::STARTED);
+    EXPECT_TRUE(queuesEmpty());
+}
+
+TEST_F(EntityEventQueueTest, NewEntityStartsBeforeTheRemovedOneStops) {
+    const Ptr<Entity> old = probed("old");
+    m_root->addChild(old.get());
+    ecs::flushEntityEvents();
+    journal().clear();
+
+    old->detachFromParent();
+    m_root->addChild(probed("new").get());
+    ecs::flushEntityEvents();
+
+    EXPECT_EQ(journal(), (Journal{"attach new", "start new", "stop old", "detach old"}));
+}
+
+TEST_F(EntityEventQueueTest, ElevenPassesWarnOnceAndRunToTheEnd) {
+    test::LogCapture log;
+    Grower::generations = 11;
+    const Ptr<Entity> g1 = new Entity("g1");
+    g1->addComponent(new Grower);
+    m_root->addChild(g1.get());
+    ecs::flushEntityEvents();
+    Grower::generations = 0;
+
+    EXPECT_EQ(journal().size(), 11u);
+    EXPECT_EQ(journal().back(), "start g11");
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "flushEvents",
+                        "Attach/Detach event queue flush depth exceeded 10"),
+              1);
+    EXPECT_TRUE(queuesEmpty());
+}
+
+TEST_F(EntityEventQueueTest, EndlessCascadeInOneQueueStopsAndWaitsForTheNextFlush) {
+    test::LogCapture log;
+    Grower::generations = 1000000;
+    const Ptr<Entity> g1 = new Entity("g1");
+    g1->addComponent(new Grower);
+    m_root->addChild(g1.get());
+    ecs::flushEntityEvents();
+
+    const std::string error =
+        "Attach/Detach event queue still queues calls after 100 passes; 1 calls wait for "
+        "the next flush";
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "flushEvents", error), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "flushEvents",
+                        "Attach/Detach event queue flush depth exceeded 10"),
+              1);
+    EXPECT_TRUE(journal().empty()) << "nothing starts while the attach queue does not settle";
+    EXPECT_FALSE(queuesEmpty());
+
+    Grower::generations = 0; // the cascade ends: the next flush finishes the work
+    ecs::flushEntityEvents();
+    EXPECT_EQ(journal().size(), 101u);
+    EXPECT_TRUE(queuesEmpty());
+}
+
+TEST_F(EntityEventQueueTest, EndlessCascadeAcrossQueuesStopsAfterTheRoundLimit) {
+    test::LogCapture log;
+    const Ptr<Entity> left = new Entity("left");
+    const Ptr<Entity> right = new Entity("right");
+    m_root->addChild(left.get());
+    m_root->addChild(right.get());
+    const Ptr<Entity> wanderer = new Entity("wanderer");
+    wanderer->addComponent(new Wanderer(left.get(), right.get()));
+    left->addChild(wanderer.get());
+    ecs::flushEntityEvents();
+
+    EXPECT_EQ(
+        log.count(lang::log::PRIORITY_ERROR, "flushEvents",
+                  "Attach/Detach events still queue more after 100 rounds; they wait for the next flush"),
+        1);
+    EXPECT_FALSE(queuesEmpty());
+
+    Wanderer::enabled = false;
+    ecs::flushEntityEvents();
+    Wanderer::enabled = true;
+    EXPECT_TRUE(queuesEmpty());
+    EXPECT_EQ(wanderer->state(), Entity::STARTED);
+}
+
+TEST_F(EntityEventQueueTest, StepThatThrowsLeavesTheRestForTheNextFlush) {
+    const Ptr<Entity> bad = new Entity("bad");
+    bad->addComponent(new Faulty);
+    m_root->addChild(bad.get());
+    m_root->addChild(probed("good").get());
+
+    EXPECT_THROW(ecs::flushEntityEvents(), std::runtime_error);
+    EXPECT_EQ(journal(), (Journal{"attach bad"}));
+    ecs::flushEntityEvents();
+    EXPECT_EQ(journal(), (Journal{"attach bad", "attach good", "start good"}))
+        << "the step that threw is not run again";
+    EXPECT_EQ(bad->state(), Entity::ATTACHING);
+    EXPECT_TRUE(queuesEmpty());
+}
+
+TEST_F(EntityEventQueueTest, HandlerComponentListensBeforeStartsAndTheDrainEndsEmpty) {
+    std::vector<std::string> heard;
+    struct Ear {
+        std::vector<std::string>* heard;
+        void component(ecs::Component* component) {
+            heard->push_back(component->type().text() + " on " + component->getEntity()->name());
+        }
+    } ear{&heard};
+    m_root->addChild(probed("a").get());
+    m_root->registerAttachHandler<ecs::Component>({&ear, &Ear::component});
+    ecs::flushEntityEvents();
+
+    EXPECT_EQ(heard, (Journal{"test::Probe on a", "ecs::EntityEvent on root"}));
+    EXPECT_EQ(journal(), (Journal{"attach a", "start a"}));
+    EXPECT_TRUE(queuesEmpty());
+}
+
+TEST_F(EntityEventQueueTest, FrameFlushRunsTenDeferredDrainsWithoutAgeingAndThenTheEntityQueues) {
+    test::LogCapture log;
+    int runs = 0;
+    std::function<void()> again = [&runs, &again] {
+        ++runs;
+        lang::event::detail::addQueue(0, again);
+    };
+    lang::event::detail::addQueue(0, again);
+    bool delayed = false;
+    lang::event::detail::addQueue(1.0f, [&delayed] { delayed = true; });
+    const Ptr<Entity> a = probed("a");
+    m_root->addChild(a.get());
+
+    ecs::App::flushEvents(0.6f);
+    ecs::App::flushEvents(0.6f);
+
+    EXPECT_EQ(runs, 20);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "App::updateApp", "Event queue flush depth exceeded 10"),
+              2);
+    EXPECT_FALSE(delayed) << "the flush ages no delayed call";
+    EXPECT_EQ(a->state(), Entity::STARTED);
+    lang::event::clearEvents();
+}
+
+} // namespace

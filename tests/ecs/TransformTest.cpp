@@ -1,0 +1,71 @@
+#include "SceneSupport.h"
+
+#include <ecs/Transform.h>
+#include <lang/Event.h>
+
+namespace {
+
+using ecs::Entity;
+using lang::Ptr;
+
+math::Transform translated(float x, float y, float z = 0) {
+    math::Transform transform;
+    transform.matrix.setTranslation({x, y, z});
+    return transform;
+}
+
+class TransformTest : public test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        m_link = lang::event::listen(ecs::Transform::EVENT_TRANSFORM_Z_CHANGED,
+                                     [this](ecs::Transform* transform) { m_changed.push_back(transform); });
+    }
+
+    Ptr<lang::event::Link> m_link;
+    std::vector<ecs::Transform*> m_changed;
+};
+
+TEST_F(TransformTest, DepthEventOnAttachAndOnlyWhenZChanges) {
+    const Ptr<Entity> e = new Entity;
+    auto* transform = new ecs::Transform;
+    e->addComponent(transform);
+    transform->setLocal(translated(0, 0, 5));
+    EXPECT_TRUE(m_changed.empty()) << "a detached transform is quiet";
+
+    m_root->addChild(e.get());
+    ecs::flushEntityEvents();
+    EXPECT_EQ(m_changed, (std::vector<ecs::Transform*>{transform})) << "attaching always announces";
+
+    m_changed.clear();
+    transform->setLocal(translated(3, 4, 5));
+    EXPECT_TRUE(m_changed.empty()) << "x and y only";
+    transform->setLocal(translated(3, 4, 6));
+    EXPECT_EQ(m_changed, (std::vector<ecs::Transform*>{transform}));
+}
+
+TEST(TransformPass, WorldIsParentWorldTimesLocalAndPassesThroughPlainEntities) {
+    const Ptr<Entity> root = new Entity("root");
+    root->setTransform(translated(10, 0));
+    Entity* plain = root->addChild(new Entity("plain"));
+    Entity* leaf = plain->addChild(new Entity("leaf"));
+    math::Transform scaled = translated(1, 2);
+    scaled.setScale({2, 2});
+    leaf->setTransform(scaled);
+    Entity* below = leaf->addChild(new Entity("below"));
+    below->setTransform(translated(1, 1, 3));
+
+    EXPECT_EQ(below->getWorldTransform(), math::Transform()) << "identity before the first pass";
+    ecs::Transform::updateWorldTransforms(root.get());
+
+    EXPECT_EQ(plain->getWorldTransform().matrix, root->getWorldTransform().matrix);
+    EXPECT_EQ(leaf->getWorldTransform().matrix.getTranslation(), (math::float3{11, 2, 0}));
+    EXPECT_EQ(below->getWorldTransform().matrix.getTranslation(), (math::float3{13, 4, 3}));
+    EXPECT_EQ(below->getWorldTransform().mode, math::Transform::MODE_3D);
+    EXPECT_EQ(plain->getTransform(), math::Transform()) << "no transform of its own";
+
+    const Ptr<Entity> lone = new Entity;
+    EXPECT_EQ(lone->getWorldTransform(), math::Transform());
+}
+
+} // namespace
