@@ -10,6 +10,7 @@
 #include <pf/RecordingLauncherBackend.h>
 #include <pf/ScriptedAlertBackend.h>
 #include <pf/Store.h>
+#include <support/LogCapture.h>
 #include <util/RegistryAccessor.h>
 #include <util/Settings.h>
 
@@ -231,9 +232,9 @@ TEST_F(AppraterTest, ARegistryMemberOfAnotherTypeIsKeptAndLogged) {
         util::RegistryAccessor accessor;
         accessor.registry()["zelmar"] = "not an object";
     }
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_FALSE(Apprater::check(m_rules));
-    EXPECT_FALSE(log.events.empty());
+    EXPECT_FALSE(log.records.empty());
     util::RegistryAccessor accessor;
     EXPECT_EQ(accessor.registry().get("zelmar"), util::JSON("not an object"));
 }

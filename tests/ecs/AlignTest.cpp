@@ -1,15 +1,14 @@
-#include "JSONTestSupport.h"
-#include "LogRecorder.h"
-
 #include <ecs/Align.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <support/JSONText.h>
+#include <support/LogCapture.h>
 
 namespace {
 
 using ecs::Align;
-using ecs_test::read;
-using ecs_test::written;
+using support::read;
+using support::written;
 
 TEST(AlignTest, ModesReadFromTheirNamesOrNumbers) {
     const char* names[] = {"top-left", "top",         "top-right", "left",        "middle",
@@ -29,7 +28,7 @@ TEST(AlignTest, ModesOutsideTheNineWriteTheEmptyString) {
 }
 
 TEST(AlignTest, AnUnknownNameWarnsAndGivesTopLeft) {
-    ecs_test::LogRecorder log;
+    support::LogCapture log;
     EXPECT_EQ(read<Align::Mode>("\"centre\"", Align::Mode::MIDDLE), Align::Mode::TOP_LEFT);
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].tag, "Align");

@@ -1,16 +1,15 @@
-#include "JSONTestSupport.h"
-#include "LogRecorder.h"
-
 #include <ecs/BoxDimension.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <support/JSONText.h>
+#include <support/LogCapture.h>
 
 namespace {
 
 using ecs::BoxDimension;
 using Mode = ecs::BoxDimension::Mode;
-using ecs_test::read;
-using ecs_test::written;
+using support::read;
+using support::written;
 
 TEST(BoxDimensionTest, ReadsAutoNumbersAndPercentages) {
     struct Case {
@@ -33,7 +32,7 @@ TEST(BoxDimensionTest, ReadsAutoNumbersAndPercentages) {
 TEST(BoxDimensionTest, AStringThatIsNoPercentageWarnsAndGivesAuto) {
     const char* texts[] = {"\"wide\"", "\"%\"", "\"50\"", "\" 50%\"", "\"2147483648%\"", "\"\""};
     for (const char* text : texts) {
-        ecs_test::LogRecorder log;
+        support::LogCapture log;
         EXPECT_EQ(read<BoxDimension>(text, {3, Mode::NUMBER}), BoxDimension()) << text;
         ASSERT_EQ(log.records.size(), 1u) << text;
         EXPECT_EQ(log.records[0].tag, "Layout");

@@ -1,13 +1,12 @@
-#include "JSONTestSupport.h"
-
 #include <ecs/Camera.h>
 #include <gtest/gtest.h>
+#include <support/JSONText.h>
 
 namespace {
 
 using ProjectionType = ecs::Camera::ProjectionType;
-using ecs_test::read;
-using ecs_test::written;
+using support::read;
+using support::written;
 
 TEST(CameraTest, ProjectionTypesAreTheirNumbers) {
     EXPECT_EQ(read<ProjectionType>("0"), ProjectionType::PERSPECTIVE);

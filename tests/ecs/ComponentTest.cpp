@@ -3,6 +3,7 @@
 #include <ecs/CppComponent.h>
 #include <ecs/StateMachine.h>
 #include <ecs/System.h>
+#include <support/LogCapture.h>
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(ComponentSystemsTest, JoinsSystemsInIdentifierOrderAndLeavesThemOnDetach)
 }
 
 TEST_F(ComponentSystemsTest, MissingSystemIsWarnedAboutAndNeverRemovedFrom) {
-    test::LogCapture log;
+    support::LogCapture log;
     const Ptr<Entity> a = new Entity("a");
     a->addComponent(new Joiner({MISSING, EARLY}));
     m_root->addChild(a.get());
@@ -102,7 +103,7 @@ TEST(SystemMembership, DestroyingASystemClearsTheEntriesOfItsComponents) {
     ecs::host::reset();
     journal().clear();
 
-    test::LogCapture log;
+    support::LogCapture log;
     system = nullptr;
     EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "System",
                         "Destructing system with 2 attached components, detaching..."),

@@ -4,6 +4,7 @@
 #include <ecs/EntityEvent.h>
 #include <lang/EventQueue.h>
 #include <stdexcept>
+#include <support/LogCapture.h>
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(EntityEventQueueTest, NewEntityStartsBeforeTheRemovedOneStops) {
 }
 
 TEST_F(EntityEventQueueTest, ElevenPassesWarnOnceAndRunToTheEnd) {
-    test::LogCapture log;
+    support::LogCapture log;
     Grower::generations = 11;
     const Ptr<Entity> g1 = new Entity("g1");
     g1->addComponent(new Grower);
@@ -111,7 +112,7 @@ TEST_F(EntityEventQueueTest, ElevenPassesWarnOnceAndRunToTheEnd) {
 }
 
 TEST_F(EntityEventQueueTest, EndlessCascadeInOneQueueStopsAndWaitsForTheNextFlush) {
-    test::LogCapture log;
+    support::LogCapture log;
     Grower::generations = 1000000;
     const Ptr<Entity> g1 = new Entity("g1");
     g1->addComponent(new Grower);
@@ -135,7 +136,7 @@ TEST_F(EntityEventQueueTest, EndlessCascadeInOneQueueStopsAndWaitsForTheNextFlus
 }
 
 TEST_F(EntityEventQueueTest, EndlessCascadeAcrossQueuesStopsAfterTheRoundLimit) {
-    test::LogCapture log;
+    support::LogCapture log;
     const Ptr<Entity> left = new Entity("left");
     const Ptr<Entity> right = new Entity("right");
     m_root->addChild(left.get());
@@ -191,7 +192,7 @@ TEST_F(EntityEventQueueTest, HandlerComponentListensBeforeStartsAndTheDrainEndsE
 }
 
 TEST_F(EntityEventQueueTest, FrameFlushRunsTenDeferredDrainsWithoutAgeingAndThenTheEntityQueues) {
-    test::LogCapture log;
+    support::LogCapture log;
     int runs = 0;
     std::function<void()> again = [&runs, &again] {
         ++runs;

@@ -5,14 +5,17 @@
 #include <ecs/Transform.h>
 #include <lang/Exception.h>
 #include <lang/FastDelegate.h>
+#include <support/ExceptionMessage.h>
+#include <support/JSONText.h>
+#include <support/LogCapture.h>
 #include <util/JSON.h>
 
 namespace {
 
 using ecs::Entity;
 using lang::Ptr;
+using support::parsed;
 using test::journal;
-using test::parsed;
 using test::Probe;
 
 /// The names of `root`'s subtree in pre-order.
@@ -212,7 +215,7 @@ TEST_F(EntityLifecycleTest, DetachingTwiceQueuesTheStepsOnce) {
 
 TEST_F(EntityLifecycleTest, UnknownComponentTypeThrowsAndKeepsWhatWasRead) {
     const Ptr<Entity> a = new Entity;
-    const std::string message = test::messageOf<lang::Exception>([&a] {
+    const std::string message = support::messageOf<lang::Exception>([&a] {
         a->deserialize(
             parsed(R"({"name": "a", "comps": [{"type": "ecs::Transform"}, {"type": "test::Nothing"},
                                   {"type": "ecs::Tag"}]})"));
@@ -222,8 +225,9 @@ TEST_F(EntityLifecycleTest, UnknownComponentTypeThrowsAndKeepsWhatWasRead) {
     ASSERT_EQ(a->components().size(), 1u);
     EXPECT_EQ(a->components()[0]->type(), ecs::Transform::TYPE);
 
-    EXPECT_EQ(test::messageOf<lang::Exception>([&a] { a->addComponent(lang::Identifier("test::Nothing")); }),
-              "Failed to create component with type id test::Nothing");
+    EXPECT_EQ(
+        support::messageOf<lang::Exception>([&a] { a->addComponent(lang::Identifier("test::Nothing")); }),
+        "Failed to create component with type id test::Nothing");
 }
 
 TEST_F(EntityLifecycleTest, MalformedComponentEntriesThrowJsonErrors) {
@@ -272,7 +276,7 @@ TEST(EntityTree, DetachedEntityMovesBetweenDetachedParentsAtOnce) {
 }
 
 TEST(EntityTree, ParentInsideOwnSubtreeIsRefused) {
-    test::LogCapture log;
+    support::LogCapture log;
     const Ptr<Entity> a = new Entity("a");
     Entity* b = a->addChild(new Entity("b"));
     a->setParent(b);

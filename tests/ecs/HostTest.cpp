@@ -6,6 +6,8 @@
 #include <ecs/Tag.h>
 #include <ecs/Transform.h>
 #include <lang/WeakPtr.h>
+#include <support/JSONText.h>
+#include <support/LogCapture.h>
 
 namespace {
 
@@ -31,7 +33,7 @@ TEST(HostRoot, InstallingASecondRootDropsTheFirstBeforeTheSecondAttaches) {
 
     journal().clear();
     const Ptr<Entity> second = new Entity("second");
-    second->deserialize(test::parsed(R"({"comps": [{"type": "test::Probe"}],
+    second->deserialize(support::parsed(R"({"comps": [{"type": "test::Probe"}],
                                          "children": [{"name": "child", "comps": [{"type": "test::Probe"}]}]})"));
     ecs::host::detail::setRootEntity(second.get());
 
@@ -49,7 +51,7 @@ TEST(HostRoot, InstallingASecondRootDropsTheFirstBeforeTheSecondAttaches) {
 
 TEST(HostSystems, SecondSystemOfATypeIsRefusedWithAWarning) {
     ecs::host::reset();
-    test::LogCapture log;
+    support::LogCapture log;
     const Ptr<ecs::TagSystem> first = new ecs::TagSystem;
     const Ptr<ecs::TagSystem> second = new ecs::TagSystem;
     ecs::host::addSystem(ecs::TagSystem::TYPE, first.get());
@@ -97,7 +99,7 @@ TEST_F(HostResetTest, ResetDetachesTheSceneBeforeDroppingTheSystems) {
     EXPECT_EQ(m_tagSystem->components().size(), 1u);
     journal().clear();
 
-    test::LogCapture log;
+    support::LogCapture log;
     const lang::WeakPtr<ecs::TagSystem> system = m_tagSystem;
     m_tagSystem = nullptr;
     ecs::host::reset();
@@ -136,7 +138,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         std::fprintf(stderr, "%s\n", what.c_str());
         std::exit(1);
     };
-    test::LogCapture log;
+    support::LogCapture log;
     const lang::Identifier earlier("test::InternedBeforeTheLibrary");
     ecs::host::getSystems(); // the first use
 

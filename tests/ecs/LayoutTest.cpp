@@ -1,14 +1,13 @@
-#include "JSONTestSupport.h"
-#include "LogRecorder.h"
-
 #include <ecs/Layout.h>
 #include <gtest/gtest.h>
+#include <support/JSONText.h>
+#include <support/LogCapture.h>
 
 namespace {
 
 using ScaleMode = ecs::Layout::ScaleMode;
-using ecs_test::read;
-using ecs_test::written;
+using support::read;
+using support::written;
 
 TEST(LayoutTest, ScaleModesAreWidthOrHeight) {
     EXPECT_EQ(read<ScaleMode>("\"height\""), ScaleMode::HEIGHT);
@@ -20,7 +19,7 @@ TEST(LayoutTest, ScaleModesAreWidthOrHeight) {
 
 TEST(LayoutTest, AnyOtherScaleModeLogsAnErrorAndGivesWidth) {
     for (const char* text : {"\"depth\"", "\"Height\"", "1", "null", "[\"height\"]"}) {
-        ecs_test::LogRecorder log;
+        support::LogCapture log;
         EXPECT_EQ(read<ScaleMode>(text, ScaleMode::HEIGHT), ScaleMode::WIDTH) << text;
         ASSERT_EQ(log.records.size(), 1u) << text;
         EXPECT_EQ(log.records[0].tag, "Layout");

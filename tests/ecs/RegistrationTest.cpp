@@ -7,18 +7,14 @@
 #include <game/Anchor.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <support/JSONText.h>
 #include <util/JSON.h>
 #include <util/JSONPropertyObject.h>
 
 namespace {
 
+using support::parsed;
 using util::JSON;
-
-JSON parsed(const std::string& text) {
-    JSON value;
-    value.parse(text);
-    return value;
-}
 
 /// A layout-like component with the scene properties of the ecs value types.
 class Box : public util::JSONPropertyObject {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Test doubles and a fixture shared by the scene tests: a log listener, a component that writes its
-// lifecycle calls to a journal, and a host with an installed root.
+// Test doubles and a fixture shared by the scene tests: a component that writes its lifecycle calls to a
+// journal, and a host with an installed root.
 
 #include <ecs/Component.h>
 #include <ecs/Entity.h>
@@ -10,39 +10,11 @@
 #include <ecs/TagSystem.h>
 #include <ecs/TypeIdentifier.h>
 #include <gtest/gtest.h>
-#include <lang/Log.h>
 #include <lang/Ptr.h>
 #include <string>
 #include <vector>
 
 namespace test {
-
-/// Every log record while it lives.
-class LogCapture : public lang::log::Listener {
-public:
-    LogCapture() { lang::log::addListener(this); }
-    ~LogCapture() override { lang::log::removeListener(this); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    void onLogEvent(const lang::log::Event& event) override {
-        records.push_back(event);
-        functions.emplace_back(event.function ? event.function : "");
-    }
-
-    /// The number of records with this priority, tag and message.
-    int count(int priority, const std::string& tag, const std::string& message) const {
-        int found = 0;
-        for (const lang::log::Event& record : records) {
-            found += record.priority == priority && record.tag == tag && record.message == message;
-        }
-        return found;
-    }
-
-    std::vector<lang::log::Event> records;
-    /// The function field of each record, which the record itself only points to.
-    std::vector<std::string> functions;
-};
 
 /// The lifecycle calls of the probes, as "<call> <entity name>" or "<call> <entity name>.<label>".
 inline std::vector<std::string>& journal() {
@@ -114,25 +86,5 @@ protected:
     lang::Ptr<ecs::Entity> m_root;
     lang::Ptr<ecs::TagSystem> m_tagSystem;
 };
-
-/// The parsed JSON text.
-inline util::JSON parsed(const std::string& text) {
-    util::JSON value;
-    value.parse(text);
-    return value;
-}
-
-/// The message of the exception of class Expected that `action` throws.
-template <class Expected, class Action>
-std::string messageOf(const Action& action) {
-    try {
-        action();
-    } catch (const Expected& error) {
-        return error.what();
-    } catch (const std::exception& other) {
-        return std::string("wrong exception: ") + other.what();
-    }
-    return "nothing thrown";
-}
 
 } // namespace test

@@ -3,6 +3,7 @@
 #include <ecs/Tag.h>
 #include <ecs/TagSystem.h>
 #include <ecs/Transform.h>
+#include <support/LogCapture.h>
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(TagSystemTest, ListOfAnUnusedTagIsTheOneThatFillsLater) {
 }
 
 TEST_F(TagSystemTest, OtherComponentTypesAreRefusedWithAWarning) {
-    test::LogCapture log;
+    support::LogCapture log;
     const Ptr<ecs::Transform> transform = new ecs::Transform;
     m_tagSystem->add(transform.get());
     m_tagSystem->remove(transform.get());
@@ -93,7 +94,7 @@ protected:
 };
 
 TEST_F(UnjoinedTagTest, TagThatNeverJoinedStaysOutOfALaterSystem) {
-    test::LogCapture log;
+    support::LogCapture log;
     const Ptr<Entity> e = attachedWith("e", {"a"});
     EXPECT_EQ(
         log.count(lang::log::PRIORITY_WARNING, "Component", "Failed to attach to system \"ecs::TagSystem\""),

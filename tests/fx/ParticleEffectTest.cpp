@@ -2,19 +2,15 @@
 #include <fx/Registration.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <support/JSONText.h>
 #include <util/JSON.h>
 #include <util/JSONPropertyObject.h>
 
 namespace {
 
 using fx::ParticleEffect;
+using support::parsed;
 using util::JSON;
-
-JSON parsed(const std::string& text) {
-    JSON value;
-    value.parse(text);
-    return value;
-}
 
 TEST(ParticleEffectTest, KillAndAnimationTypesAreTheirNumbers) {
     const JSON numbers = parsed("[2,1,7]");

@@ -1,21 +1,16 @@
-#include <functional>
 #include <game/Anchor.h>
 #include <game/Registration.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <support/JSONText.h>
 #include <util/JSON.h>
 #include <util/JSONPropertyObject.h>
 
 namespace {
 
 using game::Anchor;
+using support::parsed;
 using util::JSON;
-
-JSON parsed(const std::string& text) {
-    JSON value;
-    value.parse(text);
-    return value;
-}
 
 TEST(AnchorTest, OffsetRectMovesTheAnchoredPointToTheOrigin) {
     struct Case {

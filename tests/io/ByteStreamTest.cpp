@@ -1,15 +1,16 @@
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/DataInputStream.h>
 #include <io/IOException.h>
+#include <support/ExceptionMessage.h>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using support::messageOf;
 
 /// A source that reports a chosen size and hands out scripted read results, counting the reads.
 class ScriptedStream : public io::InputStream {
@@ -39,15 +40,6 @@ io::ByteArrayInputStream memory(const Bytes& bytes) {
     return io::ByteArrayInputStream(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "no exception";
-}
-
 TEST(DataInputStreamTest, ReadsBigEndianValuesWhateverTheHost) {
     io::ByteArrayInputStream bytes = memory({0xFF, 0xFE,             // short
                                              0xFF, 0xFF, 0x02,       // char, byte, bool
@@ -68,7 +60,8 @@ TEST(DataInputStreamTest, ReadsBigEndianValuesWhateverTheHost) {
 TEST(DataInputStreamTest, ShortReadThrowsAndConsumesWhatItGot) {
     io::ByteArrayInputStream bytes = memory({1, 2, 3});
     io::DataInputStream in(bytes);
-    EXPECT_EQ(messageOf([&] { in.readInt(); }), "Unexpected end of file in ByteArrayInputStream.");
+    EXPECT_EQ(messageOf<io::IOException>([&] { in.readInt(); }),
+              "Unexpected end of file in ByteArrayInputStream.");
     EXPECT_EQ(bytes.available(), 0);
 }
 
@@ -102,7 +95,7 @@ TEST(DataInputStreamTest, RefusesBadStringCounts) {
         io::ByteArrayInputStream bytes = memory(c.bytes);
         io::DataInputStream in(bytes);
         char buffer[100];
-        EXPECT_EQ(messageOf([&] {
+        EXPECT_EQ(messageOf<io::IOException>([&] {
                       if (c.size == 0) {
                           in.readUTF();
                       } else {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ftw.h>
 #include <gtest/gtest.h>
-#include <lang/Log.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -72,15 +71,5 @@ inline unsigned permissions(const std::string& path) {
     ::stat(path.c_str(), &status);
     return status.st_mode & 0777;
 }
-
-/// Collects the log records made while it lives.
-class LogCapture : public lang::log::Listener {
-public:
-    LogCapture() { lang::log::addListener(this); }
-    ~LogCapture() override { lang::log::removeListener(this); }
-    void onLogEvent(const lang::log::Event& event) override { events.push_back(event); }
-
-    std::vector<lang::log::Event> events;
-};
 
 } // namespace io::test

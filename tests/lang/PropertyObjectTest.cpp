@@ -5,6 +5,7 @@
 #include <lang/PropertyObject.h>
 #include <stdexcept>
 #include <string>
+#include <support/ExceptionMessage.h>
 #include <vector>
 
 namespace {
@@ -14,16 +15,7 @@ using lang::PropertyObject;
 using lang::Ptr;
 using lang::event::Link;
 using Strings = std::vector<std::string>;
-
-// The message of the lang::Exception that `action` throws, or "" when it throws none.
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const lang::Exception& error) {
-        return error.what();
-    }
-    return "";
-}
+using support::messageOf;
 
 // A value that counts its living copies and whose properties go through the walk handlers below.
 struct Tracked {
@@ -162,8 +154,8 @@ TEST(PropertyObjectTest, EveryConstructionAppliesHandlerAndInitialValueButFillsT
 }
 
 TEST(PropertyObjectTest, ADerivedClassCannotReuseAnInheritedName) {
-    EXPECT_EQ(messageOf([] { Clash clash; }), "Property \"b\" already registered");
-    EXPECT_EQ(messageOf([] { Clash clash; }), "Property \"b\" already registered");
+    EXPECT_EQ(messageOf<lang::Exception>([] { Clash clash; }), "Property \"b\" already registered");
+    EXPECT_EQ(messageOf<lang::Exception>([] { Clash clash; }), "Property \"b\" already registered");
     EXPECT_EQ(Base().getProperties().count("b"), 1u);
 }
 
@@ -183,7 +175,7 @@ TEST(PropertyObjectTest, LookupErrorsNameTheProperty) {
          "Property \"d\" type mismatch. Requested \"float\", actual \"int\""},
     };
     for (const auto& [action, message] : cases) {
-        EXPECT_EQ(messageOf(action), message);
+        EXPECT_EQ(messageOf<lang::Exception>(action), message);
     }
     EXPECT_EQ(base.getProperty<int>("d").get(), 2);
     EXPECT_EQ(base.getDynamicProperties().size(), 2u);
@@ -281,8 +273,9 @@ TEST(PropertyObjectTest, AllowExistingGivesAHandlerToAPropertyWithout) {
     EXPECT_EQ(first.calls, 2);
 
     Handler second;
-    EXPECT_EQ(messageOf([&] { object.registerProperty<int>("x", 7, second.delegate(), true); }),
-              "Property \"x\" already have set function");
+    EXPECT_EQ(
+        messageOf<lang::Exception>([&] { object.registerProperty<int>("x", 7, second.delegate(), true); }),
+        "Property \"x\" already have set function");
     EXPECT_EQ(property.getFunction(), first.delegate());
 }
 

@@ -9,12 +9,13 @@
 #include <lua/LuaStateMethodDispatcher.h>
 #include <stdexcept>
 #include <string>
+#include <support/ExceptionMessage.h>
 #include <vector>
 
 namespace {
 
-using lua::test::luaError;
 using lua::test::run;
+using support::messageOf;
 
 /// Base with data before the scripted part, so that the member pointers below need a `this` adjustment.
 struct Padding {
@@ -102,9 +103,9 @@ TEST_F(LuaObjectTest, ClosuresCallTheirMembers) {
 }
 
 TEST_F(LuaObjectTest, WrongArgumentTypeThrowsWithTheCallStack) {
-    EXPECT_EQ(luaError([&] { run(*state, "object.print(12)"); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "object.print(12)"); }),
               "Excepted type STRING at stack position 1 but found NUMBER\nCall stack:\ntest(1)\n(end)\n");
-    EXPECT_EQ(luaError([&] { run(*state, "object.accept('no table')"); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "object.accept('no table')"); }),
               "Excepted type TABLE at stack position 1 but found STRING\nCall stack:\ntest(1)\n(end)\n");
     EXPECT_TRUE(object->printed.empty());
 }

@@ -9,11 +9,12 @@
 #include <lua/LuaState.h>
 #include <stdexcept>
 #include <string>
+#include <support/ExceptionMessage.h>
 
 namespace {
 
-using lua::test::luaError;
 using lua::test::run;
+using support::messageOf;
 
 class LuaStateTest : public ::testing::Test {
 protected:
@@ -76,7 +77,7 @@ TEST_F(LuaStateTest, OpensOnlyTheSafeLibraries) {
 }
 
 TEST_F(LuaStateTest, RuntimeErrorCarriesTheCallStack) {
-    const std::string text = luaError([&] {
+    const std::string text = messageOf<lua::LuaException>([&] {
         run(*state, "local function inner() local t = nil; return t.field + 1 end\n"
                     "local function outer() local v = inner(); return v end\n"
                     "outer()\n");
@@ -86,7 +87,7 @@ TEST_F(LuaStateTest, RuntimeErrorCarriesTheCallStack) {
 }
 
 TEST_F(LuaStateTest, GlobalErrorThrowsItsMessageWithTheStackWhereItWasCalled) {
-    const std::string text = luaError([&] {
+    const std::string text = messageOf<lua::LuaException>([&] {
         run(*state, "local function fail() error('boom') end\n"
                     "fail()\n");
     });
@@ -94,7 +95,7 @@ TEST_F(LuaStateTest, GlobalErrorThrowsItsMessageWithTheStackWhereItWasCalled) {
 }
 
 TEST_F(LuaStateTest, CompileErrorNamesTheChunk) {
-    EXPECT_EQ(luaError([&] { run(*state, "x = = 1", "broken.lua"); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "x = = 1", "broken.lua"); }),
               "Error while compiling Lua: [string \"broken.lua\"]:1: unexpected symbol near '='");
 }
 
@@ -132,7 +133,7 @@ TEST_F(LuaStateTest, CallLeavesTheResultsInPlaceOfTheFunction) {
 // unwind normally and the interpreter keeps working.
 TEST_F(LuaStateTest, ErrorOutsideAProtectedCallThrowsAfterLuaHasUnwound) {
     bool unwound = false;
-    const std::string text = luaError([&] {
+    const std::string text = messageOf<lua::LuaException>([&] {
         ScopeSentinel sentinel{unwound};
         lua::LuaStackRestore restore(L);
         lua_pushnil(L);
@@ -188,8 +189,9 @@ TEST_F(LuaStateTest, NativeExceptionInACoroutineBecomesALuaError) {
     EXPECT_FALSE(state->globals().getBoolean("ok"));
     EXPECT_EQ(state->globals().getString("message"), "no such script");
     // coroutine.wrap rethrows it with a position of its own: then it is a script error like any other.
-    EXPECT_EQ(luaError([&] { run(*state, "coroutine.wrap(function() loadScript() end)()"); }),
-              "[string \"test\"]:1: no such script\nCall stack:\n=[C](-1)\ntest(1)\n(end)\n");
+    EXPECT_EQ(
+        messageOf<lua::LuaException>([&] { run(*state, "coroutine.wrap(function() loadScript() end)()"); }),
+        "[string \"test\"]:1: no such script\nCall stack:\n=[C](-1)\ntest(1)\n(end)\n");
 }
 
 TEST_F(LuaStateTest, ValuesOutsideTheExceptionFamilyCrossTooAsTheyAre) {
@@ -205,7 +207,7 @@ TEST_F(LuaStateTest, ValuesOutsideTheExceptionFamilyCrossTooAsTheyAre) {
 
 TEST_F(LuaStateTest, LuaErrorsInsideNativeFunctionsStayLuaErrors) {
     registerFunction(*state, "raiseLuaError", raiseLuaError);
-    EXPECT_EQ(luaError([&] { run(*state, "raiseLuaError()"); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "raiseLuaError()"); }),
               "[string \"test\"]:1: bad thing\nCall stack:\n=[C](-1)\ntest(1)\n(end)\n");
 }
 
@@ -214,7 +216,8 @@ TEST_F(LuaStateTest, ScriptThatCatchesANativeFailureGoesOn) {
     runChecked("local ok, message = pcall(loadScript)\ncaught = message");
     EXPECT_EQ(state->globals().getString("caught"), "no such script");
     // The failure the script handled is not thrown later for an unrelated error.
-    EXPECT_EQ(luaError([&] { run(*state, "error('later')"); }), "later\nCall stack:\ntest(1)\n(end)\n");
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "error('later')"); }),
+              "later\nCall stack:\ntest(1)\n(end)\n");
 }
 
 TEST_F(LuaStateTest, FailureOfANestedChunkReachesTheOuterCaller) {
@@ -232,7 +235,7 @@ TEST_F(LuaStateTest, FailureOfANestedChunkReachesTheOuterCaller) {
     lua_pushlightuserdata(L, state.get());
     lua_setfield(L, LUA_REGISTRYINDEX, "wrapper");
     registerFunction(*state, "runBroken", Runner::runBroken);
-    EXPECT_EQ(luaError([&] { run(*state, "runBroken()", "outer"); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "runBroken()", "outer"); }),
               "inner\nCall stack:\ninner(1)\n=[C](-1)\nouter(1)\n(end)\n");
     runChecked("after = 6");
 }
@@ -241,9 +244,9 @@ TEST_F(LuaStateTest, CheckTypeNamesExpectedAndFoundTypes) {
     lua::LuaStackRestore restore(L);
     lua_pushnumber(L, 1);
     EXPECT_NO_THROW(state->checkType(-1, lua::LuaState::NUMBER));
-    EXPECT_EQ(luaError([&] { state->checkType(-1, lua::LuaState::TABLE); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { state->checkType(-1, lua::LuaState::TABLE); }),
               "Excepted type TABLE at stack position -1 but found NUMBER (call stack not available)");
-    EXPECT_EQ(luaError([&] { state->toString(5); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { state->toString(5); }),
               "Excepted type STRING at stack position 5 but found INVALID (call stack not available)");
     EXPECT_THROW(state->toTable(-1), lua::LuaException);
     EXPECT_THROW(state->rawSetI(-1, 1), lua::LuaException);
@@ -365,7 +368,7 @@ TEST_F(LuaStateTest, EnvironmentTableReceivesTheChunksGlobals) {
 
     lua::LuaTable empty;
     io::ByteArrayInputStream again(code.data(), static_cast<int>(code.size()));
-    EXPECT_EQ(luaError([&] { state->compile(again, "config.lua", &empty); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { state->compile(again, "config.lua", &empty); }),
               "Excepted type TABLE at stack position -1 but found NIL (call stack not available)");
 }
 

@@ -5,11 +5,12 @@
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <string>
+#include <support/ExceptionMessage.h>
 
 namespace {
 
-using lua::test::luaError;
 using lua::test::read;
+using support::messageOf;
 
 class LuaTableTest : public ::testing::Test {
 protected:
@@ -83,9 +84,9 @@ TEST_F(LuaTableTest, IndexedReads) {
 }
 
 TEST_F(LuaTableTest, GetTableThrowsForAnythingButATable) {
-    EXPECT_EQ(luaError([&] { table.getTable("x"); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { table.getTable("x"); }),
               "Tried to get value x from table, but type was NIL instead of TABLE");
-    EXPECT_EQ(luaError([&] { table.getTable("word"); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { table.getTable("word"); }),
               "Tried to get value word from table, but type was STRING instead of TABLE");
     EXPECT_EQ(lua_gettop(L), 0);
 }
@@ -173,7 +174,7 @@ TEST_F(LuaTableTest, EmptyHandleReadsAsAnEmptyTable) {
     none.pushMember("a"); // no interpreter: nothing to push onto
 
     lua::LuaTable writable;
-    EXPECT_EQ(luaError([&] { writable.setNumber("a", 1.0f); }),
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { writable.setNumber("a", 1.0f); }),
               "Tried to set value a in an empty table handle");
     EXPECT_THROW(read(writable, "a = 1"), lua::LuaException);
 

@@ -2,7 +2,6 @@
 
 #include <io/ByteArrayInputStream.h>
 #include <lang/Ptr.h>
-#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <string>
 
@@ -18,17 +17,6 @@ inline void run(LuaState& state, const std::string& code, const std::string& nam
 inline void read(LuaTable& table, const std::string& code) {
     io::ByteArrayInputStream in(code.data(), static_cast<int>(code.size()));
     table.read(in);
-}
-
-/// The text of the lua::LuaException that `action` throws, or "no exception".
-template <class Action>
-std::string luaError(Action&& action) {
-    try {
-        action();
-    } catch (const LuaException& e) {
-        return e.what();
-    }
-    return "no exception";
 }
 
 } // namespace lua::test

@@ -5,18 +5,20 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <gtest/gtest.h>
 #include <lang/String.h>
 #include <net/HttpRequest.h>
 #include <net/HttpRequestException.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <support/ExceptionMessage.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using support::messageOf;
 
 const std::string LARGE_BODY = [] {
     std::string body(1 << 20, '\0');
@@ -24,16 +26,6 @@ const std::string LARGE_BODY = [] {
         body[i] = static_cast<char>('a' + i % 26);
     return body;
 }();
-
-/// The message of the net::HttpRequestException that `action` throws, or "no exception".
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const net::HttpRequestException& e) {
-        return e.what();
-    }
-    return "no exception";
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -131,7 +123,7 @@ TEST(HttpRequestRawTest, RefusesOnlyAnOkAnswerWithNeitherHeadersNorBody) {
         server.answerOnce(c.reply);
         lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
         if (c.status == 0) {
-            EXPECT_EQ(messageOf([&] { request->get(server.url("/")); }),
+            EXPECT_EQ(messageOf<net::HttpRequestException>([&] { request->get(server.url("/")); }),
                       "HTTP response with status 200-OK but no headers and no body")
                 << c.reply;
         } else {
@@ -144,7 +136,8 @@ TEST(HttpRequestRawTest, TimesOutOnASilentServer) {
     nettest::RawServer silent;
     lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
     request->setConnectionTimeout(200);
-    EXPECT_EQ(messageOf([&] { request->get(silent.url("/")); }), "HTTP request did timeout");
+    EXPECT_EQ(messageOf<net::HttpRequestException>([&] { request->get(silent.url("/")); }),
+              "HTTP request did timeout");
 }
 
 TEST(HttpRequestRawTest, ReportsARefusedConnectionWithTheTransportsDescription) {
@@ -157,8 +150,8 @@ TEST(HttpRequestRawTest, ReportsARefusedConnectionWithTheTransportsDescription) 
     ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), length), 0);
     ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
     lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
-    const std::string message =
-        messageOf([&] { request->get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"); });
+    const std::string message = messageOf<net::HttpRequestException>(
+        [&] { request->get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"); });
     ::close(socket);
     EXPECT_NE(message.find("Couldn't connect to server"), std::string::npos) << message;
 }
@@ -184,14 +177,15 @@ TEST_F(HttpRequestTest, RefusesEverySchemeButHttpAndHttps) {
         url("/redirect/ftp"),
     };
     for (const std::string& target : urls) {
-        const std::string message = messageOf([&] { m_request->get(target); });
+        const std::string message = messageOf<net::HttpRequestException>([&] { m_request->get(target); });
         EXPECT_NE(message.find("not supported"), std::string::npos) << target << ": " << message;
     }
 }
 
 TEST_F(HttpRequestTest, RefusesAUrlThatANulByteWouldCut) {
     const std::string cut = url("/status/200") + std::string(1, '\0') + "http://elsewhere.invalid/";
-    EXPECT_EQ(messageOf([&] { m_request->get(cut); }), "URL using bad/illegal format or missing URL");
+    EXPECT_EQ(messageOf<net::HttpRequestException>([&] { m_request->get(cut); }),
+              "URL using bad/illegal format or missing URL");
 }
 
 TEST(HttpRequestRawTest, SendsHeaderValuesAsTheServerShouldReadThem) {
@@ -227,7 +221,8 @@ TEST(HttpRequestHeaderTest, RefusesMalformedAndLineBreakingHeaders) {
     lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
     for (const std::string& line : lines) {
         const std::string expected = "Malformed header " + line;
-        EXPECT_EQ(messageOf([&] { request->setHeader(line); }), expected.c_str()); // what() ends at a NUL
+        EXPECT_EQ(messageOf<net::HttpRequestException>([&] { request->setHeader(line); }),
+                  expected.c_str()); // what() ends at a NUL
     }
 }
 
@@ -265,7 +260,7 @@ TEST_F(HttpRequestTest, AbortsWhenTheReceiveFunctionTakesLessOrThrows) {
         static unsigned long fail(const char*, unsigned long) { throw std::runtime_error("disk full"); }
     };
     m_request->setReceiveFunction(&Refuser::takeLess);
-    EXPECT_EQ(messageOf([&] { m_request->get(url("/large")); }),
+    EXPECT_EQ(messageOf<net::HttpRequestException>([&] { m_request->get(url("/large")); }),
               "Operation was aborted by a call-back function");
 
     m_request->setReceiveFunction(&Refuser::fail);
@@ -365,8 +360,8 @@ TEST(HttpRequestTlsTest, RefusesAPeerItCannotVerify) {
         });
         server.start();
         lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
-        message =
-            messageOf([&] { request->get("https://127.0.0.1:" + std::to_string(server.port()) + "/"); });
+        message = messageOf<net::HttpRequestException>(
+            [&] { request->get("https://127.0.0.1:" + std::to_string(server.port()) + "/"); });
     }
     run({"rm", "-rf", folder});
     EXPECT_NE(message.find("certificate"), std::string::npos) << message;

@@ -1,9 +1,8 @@
-#include "io/TestFiles.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <pf/Launcher.h>
 #include <pf/RecordingLauncherBackend.h>
+#include <support/LogCapture.h>
 #include <util/Settings.h>
 
 namespace {
@@ -58,11 +57,11 @@ TEST_F(LauncherTest, OnlyWebUrlsAndTheOpenUrlsOfKnownProgramsReachTheSystem) {
 }
 
 TEST_F(LauncherTest, ARefusalIsLoggedWithoutTheUrl) {
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_FALSE(pf::Launcher().openURL("file:///home/user/secret-token"));
-    ASSERT_EQ(log.events.size(), 1u);
-    EXPECT_EQ(log.events[0].priority, lang::log::PRIORITY_WARNING);
-    EXPECT_EQ(log.events[0].message.find("secret-token"), std::string::npos);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+    EXPECT_EQ(log.records[0].message.find("secret-token"), std::string::npos);
 }
 
 TEST_F(LauncherTest, OpenUrlReportsWhetherTheSystemAcceptedIt) {

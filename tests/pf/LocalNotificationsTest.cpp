@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pf/AppSettings.h>
 #include <pf/LocalNotifications.h>
+#include <support/LogCapture.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,19 +114,19 @@ TEST_F(LocalNotificationsTest, RemovingCancelsOneNotificationAndOnlyOfThatName) 
 
 TEST_F(LocalNotificationsTest, AScheduleThatIsNotJsonIsReplaced) {
     writeFile(appdata("localnotifications.json"), "{\"notifications\": [");
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_TRUE(m_notifications.addNotificationAfter("after_garbage", 60.0f, "", "", ""));
     EXPECT_EQ(scheduledNames(), std::vector<std::string>{"after_garbage"});
-    ASSERT_FALSE(log.events.empty());
-    EXPECT_EQ(log.events[0].priority, lang::log::PRIORITY_ERROR);
+    ASSERT_FALSE(log.records.empty());
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
 }
 
 TEST_F(LocalNotificationsTest, AnUnreadableScheduleIsKeptAndNothingIsScheduled) {
     ASSERT_EQ(::mkdir(appdata("localnotifications.json").c_str(), 0700), 0);
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_FALSE(m_notifications.addNotificationAfter("unreadable", 60.0f, "", "", ""));
     EXPECT_FALSE(m_notifications.removeNotification("unreadable"));
-    EXPECT_FALSE(log.events.empty());
+    EXPECT_FALSE(log.records.empty());
     struct stat status {};
     ASSERT_EQ(::stat(appdata("localnotifications.json").c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
@@ -181,9 +182,9 @@ TEST_F(AppSettingsTest, AMissingOrBrokenFileHoldsNothing) {
     EXPECT_FALSE(settings.isBoolean("notifications"));
     for (const char* text : {"[\"notifications\"]", "{\"notifications\": fals"}) {
         writeFile(appdata("usersettings.json"), text);
-        io::test::LogCapture log;
+        support::LogCapture log;
         EXPECT_FALSE(settings.isBoolean("notifications")) << text;
-        EXPECT_EQ(log.events.size(), 1u) << text;
+        EXPECT_EQ(log.records.size(), 1u) << text;
     }
 }
 

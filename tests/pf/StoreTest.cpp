@@ -1,5 +1,3 @@
-#include "io/TestFiles.h"
-
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
 #include <memory>
@@ -7,6 +5,7 @@
 #include <pf/Launcher.h>
 #include <pf/RecordingLauncherBackend.h>
 #include <pf/Store.h>
+#include <support/LogCapture.h>
 #include <util/Settings.h>
 
 namespace {
@@ -78,12 +77,12 @@ TEST_F(StoreTest, LaunchingTheStoreReportsAUrlTheSystemDidNotOpen) {
 
 TEST_F(StoreTest, WithoutTheStoreHostSettingNothingIsOpened) {
     util::Settings::instance().reset();
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_FALSE(
         pf::AppStoreLauncher::launchAppStore("12345", pf::AppStoreLauncher::STORE_URL, true, nullptr));
     EXPECT_TRUE(m_system->openedUrls().empty());
-    ASSERT_EQ(log.events.size(), 1u);
-    EXPECT_EQ(log.events[0].priority, lang::log::PRIORITY_ERROR);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
 }
 
 TEST_F(StoreTest, UnsupportedVariantsThrow) {
@@ -137,12 +136,12 @@ TEST_F(StoreTest, TheItemIdIsTakenFromAStoreIdOrTheAddressOfAStorePage) {
 TEST_F(StoreTest, AStoreIdBeyond32BitsIsRefusedRatherThanCut) {
     const std::shared_ptr<FakeProductSheet> sheet = installSheet();
     for (const char* id : {"2147483648", "4294967297", "99999999999999999999999"}) {
-        io::test::LogCapture log;
+        support::LogCapture log;
         RecordingStoreListener listener;
         pf::Store::showProductInStore(id, &listener);
         EXPECT_EQ(listener.calls, std::vector<std::string>{"failed"}) << id;
-        ASSERT_EQ(log.events.size(), 1u) << id;
-        EXPECT_EQ(log.events[0].tag, "Store");
+        ASSERT_EQ(log.records.size(), 1u) << id;
+        EXPECT_EQ(log.records[0].tag, "Store");
     }
     EXPECT_TRUE(sheet->itemIds.empty());
 }
@@ -168,16 +167,16 @@ TEST_F(StoreTest, AFailedLoadIsReportedOnce) {
     const std::shared_ptr<FakeProductSheet> sheet = installSheet();
     for (const Case c : {Case{false, false, true}, Case{false, true, true}, Case{true, true, false}}) {
         RecordingStoreListener listener;
-        io::test::LogCapture log;
+        support::LogCapture log;
         pf::Store::showProductInStore("12345", &listener);
         sheet->loaded(c.result, c.error);
         sheet->closed();
         EXPECT_EQ(listener.calls, std::vector<std::string>{"failed"});
-        ASSERT_EQ(log.events.size(), c.logged ? 1u : 0u);
+        ASSERT_EQ(log.records.size(), c.logged ? 1u : 0u);
         if (c.logged) {
-            EXPECT_EQ(log.events[0].tag, "Store");
-            EXPECT_EQ(log.events[0].priority, lang::log::PRIORITY_WARNING);
-            EXPECT_EQ(log.events[0].message, "Product not found in the Store");
+            EXPECT_EQ(log.records[0].tag, "Store");
+            EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+            EXPECT_EQ(log.records[0].message, "Product not found in the Store");
         }
     }
 }

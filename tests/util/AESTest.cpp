@@ -8,12 +8,14 @@
 #include <openssl/evp.h>
 #include <random>
 #include <string>
+#include <support/ExceptionMessage.h>
 #include <util/AES.h>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using support::messageOf;
 using util::AES;
 
 Bytes fromHex(const std::string& hex) {
@@ -46,16 +48,6 @@ Bytes opensslCbc(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& plain)
     EVP_CIPHER_CTX_free(context);
     out.resize(static_cast<std::size_t>(written + finalWritten));
     return out;
-}
-
-template <class Call>
-std::string messageOf(Call call) {
-    try {
-        call();
-    } catch (const lang::Exception& e) {
-        return e.what();
-    }
-    return "no exception";
 }
 
 // The example vectors of FIPS-197, appendices B and C.
@@ -209,7 +201,7 @@ TEST(AESTest, NoPadNeedsWholeBlocks) {
     AES aes(randomBytes(32, 15), AES::KEY_LENGTH_AUTO, AES::PAD_MODE_NOPAD);
     Bytes out;
     EXPECT_EQ("Encryption with PadMode = PAD_MODE_NOPAD requires input size to be multiple of BLOCK_SIZE",
-              messageOf([&] { aes.encrypt(randomBytes(20, 16), out); }));
+              messageOf<lang::Exception>([&] { aes.encrypt(randomBytes(20, 16), out); }));
 
     const Bytes plain = randomBytes(32, 17);
     Bytes cipher;
@@ -222,7 +214,7 @@ TEST(AESTest, NoPadNeedsWholeBlocks) {
 TEST(AESTest, UnknownPadModeIsRefused) {
     AES aes(randomBytes(16, 18), AES::KEY_LENGTH_AUTO, static_cast<AES::PadMode>(3));
     Bytes out{9};
-    EXPECT_EQ("Unexpected PadMode value", messageOf([&] { aes.encrypt(Bytes{1}, out); }));
+    EXPECT_EQ("Unexpected PadMode value", messageOf<lang::Exception>([&] { aes.encrypt(Bytes{1}, out); }));
     EXPECT_FALSE(aes.decrypt(randomBytes(16, 19), out));
     EXPECT_EQ(Bytes{9}, out);
 }
@@ -242,7 +234,8 @@ TEST(AESTest, BadKeyLengthsThrow) {
         {16, static_cast<AES::KeyLengthBits>(-1), "Unexpected KeyLengthBits value"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.message, messageOf([&] { AES(Bytes(c.keySize, 1), c.keyLength, AES::PAD_MODE_PKCS7); }));
+        EXPECT_EQ(c.message, messageOf<lang::Exception>(
+                                 [&] { AES(Bytes(c.keySize, 1), c.keyLength, AES::PAD_MODE_PKCS7); }));
     }
 }
 

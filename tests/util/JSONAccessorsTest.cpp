@@ -1,5 +1,4 @@
 #include <cmath>
-#include <functional>
 #include <gr/Rect.h>
 #include <gtest/gtest.h>
 #include <lang/Identifier.h>
@@ -9,49 +8,19 @@
 #include <math/float2.h>
 #include <math/float4x4.h>
 #include <string>
+#include <support/ExceptionMessage.h>
+#include <support/JSONText.h>
 #include <util/JSON.h>
 #include <util/JSONAccessors.h>
 #include <vector>
 
 namespace {
 
+using support::messageOf;
+using support::parsed;
+using support::read;
+using support::written;
 using util::JSON;
-
-JSON parsed(const std::string& text) {
-    JSON value;
-    value.parse(text);
-    return value;
-}
-
-/// The value of the JSON text `text`, which may be a bare scalar.
-JSON valueOf(const std::string& text) {
-    return parsed("[" + text + "]")[0];
-}
-
-template <class T>
-T read(const std::string& text, T value = T()) {
-    util::get(valueOf(text), value);
-    return value;
-}
-
-template <class T>
-std::string written(const T& value, JSON target = JSON()) {
-    util::set(target, value);
-    return target.toString();
-}
-
-/// The message of the exception of class Expected that `action` throws.
-template <class Expected>
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Expected& error) {
-        return error.what();
-    } catch (const std::exception& other) {
-        return std::string("wrong exception: ") + other.what();
-    }
-    return "nothing thrown";
-}
 
 math::float3 mapped(const math::Transform& transform, const math::float3& point) {
     return transform.matrix.transform(point);

@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <support/JSONText.h>
 #include <util/JSON.h>
 #include <util/JSONConversion.h>
 
 namespace {
 
+using support::parsed;
 using util::JSON;
-
-JSON parsed(const std::string& text) {
-    JSON value;
-    value.parse(text);
-    return value;
-}
 
 TEST(JSONConversionTest, DictionaryOfTextsIsValidJSONWhateverItHolds) {
     const std::map<std::string, std::string> payload = {

@@ -1,4 +1,3 @@
-#include <functional>
 #include <gr/Rect.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
@@ -7,6 +6,8 @@
 #include <math/Domain.h>
 #include <math/float2.h>
 #include <string>
+#include <support/ExceptionMessage.h>
+#include <support/JSONText.h>
 #include <util/JSON.h>
 #include <util/JSONPropertyObject.h>
 #include <vector>
@@ -49,26 +50,9 @@ struct util::JSONAccessors<test::Celsius> {
 
 namespace {
 
+using support::messageOf;
+using support::parsed;
 using util::JSON;
-
-JSON parsed(const std::string& text) {
-    JSON value;
-    value.parse(text);
-    return value;
-}
-
-/// The message of the exception of class Expected that `action` throws.
-template <class Expected>
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Expected& error) {
-        return error.what();
-    } catch (const std::exception& other) {
-        return std::string("wrong exception: ") + other.what();
-    }
-    return "nothing thrown";
-}
 
 /// A component with a property of each kind the tests need; it records the names of the properties whose
 /// change handlers ran, in order.

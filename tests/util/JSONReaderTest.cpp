@@ -2,17 +2,13 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <support/JSONText.h>
 #include <util/JSON.h>
 
 namespace {
 
+using support::parsed;
 using util::JSON;
-
-JSON parsed(const std::string& text) {
-    JSON value;
-    value.parse(text);
-    return value;
-}
 
 TEST(JSONReaderTest, ReadsWellFormedAndLooseText) {
     struct Case {

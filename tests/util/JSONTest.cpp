@@ -5,30 +5,15 @@
 #include <io/ByteArrayInputStream.h>
 #include <limits>
 #include <string>
+#include <support/ExceptionMessage.h>
+#include <support/JSONText.h>
 #include <util/JSON.h>
 
 namespace {
 
+using support::messageOf;
+using support::parsed;
 using util::JSON;
-
-JSON parsed(const std::string& text) {
-    JSON value;
-    value.parse(text);
-    return value;
-}
-
-/// The message of the JSONException that `action` throws, checking its class on the way.
-template <class Expected>
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Expected& error) {
-        return error.what();
-    } catch (const std::exception& other) {
-        return std::string("wrong exception: ") + other.what();
-    }
-    return "nothing thrown";
-}
 
 TEST(JSONTest, NumberFormsFollowHowTheNumberWasMade) {
     struct Case {

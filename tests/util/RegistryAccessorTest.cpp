@@ -10,6 +10,7 @@
 #include <lang/Log.h>
 #include <memory>
 #include <string>
+#include <support/LogCapture.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,9 +27,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 using io::test::fileExists;
-using io::test::LogCapture;
 using io::test::readFile;
 using io::test::writeFile;
+using support::LogCapture;
 using util::AES;
 using util::JSON;
 using util::RegistryAccessor;
@@ -63,14 +64,14 @@ std::string decipher(const std::string& cipherText, const Bytes& key = developme
 /// The registry's own log records (the file streams log under the tag "io").
 std::vector<lang::log::Event> registryRecords(const LogCapture& log) {
     std::vector<lang::log::Event> records;
-    std::copy_if(log.events.begin(), log.events.end(), std::back_inserter(records),
+    std::copy_if(log.records.begin(), log.records.end(), std::back_inserter(records),
                  [](const lang::log::Event& event) { return event.tag.empty(); });
     return records;
 }
 
 std::string allMessages(const LogCapture& log) {
     std::string text;
-    for (const lang::log::Event& event : log.events) {
+    for (const lang::log::Event& event : log.records) {
         text += event.message + "\n";
     }
     return text;
@@ -115,9 +116,9 @@ TEST_F(RegistryAccessorTest, FirstStartLeavesTheInstallationIdOnDisk) {
     EXPECT_EQ(io::test::permissions(path()), 0600u);
     EXPECT_FALSE(fileExists(path() + ".tmp"));
     // Only the file stream reports the missing file.
-    ASSERT_EQ(log.events.size(), 1u);
-    EXPECT_EQ(log.events[0].tag, "io");
-    EXPECT_EQ(log.events[0].message.rfind("Failed to open " + path(), 0), 0u);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].tag, "io");
+    EXPECT_EQ(log.records[0].message.rfind("Failed to open " + path(), 0), 0u);
 }
 
 TEST_F(RegistryAccessorTest, SurvivesANewProcess) {
@@ -177,7 +178,7 @@ TEST_F(RegistryAccessorTest, NestedAccessorNeitherWaitsNorReloads) {
         outer.registry()["last"] = 3;
     }
     EXPECT_EQ(fileText(), R"({"inner":2,"last":3,"outer":1})");
-    EXPECT_EQ(log.events.size(), 1u) << "one load only: " << allMessages(log);
+    EXPECT_EQ(log.records.size(), 1u) << "one load only: " << allMessages(log);
 }
 
 TEST_F(RegistryAccessorTest, AnotherThreadWaitsUntilTheAccessorEnded) {
@@ -260,7 +261,7 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
         EXPECT_EQ(fileText(), "{}");
         LogCapture log;
         EXPECT_EQ(loaded(), "{}");
-        EXPECT_TRUE(log.events.empty()) << allMessages(log);
+        EXPECT_TRUE(log.records.empty()) << allMessages(log);
     }
 }
 
@@ -272,12 +273,12 @@ TEST_F(RegistryAccessorTest, EmptyFileReadsAsNullAndIsWrittenReadably) {
             RegistryAccessor accessor;
             EXPECT_TRUE(accessor.registry().isNull());
         }
-        EXPECT_TRUE(log.events.empty()) << allMessages(log);
+        EXPECT_TRUE(log.records.empty()) << allMessages(log);
     }
     EXPECT_EQ(fileText(), "{}");
     LogCapture log;
     EXPECT_EQ(loaded(), "{}");
-    EXPECT_TRUE(log.events.empty()) << allMessages(log);
+    EXPECT_TRUE(log.records.empty()) << allMessages(log);
 
     writeFile(path(), "");
     {

@@ -2,17 +2,18 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <string>
+#include <support/ExceptionMessage.h>
 #include <thread>
 #include <util/Settings.h>
 #include <vector>
 
 namespace {
 
+using support::messageOf;
 using util::Settings;
 
 /// Sets (or, with null, removes) an environment variable and restores it at the end of the scope.
@@ -33,15 +34,6 @@ private:
     std::string m_old;
     bool m_had = false;
 };
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -155,7 +147,7 @@ TEST_F(SettingsTest, TextThatIsNoIntegerIsRefusedWithoutShowingIt) {
     for (const char* text : {"", "12abc", " 12", "1.5", "99999999999999999999", "hunter2"}) {
         SCOPED_TRACE(text);
         settings().set("requestSalt", text);
-        EXPECT_EQ(messageOf([] { settings().getInt("requestSalt", 0); }),
+        EXPECT_EQ(messageOf<lang::Exception>([] { settings().getInt("requestSalt", 0); }),
                   "Setting \"requestSalt\" is not an integer");
     }
 }
@@ -163,7 +155,8 @@ TEST_F(SettingsTest, TextThatIsNoIntegerIsRefusedWithoutShowingIt) {
 TEST_F(SettingsTest, MissingKeys) {
     EXPECT_FALSE(settings().has("clientId"));
     EXPECT_EQ(settings().getString("clientId", "fallback"), "fallback");
-    EXPECT_EQ(messageOf([] { settings().getString("clientId"); }), "Setting \"clientId\" is not set");
+    EXPECT_EQ(messageOf<lang::Exception>([] { settings().getString("clientId"); }),
+              "Setting \"clientId\" is not set");
     settings().set("clientId", "");
     EXPECT_TRUE(settings().has("clientId"));
     EXPECT_EQ(settings().getString("clientId", "fallback"), "");
@@ -199,7 +192,7 @@ TEST_F(SettingsTest, BadSettingsAreRefusedAndTheOldOnesKept) {
         if (!c.text.empty()) {
             io::test::writeFile(bad, c.text);
         }
-        const std::string message = messageOf([&] {
+        const std::string message = messageOf<lang::Exception>([&] {
             configure(c.argument.empty() ? std::vector<std::string>{"--settings", bad}
                                          : std::vector<std::string>{c.argument});
         });

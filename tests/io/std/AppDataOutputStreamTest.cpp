@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <io/AppDataOutputStream.h>
 #include <stdexcept>
+#include <support/LogCapture.h>
 #include <sys/resource.h>
 
 namespace {
@@ -81,7 +82,7 @@ void writeBeyondTheLimit(const AppDataOutputStreamTest& test, size_t bytes, bool
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    io::test::LogCapture log;
+    support::LogCapture log;
     bool threw = false;
     {
         io::AppDataOutputStream out("x.json");
@@ -92,7 +93,7 @@ void writeBeyondTheLimit(const AppDataOutputStreamTest& test, size_t bytes, bool
         }
     }
     // A failure that shows only when the stream ends is logged.
-    const bool logged = writeThrows || (log.events.size() == 1 && log.events[0].tag == "io");
+    const bool logged = writeThrows || (log.records.size() == 1 && log.records[0].tag == "io");
     std::exit(threw == writeThrows && logged && test.keptOldVersion() ? 0 : 1);
 }
 

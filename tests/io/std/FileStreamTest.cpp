@@ -7,6 +7,7 @@
 #include <io/DataInputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FileOutputStream.h>
+#include <support/LogCapture.h>
 
 namespace {
 
@@ -42,12 +43,12 @@ TEST_F(FileStreamTest, SkipsPastTheEnd) {
 }
 
 TEST_F(FileStreamTest, RefusesAPathEndingInASeparatorWithoutLogging) {
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_EQ(errorOf([&] { io::FileInputStream in(outside("data/")); }),
               "Failed to open " + outside("data/") + " with errno 22");
     EXPECT_EQ(errorOf([&] { io::FileInputStream in(outside("data\\")); }),
               "Failed to open " + outside("data/") + " with errno 22");
-    EXPECT_TRUE(log.events.empty());
+    EXPECT_TRUE(log.records.empty());
 }
 
 TEST_F(FileStreamTest, ReportsAFileItCannotCreate) {
@@ -59,10 +60,10 @@ TEST_F(FileStreamTest, ReportsAFileItCannotCreate) {
 TEST_F(FileStreamTest, RefusesToReadADirectory) {
     // A directory would open, then claim a size of gigabytes and fail every read.
     ASSERT_EQ(::mkdir(outside("folder").c_str(), 0700), 0);
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_EQ(errorOf([&] { io::FileInputStream in(outside("folder")); }),
               "Failed to open " + outside("folder") + " with errno 21 (Is a directory)");
-    EXPECT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.records.size(), 1u);
 }
 
 TEST_F(FileStreamTest, ReportsAReadError) {
@@ -73,14 +74,14 @@ TEST_F(FileStreamTest, ReportsAReadError) {
 
 TEST_F(FileStreamTest, MissingAppDataFileLogsOneErrorAndThrows) {
     writeFile(bundle("save.json"), "{}"); // never tried in place of the application-data file
-    io::test::LogCapture log;
+    support::LogCapture log;
     const std::string path = appdata("save.json");
     EXPECT_EQ(errorOf([] { io::AppDataInputStream in("save.json"); }),
               "Failed to open " + path + " with errno 2 (No such file or directory)");
-    ASSERT_EQ(log.events.size(), 1u);
-    EXPECT_EQ(log.events[0].tag, "io");
-    EXPECT_EQ(log.events[0].priority, lang::log::PRIORITY_ERROR);
-    EXPECT_EQ(log.events[0].message,
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].tag, "io");
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(log.records[0].message,
               "Failed to open " + path + " with errno 00000002 (No such file or directory)");
 }
 

@@ -1,9 +1,8 @@
 #include "pf/linux/SdlAlertBackend.h"
 
-#include "io/TestFiles.h"
-
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <support/LogCapture.h>
 
 namespace {
 
@@ -12,11 +11,11 @@ TEST(SdlAlertBackendTest, WithoutADisplayTheFailureIsLoggedAndNoButtonIsPressed)
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_EQ(pf::detail::SdlAlertBackend().run("Title", "Message", {"Ok", "Cancel"}), -1);
-    ASSERT_EQ(log.events.size(), 1u);
-    EXPECT_EQ(log.events[0].priority, lang::log::PRIORITY_ERROR);
-    EXPECT_EQ(log.events[0].message.rfind("Failed to show an alert: ", 0), 0u) << log.events[0].message;
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(log.records[0].message.rfind("Failed to show an alert: ", 0), 0u) << log.records[0].message;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <support/LogCapture.h>
 #include <sys/stat.h>
 
 namespace {
@@ -53,18 +54,18 @@ TEST_F(XdgLauncherBackendTest, TheUrlIsOneArgumentThatNoShellInterprets) {
 
 TEST_F(XdgLauncherBackendTest, AFailingXdgOpenIsReportedAsNotOpened) {
     ::setenv("FAKE_XDG_STATUS", "3", 1);
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_FALSE(m_backend.open("https://example.org/"));
-    ASSERT_EQ(log.events.size(), 1u);
-    EXPECT_EQ(log.events[0].priority, lang::log::PRIORITY_WARNING);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
 }
 
 TEST_F(XdgLauncherBackendTest, AMissingXdgOpenIsReportedAsNotOpened) {
     ::setenv("PATH", (m_folder / "empty").c_str(), 1);
-    io::test::LogCapture log;
+    support::LogCapture log;
     EXPECT_FALSE(m_backend.open("https://example.org/"));
-    ASSERT_EQ(log.events.size(), 1u);
-    EXPECT_EQ(log.events[0].message.rfind("Failed to start xdg-open", 0), 0u) << log.events[0].message;
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].message.rfind("Failed to start xdg-open", 0), 0u) << log.records[0].message;
 }
 
 TEST_F(XdgLauncherBackendTest, AnXdgOpenThatKeepsRunningHasAcceptedTheUrl) {

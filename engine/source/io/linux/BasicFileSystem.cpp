@@ -24,6 +24,19 @@ bool status(const std::string& path, struct stat& result) {
     return ::stat(path.c_str(), &result) == 0;
 }
 
+/// The type bits (S_IFMT) of the status of `path` following links, or 0 when nothing is there.
+/// @throws IOException made from `pattern` (path, errno, its text) when the status cannot be had otherwise.
+mode_t typeOf(const std::string& path, const char* pattern) {
+    struct stat result {};
+    if (!status(path, result)) {
+        if (errno == ENOENT) {
+            return 0;
+        }
+        fail(pattern, path, errno);
+    }
+    return result.st_mode & S_IFMT;
+}
+
 /// The first error of the current tree removal, which nftw's callback cannot hand back.
 thread_local int removalError = 0;
 
@@ -70,25 +83,11 @@ bool BasicFileSystem::exists(const std::string& path) {
 }
 
 bool BasicFileSystem::isFile(const std::string& path) {
-    struct stat result {};
-    if (!status(path, result)) {
-        if (errno == ENOENT) {
-            return false;
-        }
-        fail("Failed to check if {0} is a file with errno {1} ({2})", path, errno);
-    }
-    return S_ISREG(result.st_mode);
+    return typeOf(path, "Failed to check if {0} is a file with errno {1} ({2})") == S_IFREG;
 }
 
 bool BasicFileSystem::isDirectory(const std::string& path) {
-    struct stat result {};
-    if (!status(path, result)) {
-        if (errno == ENOENT) {
-            return false;
-        }
-        fail("Failed to check if {0} is a directory with errno {1} ({2})", path, errno);
-    }
-    return S_ISDIR(result.st_mode);
+    return typeOf(path, "Failed to check if {0} is a directory with errno {1} ({2})") == S_IFDIR;
 }
 
 void BasicFileSystem::createDirectory(const std::string& path, bool createMissing) {
