@@ -33,7 +33,7 @@ public:
     /// A number reads its spec from `pattern`, starting at `specPos` and running
     /// to the next "}" (or the end of the pattern): "x", "X", "d" or "i" choose an
     /// integer conversion, "0" and "#" marks a fixed-point layout ("00.0", "#.##"),
-    /// and no spec renders like printf's %g. A text ignores the spec. Numbers
+    /// and an empty spec renders like printf's %g. A text ignores its spec. Numbers
     /// always use "." as the decimal point, whatever the locale.
     ///
     /// The rendering is NUL-terminated when it fits; when it does not, the last
