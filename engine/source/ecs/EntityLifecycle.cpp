@@ -27,8 +27,9 @@ const lang::event::Event<void(Entity*, Component*)> COMPONENT_START;
 const lang::event::Event<void(Entity*, Component*)> COMPONENT_STOP;
 
 void listenToLifecycleSteps() {
-    // The subscriptions last as long as the process.
-    static auto* const links = new std::vector<lang::Ptr<lang::event::Link>>{
+    // The subscriptions last until the process exits; the event tables they live in were made by these
+    // very calls, so they are destroyed after the links.
+    static const std::vector<lang::Ptr<lang::event::Link>> links{
         lang::event::listen(ENTITY_ATTACH, &entityAttachFunc),
         lang::event::listen(ENTITY_DETACH, &entityDetachFunc),
         lang::event::listen(ENTITY_ON_ATTACH, &entityOnAttachFunc),
