@@ -11,9 +11,10 @@ namespace io {
 /// Files under the file-cache root (io::detail::fileCachePath()): downloaded content that may be thrown
 /// away.
 ///
-/// Each operation throws io::IOException for a name whose ".." components lead outside the root, and
-/// otherwise behaves as the io::BasicFileSystem operation or the file stream of the same name on the
-/// joined path.
+/// Each operation behaves as the io::BasicFileSystem operation or the file stream of the same name on the
+/// joined path, except for a name whose ".." components lead outside the root: isFile and isDirectory then
+/// answer false, with a WARNING under the tag "io", and every other operation throws io::IOException.
+/// Nothing outside the root is looked at or touched.
 class CacheFileSystem {
 public:
     /// Opens the named file for reading.

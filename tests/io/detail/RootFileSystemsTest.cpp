@@ -1,8 +1,11 @@
 #include "io/RootsFixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <io/BundleFileSystem.h>
+#include <io/BundleInputStream.h>
 #include <io/CacheFileSystem.h>
+#include <support/LogCapture.h>
 
 namespace {
 
@@ -76,14 +79,49 @@ TEST_F(RootFileSystemsTest, RefusesNamesLeadingOutOfTheirRoot) {
         EXPECT_THROW(CacheFileSystem::createOutputStream(name + "/new", true), io::IOException);
         EXPECT_THROW(CacheFileSystem::createDirectory(name + "/new", true), io::IOException);
         EXPECT_THROW(CacheFileSystem::createInputStream(name + "/file"), io::IOException);
-        EXPECT_THROW(CacheFileSystem::isFile(name + "/file"), io::IOException);
         EXPECT_THROW(CacheFileSystem::enumerate(name, "*", 3, false), io::IOException);
-        EXPECT_THROW(io::BundleFileSystem::exists(name), io::IOException);
     }
     EXPECT_THROW(CacheFileSystem::enumerate("", "../victim/*", 3, false), io::IOException);
     EXPECT_THROW(CacheFileSystem::enumerate("a", "../../*", 3, false), io::IOException);
     EXPECT_EQ(readFile(outside("victim/file")), "keep");
     EXPECT_FALSE(fileExists(outside("victim/new")));
+}
+
+TEST_F(RootFileSystemsTest, QueriesAnswerFalseForNamesLeadingOutOfTheirRoot) {
+    // Both roots sit beside "victim": a query that left its root would answer true.
+    ASSERT_EQ(::mkdir(outside("victim").c_str(), 0700), 0);
+    writeFile(outside("victim/file"), "keep");
+    CacheFileSystem::createDirectory("", false);
+
+    struct Query {
+        const char* what;
+        std::function<bool(const std::string&)> ask;
+        std::string suffix; ///< appended to the name
+        std::string root;
+    };
+    const Query queries[] = {
+        {"bundle exists", io::BundleFileSystem::exists, "/file", bundle("")},
+        {"bundle isFile", io::BundleFileSystem::isFile, "/file", bundle("")},
+        {"bundle isDirectory", io::BundleFileSystem::isDirectory, "", bundle("")},
+        {"cache isFile", CacheFileSystem::isFile, "/file", cache("")},
+        {"cache isDirectory", CacheFileSystem::isDirectory, "", cache("")},
+    };
+    const std::string names[] = {"../victim", "a/../../victim", "/../victim", "..\\victim"};
+    for (const std::string& name : names) {
+        for (const Query& query : queries) {
+            SCOPED_TRACE(name + " " + query.what);
+            support::LogCapture log;
+            EXPECT_FALSE(query.ask(name + query.suffix));
+            ASSERT_EQ(log.records.size(), 1u);
+            EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+            EXPECT_EQ(log.records[0].tag, "io");
+            EXPECT_EQ(log.records[0].message,
+                      "Name \"" + name + query.suffix + "\" leads outside of " + query.root);
+        }
+        // Opening such a name still throws.
+        EXPECT_THROW(io::BundleInputStream(name + "/file"), io::IOException);
+        EXPECT_THROW(CacheFileSystem::createInputStream(name + "/file"), io::IOException);
+    }
 }
 
 } // namespace

@@ -3,19 +3,23 @@
 #include <io/BasicFileSystem.h>
 #include <io/BundleFileSystem.h>
 #include <io/DirectoryRoots.h>
+#include <optional>
 
 namespace io {
 
 bool BundleFileSystem::exists(const std::string& name) {
-    return BasicFileSystem::exists(detail::rootedPath(detail::bundlePath(), name));
+    const std::optional<std::string> path = detail::rootedQueryPath(detail::bundlePath(), name);
+    return path && BasicFileSystem::exists(*path);
 }
 
 bool BundleFileSystem::isFile(const std::string& name) {
-    return BasicFileSystem::isFile(detail::rootedPath(detail::bundlePath(), name));
+    const std::optional<std::string> path = detail::rootedQueryPath(detail::bundlePath(), name);
+    return path && BasicFileSystem::isFile(*path);
 }
 
 bool BundleFileSystem::isDirectory(const std::string& name) {
-    return BasicFileSystem::isDirectory(detail::rootedPath(detail::bundlePath(), name));
+    const std::optional<std::string> path = detail::rootedQueryPath(detail::bundlePath(), name);
+    return path && BasicFileSystem::isDirectory(*path);
 }
 
 } // namespace io

@@ -4,6 +4,7 @@
 #include <io/CacheFileSystem.h>
 #include <io/DirectoryRoots.h>
 #include <io/PathName.h>
+#include <optional>
 
 namespace io {
 
@@ -39,11 +40,13 @@ lang::Ptr<FileOutputStream> CacheFileSystem::createOutputStream(const std::strin
 }
 
 bool CacheFileSystem::isFile(const std::string& name) {
-    return BasicFileSystem::isFile(cachePath(name));
+    const std::optional<std::string> path = detail::rootedQueryPath(detail::fileCachePath(), name);
+    return path && BasicFileSystem::isFile(*path);
 }
 
 bool CacheFileSystem::isDirectory(const std::string& name) {
-    return BasicFileSystem::isDirectory(cachePath(name));
+    const std::optional<std::string> path = detail::rootedQueryPath(detail::fileCachePath(), name);
+    return path && BasicFileSystem::isDirectory(*path);
 }
 
 void CacheFileSystem::remove(const std::string& name) {

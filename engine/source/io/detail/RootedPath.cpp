@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <io/IOException.h>
 #include <io/PathName.h>
+#include <lang/Log.h>
 #include <string_view>
 
 namespace io::detail {
@@ -27,14 +28,31 @@ bool leavesRoot(std::string_view name) {
     return false;
 }
 
+lang::Format outsideMessage(const std::string& root, const std::string& name) {
+    return lang::Format("Name \"{0}\" leads outside of {1}", name, root);
+}
+
+std::string joined(const std::string& root, const std::string& name) {
+    const bool slash = !name.empty() && name.front() == '/';
+    return PathName(root, slash ? name.substr(1) : name).path();
+}
+
 } // namespace
 
 std::string rootedPath(const std::string& root, const std::string& name) {
     if (leavesRoot(name)) {
-        throw IOException(lang::Format("Name \"{0}\" leads outside of {1}", name, root));
+        throw IOException(outsideMessage(root, name));
     }
-    const bool slash = !name.empty() && name.front() == '/';
-    return PathName(root, slash ? name.substr(1) : name).path();
+    return joined(root, name);
+}
+
+std::optional<std::string> rootedQueryPath(const std::string& root, const std::string& name) {
+    if (leavesRoot(name)) {
+        lang::log::log("io", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING, "%s",
+                       outsideMessage(root, name).format().c_str());
+        return std::nullopt;
+    }
+    return joined(root, name);
 }
 
 } // namespace io::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace io::detail {
@@ -9,5 +10,9 @@ namespace io::detail {
 /// @throws io::IOException if the name's ".." components climb above the root ("a/../../c", "/../c"), so
 ///         that a name from outside input never reaches a file outside its root.
 std::string rootedPath(const std::string& root, const std::string& name);
+
+/// rootedPath for the yes-or-no queries: a name that climbs above the root gives no path, after a WARNING
+/// under the tag "io", so that the query answers false instead of throwing.
+std::optional<std::string> rootedQueryPath(const std::string& root, const std::string& name);
 
 } // namespace io::detail
