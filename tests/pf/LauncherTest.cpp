@@ -78,14 +78,31 @@ TEST_F(LauncherTest, OpenProgramOpensItsOpenUrl) {
     EXPECT_EQ(m_system->openedUrls(), std::vector<std::string>{"dashmoor://open"});
 }
 
-TEST_F(LauncherTest, CanOpenProgramAsksForTheNameWithItsSuffixAndOpensNothing) {
-    m_system->addInstalledScheme("dashmoor-full");
-    m_system->addInstalledScheme("other");
+TEST_F(LauncherTest, CanOpenProgramOnlyAsksWhetherTheSchemeHasAHandler) {
+    // Installed schemes, also ones that are not URL schemes: the launcher must not ask about those.
+    for (const char* scheme : {"dashmoor-full", "other", "-x", "a b", "1abc", "", "a/b"}) {
+        m_system->addInstalledScheme(scheme);
+    }
+    struct Case {
+        const char* name;
+        const char* suffix;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"dashmoor", "full", true}, // dashmoor-full://open
+        {"dashmoor", "", false},    // dashmoor://open: not installed
+        {"other", "", true},        // installed, though not a program the launcher may open
+        {"Other.app+x", "", false}, // a well-formed scheme that is not installed
+        {"-x", "", false},          {"a", "b", false}, // a-b://open: not installed
+        {"a b", "", false},         {"1abc", "", false}, {"", "", false}, {"a/b", "", false},
+    };
+    support::LogCapture log;
     pf::Launcher launcher;
-    EXPECT_TRUE(launcher.canOpenProgram("dashmoor", "full")); // dashmoor-full://open
-    EXPECT_FALSE(launcher.canOpenProgram("dashmoor", ""));    // dashmoor://open: not installed
-    EXPECT_FALSE(launcher.canOpenProgram("other", ""));       // installed, but not a known program
+    for (const Case& c : cases) {
+        EXPECT_EQ(launcher.canOpenProgram(c.name, c.suffix), c.answer) << c.name << " " << c.suffix;
+    }
     EXPECT_TRUE(m_system->openedUrls().empty());
+    EXPECT_TRUE(log.records.empty()) << log.records.front().message;
 }
 
 TEST_F(LauncherTest, TheProgramListIsTakenFromTheSettingWhenTheLauncherIsMade) {

@@ -11,11 +11,12 @@ namespace pf {
 /// Hands URLs to the operating system and opens, or tests for, other installed programs through their URL
 /// schemes ("<name>://open").
 ///
-/// Only two kinds of URL ever leave the launcher: http and https URLs, and "<name>://open" where `name` is
-/// one of the programs of the setting "launcherPrograms" (util::Settings: names separated by ",", such as
+/// Only two kinds of URL are ever opened: http and https URLs, and "<name>://open" where `name` is one of
+/// the programs of the setting "launcherPrograms" (util::Settings: names separated by ",", such as
 /// "dashmoor,dashmoor-full"). Anything else ("file:///etc/passwd", "-x", a program not in the setting) is
 /// refused with a WARNING under the empty tag and reported as not opened, so that a URL from a server or a
-/// page can never start an arbitrary handler.
+/// page can never start an arbitrary handler. Asking whether a program is installed (canOpenProgram) opens
+/// nothing, so it is not limited to that list and logs nothing.
 ///
 /// ```
 /// pf::Launcher launcher;
@@ -40,9 +41,11 @@ public:
     /// @return what the system answers; false for a program not on the launcher's list.
     bool openProgram(const std::string& name);
 
-    /// Whether the system can open the URL made of `name`, then "-" and `suffix` when `suffix` is not
-    /// empty, then "://open" ("abc-full://open" for "abc" and "full"). Nothing is opened; a URL the
-    /// launcher would refuse answers false.
+    /// Whether the system has a program for the URL made of `name`, then "-" and `suffix` when `suffix` is
+    /// not empty, then "://open" ("abc-full://open" for "abc" and "full"). Nothing is opened and nothing is
+    /// logged; the answer does not depend on "launcherPrograms". A name that does not make a URL scheme (a
+    /// letter, then letters, digits, "+", "-" or ".") answers false without asking the system. On the
+    /// desktop the system gets two seconds to answer, after which the answer is false.
     bool canOpenProgram(const std::string& name, const std::string& suffix);
 
     /// Makes every launcher of the process go through `backend` from now on; null restores the desktop back

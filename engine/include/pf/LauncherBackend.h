@@ -6,9 +6,10 @@ namespace pf {
 
 /// How pf::Launcher reaches the system: the narrow seam between the portable launcher and the desktop.
 ///
-/// The launcher checks every URL before it gets here, so a back end only ever sees http and https URLs and
-/// the "<name>://open" URLs of the programs the launcher may open. The desktop back end hands them to
-/// `xdg-open`; pf::RecordingLauncherBackend keeps them for tests and headless runs. Install one with
+/// The launcher checks every URL before it gets here: open only ever sees http and https URLs and the
+/// "<name>://open" URLs of the programs the launcher may open; canOpen sees "<scheme>://open" for any
+/// well-formed scheme. The desktop back end hands them to `xdg-open` and `xdg-mime`;
+/// pf::RecordingLauncherBackend keeps them for tests and headless runs. Install one with
 /// pf::Launcher::setBackend.
 class LauncherBackend {
 public:

@@ -38,6 +38,14 @@ bool isWebUrl(const std::string& url) {
     return false;
 }
 
+/// Whether `text` is a URL scheme: a letter, then letters, digits, "+", "-" and ".".
+bool isScheme(const std::string& text) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return !text.empty() && isLetter(text.front()) && std::all_of(text.begin(), text.end(), [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
 /// The programs named by the setting "launcherPrograms", a list separated by ",".
 std::vector<std::string> allowedPrograms() {
     const std::string list = util::Settings::instance().getString("launcherPrograms", "");
@@ -101,8 +109,9 @@ bool Launcher::openProgram(const std::string& name) {
 }
 
 bool Launcher::canOpenProgram(const std::string& name, const std::string& suffix) {
-    const std::string url = (suffix.empty() ? name : name + "-" + suffix) + PROGRAM_URL_END;
-    return m_impl->check(url) && backendSlot().get()->canOpen(url);
+    // Asking opens nothing, so the program list does not apply; only a real scheme is asked about.
+    const std::string scheme = suffix.empty() ? name : name + "-" + suffix;
+    return isScheme(scheme) && backendSlot().get()->canOpen(scheme + PROGRAM_URL_END);
 }
 
 void Launcher::setBackend(std::shared_ptr<LauncherBackend> backend) {

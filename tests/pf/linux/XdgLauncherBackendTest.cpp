@@ -13,7 +13,9 @@ using io::test::fileExists;
 using io::test::readFile;
 
 /// Puts stand-ins for xdg-open and xdg-mime first on the PATH. The xdg-open stand-in writes its arguments,
-/// one per line, to "args" and exits with $FAKE_XDG_STATUS; the xdg-mime one names a handler for https only.
+/// one per line, to "args" and exits with $FAKE_XDG_STATUS; the xdg-mime one names a handler for https only
+/// and exits with $FAKE_MIME_STATUS. With $FAKE_MIME_HANG set, xdg-mime first writes its process id to
+/// "mime-pid", starts a child that writes its own to "child-pid" and waits five seconds for it.
 class XdgLauncherBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,8 +26,17 @@ protected:
                                     "exit \"${FAKE_XDG_STATUS:-0}\"\n");
         writeScript("xdg-mime", "printf '%s\\n' \"$@\" > " + m_folder / "mime-args" +
                                     "\n"
+                                    "if [ -n \"$FAKE_MIME_HANG\" ]; then\n"
+                                    "  echo $$ > " +
+                                    m_folder / "mime-pid" +
+                                    "\n"
+                                    "  sh -c 'echo $$ > " +
+                                    m_folder / "child-pid" +
+                                    "; exec sleep 5' &\n"
+                                    "  wait\n"
+                                    "fi\n"
                                     "[ \"$3\" = x-scheme-handler/https ] && echo firefox.desktop\n"
-                                    "exit 0\n");
+                                    "exit \"${FAKE_MIME_STATUS:-0}\"\n");
         ::setenv("PATH", (m_folder.path() + ":" + m_oldPath).c_str(), 1);
     }
 
@@ -33,6 +44,8 @@ protected:
         ::setenv("PATH", m_oldPath.c_str(), 1);
         ::unsetenv("FAKE_XDG_STATUS");
         ::unsetenv("FAKE_XDG_SLEEP");
+        ::unsetenv("FAKE_MIME_STATUS");
+        ::unsetenv("FAKE_MIME_HANG");
     }
 
     void writeScript(const std::string& name, const std::string& body) {
@@ -78,6 +91,31 @@ TEST_F(XdgLauncherBackendTest, CanOpenAsksXdgMimeForTheHandlerOfTheScheme) {
     EXPECT_EQ(readFile(m_folder / "mime-args"), "query\ndefault\nx-scheme-handler/https\n");
     EXPECT_FALSE(m_backend.canOpen("dashmoor://open"));
     EXPECT_FALSE(fileExists(m_folder / "args"));
+    // A handler named by an xdg-mime that then fails does not count.
+    ::setenv("FAKE_MIME_STATUS", "1", 1);
+    EXPECT_FALSE(m_backend.canOpen("https://example.org/"));
+}
+
+/// Whether process `pid` is alive: it exists and is no zombie.
+bool running(const std::string& pid) {
+    const std::string stat = readFile("/proc/" + pid + "/stat");
+    const size_t end = stat.rfind(')');
+    return stat != "(missing)" && end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' &&
+           stat[end + 2] != 'X';
+}
+
+TEST_F(XdgLauncherBackendTest, AnXdgMimeThatDoesNotAnswerIsStoppedWithWhatItStarted) {
+    ::setenv("FAKE_MIME_HANG", "1", 1);
+    support::LogCapture log;
+    EXPECT_FALSE(m_backend.canOpen("https://example.org/"));
+    for (const char* file : {"mime-pid", "child-pid"}) {
+        const std::string pid = readFile(m_folder / file);
+        ASSERT_NE(pid, "(missing)") << file;
+        EXPECT_FALSE(running(pid.substr(0, pid.find('\n')))) << file;
+    }
+    for (const lang::log::Event& record : log.records) {
+        EXPECT_GT(record.priority, lang::log::PRIORITY_WARNING) << record.message;
+    }
 }
 
 } // namespace

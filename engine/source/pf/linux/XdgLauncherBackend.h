@@ -13,7 +13,9 @@ public:
     /// browser in the foreground), the URL counts as accepted and the process is reaped in the background.
     bool open(const std::string& url) override;
 
-    /// Asks `xdg-mime query default x-scheme-handler/<scheme>`: true when it names a handler.
+    /// Asks `xdg-mime query default x-scheme-handler/<scheme>`: true when it names a handler and exits with
+    /// status 0. When it has not finished within two seconds it is killed, with everything it started, and
+    /// the answer is false.
     bool canOpen(const std::string& url) override;
 };
 
