@@ -2,15 +2,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <io/DirectoryRoots.h>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <util/JSON.h>
 #include <util/RegistryAccessor.h>
+#include <util/Settings.h>
 
 namespace {
 
 constexpr std::size_t REGISTRY_SIZE = 8192;
+
+/// Sets the setting "registryKey", which the registry needs, to a fresh random key.
+void useRandomRegistryKey() {
+    std::random_device random;
+    std::string hex;
+    for (int i = 0; i < 32; ++i) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(random() & 0xFF));
+        hex += digits;
+    }
+    util::Settings::instance().set("registryKey", hex);
+}
 
 /// One accessor cycle on an 8 KB registry: load, decipher and parse the file, then write, encipher, fsync
 /// and rename it.
@@ -20,6 +34,7 @@ void BM_RegistryAccessorCycle(benchmark::State& state) {
         throw std::runtime_error("mkdtemp failed");
     }
     io::detail::setAppdataPath(std::string(folder) + "/");
+    useRandomRegistryKey();
     std::size_t textSize = 0;
     {
         util::RegistryAccessor accessor;

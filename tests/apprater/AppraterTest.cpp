@@ -11,6 +11,7 @@
 #include <pf/ScriptedAlertBackend.h>
 #include <pf/Store.h>
 #include <support/LogCapture.h>
+#include <support/RegistryKey.h>
 #include <util/RegistryAccessor.h>
 #include <util/Settings.h>
 
@@ -35,6 +36,7 @@ protected:
         pf::AlertBox::setBackend(m_alerts);
         pf::Launcher::setBackend(m_system);
         util::Settings::instance().set("storeHost", "store.example.invalid");
+        support::useDevelopmentRegistryKey();
         lang::analytics::addListener(this);
         m_rules.appId = "12345";
     }

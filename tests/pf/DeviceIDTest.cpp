@@ -7,11 +7,13 @@
 #include <pf/InstallationID.h>
 #include <pf/UUID.h>
 #include <set>
+#include <support/RegistryKey.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <util/JSON.h>
 #include <util/RegistryAccessor.h>
 #include <util/SHA1.h>
+#include <util/Settings.h>
 
 namespace {
 
@@ -58,6 +60,12 @@ TEST(UUIDTest, GivesDistinctVersion4UUIDsWhoseRandomDigitsAllVary) {
 /// A fresh application-data folder, and so a fresh registry, per test.
 class InstallationIDTest : public io::test::RootsFixture {
 protected:
+    void SetUp() override {
+        RootsFixture::SetUp();
+        support::useDevelopmentRegistryKey();
+    }
+    void TearDown() override { util::Settings::instance().reset(); }
+
     static void storeRegistry(const JSON& value) {
         RegistryAccessor accessor;
         accessor.registry() = value;

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <io/DirectoryRoots.h>
-#include <io/FileInputStream.h>
 #include <lang/Log.h>
 #include <memory>
+#include <regex>
 #include <string>
 #include <support/LogCapture.h>
+#include <support/RegistryKey.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,10 +40,9 @@ using util::RegistryAccessor;
 const std::string CORRUPTED = "Registry load failed because the file seems to be corrupted";
 const std::string KEPT = "Registry load failed, so the file is kept and changes are not saved: ";
 
-/// The key of the committed development settings, which the registry uses when no setting names one.
+/// The key of the committed development settings, which every test sets unless it says otherwise.
 Bytes developmentKey() {
-    io::FileInputStream stream(ZELMAR_TEST_DATA_DIR "/../../settings/development.json");
-    const std::string key = util::Base16::decode(util::toJSON(stream).getString("registryKey"));
+    const std::string key = util::Base16::decode(support::developmentRegistryKey());
     return Bytes(key.begin(), key.end());
 }
 
@@ -81,6 +83,7 @@ class RegistryAccessorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         util::Settings::instance().reset();
+        support::useDevelopmentRegistryKey();
         io::detail::setAppdataPath(m_folder.path() + "/");
     }
     void TearDown() override { util::Settings::instance().reset(); }
@@ -88,6 +91,46 @@ protected:
     std::string path() const { return m_folder / "zelmar.registry"; }
     /// The deciphered registry file.
     std::string fileText() const { return decipher(readFile(path())); }
+
+    /// The files set aside beside the registry, by name.
+    std::vector<std::string> asideFiles() const {
+        std::vector<std::string> paths;
+        DIR* folder = ::opendir(m_folder.path().c_str());
+        for (const dirent* entry; folder && (entry = ::readdir(folder));) {
+            const std::string name = entry->d_name;
+            if (name.rfind("zelmar.registry.", 0) == 0 && name.size() > 11 &&
+                name.compare(name.size() - 11, 11, ".unreadable") == 0) {
+                paths.push_back(m_folder / name);
+            }
+        }
+        if (folder) {
+            ::closedir(folder);
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    void removeAsideFiles() const {
+        for (const std::string& aside : asideFiles()) {
+            ::unlink(aside.c_str());
+        }
+    }
+
+    /// Fills, with the text "taken", the aside names of the UTC seconds from now on for `seconds` seconds:
+    /// for each, the plain name and the numbered ones up to `perSecond`.
+    void occupyAsideNames(int seconds, int perSecond) const {
+        for (int second = 0; second < seconds; ++second) {
+            const std::time_t at = std::time(nullptr) + second;
+            std::tm utc{};
+            ::gmtime_r(&at, &utc);
+            char stamp[32];
+            std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+            for (int number = 1; number <= perSecond; ++number) {
+                const std::string suffix = number > 1 ? "-" + std::to_string(number) : "";
+                writeFile(path() + "." + stamp + suffix + ".unreadable", "taken");
+            }
+        }
+    }
 
     /// Writes `text` as the registry through an accessor.
     static void store(const std::string& text) {
@@ -242,27 +285,79 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
              ": Parsing JSON failed!\nReason: Not all objects/arrays have been properly closed\nLine: 2"},
         {"value without key", encipher(R"({"hunter2":{1}})"), CORRUPTED + ": Parsing JSON failed!"},
     };
+    const std::regex asideName(std::regex_replace(path(), std::regex("[.]"), "\\.") +
+                               "\\.[0-9]{8}T[0-9]{6}Z\\.unreadable");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path(), c.file);
+        ::chmod(path().c_str(), 0644);
         {
             LogCapture log;
             {
                 RegistryAccessor accessor;
                 EXPECT_EQ(accessor.registry(), JSON(JSON::Members()));
             }
+            // The damaged file is moved aside, whole and readable by its owner only, before the new one is
+            // written.
+            const std::vector<std::string> aside = asideFiles();
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(std::regex_match(aside[0], asideName)) << aside[0];
+            EXPECT_EQ(readFile(aside[0]), c.file);
+            EXPECT_EQ(io::test::permissions(aside[0]), 0600u);
+
             const std::vector<lang::log::Event> records = registryRecords(log);
-            ASSERT_EQ(records.size(), 1u);
+            ASSERT_EQ(records.size(), 2u) << allMessages(log);
             EXPECT_EQ(records[0].message, c.message);
             EXPECT_EQ(records[0].priority, lang::log::PRIORITY_ERROR);
             EXPECT_STREQ(records[0].function, "RegistryAccessor");
+            EXPECT_EQ(records[1].message, "Registry file moved to " + aside[0] +
+                                              ", since it does not decipher under the current key");
+            EXPECT_EQ(records[1].priority, lang::log::PRIORITY_WARNING);
             EXPECT_EQ(allMessages(log).find("hunter2"), std::string::npos);
         }
         EXPECT_EQ(fileText(), "{}");
         LogCapture log;
         EXPECT_EQ(loaded(), "{}");
         EXPECT_TRUE(log.records.empty()) << allMessages(log);
+        EXPECT_EQ(asideFiles().size(), 1u);
+        removeAsideFiles();
     }
+}
+
+TEST_F(RegistryAccessorTest, SettingAsideNeverReplacesAFile) {
+    // Names taken for this second and the next two, so that the move goes on to a free number.
+    occupyAsideNames(3, 2);
+    writeFile(path(), "damaged, first");
+    loaded();
+    writeFile(path(), "damaged, second");
+    loaded();
+    std::vector<std::string> kept;
+    for (const std::string& aside : asideFiles()) {
+        kept.push_back(readFile(aside));
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"damaged, first", "damaged, second", "taken", "taken", "taken",
+                                              "taken", "taken", "taken"}));
+    EXPECT_EQ(fileText(), "{}");
+}
+
+TEST_F(RegistryAccessorTest, AFileThatCannotBeSetAsideIsKept) {
+    occupyAsideNames(3, 100);
+    writeFile(path(), "damaged");
+    LogCapture log;
+    {
+        RegistryAccessor accessor;
+        accessor.registry()["lost"] = true;
+    }
+    EXPECT_EQ(readFile(path()), "damaged");
+    EXPECT_EQ(asideFiles().size(), 300u);
+    const std::vector<lang::log::Event> records = registryRecords(log);
+    ASSERT_EQ(records.size(), 2u) << allMessages(log);
+    EXPECT_EQ(records[0].message, CORRUPTED);
+    EXPECT_EQ(records[1].message.rfind(KEPT + "Failed to move " + path() + " to " + path() + ".", 0), 0u)
+        << records[1].message;
+    EXPECT_NE(records[1].message.find(" with errno 17 (File exists)"), std::string::npos);
+    EXPECT_EQ(records[1].priority, lang::log::PRIORITY_ERROR);
 }
 
 TEST_F(RegistryAccessorTest, EmptyFileReadsAsNullAndIsWrittenReadably) {
@@ -356,6 +451,14 @@ TEST_F(RegistryAccessorTest, FileThatCannotBeReadIsKept) {
          "Read only " + std::to_string(readFile(shortFile).size()) + " of the 4096 bytes of " + path()},
         {"malformed key setting", true, [] { util::Settings::instance().set("registryKey", "hunter2"); },
          false, "The setting \"registryKey\" is not 64 hexadecimal digits"},
+        {"missing key setting", true, [] { util::Settings::instance().reset(); }, false,
+         "Setting \"registryKey\" is not set"},
+        {"missing key setting, no file", true,
+         [&] {
+             ::unlink(path().c_str());
+             util::Settings::instance().reset();
+         },
+         false, "Setting \"registryKey\" is not set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,7 +478,7 @@ TEST_F(RegistryAccessorTest, FileThatCannotBeReadIsKept) {
             accessor.registry()["lost"] = true;
             // With the cause gone a write would now succeed: it must not be tried.
             exhausted.reset();
-            util::Settings::instance().reset();
+            support::useDevelopmentRegistryKey();
         }
         EXPECT_EQ(snapshot(path()), before);
         EXPECT_FALSE(fileExists(path() + ".tmp"));
@@ -442,13 +545,23 @@ TEST_F(RegistryAccessorTest, KeyComesFromTheSettings) {
     EXPECT_EQ(decipher(readFile(path()), key), R"({"a":1})");
     EXPECT_EQ(loaded(), R"({"a":1})");
 
-    // Under the development key the file reads as damaged.
-    util::Settings::instance().reset();
+    // Under the development key the file reads as damaged: it is set aside, and a fresh registry is made.
+    support::useDevelopmentRegistryKey();
     LogCapture log;
-    EXPECT_EQ(loaded(), "{}");
+    {
+        RegistryAccessor accessor;
+        EXPECT_EQ(accessor.registry().toString(), "{}");
+        accessor.registry()["b"] = 2;
+    }
     const std::vector<lang::log::Event> records = registryRecords(log);
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_FALSE(records.empty());
     EXPECT_EQ(records[0].message.rfind(CORRUPTED, 0), 0u);
+    EXPECT_EQ(fileText(), R"({"b":2})");
+
+    // The file set aside still holds what was written under its own key.
+    const std::vector<std::string> aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(decipher(readFile(aside[0]), key), R"({"a":1})");
 }
 
 } // namespace

@@ -24,22 +24,29 @@ namespace util {
 ///
 /// The file is "zelmar.registry" in the application-data folder (io::AppDataInputStream). It holds nothing
 /// but the compact JSON text of the registry enciphered by util::AES with the AES-256 key of the setting
-/// "registryKey" (util::Settings; the development key when the setting is not set), PAD_MODE_RANDOM and the
+/// "registryKey" (util::Settings, 64 hexadecimal digits; there is no built-in key), PAD_MODE_RANDOM and the
 /// all-zero initialisation vector. It is replaced whole and atomically (io::AppDataOutputStream), with mode
 /// 0600; a registry that is Null is written as an empty Object.
 ///
-/// Loading, by what the file is like (each line is logged with priority ERROR and the empty tag):
+/// Loading, by what the file is like (each line is logged with the empty tag, priority ERROR unless said):
 ///
 /// - missing (first start): an empty Object; only the file stream logs its "Failed to open" line;
-/// - not decipherable (a length that is not a multiple of 16, a bad pad): an empty Object and "Registry load
-///   failed because the file seems to be corrupted";
-/// - deciphered to text that is not JSON: an empty Object and the same line followed by ": " and the parse
+/// - not decipherable under the current key (a length that is not a multiple of 16, a bad pad, or a file
+///   written under another key): an empty Object and "Registry load failed because the file seems to be
+///   corrupted"; the file is then moved aside, in its folder, to
+///   "zelmar.registry.<UTC time as 20261214T101530Z>.unreadable" (with "-2", "-3"... before ".unreadable"
+///   when that name is taken; mode 0600), with the WARNING "Registry file moved to <path>, since it does not
+///   decipher under the current key", so that it can be recovered when its key returns. The first end then
+///   writes a fresh registry; a file is never overwritten in place. When it cannot be moved it is kept as
+///   below (unreadable);
+/// - deciphered to text that is not JSON: as above, with the ERROR line followed by ": " and the parse
 ///   error's reason and line (never the text itself);
 /// - empty: Null, nothing logged;
 /// - unreadable (a directory in its place, an input/output error, no file descriptor left, a read that stops
-///   short, a malformed key setting): an empty Object and "Registry load failed, so the file is kept and
-///   changes are not saved: " with the reason. The accessors' ends then leave the file alone; once they have
-///   all ended, the next accessor tries to load it again.
+///   short), or the key setting missing or malformed (also when there is no file): an empty Object and
+///   "Registry load failed, so the file is kept and changes are not saved: " with the reason, which names
+///   the setting when it is at fault. The accessors' ends then leave the file alone; once they have all
+///   ended, the next accessor tries to load it again.
 ///
 /// A failed write is logged as "Registry flush failed: " with the reason and leaves the previous file in
 /// place; the change stays in memory until the last accessor ends and the next one loads the file again.

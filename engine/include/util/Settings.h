@@ -26,7 +26,7 @@ namespace util {
 ///
 /// | key             | text form                                                                 |
 /// |-----------------|---------------------------------------------------------------------------|
-/// | "registryKey"   | the 32-byte key of the persistent registry as 64 hexadecimal digits       |
+/// | "registryKey"   | the 32-byte key of the persistent registry as 64 hexadecimal digits; needed |
 ///
 /// A key whose name ends in "Key", "Secret", "Salt", "Token" or "Password" is secret (isSecret()): no
 /// message, exception or dump made here shows its value, and callers must not log what they read.

@@ -1,7 +1,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/DirectoryRoots.h>
@@ -9,8 +12,10 @@
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/Mutex.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <util/AES.h>
 #include <util/Base16.h>
 #include <util/RegistryAccessor.h>
@@ -25,9 +30,9 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr const char* FILE_NAME = "zelmar.registry";
 constexpr const char* KEY_SETTING = "registryKey";
-/// The key when the setting is not set: the value of the committed development settings, which is no secret.
-constexpr const char* DEVELOPMENT_KEY = "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF";
 constexpr std::size_t KEY_SIZE = 32;
+/// How many names a file set aside may try within one second before the move gives up.
+constexpr int ASIDE_ATTEMPTS = 100;
 
 template <class Buffer>
 void wipe(Buffer& buffer) {
@@ -51,9 +56,10 @@ public:
     AES& aes() { return m_aes; }
 
 private:
-    /// @throws lang::Exception when the setting is not 64 hexadecimal digits; the message never shows it.
+    /// @throws lang::Exception when the setting is not set or is not 64 hexadecimal digits; the message names
+    ///         the setting and never shows its value.
     static SecretBytes key() {
-        std::string text = Settings::instance().getString(KEY_SETTING, DEVELOPMENT_KEY);
+        std::string text = Settings::instance().getString(KEY_SETTING);
         for (char& c : text) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
@@ -76,15 +82,72 @@ private:
     AES m_aes;
 };
 
-/// Whether the registry file is plainly absent, as at first start.
-bool fileIsMissing() {
+/// The path of the registry file.
+std::string filePath() {
     std::string path = io::detail::appdataPath();
     if (!path.empty() && path.back() != '/') {
         path += '/';
     }
-    path += FILE_NAME;
+    return path + FILE_NAME;
+}
+
+/// Whether the registry file is plainly absent, as at first start.
+bool fileIsMissing() {
     struct stat status {};
-    return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+    return ::lstat(filePath().c_str(), &status) != 0 && errno == ENOENT;
+}
+
+/// The time now in UTC, as "20261214T101530Z".
+std::string timeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char text[32] = "";
+    if (::gmtime_r(&now, &utc)) {
+        std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    }
+    return text;
+}
+
+/// Renames `from` to `to` unless `to` exists. @return false with errno set when it did not.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without that flag: a second link fails as well when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+/// Moves the registry file out of the way, within its folder, to "zelmar.registry.<time stamp>.unreadable"
+/// (with "-2", "-3"... before ".unreadable" when that name is taken) and makes it readable by its owner only.
+/// No existing file is ever replaced. @return the new path. @throws io::IOException when it cannot be moved.
+std::string setFileAside() {
+    const std::string from = filePath();
+    const std::string stamp = timeStamp();
+    for (int attempt = 1;; ++attempt) {
+        const std::string to = from + "." + stamp +
+                               (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".unreadable";
+        if (renameWithoutReplacing(from, to)) {
+            // A link moved aside keeps its target's mode; only the file itself is restricted.
+            const int descriptor = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (descriptor >= 0) {
+                ::fchmod(descriptor, S_IRUSR | S_IWUSR);
+                ::close(descriptor);
+            }
+            return to;
+        }
+        const int error = errno;
+        if (error != EEXIST || attempt == ASIDE_ATTEMPTS) {
+            throw io::IOException(lang::Format("Failed to move {0} to {1} with errno {2} ({3})", from, to,
+                                               error, std::strerror(error)));
+        }
+    }
 }
 
 /// All the bytes of the registry file.
@@ -125,20 +188,27 @@ public:
         Bytes plainText;
         bool deciphered = false;
         try {
-            deciphered = RegistryCipher().aes().decrypt(readFile(), plainText);
-        } catch (const std::exception& e) {
-            // A missing file is the first start: the stream has logged it, and the first end creates it.
-            if (!fileIsMissing()) {
-                writable = false;
-                lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
-                               "Registry load failed, so the file is kept and changes are not saved: %s",
-                               e.what());
+            // The key first: without it nothing may be written, whatever the file is like.
+            const std::unique_ptr<RegistryCipher> cipher = std::make_unique<RegistryCipher>();
+            Bytes cipherText;
+            try {
+                cipherText = readFile();
+            } catch (const std::exception&) {
+                // A missing file is the first start: the stream has logged it, and the first end creates it.
+                if (fileIsMissing()) {
+                    return;
+                }
+                throw;
             }
+            deciphered = cipher->aes().decrypt(cipherText, plainText);
+        } catch (const std::exception& e) {
+            keepFile(e.what());
             return;
         }
         if (!deciphered) {
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                            "Registry load failed because the file seems to be corrupted");
+            setAside();
             return;
         }
         try {
@@ -147,6 +217,29 @@ public:
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                            "Registry load failed because the file seems to be corrupted: %s",
                            describeWithoutText(e).c_str());
+            setAside();
+        }
+    }
+
+    /// Leaves the file as it is: no accessor's end writes it.
+    void keepFile(const char* reason) {
+        value = JSON(JSON::Members());
+        writable = false;
+        lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
+                       "Registry load failed, so the file is kept and changes are not saved: %s", reason);
+    }
+
+    /// Moves a file that the key does not decipher out of the way, so that it can be read again when its
+    /// key returns; when it cannot be moved it is kept where it is.
+    void setAside() {
+        value = JSON(JSON::Members());
+        try {
+            const std::string aside = setFileAside();
+            lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_WARNING,
+                           "Registry file moved to %s, since it does not decipher under the current key",
+                           aside.c_str());
+        } catch (const std::exception& e) {
+            keepFile(e.what());
         }
     }
 
