@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <dirent.h>
@@ -10,7 +11,6 @@
 #include <io/DirectoryRoots.h>
 #include <lang/Log.h>
 #include <memory>
-#include <regex>
 #include <string>
 #include <support/LogCapture.h>
 #include <support/RegistryKey.h>
@@ -61,6 +61,15 @@ std::string decipher(const std::string& cipherText, const Bytes& key = developme
         return "(undecipherable)";
     }
     return std::string(plainText.begin(), plainText.end());
+}
+
+/// Whether `suffix` is what a file set aside adds to the registry's name: ".20261214T101530Z.unreadable".
+bool isStampedAside(const std::string& suffix) {
+    const std::string form = ".########T######Z.unreadable";
+    return suffix.size() == form.size() &&
+           std::equal(form.begin(), form.end(), suffix.begin(), [](char f, char c) {
+               return f == '#' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : f == c;
+           });
 }
 
 /// The registry's own log records (the file streams log under the tag "io").
@@ -285,8 +294,6 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
              ": Parsing JSON failed!\nReason: Not all objects/arrays have been properly closed\nLine: 2"},
         {"value without key", encipher(R"({"hunter2":{1}})"), CORRUPTED + ": Parsing JSON failed!"},
     };
-    const std::regex asideName(std::regex_replace(path(), std::regex("[.]"), "\\.") +
-                               "\\.[0-9]{8}T[0-9]{6}Z\\.unreadable");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path(), c.file);
@@ -301,7 +308,7 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
             // written.
             const std::vector<std::string> aside = asideFiles();
             ASSERT_EQ(aside.size(), 1u);
-            EXPECT_TRUE(std::regex_match(aside[0], asideName)) << aside[0];
+            EXPECT_TRUE(isStampedAside(aside[0].substr(path().size()))) << aside[0];
             EXPECT_EQ(readFile(aside[0]), c.file);
             EXPECT_EQ(io::test::permissions(aside[0]), 0600u);
 
