@@ -106,6 +106,7 @@ LuaState::LuaState() {
         lua_pushlightuserdata(m_state, &wrapperKey);
         lua_pushlightuserdata(m_state, this);
         lua_rawset(m_state, LUA_REGISTRYINDEX);
+        LuaTable::registerFieldReader(m_state);
         for (const LuaLibrary& library : libsToOpen) {
             lua_pushcfunction(m_state, library.open);
             lua_pushstring(m_state, library.name);
