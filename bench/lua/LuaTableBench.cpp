@@ -37,6 +37,24 @@ void LuaTableGetNumber(benchmark::State& bench) {
 }
 BENCHMARK(LuaTableGetNumber);
 
+// A table with a metatable reads its keys through a protected call.
+void LuaTableGetNumberWithMetatable(benchmark::State& bench) {
+    Table fixture;
+    lua_State* L = fixture.state.getState();
+    fixture.table.getRef();
+    lua_newtable(L);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+    for (auto _ : bench) {
+        float sum = 0;
+        for (int i = 0; i < kReads; ++i)
+            sum += fixture.table.getNumber(fixture.keys[i % 100].c_str());
+        benchmark::DoNotOptimize(sum);
+    }
+    bench.SetItemsProcessed(bench.iterations() * kReads);
+}
+BENCHMARK(LuaTableGetNumberWithMetatable);
+
 void RawLuaGet(benchmark::State& bench) {
     Table fixture;
     lua_State* L = fixture.state.getState();

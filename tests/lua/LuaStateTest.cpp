@@ -94,6 +94,105 @@ TEST_F(LuaStateTest, GlobalErrorThrowsItsMessageWithTheStackWhereItWasCalled) {
     EXPECT_EQ(text, "boom\nCall stack:\ntest(1)\ntest(2)\n(end)\n");
 }
 
+// `error` raises its value as it is; only the exception that reaches C++ carries the call stack.
+TEST_F(LuaStateTest, ScriptsCatchTheValueTheyRaised) {
+    const struct {
+        const char* code;
+        const char* expected; // what the script computes into `result`
+    } cases[] = {
+        {"local ok, e = pcall(error, 'boom') result = e", "boom"},
+        {"local ok, e = pcall(function() error('boom') end) result = e", "boom"},
+        {"local ok, e = pcall(error, 'line 1\\nline 2') result = e", "line 1\nline 2"},
+        {"local t = {} local ok, e = pcall(error, t) result = tostring(e == t)", "true"},
+        {"local ok, e = pcall(error, 42) result = type(e) .. ' ' .. e", "number 42"},
+        {"local ok, e = pcall(error) result = type(e)", "nil"},
+        {"local ok, e = xpcall(function() error('boom') end, function(m) return 'handled ' .. m end) "
+         "result = e",
+         "handled boom"},
+        {"local ok, e = coroutine.resume(coroutine.create(function() error('boom') end)) result = e", "boom"},
+    };
+    for (const auto& c : cases) {
+        runChecked(c.code);
+        EXPECT_EQ(state->globals().getString("result"), c.expected) << c.code;
+    }
+}
+
+TEST_F(LuaStateTest, ErrorThatReachesTheEngineCarriesOneCallStack) {
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        // A value caught and raised again gets the stack of the second raise only.
+        {"local ok, e = pcall(error, 'boom')\nerror(e)", "boom\nCall stack:\ntest(2)\n(end)\n"},
+        {"local function fail() error({}) end\nfail()",
+         "(error object is a table value)\nCall stack:\ntest(1)\ntest(2)\n(end)\n"},
+        {"error(42)", "42\nCall stack:\ntest(1)\n(end)\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, c.code); }), c.message) << c.code;
+}
+
+/// `count` copies of `line`.
+std::string repeated(const std::string& line, int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += line;
+    return lines;
+}
+
+/// A native function that stores the call stack of its caller in the global "trace".
+int recordTrace(lua_State* L) {
+    const std::string trace = lua::LuaState::getStackTrace(L);
+    lua_pushlstring(L, trace.data(), trace.size());
+    lua_setglobal(L, "trace");
+    return 0;
+}
+
+TEST_F(LuaStateTest, LongCallStacksKeepTheirFirstAndLastLevels) {
+    registerFunction(*state, "recordTrace", recordTrace);
+    // down(0) is listed as line 2, every other down() as line 3, the chunk as line 5.
+    const std::string code = "local function down(n)\n"
+                             "  if n == 0 then recordTrace() return end\n"
+                             "  return (down(n - 1))\n"
+                             "end\n"
+                             "down(...)\n";
+    const std::string shortened =
+        "test(2)\n" + repeated("test(3)\n", 9) + "...\n" + repeated("test(3)\n", 10) + "test(5)\n";
+    const struct {
+        int depth; // the levels listed are depth + 2
+        std::string levels;
+    } cases[] = {
+        {0, "test(2)\ntest(5)\n"},
+        {19, "test(2)\n" + repeated("test(3)\n", 19) + "test(5)\n"},
+        {20, shortened},
+        {5000, shortened},
+    };
+    for (const auto& c : cases) {
+        lua::LuaStackRestore restore(L);
+        ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "test"), 0);
+        lua_pushinteger(L, c.depth);
+        state->call(1, 0);
+        EXPECT_EQ(state->globals().getString("trace"), "\nCall stack:\n" + c.levels + "(end)\n") << c.depth;
+    }
+}
+
+TEST_F(LuaStateTest, StackOverflowGivesAShortMessage) {
+    const std::string levels = repeated("test(1)\n", 10) + "...\n" + repeated("test(1)\n", 11);
+    const struct {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"local function f() return f() + 1 end f()", "[string \"test\"]:1: stack overflow"},
+        {"local t = setmetatable({}, { __index = function(t, k) return t[k] end }) local x = t.x",
+         "[string \"test\"]:1: C stack overflow"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, c.code); }),
+                  std::string(c.error) + "\nCall stack:\n" + levels + "(end)\n")
+            << c.code;
+    runChecked("after = 10");
+}
+
 TEST_F(LuaStateTest, CompileErrorNamesTheChunk) {
     EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "x = = 1", "broken.lua"); }),
               "Error while compiling Lua: [string \"broken.lua\"]:1: unexpected symbol near '='");
@@ -218,6 +317,9 @@ TEST_F(LuaStateTest, ScriptThatCatchesANativeFailureGoesOn) {
     // The failure the script handled is not thrown later for an unrelated error.
     EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "error('later')"); }),
               "later\nCall stack:\ntest(1)\n(end)\n");
+    // Raising the caught text again is an error of the script's own.
+    EXPECT_EQ(messageOf<lua::LuaException>([&] { run(*state, "local ok, e = pcall(loadScript)\nerror(e)"); }),
+              "no such script\nCall stack:\ntest(2)\n(end)\n");
 }
 
 TEST_F(LuaStateTest, FailureOfANestedChunkReachesTheOuterCaller) {

@@ -1,11 +1,13 @@
 #include "LuaTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <string>
 #include <support/ExceptionMessage.h>
+#include <support/LogCapture.h>
 
 namespace {
 
@@ -94,6 +96,121 @@ TEST_F(LuaTableTest, GetTableThrowsForAnythingButATable) {
 TEST_F(LuaTableTest, ReadsAreRaw) {
     lua::test::run(*state, "shadow = setmetatable({}, { __index = function() return 'from metatable' end })");
     EXPECT_EQ(state->globals().getTable("shadow").getString("anything"), "");
+}
+
+/// A native function that runs a full collection.
+int collectGarbage(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+/// Runs a full collection, protected; false when a finalizer raised and stopped it.
+bool collect(lua_State* L) {
+    const int status = lua_cpcall(L, collectGarbage, nullptr);
+    if (status != 0)
+        lua_pop(L, 1);
+    return status == 0;
+}
+
+/// Runs the finalizers left from before, failing or not.
+void flushFinalizers(lua_State* L) {
+    while (!collect(L)) {
+    }
+}
+
+/// Leaves the collector of `state` in its finalizing phase with finalizers that raise still to run, and due
+/// to take its next step at its next allocation check.
+void armFailingFinalizers(lua::LuaState& state) {
+    lua_State* L = state.getState();
+    flushFinalizers(L);
+    lua::test::run(state, "local function make()\n"
+                          "  for i = 1, 3 do\n"
+                          "    getmetatable(newproxy(true)).__gc = function() error('finalizer failed') end\n"
+                          "  end\n"
+                          "end\n"
+                          "make()\n");
+    EXPECT_FALSE(collect(L)); // the first finalizer stops the collection; the others wait for the next step
+    lua_gc(L, LUA_GCRESTART, 0);
+}
+
+/// Gives `table` a metatable whose "__index" answers every missing key.
+void addIndexMetatable(lua::LuaTable& table) {
+    lua_State* L = table.getLuaState()->getState();
+    flushFinalizers(L);
+    table.getRef();
+    ASSERT_EQ(luaL_dostring(L, "return { __index = function() return 'from metatable' end }"), 0);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaTableTest, ReadsStayNonThrowingWhenAFinalizerRaises) {
+    const struct {
+        const char* read;
+        std::function<bool(const lua::LuaTable&)> answersRightly;
+    } cases[] = {
+        {"getString", [](const lua::LuaTable& t) { return t.getString("word") == "kart"; }},
+        {"getString missing", [](const lua::LuaTable& t) { return t.getString("missing").empty(); }},
+        {"getNumber", [](const lua::LuaTable& t) { return t.getNumber("three") == 3.0f; }},
+        {"getBoolean", [](const lua::LuaTable& t) { return t.getBoolean("yes"); }},
+        {"isString", [](const lua::LuaTable& t) { return t.isString("word"); }},
+        {"isNumber", [](const lua::LuaTable& t) { return t.isNumber("twelve"); }},
+        {"isTable", [](const lua::LuaTable& t) { return t.isTable("nested"); }},
+        {"isBoolean", [](const lua::LuaTable& t) { return t.isBoolean("no"); }},
+        {"getTable", [](const lua::LuaTable& t) { return t.getTable("nested").getString(1) == "first"; }},
+    };
+    // A table with a metatable makes its keys in another way than one without.
+    for (const bool withMetatable : {false, true}) {
+        if (withMetatable)
+            addIndexMetatable(table);
+        for (const auto& c : cases) {
+            armFailingFinalizers(*state);
+            support::LogCapture log;
+            bool rightly = false;
+            EXPECT_NO_THROW(rightly = c.answersRightly(table)) << c.read << " " << withMetatable;
+            EXPECT_TRUE(rightly) << c.read << " " << withMetatable;
+            EXPECT_EQ(lua_gettop(L), 0) << c.read;
+            if (withMetatable) {
+                EXPECT_EQ(log.records.size(), 1u) << c.read; // the finalizer ran, and failed, in the read
+            }
+            for (const lang::log::Event& record : log.records) {
+                EXPECT_EQ(record.priority, lang::log::PRIORITY_ERROR) << c.read;
+                EXPECT_NE(record.message.find("finalizer failed"), std::string::npos) << record.message;
+            }
+        }
+    }
+}
+
+TEST_F(LuaTableTest, PushMemberPushesTheValueWhenAFinalizerRaises) {
+    const std::string zeroKey("zero\0key", 8);
+    table.getRef();
+    lua::LuaState::pushString(L, zeroKey);
+    lua_pushstring(L, "zero");
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    const struct {
+        std::string key;
+        bool withMetatable;
+        const char* value;
+    } cases[] = {
+        {"word", false, "kart"},
+        {zeroKey, false, "zero"},
+        {"word", true, "kart"},
+        {"missing", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.withMetatable)
+            addIndexMetatable(table);
+        armFailingFinalizers(*state);
+        EXPECT_NO_THROW(table.pushMember(c.key));
+        ASSERT_EQ(lua_gettop(L), 1) << c.key;
+        if (c.value) {
+            EXPECT_STREQ(lua_tostring(L, -1), c.value) << c.key;
+        } else {
+            EXPECT_TRUE(lua_isnil(L, -1)) << c.key;
+        }
+        lua_settop(L, 0);
+    }
 }
 
 TEST_F(LuaTableTest, ChunkReadIntoATableSeesNoLibraries) {

@@ -19,7 +19,9 @@ class LuaFunctor;
 /// `os` library (clock, date, difftime, time); no io, package or debug library.
 ///
 /// Every Lua failure reaches engine code as lua::LuaException; the text of a script error ends with the call
-/// stack at the failure. Engine exceptions thrown by native functions that scripts call are carried across
+/// stack at the failure. Inside the script, an error is the value it was raised with: `pcall` receives the
+/// value given to `error` unchanged, and the call stack is added only when the error leaves the interpreter.
+/// Engine exceptions thrown by native functions that scripts call are carried across
 /// the interpreter and thrown on, unchanged, to the engine code that called into Lua. After any failure the
 /// interpreter stays usable.
 ///
@@ -133,6 +135,8 @@ public:
 
     /// The active Lua calls from the caller of the running function outwards: "\nCall stack:\n", one line
     /// "source(line)\n" per level, then "(end)\n"; " (call stack not available)" when no call is active.
+    /// A stack of more than 21 levels lists its first 10 and its last 11 levels with a line "...\n" between
+    /// them, so that a stack overflow gives a short text.
     static std::string getStackTrace(lua_State* state);
 
     /// From inside a native closure made by lua::LuaObject::registerClosure: the wrapper of the interpreter
@@ -168,15 +172,19 @@ public:
 private:
     struct ChunkReader;
 
-    /// The replaced global `error`: raises its message followed by the call stack where it was called.
+    /// The replaced global `error`: raises its first argument unchanged, without the position that Lua's
+    /// own `error` adds; the message handler of call() appends the call stack where it was called.
     static int handleError(lua_State* state);
 
     /// The panic function, for an error raised while no protected call runs: once Lua has reset its stack,
     /// throws the error (or the engine exception behind it) to the engine code that called into Lua.
     static int handlePanic(lua_State* state);
 
-    /// The message handler of call(): appends the call stack to the error message.
+    /// The message handler of call(): replaces the error value by its text followed by the call stack.
     static int handleRuntimeError(lua_State* state);
+
+    /// From inside the message handler: whether the error was raised by the global `error`.
+    static bool raisedByError(lua_State* state);
 
     /// The tail of compile(): reports a compile error (Lua's message names the chunk), sets the environment
     /// and runs the chunk.

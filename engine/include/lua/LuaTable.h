@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <lang/Object.h>
+#include <lua.hpp>
 #include <string>
 
 namespace io {
@@ -128,10 +130,20 @@ private:
     /// Whether the handle refers to a table.
     bool hasTable() const { return m_state && m_ref >= 0; }
 
+    /// Registers in the registry of a new interpreter the native function through which reads by key push
+    /// their key.
+    static void registerFieldReader(lua_State* state);
+
     /// Pushes the raw value under `key` and returns true; returns false, pushing nothing, for an empty
-    /// handle. The caller restores the stack.
+    /// handle. Other values may lie below the value; the caller restores the stack. Never throws: an error
+    /// raised while the key is made (a script's finalizer that fails in a collector step) is logged.
     bool pushRaw(const char* key) const;
+    bool pushRaw(const std::string& key) const;
     bool pushRaw(int index) const;
+
+    /// pushRaw() for a table with a metatable or a key with zero bytes, whose key is pushed in a protected
+    /// call.
+    bool pushProtected(const char* key, size_t length) const;
 
     /// Stores the value that `push` pushes under `key`.
     template <class Push>

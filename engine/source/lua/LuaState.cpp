@@ -1,3 +1,4 @@
+#include "ErrorText.h"
 #include "Libraries.h"
 
 #include <algorithm>
@@ -24,12 +25,56 @@ char wrapperKey;
 /// The type name of the exception Lua throws to unwind an error (the C++ build of Lua 5.1).
 constexpr const char* LUA_UNWIND_TYPE = "P11lua_longjmp";
 
-/// The error value at `index` as text: strings and numbers as Lua prints them, other values described.
-std::string errorText(lua_State* state, int index) {
-    size_t length = 0;
-    if (const char* text = lua_isstring(state, index) ? lua_tolstring(state, index, &length) : nullptr)
-        return std::string(text, length);
-    return lang::strprintf("(error object is a %s value)", luaL_typename(state, index));
+using detail::errorText;
+
+/// The levels a long call stack keeps from its innermost and from its outermost end.
+constexpr int FIRST_LEVELS = 10;
+constexpr int LAST_LEVELS = 11;
+
+/// The number of active levels from level `first` outwards.
+int countLevels(lua_State* state, int first) {
+    lua_Debug level;
+    if (!lua_getstack(state, first, &level))
+        return 0;
+    // lua_getstack walks every level below the one asked for: find the end by doubling, then halving.
+    int present = first;
+    int step = 1;
+    while (lua_getstack(state, present + step, &level)) {
+        present += step;
+        step *= 2;
+    }
+    int missing = present + step;
+    while (missing - present > 1) {
+        const int middle = present + (missing - present) / 2;
+        (lua_getstack(state, middle, &level) ? present : missing) = middle;
+    }
+    return present - first + 1;
+}
+
+void appendLevel(std::string& trace, lua_State* state, int depth) {
+    lua_Debug level;
+    lua_getstack(state, depth, &level);
+    lua_getinfo(state, "Snl", &level);
+    trace += lang::strprintf("%s(%i)\n", level.source, level.currentline);
+}
+
+/// The call-stack listing of getStackTrace(), from level `first` outwards.
+std::string stackTrace(lua_State* state, int first) {
+    const int count = countLevels(state, first);
+    if (count == 0)
+        return " (call stack not available)";
+    std::string trace = "\nCall stack:\n";
+    if (count <= FIRST_LEVELS + LAST_LEVELS) {
+        for (int i = 0; i < count; ++i)
+            appendLevel(trace, state, first + i);
+    } else {
+        for (int i = 0; i < FIRST_LEVELS; ++i)
+            appendLevel(trace, state, first + i);
+        trace += "...\n";
+        for (int i = count - LAST_LEVELS; i < count; ++i)
+            appendLevel(trace, state, first + i);
+    }
+    return trace + "(end)\n";
 }
 
 /// The what() text of an engine exception.
@@ -61,6 +106,7 @@ LuaState::LuaState() {
         lua_pushlightuserdata(m_state, &wrapperKey);
         lua_pushlightuserdata(m_state, this);
         lua_rawset(m_state, LUA_REGISTRYINDEX);
+        LuaTable::registerFieldReader(m_state);
         for (const LuaLibrary& library : libsToOpen) {
             lua_pushcfunction(m_state, library.open);
             lua_pushstring(m_state, library.name);
@@ -254,17 +300,7 @@ int LuaState::top() const {
 }
 
 std::string LuaState::getStackTrace(lua_State* state) {
-    std::string trace;
-    lua_Debug level;
-    int depth = 1;
-    for (; lua_getstack(state, depth, &level); ++depth) {
-        if (depth == 1)
-            trace += "\nCall stack:\n";
-        lua_getinfo(state, "Snl", &level);
-        trace += lang::strprintf("%s(%i)\n", level.source, level.currentline);
-    }
-    trace += depth > 1 ? "(end)\n" : " (call stack not available)";
-    return trace;
+    return stackTrace(state, 1);
 }
 
 void LuaState::getDispatchData(lua_State* state, LuaState** wrapper, LuaFunctor* functor) {
@@ -282,9 +318,11 @@ void LuaState::getDispatchData(lua_State* state, LuaState** wrapper, LuaFunctor*
 }
 
 int LuaState::handleError(lua_State* state) {
-    return runNative(state, [state]() -> int {
-        throw LuaException(lang::Format("{0}{1}", errorText(state, 1), getStackTrace(state)));
-    });
+    // The script raises an error of its own: an engine failure that it caught earlier is not on its way out.
+    if (LuaState* wrapper = find(state))
+        wrapper->m_pending = nullptr;
+    lua_settop(state, 1);
+    return lua_error(state);
 }
 
 int LuaState::handlePanic(lua_State* state) {
@@ -302,9 +340,21 @@ int LuaState::handleRuntimeError(lua_State* state) {
         LuaState* wrapper = find(state);
         if (wrapper && wrapper->m_pending && message == wrapper->m_pendingMessage)
             return 1; // an engine exception on its way out: its text stays as it is
-        pushString(state, lang::Format("{0}{1}", message, getStackTrace(state)).format());
+        // Level 1 is the function that raised the error; the stack of `error` starts where it was called.
+        pushString(state,
+                   lang::Format("{0}{1}", message, stackTrace(state, raisedByError(state) ? 2 : 1)).format());
         return 1;
     });
+}
+
+bool LuaState::raisedByError(lua_State* state) {
+    lua_Debug level;
+    if (!lua_getstack(state, 1, &level))
+        return false;
+    lua_getinfo(state, "f", &level);
+    const bool byError = lua_tocfunction(state, -1) == handleError;
+    lua_pop(state, 1);
+    return byError;
 }
 
 LuaState* LuaState::find(lua_State* state) {

@@ -1,5 +1,9 @@
+#include "ErrorText.h"
+
+#include <cstring>
 #include <io/InputStream.h>
 #include <lang/Format.h>
+#include <lang/Log.h>
 #include <lang/String.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -28,6 +32,23 @@ std::string text(lua_State* state, int index) {
 
 float number(lua_State* state, int index) {
     return static_cast<float>(lua_tonumber(state, index));
+}
+
+/// The registry key of the native function behind reads by key.
+char fieldReaderKey;
+
+/// A key as the field reader receives it.
+struct FieldKey {
+    const char* text;
+    size_t length;
+};
+
+/// The field reader: the raw value of the table at 1 under the FieldKey at 2 (light userdata).
+int readField(lua_State* state) {
+    const auto* key = static_cast<const FieldKey*>(lua_touserdata(state, 2));
+    lua_pushlstring(state, key->text, key->length);
+    lua_rawget(state, 1);
+    return 1;
 }
 
 } // namespace
@@ -116,12 +137,51 @@ void LuaTable::remove(const std::string& key) {
     store(key.c_str(), [](lua_State* L) { lua_pushnil(L); });
 }
 
+void LuaTable::registerFieldReader(lua_State* state) {
+    lua_pushlightuserdata(state, &fieldReaderKey);
+    lua_pushcfunction(state, readField);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
 bool LuaTable::pushRaw(const char* key) const {
     if (!hasTable())
         return false;
+    // lua_pushstring lets the collector take a step, and a script's finalizer may raise in it. lua_getfield
+    // makes its key without a step, and reads raw from a table that has no metatable.
     lua_State* L = m_state->getState();
     getRef();
-    lua_pushstring(L, key);
+    if (!lua_getmetatable(L, -1)) {
+        lua_getfield(L, -1, key);
+        return true;
+    }
+    lua_pop(L, 2); // the table and its metatable
+    return pushProtected(key, std::strlen(key));
+}
+
+bool LuaTable::pushRaw(const std::string& key) const {
+    if (key.find('\0') == std::string::npos)
+        return pushRaw(key.c_str());
+    return hasTable() && pushProtected(key.data(), key.size());
+}
+
+bool LuaTable::pushProtected(const char* key, size_t length) const {
+    // The key is pushed by a protected call, whose error is logged instead of thrown out of a read.
+    lua_State* L = m_state->getState();
+    FieldKey field{key, length};
+    lua_pushlightuserdata(L, &fieldReaderKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    getRef();
+    lua_pushlightuserdata(L, &field);
+    if (lua_pcall(L, 2, 1, 0) == 0)
+        return true;
+    lang::log::log("Lua", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                   "Lua error while reading table key \"%s\": %s", std::string(key, length).c_str(),
+                   detail::errorText(L, -1).c_str());
+    lua_pop(L, 1);
+    // A finalizer that failed leaves the collector's threshold raised, so this push takes no step. A read
+    // whose protected call failed only because C calls are nested as deep as Lua allows also ends here.
+    getRef();
+    lua_pushlstring(L, key, length);
     lua_rawget(L, -2);
     return true;
 }
@@ -203,14 +263,13 @@ void LuaTable::pushMember(const std::string& key) const {
     if (!m_state)
         return;
     lua_State* L = m_state->getState();
-    if (!hasTable()) {
+    const int top = lua_gettop(L);
+    if (!pushRaw(key))
         lua_pushnil(L);
-        return;
+    if (lua_gettop(L) > top + 1) {
+        lua_replace(L, top + 1);
+        lua_settop(L, top + 1);
     }
-    getRef();
-    LuaState::pushString(L, key);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
 }
 
 void LuaTable::read(io::InputStream& in) {
