@@ -1,3 +1,5 @@
+#include "gr/AllocationCount.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -498,4 +500,23 @@ TEST(DIPrimitive, ReorderTrianglesCopiesTriplesInTheGivenOrder) {
     std::vector<unsigned short> scratch(9);
     primitive->reorderTriangles(order, scratch.data());
     EXPECT_EQ(indicesOf(*primitive, 11), (std::vector<int>{6, 7, 8, 0, 1, 2, 3, 4, 5, 100, 101}));
+}
+
+TEST(DIPrimitive, SortsReuseTheBufferWithoutAllocating) {
+    std::vector<math::float3> centroids;
+    for (int t = 0; t < 64; ++t)
+        centroids.push_back({0, 0, static_cast<float>((t * 37) % 64)});
+    auto primitive = trianglesAround(centroids);
+    gr::SortBuffer buffer;
+    primitive->sortFrontToBack({0, 0, 0}, math::float4x4(), nullptr, 0, buffer);
+
+    const std::size_t before = gr::test::allocationCount();
+    primitive->sortBackToFront({0, 0, 0}, math::float4x4(), nullptr, 0, buffer);
+    primitive->sortInsideOut(buffer);
+    primitive->sortOutsideIn(buffer);
+    primitive->sortFrontToBack({0, 0, 0}, math::float4x4(), nullptr, 0, buffer);
+    EXPECT_EQ(gr::test::allocationCount(), before);
+
+    const std::vector<int> sorted = indicesOf(*primitive, 3);
+    EXPECT_EQ(sorted[0], 0); // the triangle at z 0 is nearest
 }

@@ -108,6 +108,7 @@ public:
     /// inside a destructor here, so an implementation must not let it throw.
     class RenderScene {
     public:
+        /// `context` must not be null.
         explicit RenderScene(Context* context);
         ~RenderScene();
 
