@@ -145,24 +145,33 @@ void pack(const std::uint32_t* values, int count, std::uint8_t* dst) {
         storeBytes<Bytes>(dst + Bytes * i, values[i]);
 }
 
+template <bool Scaled>
+inline std::uint32_t convertValue(std::uint32_t value, const LaneSet& l) {
+    std::uint32_t out = l.base;
+    for (int c = 0; c < 4; ++c) {
+        if constexpr (Scaled)
+            out |= (((value & l.mask[c]) >> l.down[c]) * l.scale[c] >> l.narrow[c]) << l.up[c];
+        else
+            out |= ((value & l.mask[c]) >> l.down[c]) << l.up[c];
+    }
+    return out;
+}
+
 template <int SrcBytes, int DstBytes, bool Scaled>
 void convertLanes(std::uint8_t* dst, const std::uint8_t* src, int count, const LaneSet& lanes) {
     const LaneSet l = lanes;
+    if constexpr (SrcBytes == 4 && DstBytes == 4) {
+        for (int i = 0; i < count; ++i)
+            storeBytes<4>(dst + 4 * i, convertValue<Scaled>(loadBytes<4>(src + 4 * i), l));
+        return;
+    }
+    // Other sizes through a buffer of whole 32-bit values, which the compiler can vectorise.
     std::uint32_t values[kChunk];
     while (count > 0) {
         const int n = count < kChunk ? count : kChunk;
         unpack<SrcBytes>(src, n, values);
-        for (int i = 0; i < n; ++i) {
-            const std::uint32_t value = values[i];
-            std::uint32_t out = l.base;
-            for (int c = 0; c < 4; ++c) {
-                if constexpr (Scaled)
-                    out |= (((value & l.mask[c]) >> l.down[c]) * l.scale[c] >> l.narrow[c]) << l.up[c];
-                else
-                    out |= ((value & l.mask[c]) >> l.down[c]) << l.up[c];
-            }
-            values[i] = out;
-        }
+        for (int i = 0; i < n; ++i)
+            values[i] = convertValue<Scaled>(values[i], l);
         pack<DstBytes>(values, n, dst);
         src += n * SrcBytes;
         dst += n * DstBytes;
