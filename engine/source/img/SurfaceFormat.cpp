@@ -1,6 +1,12 @@
-#include <img/SurfaceFormat.h>
+#include "img/detail/BlockDecoders.h"
+#include "img/detail/PixelConverter.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <img/SurfaceFormat.h>
+#include <limits>
+#include <vector>
 
 namespace img {
 
@@ -62,6 +68,16 @@ constexpr Description kDescriptions[SurfaceFormat::TYPE_COUNT] = {
     {"D24S8", 32, 0, 0, 0, 0},
 };
 
+// A8R8G8B8 values as the bytes B, G, R, A.
+void toLittleEndian(std::vector<std::uint32_t>& values) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (std::uint32_t& value : values)
+        value = __builtin_bswap32(value);
+#else
+    (void)values;
+#endif
+}
+
 const Description& describe(SurfaceFormat::SurfaceFormatType type) {
     const int index = static_cast<int>(type);
     return kDescriptions[index >= 0 && index < SurfaceFormat::TYPE_COUNT ? index : 0];
@@ -117,19 +133,114 @@ bool SurfaceFormat::isDepth() const {
 }
 
 int SurfaceFormat::getMemoryUsage(int width, int height) const {
-    (void)width;
-    (void)height;
-    return 0;
+    const std::int64_t w = std::max(width, 0);
+    const std::int64_t h = std::max(height, 0);
+    std::int64_t bytes;
+    switch (m_type) {
+    case DXT1:
+        bytes = (w + 3) / 4 * ((h + 3) / 4) * 8;
+        break;
+    case DXT3:
+    case DXT5:
+        bytes = (w + 3) / 4 * ((h + 3) / 4) * 16;
+        break;
+    case RGB_PVRTC_GL_2BPP:
+    case RGBA_PVRTC_GL_2BPP:
+        bytes = std::max<std::int64_t>(w, 16) * std::max<std::int64_t>(h, 8) * 2 / 8;
+        break;
+    case RGB_PVRTC_GL_4BPP:
+    case RGBA_PVRTC_GL_4BPP:
+        bytes = std::max<std::int64_t>(w, 8) * std::max<std::int64_t>(h, 8) * 4 / 8;
+        break;
+    case ETC1_RGB_4BPP:
+        // Whole 4x4 blocks of 8 bytes.
+        bytes = (std::max<std::int64_t>(w, 4) + 3) / 4 * ((std::max<std::int64_t>(h, 4) + 3) / 4) * 8;
+        break;
+    default:
+        bytes = w * h * bitsPerPixel() / 8;
+        break;
+    }
+    return static_cast<int>(std::min<std::int64_t>(bytes, std::numeric_limits<int>::max()));
 }
 
-bool SurfaceFormat::copyPixels(void*, const SurfaceFormat&, const void*, const SurfaceFormat&, const void*,
-                               const SurfaceFormat&, const void*, int) const {
-    return false;
+bool SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat, const void* dstPalette,
+                               const SurfaceFormat& srcFormat, const void* src,
+                               const SurfaceFormat& srcPaletteFormat, const void* srcPalette,
+                               int count) const {
+    const detail::PixelConverter converter(*this, dstPaletteFormat, dstPalette, srcFormat, srcPaletteFormat,
+                                           srcPalette);
+    converter.convert(dst, src, count);
+    return converter.converts();
 }
 
-bool SurfaceFormat::copyPixels(void*, int, const SurfaceFormat&, const void*, const SurfaceFormat&, const void*,
-                               int, const SurfaceFormat&, const void*, int, int) const {
-    return false;
+bool SurfaceFormat::copyPixels(void* dst, int dstPitch, const SurfaceFormat& dstPaletteFormat,
+                               const void* dstPalette, const SurfaceFormat& srcFormat, const void* src,
+                               int srcPitch, const SurfaceFormat& srcPaletteFormat, const void* srcPalette,
+                               int width, int height) const {
+    if (isCompressed())
+        return false;
+    if (width <= 0 || height <= 0)
+        return true;
+
+    const auto* in = static_cast<const std::uint8_t*>(src);
+    auto* out = static_cast<std::uint8_t*>(dst);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+
+    switch (srcFormat.type()) {
+    case ETC1_RGB_4BPP:
+    case RGB_PVRTC_GL_2BPP:
+    case RGBA_PVRTC_GL_2BPP:
+    case RGB_PVRTC_GL_4BPP:
+    case RGBA_PVRTC_GL_4BPP: {
+        std::vector<std::uint8_t> decoded(pixels * 4, 0);
+        if (srcFormat.type() == ETC1_RGB_4BPP)
+            detail::decompressETC(in, width, height, decoded.data());
+        else
+            detail::decompressPVRTC(
+                in, srcFormat.type() == RGB_PVRTC_GL_2BPP || srcFormat.type() == RGBA_PVRTC_GL_2BPP, width,
+                height, decoded.data());
+        return copyPixels(dst, dstPitch, dstPaletteFormat, dstPalette, SurfaceFormat(A8B8G8R8),
+                          decoded.data(), width * 4, SurfaceFormat(), nullptr, width, height);
+    }
+    case DXT1:
+    case DXT3:
+    case DXT5: {
+        // One row of blocks at a time, decoded to A8R8G8B8 and converted row by row.
+        const detail::PixelConverter converter(*this, dstPaletteFormat, dstPalette, SurfaceFormat(A8R8G8B8),
+                                               SurfaceFormat(), nullptr);
+        const int blockBytes = srcFormat.type() == DXT1 ? 8 : 16;
+        const int blocksAcross = (width + 3) / 4;
+        const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(blocksAcross) * 4;
+        std::vector<std::uint32_t> strip(static_cast<std::size_t>(stride) * 4);
+        for (int by = 0; by * 4 < height; ++by) {
+            const std::uint8_t* blockRow = in + static_cast<std::ptrdiff_t>(by) * srcPitch;
+            for (int bx = 0; bx < blocksAcross; ++bx) {
+                const std::uint8_t* data = blockRow + static_cast<std::ptrdiff_t>(bx) * blockBytes;
+                std::uint32_t* target = strip.data() + 4 * bx;
+                if (srcFormat.type() == DXT1)
+                    detail::decodeBlockDXT1(data, target, stride);
+                else if (srcFormat.type() == DXT3)
+                    detail::decodeBlockDXT3(data, target, stride);
+                else
+                    detail::decodeBlockDXT5(data, target, stride);
+            }
+            toLittleEndian(strip);
+            const int rows = std::min(4, height - by * 4);
+            for (int r = 0; r < rows; ++r)
+                converter.convert(out + static_cast<std::ptrdiff_t>(by * 4 + r) * dstPitch,
+                                  strip.data() + r * stride, width);
+        }
+        return true;
+    }
+    default: {
+        const detail::PixelConverter converter(*this, dstPaletteFormat, dstPalette, srcFormat,
+                                               srcPaletteFormat, srcPalette);
+        for (int y = 0; y < height; ++y)
+            converter.convert(out + static_cast<std::ptrdiff_t>(y) * dstPitch,
+                              in + static_cast<std::ptrdiff_t>(y) * srcPitch, width);
+        return converter.converts();
+    }
+    }
 }
 
 } // namespace img
