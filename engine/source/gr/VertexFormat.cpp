@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <gr/VertexFormat.h>
+#include <math/HalfFloat.h>
 
 namespace gr {
 
@@ -37,63 +38,6 @@ std::uint32_t truncatedLowBits(float value, int bits) {
     if (low < 0)
         low += modulus;
     return static_cast<std::uint32_t>(low);
-}
-
-std::uint16_t floatToHalf(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::uint32_t sign = (bits >> 16) & 0x8000u;
-    int exponent = static_cast<int>((bits >> 23) & 0xFFu);
-    std::uint32_t mantissa = bits & 0x7FFFFFu;
-
-    if (exponent == 0xFF && mantissa != 0) {
-        const std::uint32_t top = mantissa >> 13;
-        return static_cast<std::uint16_t>(sign | 0x7C00u | (top != 0 ? top : 1u));
-    }
-    if (exponent < 102)
-        return 0;
-    if (exponent <= 112) {
-        mantissa = (mantissa | 0x800000u) >> (113 - exponent);
-        if (mantissa & 0x1000u)
-            mantissa += 0x2000u;
-        return static_cast<std::uint16_t>(sign | (mantissa >> 13));
-    }
-    if (mantissa & 0x1000u) {
-        mantissa += 0x2000u;
-        if (mantissa & 0x800000u) {
-            mantissa &= 0x7FFFFFu;
-            ++exponent;
-        }
-    }
-    exponent -= 112;
-    if (exponent >= 31)
-        return static_cast<std::uint16_t>(sign | 0x7C00u);
-    return static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(exponent) << 10 | mantissa >> 13);
-}
-
-float halfToFloat(std::uint16_t half) {
-    const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
-    std::uint32_t exponent = (half >> 10) & 0x1Fu;
-    std::uint32_t mantissa = half & 0x3FFu;
-    std::uint32_t bits;
-    if (exponent == 0x1F) {
-        bits = sign | 0x7F800000u | mantissa << 13;
-    } else if (exponent != 0) {
-        bits = sign | (exponent + 112) << 23 | mantissa << 13;
-    } else if (mantissa == 0) {
-        bits = sign;
-    } else {
-        // Subnormal: shift the leading one into the implicit bit.
-        exponent = 113;
-        while ((mantissa & 0x400u) == 0) {
-            mantissa <<= 1;
-            --exponent;
-        }
-        bits = sign | exponent << 23 | (mantissa & 0x3FFu) << 13;
-    }
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 template <class T>
@@ -219,7 +163,7 @@ void VertexFormat::getData(DataFormat format, const void* src, math::float4* out
     }
     default: // halves
         for (int i = 0; i < dim; ++i)
-            c[i] = halfToFloat(load<std::uint16_t>(p + 2 * i));
+            c[i] = math::halfToFloat(load<std::uint16_t>(p + 2 * i));
         break;
     }
     *out = math::float4(c[0], c[1], c[2], c[3]);
@@ -263,7 +207,7 @@ void VertexFormat::setData(DataFormat format, void* dst, const math::float4& val
     }
     default: // halves
         for (int i = 0; i < dim; ++i)
-            store(p + 2 * i, floatToHalf(c[i]));
+            store(p + 2 * i, math::floatToHalf(c[i]));
         break;
     }
 }

@@ -1,6 +1,6 @@
 #include "img/detail/PixelConverter.h"
 
-#include "img/detail/HalfFloat.h"
+#include <math/HalfFloat.h>
 
 #include <cstring>
 
@@ -396,7 +396,7 @@ void PixelConverter::readPixel(const std::uint8_t* src, int bitOffset, Pixel& pi
         pixel.value[3] = 1.0f;
         for (int c = 0; c < components; ++c) {
             if (half) {
-                pixel.value[c] = halfToFloat(static_cast<std::uint16_t>(loadBytes<2>(src + 2 * c)));
+                pixel.value[c] = math::halfToFloat(static_cast<std::uint16_t>(loadBytes<2>(src + 2 * c)));
             } else {
                 const std::uint32_t bits = loadBytes<4>(src + 4 * c);
                 std::memcpy(&pixel.value[c], &bits, sizeof(float));
@@ -432,7 +432,7 @@ void PixelConverter::writePixel(std::uint8_t* dst, int bitOffset, Pixel& pixel) 
         const int components = floatComponents(m_dst);
         if (isHalf(m_dst)) {
             for (int c = 0; c < components; ++c)
-                storeBytes<2>(dst + 2 * c, floatToHalf(pixel.value[c]));
+                storeBytes<2>(dst + 2 * c, math::floatToHalf(pixel.value[c]));
         } else {
             for (int c = 0; c < components; ++c) {
                 std::uint32_t bits;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace img::detail {
+namespace math {
 
 /// Widens an IEEE 754 half to a single exactly: subnormals are renormalised,
 /// infinities and NaNs (with their mantissa) kept.
@@ -68,4 +68,4 @@ inline std::uint16_t floatToHalf(float value) {
     return static_cast<std::uint16_t>(sign | half);
 }
 
-} // namespace img::detail
+} // namespace math

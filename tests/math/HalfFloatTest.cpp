@@ -1,4 +1,4 @@
-#include "img/detail/HalfFloat.h"
+#include <math/HalfFloat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-using img::detail::floatToHalf;
-using img::detail::halfToFloat;
+using math::floatToHalf;
+using math::halfToFloat;
 
 namespace {
 
