@@ -82,6 +82,20 @@ TEST(ImageReaderBMPTest, FourBitRowsArePaddedToFourBytes) {
     EXPECT_EQ(rows, (Bytes{0x11, 0x11, 0x11, 0x11, 0x10, 0xCC, 0x01, 0x01, 0x01, 0x01, 0x10, 0xCC}));
 }
 
+TEST(ImageReaderBMPTest, OddFourBitRowsStayInsideAPackedDestination) {
+    // getMemoryUsage(9, 1) of P4 is 4 bytes: the ninth pixel's half byte has no room and is left out.
+    BMP bmp;
+    bmp.width = 9;
+    bmp.height = 2;
+    bmp.depth = 4;
+    bmp.colorsUsed = 2;
+    bmp.palette = Bytes(8, 0);
+    bmp.pixels = {0x01, 0x23, 0x45, 0x67, 0x80, 0, 0, 0, 0x89, 0xAB, 0xCD, 0xEF, 0x10, 0, 0, 0};
+    lang::Ptr<ImageReader> reader = readBMP(bmp.build());
+    EXPECT_EQ(readAs(*reader, SurfaceFormat::P4),
+              (Bytes{0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x00}));
+}
+
 TEST(ImageReaderBMPTest, PaletteImagesExpandIntoRGBA) {
     BMP bmp;
     bmp.width = 3;

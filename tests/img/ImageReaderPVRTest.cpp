@@ -256,6 +256,17 @@ TEST(ImageReaderPVRTest, NoSurfacesDeclaredGivesNothingToRead) {
               "No surface left to read in tex.pvr");
 }
 
+TEST(ImageReaderPVRTest, ZeroSizedTexturesHaveOnePixelLevels) {
+    PVR3 pvr;
+    pvr.width = 0;
+    pvr.height = 0;
+    pvr.data.resize(32);
+    lang::Ptr<ImageReader> reader = readPVR(pvr.build());
+    EXPECT_EQ(reader->surfaceWidth(), 1);
+    EXPECT_EQ(reader->surfaceHeight(), 1);
+    EXPECT_EQ(readAs(*reader, SurfaceFormat::RGBA_PVRTC_GL_4BPP).size(), 32u);
+}
+
 TEST(ImageReaderPVRTest, LegacyHeadersOfAnotherSizeAreRefused) {
     for (const uint32_t size : {44u, 60u}) {
         PVRLegacy pvr;

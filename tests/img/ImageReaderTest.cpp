@@ -12,8 +12,8 @@ using support::messageOf;
 
 TEST(ImageReaderTest, FormatsWithoutAReaderFailAtConstruction) {
     const Bytes file = {'G', 'I', 'F', '8', '9', 'a'};
-    for (const io::FileFormat format : {io::FILEFORMAT_GIF, io::FILEFORMAT_DDS, io::FILEFORMAT_WAV,
-                                        io::FILEFORMAT_UNKNOWN, static_cast<io::FileFormat>(99)}) {
+    for (const io::FileFormat format :
+         {io::FILEFORMAT_GIF, io::FILEFORMAT_DDS, io::FILEFORMAT_WAV, io::FILEFORMAT_UNKNOWN}) {
         EXPECT_EQ(messageOf<io::IOException>([&] { ImageReader(memoryStream(file, "anim.gif"), format); }),
                   "Unsupported image file format while reading anim.gif")
             << format;

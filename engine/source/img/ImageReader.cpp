@@ -76,7 +76,10 @@ void ImageReader::readSurface(void* bits, int pitch, int width, int height, cons
 void ImageReader::readScanlines(uint8_t* bits, int pitch, const SurfaceFormat& format, const void* palette,
                                 const SurfaceFormat& paletteFormat) {
     m_scanline.assign(static_cast<size_t>(m_scanlineBytes) * 2, 0);
-    const size_t rowBytes = (static_cast<size_t>(m_width) * static_cast<size_t>(m_bitsPerPixel) + 7) / 8;
+    // A 4-bit row of odd width ends in half a byte, which a pitch of getMemoryUsage(width, 1) leaves out.
+    size_t rowBytes = (static_cast<size_t>(m_width) * static_cast<size_t>(m_bitsPerPixel) + 7) / 8;
+    if (pitch > 0)
+        rowBytes = std::min(rowBytes, static_cast<size_t>(pitch));
     for (int i = 0; i < m_height; ++i) {
         if (m_runLength)
             readTGARunLengthRow(m_scanline.data());
@@ -86,7 +89,8 @@ void ImageReader::readScanlines(uint8_t* bits, int pitch, const SurfaceFormat& f
         const int row = m_bottomUp ? m_height - 1 - i : i;
         uint8_t* destination = bits + static_cast<ptrdiff_t>(row) * pitch;
         if (format == m_format) {
-            std::memcpy(destination, m_scanline.data(), std::min(rowBytes, m_scanline.size()));
+            if (rowBytes > 0)
+                std::memcpy(destination, m_scanline.data(), std::min(rowBytes, m_scanline.size()));
         } else {
             format.copyPixels(destination, paletteFormat, palette, m_format, m_scanline.data(),
                               m_paletteFormat, m_palette, m_width);
@@ -100,8 +104,11 @@ void ImageReader::readSurfaceBuffer(uint8_t* bits, int pitch, int width, int hei
                                     const SurfaceFormat& paletteFormat) {
     const Surface& surface = m_surfaces[static_cast<size_t>(m_currentSurface)];
     if (m_format.isCompressed() && format == m_format) {
-        if (!surface.data.empty())
-            std::memcpy(bits, surface.data.data(), surface.data.size());
+        // The caller's buffer holds a surface of the size it passes; never copy more than that.
+        const size_t size =
+            std::min(surface.data.size(), static_cast<size_t>(m_format.getMemoryUsage(width, height)));
+        if (size > 0)
+            std::memcpy(bits, surface.data.data(), size);
     } else {
         // Never convert more than the surface holds, whatever the caller passes.
         width = std::clamp(width, 0, surface.width);

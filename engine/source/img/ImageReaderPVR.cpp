@@ -219,8 +219,8 @@ void ImageReader::readPVRHeader() {
     const std::vector<int> sizes = levelSizes(format, width, height, mipLevels, copies, available, name);
     const size_t entries = sizes.empty() ? 0 : sizes.size() * static_cast<size_t>(faces);
 
-    m_width = width;
-    m_height = height;
+    m_width = levelSize(width, 0);
+    m_height = levelSize(height, 0);
     m_mipLevels = mipLevels;
     m_format = format;
     m_paletteFormat = SurfaceFormat();
@@ -277,8 +277,8 @@ void ImageReader::readPVRLegacyHeader(uint32_t headerSize) {
     const std::vector<int> sizes = levelSizes(format, width, height, mipLevels, surfaces, available, name);
     const size_t entries = sizes.size() * static_cast<size_t>(surfaces);
 
-    m_width = width;
-    m_height = height;
+    m_width = levelSize(width, 0);
+    m_height = levelSize(height, 0);
     m_mipLevels = mipLevels;
     m_format = format;
     m_paletteFormat = SurfaceFormat();
