@@ -9,7 +9,7 @@ namespace img {
 ImageReader::ImageReader(lang::Ptr<io::InputStream> stream, io::FileFormat format)
     : m_stream(std::move(stream)), m_fileFormat(format) {
     if (!m_stream)
-        throw io::IOException(lang::Format("Unsupported image file format while reading {0}", "null stream"));
+        throw io::IOException(lang::Format("No stream to read an image from"));
     readHeader();
 }
 
