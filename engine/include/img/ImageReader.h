@@ -101,6 +101,7 @@ public:
     /// The little-endian 32-bit number at `offset` of `bytes`.
     static uint32_t getUInt32LE(const uint8_t* bytes, int offset);
 
+    /// The library decoder state kept between the header and the surface step (JPEG, PNG); internal.
     struct Codec;
 
 private:
