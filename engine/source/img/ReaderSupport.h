@@ -1,0 +1,43 @@
+#pragma once
+
+// Helpers shared by the image readers and writers: codec state, checked sizes and block-format tests.
+
+#include <cstdint>
+#include <img/ImageReader.h>
+#include <img/SurfaceFormat.h>
+#include <io/IOException.h>
+#include <limits>
+#include <string>
+
+namespace img {
+
+/// The state a library codec keeps between the header and the surface step.
+struct ImageReader::Codec {
+    virtual ~Codec() = default;
+};
+
+namespace detail {
+
+/// format.getMemoryUsage(width, height), refused with io::IOException when the size is negative or the
+/// bytes do not fit an int (getMemoryUsage() then saturates).
+inline int memoryUsage(const SurfaceFormat& format, int64_t width, int64_t height, const std::string& name) {
+    constexpr int64_t MAX = std::numeric_limits<int>::max();
+    const bool fits = width >= 0 && height >= 0 && width < MAX && height < MAX &&
+                      format.getMemoryUsage(static_cast<int>(width), static_cast<int>(height)) < MAX;
+    if (!fits) {
+        throw io::IOException(lang::Format("Image {0} is too large ({1}x{2})", name, std::to_string(width),
+                                           std::to_string(height)));
+    }
+    return format.getMemoryUsage(static_cast<int>(width), static_cast<int>(height));
+}
+
+/// Refuses source formats a writer cannot read colours from: palette types, whose palette it is not given.
+inline void requireWritable(const SurfaceFormat& format, const char* fileType, const std::string& name) {
+    if (format.isPalette()) {
+        throw io::IOException(lang::Format("Cannot write {0} surface as {1} to {2}: no palette given",
+                                           format.toString(), fileType, name));
+    }
+}
+
+} // namespace detail
+} // namespace img
