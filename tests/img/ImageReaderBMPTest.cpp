@@ -82,8 +82,8 @@ TEST(ImageReaderBMPTest, FourBitRowsArePaddedToFourBytes) {
     EXPECT_EQ(rows, (Bytes{0x11, 0x11, 0x11, 0x11, 0x10, 0xCC, 0x01, 0x01, 0x01, 0x01, 0x10, 0xCC}));
 }
 
-TEST(ImageReaderBMPTest, OddFourBitRowsStayInsideAPackedDestination) {
-    // getMemoryUsage(9, 1) of P4 is 4 bytes: the ninth pixel's half byte has no room and is left out.
+TEST(ImageReaderBMPTest, OddFourBitRowsKeepTheirLastPixelInAPackedDestination) {
+    // getMemoryUsage(9, 1) of P4 is 5 bytes: each row starts on a byte and keeps its ninth pixel.
     BMP bmp;
     bmp.width = 9;
     bmp.height = 2;
@@ -93,7 +93,7 @@ TEST(ImageReaderBMPTest, OddFourBitRowsStayInsideAPackedDestination) {
     bmp.pixels = {0x01, 0x23, 0x45, 0x67, 0x80, 0, 0, 0, 0x89, 0xAB, 0xCD, 0xEF, 0x10, 0, 0, 0};
     lang::Ptr<ImageReader> reader = readBMP(bmp.build());
     EXPECT_EQ(readAs(*reader, SurfaceFormat::P4),
-              (Bytes{0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x00}));
+              (Bytes{0x89, 0xAB, 0xCD, 0xEF, 0x10, 0x01, 0x23, 0x45, 0x67, 0x80}));
 }
 
 TEST(ImageReaderBMPTest, PaletteImagesExpandIntoRGBA) {

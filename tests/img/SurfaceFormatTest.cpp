@@ -137,7 +137,10 @@ TEST(SurfaceFormat, MemoryUsage) {
         {SurfaceFormat::ETC1_RGB_4BPP, 6, 6, 32},
         {SurfaceFormat::A8R8G8B8, 3, 2, 24},
         {SurfaceFormat::R8G8B8, 5, 1, 15},
-        {SurfaceFormat::P4, 3, 1, 1},
+        // Sub-byte rows start on a byte: an odd-width row keeps its last half byte.
+        {SurfaceFormat::P4, 3, 1, 2},
+        {SurfaceFormat::P4, 3, 2, 4},
+        {SurfaceFormat::P4, 4, 2, 4},
         {SurfaceFormat::A32B32G32R32F, 2, 2, 64},
         {SurfaceFormat::UNKNOWN, 9, 9, 0},
         // The product of width, height and bits exceeds 32 bits; the byte count does not.

@@ -157,7 +157,8 @@ int SurfaceFormat::getMemoryUsage(int width, int height) const {
         bytes = (std::max<std::int64_t>(w, 4) + 3) / 4 * ((std::max<std::int64_t>(h, 4) + 3) / 4) * 8;
         break;
     default:
-        bytes = w * h * bitsPerPixel() / 8;
+        // Rows of sub-byte formats start on a byte, so an odd-width P4 row keeps its last pixel.
+        bytes = h * ((w * bitsPerPixel() + 7) / 8);
         break;
     }
     return static_cast<int>(std::min<std::int64_t>(bytes, std::numeric_limits<int>::max()));
