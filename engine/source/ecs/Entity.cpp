@@ -111,7 +111,9 @@ void Entity::removeComponent(Component* component) {
     if (std::find(m_components.begin(), m_components.end(), component) == m_components.end()) {
         return;
     }
-    if (isAttached()) {
+    if (isAttached() || m_state == DETACHING) {
+        // A detaching entity's own steps take the component through stop and detach; it leaves the list
+        // in its detach step all the same, so that it cannot stay in its systems.
         callRemoveEvents(component);
     } else {
         eraseComponent(component);
