@@ -538,4 +538,22 @@ TEST(EntityTransform, SetTransformAddsATransformOnce) {
     EXPECT_EQ(entity->getTransform(), moved);
 }
 
+TEST(EntityTransform, SetTranslationKeepsTheRestOfTheLocalTransform) {
+    const Ptr<Entity> entity = new Entity;
+    entity->setTranslation({1, 2});
+    ASSERT_EQ(entity->components().size(), 1u) << "a transform is added when there is none";
+    EXPECT_EQ(entity->getTransform().getTranslation(), math::float2(1, 2));
+
+    math::Transform turned;
+    turned.setRotation(0.5f);
+    turned.setScale({2, 3});
+    turned.matrix(2, 3) = 4; // depth
+    entity->setTransform(turned);
+    entity->setTranslation({5, 6});
+    math::Transform expected = turned;
+    expected.setTranslation({5, 6});
+    EXPECT_EQ(entity->getTransform(), expected);
+    EXPECT_EQ(entity->components().size(), 1u);
+}
+
 } // namespace

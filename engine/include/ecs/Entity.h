@@ -14,7 +14,8 @@
 
 namespace math {
 struct Transform;
-}
+struct float2;
+} // namespace math
 
 namespace ecs {
 
@@ -154,6 +155,9 @@ public:
 
     /// Sets "local" of the first ecs::Transform, adding a new one first when there is none.
     void setTransform(const math::Transform& transform);
+    /// Moves the entity within its parent: a copy of getTransform() with the 2D translation `translation`,
+    /// applied with setTransform (the rest of the local transform is kept).
+    void setTranslation(const math::float2& translation);
     /// "local" of the first ecs::Transform, or the identity.
     const math::Transform& getTransform() const;
     /// The world transform of the first ecs::Transform of this entity or, failing that, of its nearest

@@ -225,6 +225,12 @@ void Entity::setTransform(const math::Transform& transform) {
     component->setLocal(transform);
 }
 
+void Entity::setTranslation(const math::float2& translation) {
+    math::Transform transform = getTransform();
+    transform.setTranslation(translation);
+    setTransform(transform);
+}
+
 const math::Transform& Entity::getTransform() const {
     const ecs::Transform* component = firstTransform(this);
     return component ? component->local() : identity();
