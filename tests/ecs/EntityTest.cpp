@@ -246,6 +246,111 @@ TEST_F(EntityLifecycleTest, ComponentDataFillsPropertiesBeforeTheComponentIsAdde
     EXPECT_EQ(a->components()[0]->getEntity(), a.get());
 }
 
+/// A tag that writes its lifecycle calls to the journal as "<call> <entity name>.tag".
+class JournalTag : public ecs::Tag {
+public:
+    explicit JournalTag(const char* tag) : Tag(tag) {}
+    void onAttach() override { write("attach"); }
+    void onStart() override { write("start"); }
+    void onStop() override { write("stop"); }
+    void onDetach() override { write("detach"); }
+
+private:
+    void write(const std::string& call) const {
+        journal().push_back(call + " " + (getEntity() ? getEntity()->name() : "?") + ".tag");
+    }
+};
+
+/// Removes its target from its entity when it stops.
+class Remover : public ecs::Component {
+public:
+    void onStop() override {
+        if (target) {
+            getEntity()->removeComponent(target);
+        }
+    }
+    ecs::Component* target = nullptr;
+};
+
+std::vector<std::string> namesOf(const std::vector<Entity*>& entities) {
+    std::vector<std::string> names;
+    for (const Entity* entity : entities) {
+        names.push_back(entity->name());
+    }
+    return names;
+}
+
+using ComponentRemovalTest = test::SceneTest;
+
+TEST_F(ComponentRemovalTest, LeavesItsSystemsInEveryState) {
+    enum When { ATTACHED, WHILE_DETACHING, WHILE_MOVING, WHILE_ATTACHING, DETACHED };
+    const Journal lived{"attach e.tag", "start e.tag", "stop e.tag", "detach e.tag"};
+    const struct {
+        When when;
+        const char* name;
+        Journal calls;
+    } cases[] = {
+        {ATTACHED, "attached", lived},
+        {WHILE_DETACHING, "from a sibling's stop while the entity detaches", lived},
+        {WHILE_MOVING, "after a move was requested", lived},
+        {WHILE_ATTACHING, "before the attach step ran", {}},
+        {DETACHED, "detached", {}},
+    };
+    const Ptr<Entity> shelf = new Entity("shelf");
+    m_root->addChild(shelf.get());
+    ecs::flushEntityEvents();
+
+    for (const auto& removal : cases) {
+        SCOPED_TRACE(removal.name);
+        journal().clear();
+        Ptr<Entity> e = new Entity("e");
+        auto* remover = new Remover;
+        e->addComponent(remover);
+        const Ptr<ecs::Tag> tag = new JournalTag("gone");
+        e->addComponent(tag.get());
+
+        switch (removal.when) {
+        case ATTACHED:
+            m_root->addChild(e.get());
+            ecs::flushEntityEvents();
+            e->removeComponent(tag.get());
+            break;
+        case WHILE_DETACHING:
+            remover->target = tag.get();
+            m_root->addChild(e.get());
+            ecs::flushEntityEvents();
+            e->detachFromParent();
+            break;
+        case WHILE_MOVING:
+            m_root->addChild(e.get());
+            ecs::flushEntityEvents();
+            e->setParent(shelf.get());
+            e->removeComponent(tag.get());
+            break;
+        case WHILE_ATTACHING:
+            m_root->addChild(e.get());
+            e->removeComponent(tag.get());
+            break;
+        case DETACHED:
+            e->removeComponent(tag.get());
+            m_root->addChild(e.get());
+            break;
+        }
+        ecs::flushEntityEvents();
+        e->detachFromParent();
+        ecs::flushEntityEvents();
+        EXPECT_EQ(e->components().size(), 1u);
+        e = nullptr;
+
+        EXPECT_EQ(journal(), removal.calls);
+        EXPECT_EQ(tag->getEntity(), nullptr);
+        EXPECT_FALSE(tag->isAttached());
+        EXPECT_EQ(tag->systems().at(ecs::TagSystem::TYPE), nullptr);
+        EXPECT_TRUE(m_tagSystem->components().empty());
+        EXPECT_TRUE(namesOf(m_tagSystem->getEntities("gone")).empty()) << "no entity outlives its place here";
+    }
+}
+
 TEST(EntityTree, AddChildLinksLastOrInFrontOfASibling) {
     const Ptr<Entity> parent = new Entity("p");
     Entity* b = parent->addChild(new Entity("b"));
@@ -431,6 +536,24 @@ TEST(EntityTransform, SetTransformAddsATransformOnce) {
     entity->setTransform(moved);
     ASSERT_EQ(entity->components().size(), 1u);
     EXPECT_EQ(entity->getTransform(), moved);
+}
+
+TEST(EntityTransform, SetTranslationKeepsTheRestOfTheLocalTransform) {
+    const Ptr<Entity> entity = new Entity;
+    entity->setTranslation({1, 2});
+    ASSERT_EQ(entity->components().size(), 1u) << "a transform is added when there is none";
+    EXPECT_EQ(entity->getTransform().getTranslation(), math::float2(1, 2));
+
+    math::Transform turned;
+    turned.setRotation(0.5f);
+    turned.setScale({2, 3});
+    turned.matrix(2, 3) = 4; // depth
+    entity->setTransform(turned);
+    entity->setTranslation({5, 6});
+    math::Transform expected = turned;
+    expected.setTranslation({5, 6});
+    EXPECT_EQ(entity->getTransform(), expected);
+    EXPECT_EQ(entity->components().size(), 1u);
 }
 
 } // namespace

@@ -14,7 +14,8 @@
 
 namespace math {
 struct Transform;
-}
+struct float2;
+} // namespace math
 
 namespace ecs {
 
@@ -98,9 +99,9 @@ public:
     /// @return the new component, which this entity holds.
     /// @throws lang::Exception "Failed to create component with type id {0}" for a type never registered.
     Component* addComponent(const lang::Identifier& type);
-    /// On an attached entity queues the component's stop, listen-detach and detach steps (it leaves the
-    /// list in its detach step); otherwise erases it from the list at once. A component of another entity
-    /// is ignored.
+    /// On an attached or detaching entity queues the component's stop, listen-detach and detach steps (it
+    /// leaves the list, and every system it joined, by its detach step at the next flush); otherwise
+    /// erases it from the list at once. A component of another entity is ignored.
     void removeComponent(Component* component);
 
     /// Links this entity under `parent`, as last child, or in front of `before` when that is a child of
@@ -154,6 +155,9 @@ public:
 
     /// Sets "local" of the first ecs::Transform, adding a new one first when there is none.
     void setTransform(const math::Transform& transform);
+    /// Moves the entity within its parent: a copy of getTransform() with the 2D translation `translation`,
+    /// applied with setTransform (the rest of the local transform is kept).
+    void setTranslation(const math::float2& translation);
     /// "local" of the first ecs::Transform, or the identity.
     const math::Transform& getTransform() const;
     /// The world transform of the first ecs::Transform of this entity or, failing that, of its nearest

@@ -48,7 +48,8 @@ void entityDetachFunc(Entity* entity);
 void entityOnAttachFunc(Entity* entity);
 /// Queue 3. Every attached component present when the step begins leaves its systems and properties
 /// (detachBase) and gets onDetach; the entity leaves the hierarchy manager and becomes detached, and is
-/// unlinked from a parent that is not detaching.
+/// unlinked from a parent that is not detaching. When a component's part throws, the step still completes
+/// and then rethrows the first exception.
 void entityOnDetachFunc(Entity* entity);
 /// Queue 1. ecs::EntityEvent::callEntityListenAttach, then queues the entity's start step.
 void entityListenAttachFunc(Entity* entity);
@@ -61,7 +62,8 @@ void entityOnStartFunc(Entity* entity);
 void entityOnStopFunc(Entity* entity);
 /// Queue 0, or 6 for an ecs::EntityEvent. The component's attachBase, then queues its listen-attach step.
 void componentOnAttachFunc(Entity* entity, Component* component);
-/// Queue 3. The attached component's onDetach and detachBase; then it leaves the entity's list.
+/// Queue 3. The attached component's onDetach and detachBase; then it leaves the entity's list. When
+/// either throws, the rest still runs and the first exception is rethrown at the end.
 void componentOnDetachFunc(Entity* entity, Component* component);
 /// Queue 1. ecs::EntityEvent::callTagAttachedEvents for an ecs::Tag, callComponentAttachedEvents for any
 /// other; then queues the component's start step.

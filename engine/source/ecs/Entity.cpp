@@ -111,7 +111,9 @@ void Entity::removeComponent(Component* component) {
     if (std::find(m_components.begin(), m_components.end(), component) == m_components.end()) {
         return;
     }
-    if (isAttached()) {
+    if (isAttached() || m_state == DETACHING) {
+        // A detaching entity's own steps take the component through stop and detach; it leaves the list
+        // in its detach step all the same, so that it cannot stay in its systems.
         callRemoveEvents(component);
     } else {
         eraseComponent(component);
@@ -221,6 +223,12 @@ void Entity::setTransform(const math::Transform& transform) {
         addComponent(component);
     }
     component->setLocal(transform);
+}
+
+void Entity::setTranslation(const math::float2& translation) {
+    math::Transform transform = getTransform();
+    transform.setTranslation(translation);
+    setTransform(transform);
 }
 
 const math::Transform& Entity::getTransform() const {
