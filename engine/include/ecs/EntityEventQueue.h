@@ -36,8 +36,8 @@ public:
     EntityEventCall() = default;
     /// Runs `call`.
     EntityEventCall(std::function<void()> call) : m_function(std::move(call)) {}
-    /// Runs `deliver(subject, held)`, holding a reference to each non-null element of `held` until the call
-    /// is destroyed.
+    /// Runs `deliver(subject, held)`, holding a reference to each non-null element of `held` (the first
+    /// MAX_HELD) until the call is destroyed.
     EntityEventCall(Deliver deliver, const void* subject, std::initializer_list<lang::Object*> held);
 
     /// Runs the call.

@@ -41,8 +41,8 @@ EntityEventCall::EntityEventCall(Deliver deliver, const void* subject,
                                  std::initializer_list<lang::Object*> held)
     : m_deliver(deliver), m_subject(subject) {
     std::size_t i = 0;
-    for (lang::Object* object : held) {
-        m_held[i++] = object;
+    for (auto object = held.begin(); object != held.end() && i < MAX_HELD; ++object) {
+        m_held[i++] = *object;
     }
 }
 
