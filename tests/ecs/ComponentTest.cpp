@@ -130,6 +130,36 @@ TEST(SystemMembership, DestroyingASystemClearsTheEntriesOfItsComponents) {
     EXPECT_TRUE(journal().empty()) << "remove is not called";
 }
 
+TEST(SystemMembership, KeepsJoiningOrderThroughRemovalsAnywhere) {
+    const Ptr<ecs::System> system = new ecs::System;
+    std::vector<Ptr<test::Probe>> probes;
+    for (const char* label : {"a", "b", "c", "d", "e"}) {
+        probes.push_back(new test::Probe(label));
+        system->add(probes.back().get());
+    }
+    const auto joined = [&system] {
+        Journal labels;
+        for (const Ptr<ecs::Component>& component : system->components()) {
+            labels.push_back(static_cast<test::Probe&>(*component).where());
+        }
+        return labels;
+    };
+    system->remove(probes[2].get());
+    system->remove(probes[0].get());
+    system->remove(probes[4].get());
+    system->remove(probes[4].get());
+    EXPECT_EQ(joined(), (Journal{"?.b", "?.d"}));
+
+    system->add(probes[0].get());
+    system->add(probes[1].get());
+    EXPECT_EQ(joined(), (Journal{"?.b", "?.d", "?.a", "?.b"}));
+    system->remove(probes[1].get());
+    EXPECT_EQ(joined(), (Journal{"?.d", "?.a"}));
+    system->remove(probes[0].get());
+    system->add(probes[2].get());
+    EXPECT_EQ(joined(), (Journal{"?.d", "?.c"}));
+}
+
 TEST(SystemMembership, AddedTwiceIsHeldTwiceAndRemovedAtOnce) {
     const Ptr<ecs::System> system = new ecs::System;
     const Ptr<test::Probe> probe = new test::Probe;

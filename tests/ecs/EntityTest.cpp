@@ -37,6 +37,7 @@ std::vector<std::string> childrenOf(Entity* parent) {
         names.push_back(child->name());
         previous = child;
     }
+    EXPECT_EQ(parent->lastChild(), previous);
     return names;
 }
 
@@ -110,6 +111,24 @@ TEST_F(EntityLifecycleTest, DetachRunsStopListenDetachAndDetachDeepestFirst) {
     EXPECT_EQ(a->firstChild()->parent(), a.get()) << "only the subtree's root is unlinked";
     EXPECT_EQ(a->state(), Entity::DETACHED);
     EXPECT_EQ(a->firstChild()->state(), Entity::DETACHED);
+}
+
+TEST_F(EntityLifecycleTest, DetachVisitsBranchesInReversePreOrder) {
+    const Ptr<Entity> a = probed("a");
+    a->addChild(probed("b").get())->addChild(probed("c").get());
+    Entity* d = a->addChild(probed("d").get());
+    d->addChild(probed("e").get());
+    d->addChild(probed("f").get());
+    m_root->addChild(a.get());
+    m_root->addChild(probed("g").get());
+    ecs::flushEntityEvents();
+    journal().clear();
+
+    a->detachFromParent();
+    ecs::flushEntityEvents();
+    EXPECT_EQ(journal(), (Journal{"stop f", "stop e", "stop d", "stop c", "stop b", "stop a", "unlisten f",
+                                  "unlisten e", "unlisten d", "unlisten c", "unlisten b", "unlisten a",
+                                  "detach f", "detach e", "detach d", "detach c", "detach b", "detach a"}));
 }
 
 TEST_F(EntityLifecycleTest, ComponentAddedToStartedEntityAttachesAtNextFlush) {
@@ -363,6 +382,27 @@ TEST(EntityTree, AddChildLinksLastOrInFrontOfASibling) {
     parent->addChild(new Entity("e"), stranger.get());
     EXPECT_EQ(childrenOf(parent.get()), (std::vector<std::string>{"a", "b", "c", "d", "e"}))
         << "a `before` that is no child of the parent appends";
+}
+
+TEST(EntityTree, AppendingAfterUnlinkingFollowsTheLastChild) {
+    const Ptr<Entity> parent = new Entity("p");
+    Entity* a = parent->addChild(new Entity("a"));
+    parent->addChild(new Entity("b"));
+    const Ptr<Entity> c = parent->addChild(new Entity("c"));
+    c->detachFromParent();
+    parent->addChild(new Entity("d"));
+    EXPECT_EQ(childrenOf(parent.get()), (std::vector<std::string>{"a", "b", "d"}));
+
+    a->detachFromParent();
+    parent->addChild(c.get(), parent->findEntityByName("b"));
+    EXPECT_EQ(childrenOf(parent.get()), (std::vector<std::string>{"c", "b", "d"}));
+
+    while (parent->firstChild()) {
+        parent->firstChild()->detachFromParent();
+    }
+    EXPECT_EQ(parent->lastChild(), nullptr);
+    parent->addChild(new Entity("e"));
+    EXPECT_EQ(childrenOf(parent.get()), (std::vector<std::string>{"e"}));
 }
 
 TEST(EntityTree, DetachedEntityMovesBetweenDetachedParentsAtOnce) {

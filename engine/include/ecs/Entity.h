@@ -26,8 +26,8 @@ int createUID();
 /// The node of every scene tree: a named object that owns a list of components and a list of children.
 ///
 /// Ownership runs downwards: a parent holds its first child, each child its next sibling, the entity its
-/// components; parent and previous-sibling links are plain back links. Whoever holds a tree's root keeps
-/// the whole tree alive.
+/// components; parent, last-child and previous-sibling links are plain back links. Whoever holds a tree's
+/// root keeps the whole tree alive.
 ///
 /// A tree is built detached, by code or from entity JSON (deserialize), and does nothing while detached.
 /// Put under an attached parent (ultimately the host's root, ecs::host::detail::setRootEntity), each of
@@ -80,6 +80,7 @@ public:
 
     Entity* parent() const { return m_parent; }
     Entity* firstChild() const { return m_firstChild.get(); }
+    Entity* lastChild() const { return m_lastChild; }
     Entity* nextSibling() const { return m_nextSibling.get(); }
     Entity* previousSibling() const { return m_previousSibling; }
     const std::vector<lang::Ptr<Component>>& components() const { return m_components; }
@@ -222,6 +223,7 @@ private:
     bool m_announced = false;
     Entity* m_parent = nullptr;
     lang::Ptr<Entity> m_firstChild;
+    Entity* m_lastChild = nullptr; // a back link, so that appending a child does not walk the row
     lang::Ptr<Entity> m_nextSibling;
     Entity* m_previousSibling = nullptr;
     std::vector<lang::Ptr<Component>> m_components;

@@ -9,10 +9,7 @@ namespace {
 /// The last entity, in pre-order, of `root`'s subtree.
 Entity* lastInSubtree(Entity* root) {
     Entity* last = root;
-    while (Entity* child = last->firstChild()) {
-        while (child->nextSibling()) {
-            child = child->nextSibling();
-        }
+    while (Entity* child = last->lastChild()) {
         last = child;
     }
     return last;
