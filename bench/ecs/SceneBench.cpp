@@ -1,6 +1,7 @@
 // The scene core's two hot paths: the lifecycle of a large tree, and event delivery to an entity.
 
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <ecs/Component.h>
 #include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
@@ -86,6 +87,73 @@ void BM_StopAndDetachTree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_StopAndDetachTree)->Unit(benchmark::kMillisecond);
+
+constexpr int SCENE_ROW = 100; // entities per row in the scenes below
+
+const char* const SCENE_TAGS[] = {"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7"};
+
+/// A detached scene of `count` entities: a top entity over rows of SCENE_ROW (a row entity and its children),
+/// each entity with a transform and, when `tagged`, a tag, one of eight by turn.
+Ptr<Entity> buildScene(std::int64_t count, bool tagged) {
+    Ptr<Entity> top = new Entity("scene");
+    Entity* row = nullptr;
+    for (std::int64_t i = 0; i < count; ++i) {
+        Entity* entity = top.get();
+        if (i > 0) {
+            entity = (i - 1) % SCENE_ROW == 0 ? row = top->addChild(new Entity("row"))
+                                              : row->addChild(new Entity("leaf"));
+        }
+        entity->addComponent(new ecs::Transform);
+        if (tagged) {
+            entity->addComponent(new ecs::Tag(SCENE_TAGS[i % 8]));
+        }
+    }
+    return top;
+}
+
+/// Per-entity time of a benchmark that handles `count` entities per iteration.
+benchmark::Counter perEntity(std::int64_t count) {
+    return benchmark::Counter(static_cast<double>(count),
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Appending `count` children one after the other to the end of a row, as entity JSON builds "children".
+void BM_AppendChildren(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    for (auto _ : state) {
+        Ptr<Entity> parent = new Entity("row");
+        for (std::int64_t i = 0; i < count; ++i) {
+            parent->addChild(new Entity);
+        }
+        state.PauseTiming();
+        parent = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["per_entity"] = perEntity(count);
+}
+BENCHMARK(BM_AppendChildren)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Attach, start, stop and detach of a scene of `count` entities (first argument) under the installed root,
+// untagged or all tagged (second argument): per-entity cost must not grow with the scene.
+void BM_SceneLifecycle(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    const Scene scene;
+    const Ptr<Entity> tree = buildScene(count, state.range(1) != 0);
+    for (auto _ : state) {
+        scene.root->addChild(tree.get());
+        ecs::flushEntityEvents();
+        tree->detachFromParent();
+        ecs::flushEntityEvents();
+    }
+    if (!scene.tags->getEntities("t0").empty() || tree->state() != Entity::DETACHED) {
+        state.SkipWithError("the scene did not detach");
+    }
+    state.counters["per_entity"] = perEntity(count);
+}
+BENCHMARK(BM_SceneLifecycle)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"entities", "tagged"})
+    ->Unit(benchmark::kMillisecond);
 
 const lang::event::Event<void(int&)> PING;
 

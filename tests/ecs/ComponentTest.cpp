@@ -1,9 +1,26 @@
 #include "SceneSupport.h"
 
 #include <ecs/CppComponent.h>
+#include <ecs/EntityHierarchyManager.h>
 #include <ecs/StateMachine.h>
 #include <ecs/System.h>
+#include <ecs/Tag.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/PropertyObject.h>
+#include <support/JSONText.h>
 #include <support/LogCapture.h>
+
+/// A property value whose detach can be made to fail.
+struct Brittle {
+    bool breaks = false;
+    friend bool operator==(const Brittle& a, const Brittle& b) { return a.breaks == b.breaks; }
+};
+
+template <>
+struct lang::PropertyType<Brittle> {
+    static const char* name() { return "test::Brittle"; }
+};
 
 namespace {
 
@@ -113,6 +130,36 @@ TEST(SystemMembership, DestroyingASystemClearsTheEntriesOfItsComponents) {
     EXPECT_TRUE(journal().empty()) << "remove is not called";
 }
 
+TEST(SystemMembership, KeepsJoiningOrderThroughRemovalsAnywhere) {
+    const Ptr<ecs::System> system = new ecs::System;
+    std::vector<Ptr<test::Probe>> probes;
+    for (const char* label : {"a", "b", "c", "d", "e"}) {
+        probes.push_back(new test::Probe(label));
+        system->add(probes.back().get());
+    }
+    const auto joined = [&system] {
+        Journal labels;
+        for (const Ptr<ecs::Component>& component : system->components()) {
+            labels.push_back(static_cast<test::Probe&>(*component).where());
+        }
+        return labels;
+    };
+    system->remove(probes[2].get());
+    system->remove(probes[0].get());
+    system->remove(probes[4].get());
+    system->remove(probes[4].get());
+    EXPECT_EQ(joined(), (Journal{"?.b", "?.d"}));
+
+    system->add(probes[0].get());
+    system->add(probes[1].get());
+    EXPECT_EQ(joined(), (Journal{"?.b", "?.d", "?.a", "?.b"}));
+    system->remove(probes[1].get());
+    EXPECT_EQ(joined(), (Journal{"?.d", "?.a"}));
+    system->remove(probes[0].get());
+    system->add(probes[2].get());
+    EXPECT_EQ(joined(), (Journal{"?.d", "?.c"}));
+}
+
 TEST(SystemMembership, AddedTwiceIsHeldTwiceAndRemovedAtOnce) {
     const Ptr<ecs::System> system = new ecs::System;
     const Ptr<test::Probe> probe = new test::Probe;
@@ -121,6 +168,123 @@ TEST(SystemMembership, AddedTwiceIsHeldTwiceAndRemovedAtOnce) {
     EXPECT_EQ(system->components().size(), 2u);
     system->remove(probe.get());
     EXPECT_TRUE(system->components().empty());
+}
+
+using DynamicPropertyTest = test::SceneTest;
+
+TEST_F(DynamicPropertyTest, NamedLikeAClassPropertyIsRefusedAndTheClassPropertyKept) {
+    // Of another type, it makes every attach and detach of the tag throw; of the same type, it can never be
+    // read and its attach runs the class property's handler a second time.
+    for (const char* clash :
+         {R"({"type": "float", "data": 1})", R"({"type": "lang::Identifier", "data": "x"})"}) {
+        SCOPED_TRACE(clash);
+        support::LogCapture log;
+        const Ptr<Entity> e = new Entity;
+        e->deserialize(support::parsed(R"({"name": "e", "comps": [{"type": "ecs::Tag", "data": {"tag": "hero",
+            "DynamicProperties": {"speed": {"type": "float", "data": 2}, "tag": )" +
+                                       std::string(clash) + "}}}]}"));
+        const auto& tag = static_cast<ecs::Tag&>(*e->components().at(0));
+        EXPECT_EQ(
+            log.count(lang::log::PRIORITY_ERROR, "Component",
+                      "Refusing dynamic property \"tag\" of component ecs::Tag: the class has a property "
+                      "of that name"),
+            1);
+        EXPECT_EQ(tag.tag(), lang::Identifier("hero"));
+        EXPECT_EQ(tag.getDynamicProperties().count("tag"), 0u);
+        EXPECT_EQ(tag.getProperty<float>("speed").get(), 2.0f) << "the other entries are read";
+
+        m_root->addChild(e.get());
+        EXPECT_NO_THROW(ecs::flushEntityEvents());
+        EXPECT_EQ(m_tagSystem->getEntities("hero"), std::vector<Entity*>{e.get()});
+        e->detachFromParent();
+        EXPECT_NO_THROW(ecs::flushEntityEvents());
+        EXPECT_TRUE(m_tagSystem->components().empty());
+    }
+}
+
+/// A tag whose detach fails, in its onDetach or when its properties detach.
+class FailingTag : public ecs::Tag {
+    ZELMAR_PROPERTY_TABLE(ecs::Tag)
+public:
+    enum Failure { ON_DETACH, PROPERTY_DETACH };
+
+    FailingTag(const char* tag, Failure failure) : Tag(tag), m_failure(failure) {
+        static const bool handlers = [] {
+            lang::detail::registerPropertyType("test::Brittle",
+                                               {&lang::detail::attachProperty<Brittle>, &detachBrittle,
+                                                &lang::detail::deleteProperty<Brittle>});
+            return true;
+        }();
+        static_cast<void>(handlers);
+        registerProperty("brittle", m_brittle);
+        m_brittle.set(Brittle{failure == PROPERTY_DETACH});
+    }
+
+    void onDetach() override {
+        if (m_failure == ON_DETACH) {
+            throw lang::Exception(lang::Format("onDetach failed"));
+        }
+    }
+
+private:
+    static void detachBrittle(lang::PropertyObject& object, const std::string& name) {
+        lang::Property<Brittle>& property = object.getProperty<Brittle>(name);
+        property.detach();
+        if (property.get().breaks) {
+            throw lang::Exception(lang::Format("property detach failed"));
+        }
+    }
+
+    Failure m_failure;
+    lang::Property<Brittle> m_brittle;
+};
+
+using FailingDetachTest = test::SceneTest;
+
+TEST_F(FailingDetachTest, LeavesTheSystemsAndFinishesTheStepBeforeTheErrorSurfaces) {
+    const struct {
+        const char* name;
+        FailingTag::Failure failure;
+        bool wholeEntity;
+    } cases[] = {
+        {"onDetach throws as the entity detaches", FailingTag::ON_DETACH, true},
+        {"onDetach throws as the component is removed", FailingTag::ON_DETACH, false},
+        {"a property's detach throws as the entity detaches", FailingTag::PROPERTY_DETACH, true},
+        {"a property's detach throws as the component is removed", FailingTag::PROPERTY_DETACH, false},
+    };
+    const auto& listed = ecs::host::getEntityHierarchyManager().entities();
+    for (const auto& detach : cases) {
+        SCOPED_TRACE(detach.name);
+        const Ptr<Entity> e = new Entity("e");
+        const Ptr<FailingTag> failing = new FailingTag("bad", detach.failure);
+        e->addComponent(failing.get());
+        e->addComponent(new ecs::Tag("good"));
+        m_root->addChild(e.get());
+        ecs::flushEntityEvents();
+
+        if (detach.wholeEntity) {
+            e->detachFromParent();
+        } else {
+            e->removeComponent(failing.get());
+        }
+        EXPECT_THROW(ecs::flushEntityEvents(), lang::Exception);
+        ecs::flushEntityEvents(); // what was queued behind the failed step
+
+        EXPECT_EQ(failing->systems().at(ecs::TagSystem::TYPE), nullptr);
+        EXPECT_TRUE(m_tagSystem->getEntities("bad").empty());
+        EXPECT_EQ(failing->getEntity(), detach.wholeEntity ? e.get() : nullptr);
+        if (detach.wholeEntity) {
+            EXPECT_EQ(e->state(), Entity::DETACHED);
+            EXPECT_EQ(e->parent(), nullptr);
+            EXPECT_TRUE(m_tagSystem->components().empty()) << "the other components left too";
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), e.get()), 0);
+        } else {
+            EXPECT_EQ(e->components().size(), 1u);
+            EXPECT_EQ(m_tagSystem->getEntities("good"), std::vector<Entity*>{e.get()});
+            e->detachFromParent();
+            ecs::flushEntityEvents();
+        }
+    }
 }
 
 /// Counts its updates.

@@ -239,4 +239,46 @@ TEST_F(EntityEventTest, HierarchyListStaysInPreOrderWhenInsertingBesideADeepSubt
     EXPECT_EQ(ear.heard, (Journal{"+a", "+a1", "+a11", "+a111", "+c", "+b", "-a111", "-a11", "-a1", "-a"}));
 }
 
+/// Links its prepared children under its entity when it attaches, as a component that builds a subtree
+/// from data does.
+class Grower : public ecs::Component {
+public:
+    explicit Grower(std::vector<Ptr<Entity>> children) : m_children(std::move(children)) {}
+    void onAttach() override {
+        for (const Ptr<Entity>& child : m_children) {
+            getEntity()->addChild(child.get());
+        }
+        m_children.clear();
+    }
+
+private:
+    std::vector<Ptr<Entity>> m_children;
+};
+
+/// An entity named `name` whose attach step links `children` under it.
+Ptr<Entity> growing(const std::string& name, std::vector<Ptr<Entity>> children) {
+    Ptr<Entity> entity = new Entity(name);
+    entity->addComponent(new Grower(std::move(children)));
+    return entity;
+}
+
+TEST_F(EntityEventTest, HierarchyListStaysInPreOrderWhenAttachStepsAddChildren) {
+    // page -> [p -> [a -> [a1], b], q], where p's attach adds a and b, and a's attach adds a1: q attaches
+    // before a and b are listed.
+    const Ptr<Entity> page = new Entity("page");
+    page->addChild(growing("p", {growing("a", {new Entity("a1")}), new Entity("b")}).get());
+    page->addChild(new Entity("q"));
+    attach(m_root.get(), page.get());
+    EXPECT_EQ(listed(), (Journal{"root", "page", "p", "a", "a1", "b", "q"}));
+
+    // The same in front of a listed sibling, under a parent that is not the last one listed.
+    m_root->addChild(new Entity("tail"));
+    ecs::flushEntityEvents();
+    page->addChild(growing("r", {growing("c", {new Entity("c1"), new Entity("c2")}), new Entity("d")}).get(),
+                   page->findEntityByName("q"));
+    ecs::flushEntityEvents();
+    EXPECT_EQ(listed(),
+              (Journal{"root", "page", "p", "a", "a1", "b", "r", "c", "c1", "c2", "d", "q", "tail"}));
+}
+
 } // namespace

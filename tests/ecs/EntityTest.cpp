@@ -37,6 +37,7 @@ std::vector<std::string> childrenOf(Entity* parent) {
         names.push_back(child->name());
         previous = child;
     }
+    EXPECT_EQ(parent->lastChild(), previous);
     return names;
 }
 
@@ -110,6 +111,24 @@ TEST_F(EntityLifecycleTest, DetachRunsStopListenDetachAndDetachDeepestFirst) {
     EXPECT_EQ(a->firstChild()->parent(), a.get()) << "only the subtree's root is unlinked";
     EXPECT_EQ(a->state(), Entity::DETACHED);
     EXPECT_EQ(a->firstChild()->state(), Entity::DETACHED);
+}
+
+TEST_F(EntityLifecycleTest, DetachVisitsBranchesInReversePreOrder) {
+    const Ptr<Entity> a = probed("a");
+    a->addChild(probed("b").get())->addChild(probed("c").get());
+    Entity* d = a->addChild(probed("d").get());
+    d->addChild(probed("e").get());
+    d->addChild(probed("f").get());
+    m_root->addChild(a.get());
+    m_root->addChild(probed("g").get());
+    ecs::flushEntityEvents();
+    journal().clear();
+
+    a->detachFromParent();
+    ecs::flushEntityEvents();
+    EXPECT_EQ(journal(), (Journal{"stop f", "stop e", "stop d", "stop c", "stop b", "stop a", "unlisten f",
+                                  "unlisten e", "unlisten d", "unlisten c", "unlisten b", "unlisten a",
+                                  "detach f", "detach e", "detach d", "detach c", "detach b", "detach a"}));
 }
 
 TEST_F(EntityLifecycleTest, ComponentAddedToStartedEntityAttachesAtNextFlush) {
@@ -246,6 +265,111 @@ TEST_F(EntityLifecycleTest, ComponentDataFillsPropertiesBeforeTheComponentIsAdde
     EXPECT_EQ(a->components()[0]->getEntity(), a.get());
 }
 
+/// A tag that writes its lifecycle calls to the journal as "<call> <entity name>.tag".
+class JournalTag : public ecs::Tag {
+public:
+    explicit JournalTag(const char* tag) : Tag(tag) {}
+    void onAttach() override { write("attach"); }
+    void onStart() override { write("start"); }
+    void onStop() override { write("stop"); }
+    void onDetach() override { write("detach"); }
+
+private:
+    void write(const std::string& call) const {
+        journal().push_back(call + " " + (getEntity() ? getEntity()->name() : "?") + ".tag");
+    }
+};
+
+/// Removes its target from its entity when it stops.
+class Remover : public ecs::Component {
+public:
+    void onStop() override {
+        if (target) {
+            getEntity()->removeComponent(target);
+        }
+    }
+    ecs::Component* target = nullptr;
+};
+
+std::vector<std::string> namesOf(const std::vector<Entity*>& entities) {
+    std::vector<std::string> names;
+    for (const Entity* entity : entities) {
+        names.push_back(entity->name());
+    }
+    return names;
+}
+
+using ComponentRemovalTest = test::SceneTest;
+
+TEST_F(ComponentRemovalTest, LeavesItsSystemsInEveryState) {
+    enum When { ATTACHED, WHILE_DETACHING, WHILE_MOVING, WHILE_ATTACHING, DETACHED };
+    const Journal lived{"attach e.tag", "start e.tag", "stop e.tag", "detach e.tag"};
+    const struct {
+        When when;
+        const char* name;
+        Journal calls;
+    } cases[] = {
+        {ATTACHED, "attached", lived},
+        {WHILE_DETACHING, "from a sibling's stop while the entity detaches", lived},
+        {WHILE_MOVING, "after a move was requested", lived},
+        {WHILE_ATTACHING, "before the attach step ran", {}},
+        {DETACHED, "detached", {}},
+    };
+    const Ptr<Entity> shelf = new Entity("shelf");
+    m_root->addChild(shelf.get());
+    ecs::flushEntityEvents();
+
+    for (const auto& removal : cases) {
+        SCOPED_TRACE(removal.name);
+        journal().clear();
+        Ptr<Entity> e = new Entity("e");
+        auto* remover = new Remover;
+        e->addComponent(remover);
+        const Ptr<ecs::Tag> tag = new JournalTag("gone");
+        e->addComponent(tag.get());
+
+        switch (removal.when) {
+        case ATTACHED:
+            m_root->addChild(e.get());
+            ecs::flushEntityEvents();
+            e->removeComponent(tag.get());
+            break;
+        case WHILE_DETACHING:
+            remover->target = tag.get();
+            m_root->addChild(e.get());
+            ecs::flushEntityEvents();
+            e->detachFromParent();
+            break;
+        case WHILE_MOVING:
+            m_root->addChild(e.get());
+            ecs::flushEntityEvents();
+            e->setParent(shelf.get());
+            e->removeComponent(tag.get());
+            break;
+        case WHILE_ATTACHING:
+            m_root->addChild(e.get());
+            e->removeComponent(tag.get());
+            break;
+        case DETACHED:
+            e->removeComponent(tag.get());
+            m_root->addChild(e.get());
+            break;
+        }
+        ecs::flushEntityEvents();
+        e->detachFromParent();
+        ecs::flushEntityEvents();
+        EXPECT_EQ(e->components().size(), 1u);
+        e = nullptr;
+
+        EXPECT_EQ(journal(), removal.calls);
+        EXPECT_EQ(tag->getEntity(), nullptr);
+        EXPECT_FALSE(tag->isAttached());
+        EXPECT_EQ(tag->systems().at(ecs::TagSystem::TYPE), nullptr);
+        EXPECT_TRUE(m_tagSystem->components().empty());
+        EXPECT_TRUE(namesOf(m_tagSystem->getEntities("gone")).empty()) << "no entity outlives its place here";
+    }
+}
+
 TEST(EntityTree, AddChildLinksLastOrInFrontOfASibling) {
     const Ptr<Entity> parent = new Entity("p");
     Entity* b = parent->addChild(new Entity("b"));
@@ -258,6 +382,27 @@ TEST(EntityTree, AddChildLinksLastOrInFrontOfASibling) {
     parent->addChild(new Entity("e"), stranger.get());
     EXPECT_EQ(childrenOf(parent.get()), (std::vector<std::string>{"a", "b", "c", "d", "e"}))
         << "a `before` that is no child of the parent appends";
+}
+
+TEST(EntityTree, AppendingAfterUnlinkingFollowsTheLastChild) {
+    const Ptr<Entity> parent = new Entity("p");
+    Entity* a = parent->addChild(new Entity("a"));
+    parent->addChild(new Entity("b"));
+    const Ptr<Entity> c = parent->addChild(new Entity("c"));
+    c->detachFromParent();
+    parent->addChild(new Entity("d"));
+    EXPECT_EQ(childrenOf(parent.get()), (std::vector<std::string>{"a", "b", "d"}));
+
+    a->detachFromParent();
+    parent->addChild(c.get(), parent->findEntityByName("b"));
+    EXPECT_EQ(childrenOf(parent.get()), (std::vector<std::string>{"c", "b", "d"}));
+
+    while (parent->firstChild()) {
+        parent->firstChild()->detachFromParent();
+    }
+    EXPECT_EQ(parent->lastChild(), nullptr);
+    parent->addChild(new Entity("e"));
+    EXPECT_EQ(childrenOf(parent.get()), (std::vector<std::string>{"e"}));
 }
 
 TEST(EntityTree, DetachedEntityMovesBetweenDetachedParentsAtOnce) {
@@ -431,6 +576,24 @@ TEST(EntityTransform, SetTransformAddsATransformOnce) {
     entity->setTransform(moved);
     ASSERT_EQ(entity->components().size(), 1u);
     EXPECT_EQ(entity->getTransform(), moved);
+}
+
+TEST(EntityTransform, SetTranslationKeepsTheRestOfTheLocalTransform) {
+    const Ptr<Entity> entity = new Entity;
+    entity->setTranslation({1, 2});
+    ASSERT_EQ(entity->components().size(), 1u) << "a transform is added when there is none";
+    EXPECT_EQ(entity->getTransform().getTranslation(), math::float2(1, 2));
+
+    math::Transform turned;
+    turned.setRotation(0.5f);
+    turned.setScale({2, 3});
+    turned.matrix(2, 3) = 4; // depth
+    entity->setTransform(turned);
+    entity->setTranslation({5, 6});
+    math::Transform expected = turned;
+    expected.setTranslation({5, 6});
+    EXPECT_EQ(entity->getTransform(), expected);
+    EXPECT_EQ(entity->components().size(), 1u);
 }
 
 } // namespace

@@ -142,7 +142,10 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
     const lang::Identifier earlier("test::InternedBeforeTheLibrary");
     ecs::host::getSystems(); // the first use
 
-    const Journal types{"ecs::Tag", "ecs::Transform", "ecs::EntityEvent", "ecs::TagSystem"};
+    const Journal types{
+        "ecs::StateMachine",    "ecs::Tag",         "ecs::Transform",    "ecs::EntityEvent",
+        "ecs::AnimationSystem", "ecs::AudioSystem", "ecs::LayoutSystem", "ecs::StateMachineSystem",
+        "ecs::TagSystem"};
     Journal lines;
     Journal functions;
     for (std::size_t i = 0; i < log.records.size(); ++i) {
@@ -151,13 +154,16 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
             functions.push_back(log.functions[i]);
         }
     }
-    if (lines != Journal{"Loading Component: ecs::Tag", "Loading Component: ecs::Transform",
-                         "Loading Component: ecs::EntityEvent", "Loading Component: ecs::TagSystem"}) {
+    Journal expected;
+    for (const std::string& type : types) {
+        expected.push_back("Loading Component: " + type);
+    }
+    if (lines != expected) {
         fail("log lines out of order");
     }
-    if (functions[0] != "registerComponentType_implecsTag" ||
-        functions[3] != "registerComponentType_implecsTagSystem") {
-        fail("function fields: " + functions[0] + ", " + functions[3]);
+    if (functions.front() != "registerComponentType_implecsStateMachine" ||
+        functions.back() != "registerComponentType_implecsTagSystem") {
+        fail("function fields: " + functions.front() + ", " + functions.back());
     }
     const lang::Identifier later("test::InternedAfterTheLibrary");
     std::uint32_t previous = earlier.handle();

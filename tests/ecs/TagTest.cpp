@@ -62,6 +62,37 @@ TEST_F(TagSystemTest, ListsAnEntityOnceUnderEachTagItCarries) {
     EXPECT_EQ(m_tagSystem->getEntities("c"), (Entities{e.get()}));
 }
 
+TEST_F(TagSystemTest, ListsKeepTheOrderOfArrivalWhateverLeaves) {
+    std::vector<Ptr<Entity>> entities;
+    for (const char* name : {"e0", "e1", "e2", "e3", "e4"}) {
+        entities.push_back(attachedWith(name, {"x", "y"}));
+    }
+    const auto names = [this](const char* tag) {
+        std::vector<std::string> listed;
+        for (const Entity* entity : m_tagSystem->getEntities(tag)) {
+            listed.push_back(entity->name());
+        }
+        return listed;
+    };
+    entities[2]->detachFromParent();
+    entities[0]->removeComponent(entities[0]->components()[1].get());
+    ecs::flushEntityEvents();
+    EXPECT_EQ(names("x"), (std::vector<std::string>{"e0", "e1", "e3", "e4"}));
+    EXPECT_EQ(names("y"), (std::vector<std::string>{"e1", "e3", "e4"}));
+
+    tagOf(entities[1].get()).setTag("z");
+    tagOf(entities[1].get()).setTag("x");
+    tagOf(entities[3].get(), 1).setTag("x");
+    EXPECT_EQ(names("x"), (std::vector<std::string>{"e0", "e3", "e4", "e1"})) << "e3 stays where it was";
+    EXPECT_EQ(names("y"), (std::vector<std::string>{"e1", "e4"}));
+    EXPECT_TRUE(names("z").empty());
+
+    m_root->addChild(entities[2].get());
+    ecs::flushEntityEvents();
+    EXPECT_EQ(names("x"), (std::vector<std::string>{"e0", "e3", "e4", "e1", "e2"}));
+    EXPECT_EQ(names("y"), (std::vector<std::string>{"e1", "e4", "e2"}));
+}
+
 TEST_F(TagSystemTest, ListOfAnUnusedTagIsTheOneThatFillsLater) {
     const Entities& heroes = m_tagSystem->getEntities("hero");
     EXPECT_TRUE(heroes.empty());

@@ -92,11 +92,15 @@ public:
     /// "Component" and stays unjoined until the next attach.
     void attachSystems();
     /// Detaches the properties, then leaves every joined system (its remove, then the entry is cleared).
+    /// The systems are left also when detaching the properties throws; the exception then propagates.
     void detachBase();
     /// Clears every entry that holds `system`, from the last to the first, calling its remove first when
     /// `callRemove` is set.
     void detachSystem(System* system, bool callRemove);
-    /// Fills the properties from `data` (util::fromJSON), then calls deserialize.
+    /// Fills the properties from `data` (util::fromJSON), then calls deserialize. An entry of
+    /// "DynamicProperties" named like a property of the class table is not created: it logs the ERROR
+    /// "Refusing dynamic property "%s" of component %s: the class has a property of that name" under the
+    /// tag "Component" with the name and the type's text, and the class property keeps its value.
     /// @throws util::JSON::JSONException when `data` is not an Object or a member has the wrong form.
     void deserializeBase(const util::JSON& data);
 
@@ -145,6 +149,9 @@ public:
 
 private:
     friend class EntityEvent;
+
+    /// Leaves every joined system: its remove, then the entry is cleared.
+    void leaveSystems();
 
     Entity* m_entity = nullptr;
     int m_id;

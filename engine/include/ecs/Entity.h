@@ -14,7 +14,8 @@
 
 namespace math {
 struct Transform;
-}
+struct float2;
+} // namespace math
 
 namespace ecs {
 
@@ -25,8 +26,8 @@ int createUID();
 /// The node of every scene tree: a named object that owns a list of components and a list of children.
 ///
 /// Ownership runs downwards: a parent holds its first child, each child its next sibling, the entity its
-/// components; parent and previous-sibling links are plain back links. Whoever holds a tree's root keeps
-/// the whole tree alive.
+/// components; parent, last-child and previous-sibling links are plain back links. Whoever holds a tree's
+/// root keeps the whole tree alive.
 ///
 /// A tree is built detached, by code or from entity JSON (deserialize), and does nothing while detached.
 /// Put under an attached parent (ultimately the host's root, ecs::host::detail::setRootEntity), each of
@@ -79,6 +80,7 @@ public:
 
     Entity* parent() const { return m_parent; }
     Entity* firstChild() const { return m_firstChild.get(); }
+    Entity* lastChild() const { return m_lastChild; }
     Entity* nextSibling() const { return m_nextSibling.get(); }
     Entity* previousSibling() const { return m_previousSibling; }
     const std::vector<lang::Ptr<Component>>& components() const { return m_components; }
@@ -98,9 +100,9 @@ public:
     /// @return the new component, which this entity holds.
     /// @throws lang::Exception "Failed to create component with type id {0}" for a type never registered.
     Component* addComponent(const lang::Identifier& type);
-    /// On an attached entity queues the component's stop, listen-detach and detach steps (it leaves the
-    /// list in its detach step); otherwise erases it from the list at once. A component of another entity
-    /// is ignored.
+    /// On an attached or detaching entity queues the component's stop, listen-detach and detach steps (it
+    /// leaves the list, and every system it joined, by its detach step at the next flush); otherwise
+    /// erases it from the list at once. A component of another entity is ignored.
     void removeComponent(Component* component);
 
     /// Links this entity under `parent`, as last child, or in front of `before` when that is a child of
@@ -154,6 +156,9 @@ public:
 
     /// Sets "local" of the first ecs::Transform, adding a new one first when there is none.
     void setTransform(const math::Transform& transform);
+    /// Moves the entity within its parent: a copy of getTransform() with the 2D translation `translation`,
+    /// applied with setTransform (the rest of the local transform is kept).
+    void setTranslation(const math::float2& translation);
     /// "local" of the first ecs::Transform, or the identity.
     const math::Transform& getTransform() const;
     /// The world transform of the first ecs::Transform of this entity or, failing that, of its nearest
@@ -218,6 +223,7 @@ private:
     bool m_announced = false;
     Entity* m_parent = nullptr;
     lang::Ptr<Entity> m_firstChild;
+    Entity* m_lastChild = nullptr; // a back link, so that appending a child does not walk the row
     lang::Ptr<Entity> m_nextSibling;
     Entity* m_previousSibling = nullptr;
     std::vector<lang::Ptr<Component>> m_components;

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <lang/Mutex.h>
+#include <lang/Object.h>
+#include <lang/Ptr.h>
 #include <vector>
 
 /// The entity-event queues: the lifecycle steps of entities and components (see ecs::Entity) wait here until
@@ -22,6 +25,31 @@ enum EntityEventQueue : int {
     ENTITY_QUEUE_COUNT = 7,
 };
 
+/// One queued call: either a delivery that holds up to three scene objects (what the lifecycle steps
+/// queue, kept without a heap block of its own) or any function.
+class EntityEventCall {
+public:
+    /// Delivers the arguments as `deliver` knows them; `held` are the references the call keeps.
+    using Deliver = void (*)(const void* subject, lang::Object* const* held);
+    static constexpr std::size_t MAX_HELD = 3;
+
+    EntityEventCall() = default;
+    /// Runs `call`.
+    EntityEventCall(std::function<void()> call) : m_function(std::move(call)) {}
+    /// Runs `deliver(subject, held)`, holding a reference to each non-null element of `held` (the first
+    /// MAX_HELD) until the call is destroyed.
+    EntityEventCall(Deliver deliver, const void* subject, std::initializer_list<lang::Object*> held);
+
+    /// Runs the call.
+    void operator()() const;
+
+private:
+    Deliver m_deliver = nullptr;
+    const void* m_subject = nullptr;
+    lang::Ptr<lang::Object> m_held[MAX_HELD];
+    std::function<void()> m_function;
+};
+
 /// One queue: the calls appended since its last pass, and the calls of the pass under way.
 class EntityEventQueueImpl {
 public:
@@ -31,7 +59,7 @@ public:
     static constexpr int MAX_PASSES = 100;
 
     /// Appends `call` for the next pass. Any thread.
-    void add(std::function<void()> call);
+    void add(EntityEventCall call);
 
     /// One pass: takes over the appended calls and runs them in order. Calls appended meanwhile wait for
     /// the next pass; a pass started from inside a running call continues the same walk, so each call runs
@@ -50,13 +78,15 @@ public:
 
 private:
     mutable lang::Mutex m_mutex; // guards m_incoming
-    std::vector<std::function<void()>> m_incoming;
-    std::vector<std::function<void()>> m_processing;
+    std::vector<EntityEventCall> m_incoming;
+    std::vector<EntityEventCall> m_processing;
     std::size_t m_next = 0;
 };
 
 /// Appends `call` to queue `queue`. Any thread.
 void addQueue(EntityEventQueue queue, std::function<void()> call);
+/// Appends `call` to queue `queue`. Any thread.
+void addQueue(EntityEventQueue queue, EntityEventCall call);
 
 /// Times one drain may go back to an earlier step before it gives up.
 constexpr int MAX_FLUSH_ROUNDS = 100;

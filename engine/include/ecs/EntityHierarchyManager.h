@@ -13,10 +13,10 @@ class EntityHierarchyListener;
 /// the entities keep it (ecs::host::getEntityHierarchyManager). Main thread only.
 class EntityHierarchyManager {
 public:
-    /// Inserts `entity` right after its predecessor in pre-order (the last entity of its previous
-    /// sibling's subtree, else its parent) when that one is listed, else at the end; rewrites the
-    /// hierarchy indexes from there on and tells every listener, in registration order. An entity listed
-    /// already is left alone.
+    /// Inserts `entity` right after the nearest entity before it in pre-order of its tree that is listed
+    /// (at the end when none is), so that the list stays in pre-order whatever order the attach steps
+    /// run in; rewrites the hierarchy indexes from there on and tells every listener, in registration
+    /// order. An entity listed already is left alone.
     void attachEntity(Entity* entity);
     /// Erases `entity`, rewrites the hierarchy indexes after it and tells every listener. Nothing happens
     /// when it is not listed.

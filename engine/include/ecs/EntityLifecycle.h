@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <ecs/EntityEventQueue.h>
 #include <lang/Event.h>
 #include <lang/Ptr.h>
-#include <tuple>
+#include <utility>
 
 /// The fourteen lifecycle steps of entities and components. Each step is an event, delivered with
 /// lang::event::call when its queue runs it (so that event filters see it), and carried out by the step
@@ -48,7 +49,8 @@ void entityDetachFunc(Entity* entity);
 void entityOnAttachFunc(Entity* entity);
 /// Queue 3. Every attached component present when the step begins leaves its systems and properties
 /// (detachBase) and gets onDetach; the entity leaves the hierarchy manager and becomes detached, and is
-/// unlinked from a parent that is not detaching.
+/// unlinked from a parent that is not detaching. When a component's part throws, the step still completes
+/// and then rethrows the first exception.
 void entityOnDetachFunc(Entity* entity);
 /// Queue 1. ecs::EntityEvent::callEntityListenAttach, then queues the entity's start step.
 void entityListenAttachFunc(Entity* entity);
@@ -61,7 +63,8 @@ void entityOnStartFunc(Entity* entity);
 void entityOnStopFunc(Entity* entity);
 /// Queue 0, or 6 for an ecs::EntityEvent. The component's attachBase, then queues its listen-attach step.
 void componentOnAttachFunc(Entity* entity, Component* component);
-/// Queue 3. The attached component's onDetach and detachBase; then it leaves the entity's list.
+/// Queue 3. The attached component's onDetach and detachBase; then it leaves the entity's list. When
+/// either throws, the rest still runs and the first exception is rethrown at the end.
 void componentOnDetachFunc(Entity* entity, Component* component);
 /// Queue 1. ecs::EntityEvent::callTagAttachedEvents for an ecs::Tag, callComponentAttachedEvents for any
 /// other; then queues the component's start step.
@@ -74,13 +77,29 @@ void componentStartFunc(Entity* entity, Component* component);
 /// Queue 5. The component's stopBase.
 void componentStopFunc(Entity* entity, Component* component);
 
-/// Appends to `queue` a call that delivers `event` with `args` (entities and components), holding a
-/// reference to each argument until the call has run.
+namespace detail {
+
+/// Delivers the event `subject` with the held arguments, turned back into their types A.
+template <class Event, class... A, std::size_t... I>
+void deliverHeld(const void* subject, lang::Object* const* held, std::index_sequence<I...>) {
+    lang::event::call(*static_cast<const Event*>(subject), static_cast<A*>(held[I])...);
+}
+
+template <class Event, class... A>
+void deliverHeld(const void* subject, lang::Object* const* held) {
+    deliverHeld<Event, A...>(subject, held, std::index_sequence_for<A...>());
+}
+
+} // namespace detail
+
+/// Appends to `queue` a call that delivers `event` (one of the step events above, which live as long as
+/// the process) with `args` (entities and components), holding a reference to each argument until the
+/// call has run.
 template <class... P, class... A>
 void postEntityEvent(EntityEventQueue queue, const lang::event::Event<void(P...)>& event, A*... args) {
-    addQueue(queue, [event, held = std::make_tuple(lang::Ptr<A>(args)...)] {
-        std::apply([&event](const auto&... arg) { lang::event::call(event, arg.get()...); }, held);
-    });
+    static_assert(sizeof...(A) <= EntityEventCall::MAX_HELD, "a step holds at most three objects");
+    addQueue(queue, EntityEventCall(&detail::deliverHeld<lang::event::Event<void(P...)>, A...>, &event,
+                                    {static_cast<lang::Object*>(args)...}));
 }
 
 } // namespace ecs

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <ecs/Component.h>
 #include <lang/Event.h>
 #include <lang/Ptr.h>
+#include <unordered_map>
 #include <vector>
 
 namespace gr {
@@ -50,7 +52,8 @@ public:
     /// Appends a reference to `component` to the joined list, also when it is there already. Systems that
     /// keep their own indexes override both operations and call the base.
     virtual void add(Component* component);
-    /// Erases every reference to `component` from the joined list.
+    /// Erases every reference to `component` from the joined list. It is looked for from the end of the
+    /// list, where the last to join are, and those joined after it move up by one.
     virtual void remove(Component* component);
 
     /// The joined components, in joining order.
@@ -58,6 +61,7 @@ public:
 
 private:
     std::vector<lang::Ptr<Component>> m_components;
+    std::unordered_map<const Component*, std::size_t> m_entries; // how often each joined component is listed
 };
 
 } // namespace ecs

@@ -9,6 +9,8 @@
 
 namespace ecs {
 
+class TagSystem;
+
 /// Gives its entity a tag, by which attach handlers (ecs::EntityEvent) and ecs::TagSystem select it. An
 /// entity's tag is the tag of its first ecs::Tag.
 ///
@@ -32,10 +34,17 @@ public:
     void setTag(const lang::Identifier& tag) { m_tag.set(tag); }
 
 private:
+    friend class TagSystem;
+
     void create(const lang::Identifier& tag);
     void tagSet(lang::Property<lang::Identifier>& property, const lang::Identifier& previous);
 
     lang::Property<lang::Identifier> m_tag;
+    // Kept by the tag system this tag joined: the system, the entity it lists, and the tag it lists it
+    // under (the invalid identifier when none).
+    TagSystem* m_system = nullptr;
+    Entity* m_listedEntity = nullptr;
+    lang::Identifier m_listedAs;
 };
 
 } // namespace ecs

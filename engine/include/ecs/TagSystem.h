@@ -17,6 +17,9 @@ class Tag;
 /// Keeps, for every tag, the attached entities that carry it, so that they are found without a walk of the
 /// tree. ecs::Tag components join it while attached; an entity is listed under the tag of each of its joined
 /// tag components, and a tag that changes moves its entity at once.
+///
+/// Joining, leaving and a change of tag cost time in the number of components of the entity concerned,
+/// besides finding the entity in a list it leaves (from the end of the list, where the last arrivals are).
 class TagSystem : public System {
 public:
     static inline const TypeIdentifier TYPE{"ecs::TagSystem"};
@@ -43,9 +46,9 @@ public:
 private:
     /// Moves the entity of a joined tag to its new tag's list; tags that did not join are left alone.
     void tagChanged(Tag* tag);
-    /// Lists `entity` under exactly the tags of its joined tag components, keeping its place in the lists
-    /// it stays in.
-    void index(Entity* entity);
+    /// Lists `entity` under exactly the tags of its tag components joined here, keeping its place in the
+    /// lists it stays in. `left` is the tag under which a tag that just left listed it.
+    void index(Entity* entity, const lang::Identifier& left = lang::Identifier());
 
     std::map<lang::Identifier, std::vector<Entity*>> m_entities;
     lang::Ptr<lang::event::Link> m_link;

@@ -5,6 +5,8 @@
 #include <ecs/Host.h>
 #include <ecs/System.h>
 #include <lang/Log.h>
+#include <string>
+#include <vector>
 
 namespace ecs {
 
@@ -65,7 +67,16 @@ void Component::attachSystems() {
 
 void Component::detachBase() {
     const lang::Ptr<Component> self(this); // a system may hold the last reference
-    detach();
+    try {
+        detach();
+    } catch (...) {
+        leaveSystems(); // a system must not keep a component whose entity may be gone
+        throw;
+    }
+    leaveSystems();
+}
+
+void Component::leaveSystems() {
     for (auto& [type, system] : m_systems) {
         if (system) {
             system->remove(this);
@@ -87,7 +98,33 @@ void Component::detachSystem(System* system, bool callRemove) {
 }
 
 void Component::deserializeBase(const util::JSON& data) {
-    util::fromJSON(*this, data);
+    const util::JSON* dynamic =
+        data.isObject() && data.hasObject("DynamicProperties") ? &data.get("DynamicProperties") : nullptr;
+    std::vector<std::string> refused;
+    if (dynamic) {
+        const lang::PropertyObject::Table& properties = getProperties();
+        for (const auto& [name, entry] : dynamic->getObject()) {
+            if (properties.find(name) != properties.end()) {
+                refused.push_back(name);
+            }
+        }
+    }
+    if (refused.empty()) {
+        util::fromJSON(*this, data);
+    } else {
+        // A dynamic property under the name of a class property could never be reached: attaching and
+        // detaching it would reach the class property in its place, and throw when the types differ.
+        util::JSON kept = data;
+        for (const std::string& name : refused) {
+            lang::log::log(
+                "Component", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                "Refusing dynamic property \"%s\" of component %s: the class has a property of that "
+                "name",
+                name.c_str(), type().text().c_str());
+            kept["DynamicProperties"].remove(name);
+        }
+        util::fromJSON(*this, kept);
+    }
     deserialize(data);
 }
 

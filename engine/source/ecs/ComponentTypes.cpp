@@ -1,7 +1,12 @@
 #include "ComponentTypes.h"
 
 #include <algorithm>
+#include <ecs/AnimationSystem.h>
+#include <ecs/AudioSystem.h>
 #include <ecs/EntityEvent.h>
+#include <ecs/LayoutSystem.h>
+#include <ecs/StateMachine.h>
+#include <ecs/StateMachineSystem.h>
 #include <ecs/Tag.h>
 #include <ecs/TagSystem.h>
 #include <ecs/Transform.h>
@@ -39,9 +44,14 @@ host::ComponentFactory& componentFactory() {
 
 void registerComponentTypes() {
     host::ComponentFactory& factory = componentFactory();
+    registerComponentType<StateMachine>(factory);
     registerComponentType<Tag>(factory);
     registerComponentType<Transform>(factory);
     registerComponentType<EntityEvent>(factory);
+    registerComponentType<AnimationSystem>(factory);
+    registerComponentType<AudioSystem>(factory);
+    registerComponentType<LayoutSystem>(factory);
+    registerComponentType<StateMachineSystem>(factory);
     registerComponentType<TagSystem>(factory);
 }
 

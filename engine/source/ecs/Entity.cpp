@@ -57,6 +57,7 @@ Entity::~Entity() {
     for (Entity* child = m_firstChild.get(); child; child = child->m_nextSibling.get()) {
         child->m_parent = nullptr;
     }
+    m_lastChild = nullptr;
     m_firstChild = nullptr;
 }
 
@@ -111,7 +112,9 @@ void Entity::removeComponent(Component* component) {
     if (std::find(m_components.begin(), m_components.end(), component) == m_components.end()) {
         return;
     }
-    if (isAttached()) {
+    if (isAttached() || m_state == DETACHING) {
+        // A detaching entity's own steps take the component through stop and detach; it leaves the list
+        // in its detach step all the same, so that it cannot stay in its systems.
         callRemoveEvents(component);
     } else {
         eraseComponent(component);
@@ -170,18 +173,30 @@ void Entity::callAttachEvents() {
 }
 
 void Entity::callDetachEvents() {
-    std::vector<Entity*> subtree;
-    for (EntityHierarchyIterator it(this); *it; ++it) {
-        subtree.push_back(*it);
+    // The subtree in reverse pre-order: from its last entity, each step goes to the last entity of the
+    // previous sibling's subtree, or else up to the parent.
+    Entity* entity = this;
+    while (entity->m_lastChild) {
+        entity = entity->m_lastChild;
     }
-    for (auto entity = subtree.rbegin(); entity != subtree.rend(); ++entity) {
-        if ((*entity)->m_state == DETACHING) {
-            continue;
+    for (;;) {
+        if (entity->m_state != DETACHING) {
+            postEntityEvent(ENTITY_QUEUE_STOP, detail::ENTITY_ON_STOP, entity);
+            postEntityEvent(ENTITY_QUEUE_LISTEN_DETACH, detail::ENTITY_LISTEN_DETACH, entity);
+            postEntityEvent(ENTITY_QUEUE_DETACH, detail::ENTITY_ON_DETACH, entity);
+            entity->m_state = DETACHING;
         }
-        postEntityEvent(ENTITY_QUEUE_STOP, detail::ENTITY_ON_STOP, *entity);
-        postEntityEvent(ENTITY_QUEUE_LISTEN_DETACH, detail::ENTITY_LISTEN_DETACH, *entity);
-        postEntityEvent(ENTITY_QUEUE_DETACH, detail::ENTITY_ON_DETACH, *entity);
-        (*entity)->m_state = DETACHING;
+        if (entity == this) {
+            return;
+        }
+        if (entity->m_previousSibling) {
+            entity = entity->m_previousSibling;
+            while (entity->m_lastChild) {
+                entity = entity->m_lastChild;
+            }
+        } else {
+            entity = entity->m_parent;
+        }
     }
 }
 
@@ -223,6 +238,12 @@ void Entity::setTransform(const math::Transform& transform) {
     component->setLocal(transform);
 }
 
+void Entity::setTranslation(const math::float2& translation) {
+    math::Transform transform = getTransform();
+    transform.setTranslation(translation);
+    setTransform(transform);
+}
+
 const math::Transform& Entity::getTransform() const {
     const ecs::Transform* component = firstTransform(this);
     return component ? component->local() : identity();
@@ -262,16 +283,13 @@ void Entity::doEntityAttach(Entity* parent, Entity* before) {
         before->m_previousSibling = this;
         return;
     }
-    if (!parent->m_firstChild) {
+    if (Entity* last = parent->m_lastChild) {
+        last->m_nextSibling = this;
+        m_previousSibling = last;
+    } else {
         parent->m_firstChild = this;
-        return;
     }
-    Entity* last = parent->m_firstChild.get();
-    while (last->m_nextSibling) {
-        last = last->m_nextSibling.get();
-    }
-    last->m_nextSibling = this;
-    m_previousSibling = last;
+    parent->m_lastChild = this;
 }
 
 void Entity::doEntityDetach() {
@@ -279,6 +297,9 @@ void Entity::doEntityDetach() {
         return;
     }
     const lang::Ptr<Entity> self(this);
+    if (m_parent->m_lastChild == this) {
+        m_parent->m_lastChild = m_previousSibling;
+    }
     if (m_parent->m_firstChild == this) {
         m_parent->m_firstChild = m_nextSibling;
         if (m_nextSibling) {

@@ -37,7 +37,25 @@ bool anyHasCalls(std::initializer_list<EntityEventQueue> which) {
 
 } // namespace
 
-void EntityEventQueueImpl::add(std::function<void()> call) {
+EntityEventCall::EntityEventCall(Deliver deliver, const void* subject,
+                                 std::initializer_list<lang::Object*> held)
+    : m_deliver(deliver), m_subject(subject) {
+    std::size_t i = 0;
+    for (auto object = held.begin(); object != held.end() && i < MAX_HELD; ++object) {
+        m_held[i++] = *object;
+    }
+}
+
+void EntityEventCall::operator()() const {
+    if (m_deliver) {
+        lang::Object* const held[MAX_HELD] = {m_held[0].get(), m_held[1].get(), m_held[2].get()};
+        m_deliver(m_subject, held);
+    } else if (m_function) {
+        m_function();
+    }
+}
+
+void EntityEventQueueImpl::add(EntityEventCall call) {
     const lang::MutexLock lock(m_mutex);
     m_incoming.push_back(std::move(call));
 }
@@ -54,7 +72,7 @@ std::size_t EntityEventQueueImpl::process() {
     }
     // Indexed afresh each time: a pass started from inside a call appends to the list and walks it on.
     while (m_next < m_processing.size()) {
-        const std::function<void()> call = std::move(m_processing[m_next]);
+        const EntityEventCall call = std::move(m_processing[m_next]);
         ++m_next;
         call();
     }
@@ -89,6 +107,10 @@ bool EntityEventQueueImpl::hasCalls() const {
 }
 
 void addQueue(EntityEventQueue which, std::function<void()> call) {
+    queue(which).add(EntityEventCall(std::move(call)));
+}
+
+void addQueue(EntityEventQueue which, EntityEventCall call) {
     queue(which).add(std::move(call));
 }
 

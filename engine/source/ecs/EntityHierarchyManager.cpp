@@ -9,13 +9,15 @@ namespace {
 /// The last entity, in pre-order, of `root`'s subtree.
 Entity* lastInSubtree(Entity* root) {
     Entity* last = root;
-    while (Entity* child = last->firstChild()) {
-        while (child->nextSibling()) {
-            child = child->nextSibling();
-        }
+    while (Entity* child = last->lastChild()) {
         last = child;
     }
     return last;
+}
+
+/// The entity that comes right before `entity` in pre-order of its tree, or null for a root.
+Entity* previousInPreOrder(Entity* entity) {
+    return entity->previousSibling() ? lastInSubtree(entity->previousSibling()) : entity->parent();
 }
 
 } // namespace
@@ -24,13 +26,16 @@ void EntityHierarchyManager::attachEntity(Entity* entity) {
     if (positionOf(entity) != m_entities.size()) {
         return;
     }
-    Entity* predecessor =
-        entity->previousSibling() ? lastInSubtree(entity->previousSibling()) : entity->parent();
+    // The listed entities are in pre-order, so the entity goes right after the nearest one before it in
+    // pre-order that is listed. Entities before it may still wait for their attach step when an attach
+    // step linked them (a component building its subtree), so the walk skips those.
     std::size_t position = m_entities.size();
-    if (predecessor) {
+    for (Entity* predecessor = previousInPreOrder(entity); predecessor;
+         predecessor = previousInPreOrder(predecessor)) {
         const std::size_t found = positionOf(predecessor);
         if (found != m_entities.size()) {
             position = found + 1;
+            break;
         }
     }
     m_entities.insert(m_entities.begin() + static_cast<std::ptrdiff_t>(position), entity);

@@ -4,6 +4,7 @@
 #include <ecs/EntityLifecycle.h>
 #include <ecs/Host.h>
 #include <ecs/Tag.h>
+#include <exception>
 #include <vector>
 
 namespace ecs {
@@ -54,6 +55,18 @@ namespace {
 
 bool isTag(const Component* component) {
     return component->type() == Tag::TYPE;
+}
+
+/// Runs `part` of a step; when it throws, keeps the exception in `failure` unless one is kept already.
+template <class Part>
+void attempt(std::exception_ptr& failure, const Part& part) {
+    try {
+        part();
+    } catch (...) {
+        if (!failure) {
+            failure = std::current_exception();
+        }
+    }
 }
 
 } // namespace
@@ -119,17 +132,23 @@ void entityListenDetachFunc(Entity* entity) {
 }
 
 void entityOnDetachFunc(Entity* entity) {
+    // A component that fails to detach does not keep the others, or the entity, half attached: the step
+    // completes and the first failure surfaces at its end.
+    std::exception_ptr failure;
     const std::vector<lang::Ptr<Component>> components = entity->components();
     for (const lang::Ptr<Component>& component : components) {
         if (component->isAttached()) {
-            component->detachBase();
-            component->onDetach();
+            attempt(failure, [&component] { component->detachBase(); });
+            attempt(failure, [&component] { component->onDetach(); });
         }
     }
     host::getEntityHierarchyManager().detachEntity(entity);
     entity->m_state = Entity::DETACHED;
     if (entity->parent() && entity->parent()->state() != Entity::DETACHING) {
         entity->doEntityDetach();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -166,11 +185,15 @@ void componentListenDetachFunc(Entity*, Component* component) {
 }
 
 void componentOnDetachFunc(Entity* entity, Component* component) {
+    std::exception_ptr failure;
     if (component->isAttached()) {
-        component->onDetach();
-        component->detachBase();
+        attempt(failure, [component] { component->onDetach(); });
+        attempt(failure, [component] { component->detachBase(); });
     }
     entity->eraseComponent(component);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 } // namespace ecs

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <ecs/System.h>
+#include <iterator>
 #include <lang/Log.h>
 #include <type_traits>
 
@@ -23,14 +24,29 @@ System::~System() {
         m_components[i]->detachSystem(this, false);
     }
     m_components.clear();
+    m_entries.clear();
 }
 
 void System::add(Component* component) {
     m_components.emplace_back(component);
+    ++m_entries[component];
 }
 
 void System::remove(Component* component) {
-    m_components.erase(std::remove(m_components.begin(), m_components.end(), component), m_components.end());
+    const auto found = m_entries.find(component);
+    if (found == m_entries.end()) {
+        return;
+    }
+    const std::size_t entries = found->second;
+    m_entries.erase(found);
+    const lang::Ptr<Component> held(component); // released once the list is consistent again
+    if (entries == 1) {
+        const auto last = std::find(m_components.rbegin(), m_components.rend(), component);
+        m_components.erase(std::next(last).base());
+    } else {
+        m_components.erase(std::remove(m_components.begin(), m_components.end(), component),
+                           m_components.end());
+    }
 }
 
 } // namespace ecs

@@ -2,14 +2,55 @@
 #include <ecs/Entity.h>
 #include <ecs/Tag.h>
 #include <ecs/TagSystem.h>
+#include <iterator>
 #include <lang/Log.h>
 
 namespace ecs {
+namespace {
+
+/// A few identifiers, kept on the stack: an entity rarely has more than one or two tags.
+class Names {
+public:
+    void add(const lang::Identifier& name) {
+        if (name == lang::Identifier() || contains(name)) {
+            return;
+        }
+        if (m_size < INLINE) {
+            m_inline[m_size++] = name;
+        } else {
+            m_more.push_back(name);
+        }
+    }
+    bool contains(const lang::Identifier& name) const {
+        return std::find(m_inline, m_inline + m_size, name) != m_inline + m_size ||
+               std::find(m_more.begin(), m_more.end(), name) != m_more.end();
+    }
+    template <class Visit>
+    void each(const Visit& visit) const {
+        std::for_each(m_inline, m_inline + m_size, visit);
+        std::for_each(m_more.begin(), m_more.end(), visit);
+    }
+
+private:
+    static constexpr std::size_t INLINE = 4;
+    lang::Identifier m_inline[INLINE];
+    std::size_t m_size = 0;
+    std::vector<lang::Identifier> m_more;
+};
+
+} // namespace
 
 TagSystem::TagSystem()
     : m_link(lang::event::listen(Tag::TAG_CHANGED, [this](Tag* tag) { tagChanged(tag); })) {}
 
-TagSystem::~TagSystem() = default;
+TagSystem::~TagSystem() {
+    for (const lang::Ptr<Component>& component : components()) {
+        auto& tag = static_cast<Tag&>(*component);
+        if (tag.m_system == this) {
+            tag.m_system = nullptr;
+        }
+    }
+}
 
 void TagSystem::add(Component* component) {
     if (component->type() != Tag::TYPE) {
@@ -19,7 +60,14 @@ void TagSystem::add(Component* component) {
         return;
     }
     System::add(component);
-    index(component->getEntity());
+    auto* tag = static_cast<Tag*>(component);
+    if (tag->m_system == this) {
+        return; // joined twice: listed already
+    }
+    tag->m_system = this;
+    tag->m_listedEntity = tag->getEntity();
+    tag->m_listedAs = lang::Identifier();
+    index(tag->m_listedEntity);
 }
 
 void TagSystem::remove(Component* component) {
@@ -29,9 +77,18 @@ void TagSystem::remove(Component* component) {
                        component->type().text().c_str());
         return;
     }
-    Entity* entity = component->getEntity(); // read first: the base may drop the last reference
-    System::remove(component);
-    index(entity);
+    auto* tag = static_cast<Tag*>(component);
+    Entity* entity = nullptr;
+    lang::Identifier left;
+    if (tag->m_system == this) {
+        entity = tag->m_listedEntity;
+        left = tag->m_listedAs;
+        tag->m_system = nullptr;
+        tag->m_listedEntity = nullptr;
+        tag->m_listedAs = lang::Identifier();
+    }
+    System::remove(component); // may drop the last reference to the tag
+    index(entity, left);
 }
 
 const std::vector<Entity*>& TagSystem::getEntities(const std::string& tag) {
@@ -39,34 +96,45 @@ const std::vector<Entity*>& TagSystem::getEntities(const std::string& tag) {
 }
 
 void TagSystem::tagChanged(Tag* tag) {
-    const auto& joined = components();
-    if (std::find(joined.begin(), joined.end(), tag) != joined.end()) {
-        index(tag->getEntity());
+    if (tag->m_system == this) {
+        index(tag->m_listedEntity);
     }
 }
 
-void TagSystem::index(Entity* entity) {
+void TagSystem::index(Entity* entity, const lang::Identifier& left) {
     if (!entity) {
         return;
     }
-    std::vector<lang::Identifier> carried;
-    for (const lang::Ptr<Component>& component : components()) {
-        const lang::Identifier tag = static_cast<const Tag&>(*component).tag();
-        if (component->getEntity() == entity && tag != lang::Identifier()) {
-            carried.push_back(tag);
+    // The tags it is listed under, and those it carries now, from the tag components joined here.
+    Names listed;
+    Names carried;
+    listed.add(left);
+    for (const lang::Ptr<Component>& component : entity->components()) {
+        if (component->type() != Tag::TYPE) {
+            continue;
+        }
+        auto& tag = static_cast<Tag&>(*component);
+        if (tag.m_system == this && tag.m_listedEntity == entity) {
+            listed.add(tag.m_listedAs);
+            carried.add(tag.tag());
+            tag.m_listedAs = tag.tag();
         }
     }
-    for (auto& [tag, entities] : m_entities) {
-        if (std::find(carried.begin(), carried.end(), tag) == carried.end()) {
-            entities.erase(std::remove(entities.begin(), entities.end(), entity), entities.end());
+    listed.each([&](const lang::Identifier& name) {
+        if (!carried.contains(name)) {
+            std::vector<Entity*>& entities = m_entities[name];
+            // The last arrivals are the likeliest to leave first: look from the end.
+            const auto found = std::find(entities.rbegin(), entities.rend(), entity);
+            if (found != entities.rend()) {
+                entities.erase(std::next(found).base());
+            }
         }
-    }
-    for (const lang::Identifier& tag : carried) {
-        std::vector<Entity*>& entities = m_entities[tag];
-        if (std::find(entities.begin(), entities.end(), entity) == entities.end()) {
-            entities.push_back(entity);
+    });
+    carried.each([&](const lang::Identifier& name) {
+        if (!listed.contains(name)) {
+            m_entities[name].push_back(entity);
         }
-    }
+    });
 }
 
 } // namespace ecs

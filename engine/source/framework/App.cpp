@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ecs/AudioSystem.h>
 #include <framework/App.h>
 #include <framework/OSInterface.h>
 
@@ -21,6 +22,7 @@ const lang::event::Event<void(float, gr::Context*)> App::EVENT_UPDATE;
 
 App::App(OSInterface* os) : m_os(os) {
     sm_app = this;
+    ecs::AudioSystem::setActivationEvent(EVENT_ACTIVATE_AUDIO);
 }
 
 App::~App() {

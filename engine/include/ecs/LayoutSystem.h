@@ -1,0 +1,104 @@
+#pragma once
+
+#include <ecs/Layout.h>
+#include <ecs/Node.h>
+#include <ecs/Selection.h>
+#include <ecs/System.h>
+#include <ecs/TypeIdentifier.h>
+#include <lang/Event.h>
+#include <lang/Property.h>
+#include <lang/PropertyObject.h>
+#include <math/Transform.h>
+#include <math/float2.h>
+#include <vector>
+
+namespace ecs {
+
+/// Lays out the pages: collects the attached layouts (ecs::Layout) into trees that follow the entity tree
+/// and, once per frame on ecs::System::UPDATE_PRE_RENDER, measures and then arranges every tree from its
+/// root against the viewport of the host's render context, in design units.
+///
+/// Design units: the full viewport width is DESIGN_WIDTH units (about 744.7273); the height follows at the
+/// same scale. scaling() gives the units per screen pixel for a layout.
+///
+/// The trees are rebuilt lazily: a layout joining or leaving withdraws the trees from the input system at
+/// once (ecs::InputSystem::removeHierarchy) and marks them for rebuilding at the next pass, which hands each
+/// new tree to the input system (ecs::InputSystem::addHierarchy).
+///
+/// Property "sizeScaling" (float, default 0) is stored with the system's properties; the pass does not read
+/// it. Main thread only.
+class LayoutSystem : public System {
+    ZELMAR_PROPERTY_TABLE(ecs::System)
+public:
+    static inline const TypeIdentifier TYPE{"ecs::LayoutSystem"};
+
+    /// The design width of the viewport: 8192/11.
+    static constexpr float DESIGN_WIDTH = 8192.0f / 11.0f;
+    /// The design height of the viewport for layouts scaled by height: 6144/11.
+    static constexpr float DESIGN_HEIGHT = 6144.0f / 11.0f;
+
+    /// Entity events between a layout and the drawables on its entity, delivered with ecs::Entity::call.
+    /// Asks for the natural size: `size` holds the tentative size on entry; a drawable with content writes
+    /// its size in design units and sets `measured`. `scaling` is the layout's scaling.
+    static const lang::event::Event<void(math::float2& size, float scaling, bool& measured)> LAYOUT_MEASURE;
+    /// Tells the drawables the size the layout took, in its design units, with its scaling.
+    static const lang::event::Event<void(const math::float2& size, float scaling)> LAYOUT_ARRANGE;
+    /// Asks for the vector from the top-left corner of what is drawn to the entity's origin, in design units.
+    static const lang::event::Event<void(math::float2& pivot)> GET_LOCALPIVOT;
+    /// Asks for the transform a layout builds on.
+    static const lang::event::Event<void(math::Transform& transform)> GET_BASE_TRANSFORM;
+    /// Sent by a drawable whose natural size changed; the layout on its entity invalidates itself.
+    static const lang::event::Event<void()> INVALIDATE;
+
+    LayoutSystem();
+    ~LayoutSystem() override;
+
+    lang::Identifier type() const override { return TYPE; }
+
+    /// Joins a layout (an ecs::Layout or a class derived from it), withdraws the trees (clear) and marks them
+    /// for rebuilding. Any other component logs the ERROR "Can't add class not derived from Layout to
+    /// LayoutSystem" under the tag "LayoutSystem" and is not stored.
+    void add(Component* component) override;
+    /// Withdraws the trees (clear), lets the layout leave and marks the trees for rebuilding. A component
+    /// that is not a layout (add refused it) is ignored.
+    void remove(Component* component) override;
+
+    /// Withdraws each tree's selection from the host's "ecs::InputSystem", when there is one, and forgets
+    /// the roots until the next rebuild.
+    void clear();
+
+    /// Invalidates the first layout of the parent entity of `layout`'s entity; nothing when that entity has
+    /// no parent or the parent no layout.
+    void invalidate(Layout* layout);
+
+    /// The design units per screen pixel for `component`: DESIGN_HEIGHT / viewport height for a layout whose
+    /// "scalemode" is height, otherwise (also for null) DESIGN_WIDTH / viewport width. 1 without a render
+    /// context, or when that side of the viewport is not positive.
+    static float scaling(const Component* component);
+
+    /// The layout pass; ecs::System::UPDATE_PRE_RENDER runs it. Nothing happens without a render context or
+    /// with a viewport of no area (the trees then stay as they are). Otherwise the trees are rebuilt when
+    /// marked, and each root is measured with the design size of the viewport, (DESIGN_WIDTH, viewport height
+    /// × DESIGN_WIDTH / viewport width), then arranged at its basePosition() with that size.
+    void update(float dt);
+
+    float sizeScaling() const { return m_sizeScaling.get(); }
+    void setSizeScaling(float value) { m_sizeScaling.set(value); }
+
+    /// The roots of the trees, in the order of their layouts' joining; empty while the trees wait to be
+    /// rebuilt.
+    const std::vector<Node<Layout>*>& roots() const { return m_roots; }
+
+private:
+    /// Collects the trees from the joined layouts and hands their selections to the input system.
+    void rebuild();
+
+    lang::Property<float> m_sizeScaling;
+    bool m_dirty = false;
+    std::vector<Node<Layout>> m_nodes;
+    std::vector<Node<Layout>*> m_roots;
+    /// The selection of each root, as handed to the input system.
+    std::vector<Selection> m_selections;
+};
+
+} // namespace ecs

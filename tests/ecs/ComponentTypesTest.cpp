@@ -1,0 +1,19 @@
+#include <ecs/Component.h>
+#include <ecs/Host.h>
+#include <gtest/gtest.h>
+#include <lang/Ptr.h>
+
+namespace {
+
+using lang::Ptr;
+
+TEST(ComponentTypesTest, TheFactoryCreatesTheSceneSystemsAndTheStateMachineByName) {
+    for (const char* name : {"ecs::StateMachine", "ecs::AnimationSystem", "ecs::AudioSystem",
+                             "ecs::LayoutSystem", "ecs::StateMachineSystem"}) {
+        const Ptr<ecs::Component> component = ecs::host::getComponentFactory().create(name);
+        ASSERT_NE(component, nullptr) << name;
+        EXPECT_EQ(component->type().text(), name);
+    }
+}
+
+} // namespace
