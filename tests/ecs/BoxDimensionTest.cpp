@@ -22,7 +22,11 @@ TEST(BoxDimensionTest, ReadsAutoNumbersAndPercentages) {
         {"12.5", {12.5f, Mode::NUMBER}},
         {"\"70%\"", {70, Mode::PERCENTAGE}},
         {"\"-5%\"", {-5, Mode::PERCENTAGE}},
-        {"\"50%x\"", {50, Mode::PERCENTAGE}}, // what follows the "%" is not looked at
+        {"\"50%x\"", {50, Mode::PERCENTAGE}},                // what follows the "%" is not looked at
+        {"\"2147483647%\"", {2147483647, Mode::PERCENTAGE}}, // exact, not rounded through a float
+        {"\"-2147483648%\"", {-2147483648.0, Mode::PERCENTAGE}},
+        {"\"16777217%\"", {16777217, Mode::PERCENTAGE}},
+        {"16777217", {16777216, Mode::NUMBER}}, // a Number has the precision of a float
     };
     for (const Case& test : cases) {
         EXPECT_EQ(read<BoxDimension>(test.text, {3, Mode::NUMBER}), test.expected) << test.text;
@@ -52,6 +56,17 @@ TEST(BoxDimensionTest, WritesEachModeInItsForm) {
     EXPECT_EQ(written(BoxDimension(12.5f, Mode::NUMBER)), "12.5");
     EXPECT_EQ(written(BoxDimension(33.3f, Mode::PERCENTAGE)), "\"33%\"");
     EXPECT_EQ(written(BoxDimension(3.4e38f, Mode::PERCENTAGE)).back(), '"');
+}
+
+TEST(BoxDimensionTest, PercentagesReadBackAsWritten) {
+    for (const char* text : {"\"2147483647%\"", "\"-2147483648%\"", "\"16777217%\"", "\"0%\""}) {
+        EXPECT_EQ(written(read<BoxDimension>(text)), text);
+    }
+}
+
+TEST(BoxDimensionTest, ANumberBeyondTheFloatRangeIsRefused) {
+    EXPECT_THROW(read<BoxDimension>("1e39"), util::JSON::OutOfRange);
+    EXPECT_THROW(read<BoxDimension>("-1e39"), util::JSON::OutOfRange);
 }
 
 TEST(BoxDimensionTest, EqualityNeedsValueAndMode) {

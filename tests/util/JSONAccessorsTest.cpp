@@ -49,6 +49,15 @@ TEST(JSONAccessorsTest, ReadsNeverConvertBetweenJSONTypes) {
     EXPECT_EQ(messageOf<JSON::BadType>([] { read<math::float2>("3"); }), "Expected type: Array, got: Number");
 }
 
+TEST(JSONAccessorsTest, FloatFormsRefuseNumbersBeyondTheFloatRange) {
+    const std::string message = "Number 1e+39 is outside the float range, -3.4028235e+38 to 3.4028235e+38";
+    EXPECT_EQ(messageOf<JSON::OutOfRange>([] { read<float>("1e39"); }), message);
+    EXPECT_EQ(messageOf<JSON::OutOfRange>([] { read<lang::optional<float>>("1e39"); }), message);
+    EXPECT_EQ(messageOf<JSON::OutOfRange>([] { read<math::float2>("[0,1e39]"); }), message);
+    EXPECT_EQ(messageOf<JSON::OutOfRange>([] { read<math::Transform>(R"({"rotation":1e39})"); }), message);
+    EXPECT_EQ(read<float>("3.4028235e38"), 3.4028235e38f);
+}
+
 TEST(JSONAccessorsTest, IdentifiersAreTheirTexts) {
     EXPECT_EQ(read<lang::Identifier>("\"ui\""), lang::Identifier("ui"));
     EXPECT_EQ(written(lang::Identifier("ui")), "\"ui\"");

@@ -150,6 +150,9 @@ TEST(JSONPropertyObjectTest, MalformedSourcesFailWithTheirJSONErrors) {
         {R"({"DynamicProperties":{"x":{"type":1}}})", "Expected type: String, got: Number"},
         {R"({"DynamicProperties":{"x":{"type":"float"}}})", "Key \"data\" not found"},
         {R"({"size":[1]})", "Index 1 out of bounds, size: 1"},
+        {R"({"alpha":1e39})", "Number 1e+39 is outside the float range, -3.4028235e+38 to 3.4028235e+38"},
+        {R"({"DynamicProperties":{"x":{"type":"float","data":-1e39}}})",
+         "Number -1e+39 is outside the float range, -3.4028235e+38 to 3.4028235e+38"},
     };
     for (const Case& test : cases) {
         Widget widget;

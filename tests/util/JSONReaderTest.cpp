@@ -1,6 +1,8 @@
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <support/JSONText.h>
 #include <util/JSON.h>
@@ -55,6 +57,13 @@ TEST(JSONReaderTest, NumbersKeepBothForms) {
         // Past 2^63 - 1 a token reads as an unsigned integer: its 64 bits, and the real form stays positive.
         {"[9223372036854775808]", 0x1p63, std::numeric_limits<int64_t>::min()},
         {"[18446744073709551615]", 0x1p64, -1},
+        // Too small to represent: zero or the nearest subnormal, as strtod reads them.
+        {"[1e-400]", 0.0, 0},
+        {"[-1e-400]", -0.0, 0},
+        {"[2e-324]", 0.0, 0},
+        {"[1e-99999999999999999999]", 0.0, 0},
+        {"[1e-310]", 1e-310, 0},
+        {"[0e999999]", 0.0, 0},
     };
     for (const Case& c : cases) {
         const JSON number = parsed(c.text)[0];
@@ -62,6 +71,7 @@ TEST(JSONReaderTest, NumbersKeepBothForms) {
         EXPECT_EQ(c.integer, number.getInt64()) << c.text;
     }
     EXPECT_EQ(std::numeric_limits<uint64_t>::max(), parsed("[18446744073709551615]")[0].getUInt64());
+    EXPECT_TRUE(std::signbit(parsed("[-1e-400]")[0].getDouble()));
 }
 
 TEST(JSONReaderTest, DecodesEscapesToUTF8) {
@@ -76,7 +86,10 @@ TEST(JSONReaderTest, DecodesEscapesToUTF8) {
         {R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"}, // a surrogate pair is one character
         {R"(["\ud83d"])", "\xED\xA0\xBD"},           // a lone surrogate is kept as it stands
         {R"(["\ude00\ud83d"])", "\xED\xB8\x80\xED\xA0\xBD"},
-        {"[\"caf\xC3\xA9\"]", "caf\xC3\xA9"}, // UTF-8 passes through
+        {"[\"caf\xC3\xA9\"]", "caf\xC3\xA9"},                                     // UTF-8 passes through
+        {"[\"\xF4\x8F\xBF\xBF \xEF\xBF\xBF\"]", "\xF4\x8F\xBF\xBF \xEF\xBF\xBF"}, // U+10FFFF, U+FFFF
+        {R"(["a\u0000b"])", std::string("a\0b", 3)}, // the zero character is kept
+        {R"(["\u0000"])", std::string(1, '\0')},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bytes, parsed(c.text)[0].getString()) << c.text;
@@ -88,6 +101,10 @@ struct ErrorCase {
     int line;
     std::string input;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.text);
+}
 
 class JSONReaderErrorTest : public testing::TestWithParam<ErrorCase> {};
 
@@ -143,16 +160,62 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"[\"a\nb\"]", "Control characters not allowed in strings", 1, "a"},
                     ErrorCase{"[\"\xC3\xA9\"] \xC3\xA9", "Unexpected character", 1, "\xC3\xA9"},
                     // Reported instead of being cut or wrapped silently.
-                    ErrorCase{"[\"a\\u0000b\"]", "Null character not allowed in strings", 1, "\\u0000b\"]"},
                     ErrorCase{"[18446744073709551616]", "Number out of range", 1, "18446744073709551616]"},
                     ErrorCase{"[-9223372036854775809]", "Number out of range", 1, "-9223372036854775809]"},
                     ErrorCase{"[1e400]", "Number out of range", 1, "1e400]"},
+                    ErrorCase{"[-1.8e308]", "Number out of range", 1, "-1.8e308]"},
+                    // A zero byte where the text begins is no token.
+                    ErrorCase{std::string(1, '\0'), "Unexpected character", 1, ""},
+                    ErrorCase{std::string(" \n\0[]", 5), "Unexpected character", 2, ""},
+                    // Bytes in strings and keys must be UTF-8; the error is at the first byte that is not.
+                    ErrorCase{"[\"a\xFF\"]", "Invalid UTF-8 in string", 1, "\xFF\"]"},
+                    ErrorCase{"[\"\x80\"]", "Invalid UTF-8 in string", 1, "\x80\"]"},
+                    ErrorCase{"[\"\xC0\xAF\"]", "Invalid UTF-8 in string", 1, "\xC0\xAF\"]"},
+                    ErrorCase{"[\"\xE0\x80\xAF\"]", "Invalid UTF-8 in string", 1, "\xE0\x80\xAF\"]"},
+                    ErrorCase{"[\"\xED\xA0\xBD\"]", "Invalid UTF-8 in string", 1, "\xED\xA0\xBD\"]"},
+                    ErrorCase{"[\"\xF4\x90\x80\x80\"]", "Invalid UTF-8 in string", 1, "\xF4\x90\x80\x80\"]"},
+                    ErrorCase{"[\"\xF5\x80\x80\x80\"]", "Invalid UTF-8 in string", 1, "\xF5\x80\x80\x80\"]"},
+                    ErrorCase{"[\"\xE2\x82\"]", "Invalid UTF-8 in string", 1, "\xE2\x82\"]"},
+                    ErrorCase{"[\"\xE2\x82", "Invalid UTF-8 in string", 1, "\xE2\x82"},
+                    ErrorCase{"{\"\xC3\xA9\xC3\":1}", "Invalid UTF-8 in string", 1, "\xC3\":1}"},
                     // Lines: escapes do not count, blank lines before the text do.
                     ErrorCase{"[\n1,\n x]", "Unexpected character", 3, "x]"},
                     ErrorCase{"[\"a\\n\\nb\", x]", "Unexpected character", 1, "x]"},
                     ErrorCase{"\n\n[\n x]", "Unexpected character", 4, "x]"},
                     ErrorCase{"[\r\n1 x\r\n]", "Unexpected character", 2, "x"},
                     ErrorCase{LONG_LINE, "Unexpected character", 1, std::string(80, 'x')}));
+
+TEST(JSONReaderTest, KeysKeepZeroCharacters) {
+    const JSON value = parsed(R"({"k\u0000":1,"k":2,"k\u0000x":3})");
+    ASSERT_EQ(3u, value.getObject().size());
+    EXPECT_EQ(1, value.getInt(std::string("k\0", 2)));
+    EXPECT_EQ(2, value.getInt("k"));
+    EXPECT_EQ(3, value.getInt(std::string("k\0x", 3)));
+    EXPECT_EQ(R"({"k":2,"k\u0000":1,"k\u0000x":3})", value.toString());
+}
+
+TEST(JSONReaderTest, WhatItAcceptsIsWrittenBackAsAnEqualValue) {
+    const char* const texts[] = {
+        R"(["a\u0000b", "\u0000", {"\u0000":"\u0000"}])",
+        R"(["\ud83d", "\ude00", "x\ud83dy", "\ud83d\ud83d\ude00", "\ude00\ud83d"])",
+        R"({"\ud83d":1, "\ud83d\ude00":2, "\uDBFF\uDFFF":3})",
+        R"(["\u00e9\u07FF\u0800\uFFFF\uFFFE\u007F\u0001\u001f"])",
+        "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\"]",
+        R"([1e-400, -1e-400, -0.0, -0, 4.9e-324, 1.7976931348623157e308, -1.7976931348623157e308])",
+        R"([9223372036854775807, -9223372036854775808, 9223372036854775808, 18446744073709551615])",
+        R"([1e20, 9.223372036854775807e18, 1.8446744073709552e19, 0.1, 1.9, -1.9, 007, -])",
+        R"({"a" 1 "b" [1 2,,3,] "":true, "f":{"g":}})",
+    };
+    for (const char* text : texts) {
+        const JSON value = parsed(text);
+        for (const bool pretty : {false, true}) {
+            const std::string written = value.toString(pretty);
+            JSON back;
+            ASSERT_NO_THROW(back.parse(written)) << text << " written as " << written;
+            EXPECT_EQ(value, back) << text << " written as " << written;
+        }
+    }
+}
 
 TEST(JSONReaderTest, ValueWithoutKeyFailsWhileConverting) {
     struct Case {

@@ -45,6 +45,34 @@ TEST(JSONTest, NumberFormsFollowHowTheNumberWasMade) {
     EXPECT_FLOAT_EQ(0.1f, JSON(0.1).getFloat());
 }
 
+TEST(JSONTest, FloatReadsRefuseNumbersBeyondTheFloatRange) {
+    const std::string range = ", -3.4028235e+38 to 3.4028235e+38";
+    struct Case {
+        double real;
+        const char* message; // null when the read gives a float
+    };
+    const Case cases[] = {
+        {1e39, "Number 1e+39 is outside the float range"},
+        {-1e39, "Number -1e+39 is outside the float range"},
+        {1.7976931348623157e308, "Number 1.7976931348623157e+308 is outside the float range"},
+        {0x1.ffffffp127, "Number 3.4028235677973366e+38 is outside the float range"}, // rounds up
+        {0x1.fffffefffffffp127, nullptr}, // rounds down to the largest float
+        {3.4028234663852886e38, nullptr},
+        {-3.4028234663852886e38, nullptr},
+        {1e-60, nullptr},    // underflow is no error: the float is 0
+        {HUGE_VAL, nullptr}, // infinity is the value itself
+    };
+    for (const Case& c : cases) {
+        if (c.message) {
+            EXPECT_EQ(c.message + range, messageOf<JSON::OutOfRange>([&] { JSON(c.real).getFloat(); }));
+        } else {
+            EXPECT_EQ(static_cast<float>(c.real), JSON(c.real).getFloat()) << c.real;
+        }
+    }
+    EXPECT_THROW(parsed("[1e39]").getFloat(0), JSON::JSONException);
+    EXPECT_THROW(parsed(R"({"x":-1e39})").getFloat("x"), JSON::JSONException);
+}
+
 TEST(JSONTest, AssignmentReplacesTheWholeValue) {
     JSON value = "text";
     value = true;

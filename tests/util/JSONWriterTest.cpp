@@ -48,9 +48,23 @@ TEST(JSONWriterTest, StringsAreEscapedToASCII) {
         {std::string("\x01\x1F\x7F", 3), R"(\u0001\u001F\u007F)"},
         {"\xC3\xA9", R"(\u00E9)"},
         {"\xF0\x9F\x98\x80", R"(\uD83D\uDE00)"},
+        {std::string("a\0b", 3), R"(a\u0000b)"},
+        {"\xF4\x8F\xBF\xBF", R"(\uDBFF\uDFFF)"},
+        // A byte that is not part of a UTF-8 character becomes U+FFFD, one for each.
         {"a\xFF"
          "b",
-         "ab"}, // not UTF-8: the byte is left out
+         R"(a\uFFFDb)"},
+        {"\x80", R"(\uFFFD)"},
+        {"\xC0\xAF", R"(\uFFFD\uFFFD)"},
+        {"\xE2\x82", R"(\uFFFD\uFFFD)"},
+        {"\xE2\x82x", R"(\uFFFD\uFFFDx)"},
+        {"\xF4\x90\x80\x80", R"(\uFFFD\uFFFD\uFFFD\uFFFD)"},
+        {"\xC3\xA9\xFE\xC3\xA9", R"(\u00E9\uFFFD\u00E9)"},
+        // The form the reader gives a lone surrogate is written as its escape...
+        {"\xED\xA0\xBD", R"(\uD83D)"},
+        {"\xED\xB8\x80\xED\xA0\xBD", R"(\uDE00\uD83D)"},
+        // ...but not a high one right before a low one, which would read back as one character.
+        {"\xED\xA0\xBD\xED\xB8\x80", R"(\uFFFD\uFFFD\uFFFD\uDE00)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ("\"" + std::string(c.written) + "\"", JSON(c.text).toString()) << c.text;
@@ -68,6 +82,21 @@ TEST(JSONWriterTest, KeysAreEscapedLikeStrings) {
     back.parse(value.toString(true));
     EXPECT_EQ(value, back);
     EXPECT_EQ(1, back.getInt("a\"b"));
+}
+
+TEST(JSONWriterTest, KeysThatAreNotUTF8StayApart) {
+    JSON value;
+    value["a"] = 1;
+    value["a\xFF"] = 2;
+    value["\xED\xA0\xBD\xED\xB8\x80"] = 3;
+    value["\xF0\x9F\x98\x80"] = 4;
+    const std::string text = value.toString();
+    EXPECT_EQ(R"({"a":1,"a\uFFFD":2,"\uFFFD\uFFFD\uFFFD\uDE00":3,"\uD83D\uDE00":4})", text);
+
+    JSON back;
+    back.parse(text);
+    EXPECT_EQ(4u, back.getObject().size());
+    EXPECT_EQ(2, back.getInt("a\xEF\xBF\xBD"));
 }
 
 TEST(JSONWriterTest, NumbersKeepTheirValue) {

@@ -15,6 +15,9 @@ namespace ecs {
 /// | AUTO       | "auto"                                 |
 /// | NUMBER     | the value as a Number                  |
 /// | PERCENTAGE | an integer directly followed by "%": "50%" |
+///
+/// The value is a double so that every percentage the text can hold (a 32-bit integer) stays exact; a NUMBER
+/// read from JSON has the precision of a float.
 struct BoxDimension {
     enum class Mode : std::int32_t {
         AUTO = 0,       ///< no fixed size; the value is 0
@@ -22,12 +25,12 @@ struct BoxDimension {
         PERCENTAGE = 2, ///< `value` per cent of the space offered
     };
 
-    float value = 0.0f;
+    double value = 0.0;
     Mode mode = Mode::AUTO;
 
     /// Automatic.
     constexpr BoxDimension() = default;
-    constexpr BoxDimension(float dimensionValue, Mode dimensionMode)
+    constexpr BoxDimension(double dimensionValue, Mode dimensionMode)
         : value(dimensionValue), mode(dimensionMode) {}
 };
 
@@ -48,9 +51,11 @@ struct lang::PropertyType<ecs::BoxDimension> {
 
 template <>
 struct util::JSONAccessors<ecs::BoxDimension> {
-    /// "auto"; a Number (NUMBER); a String of an integer followed by "%" (PERCENTAGE; what follows the "%"
-    /// is not looked at). Any other String logs a warning under the tag "Layout" and gives AUTO.
-    /// @throws util::JSON::BadType for a value that is neither a String nor a Number.
+    /// "auto"; a Number (NUMBER, read as a float); a String of a 32-bit integer followed by "%" (PERCENTAGE;
+    /// what follows the "%" is not looked at). Any other String logs a warning under the tag "Layout" and
+    /// gives AUTO.
+    /// @throws util::JSON::BadType for a value that is neither a String nor a Number;
+    ///         util::JSON::OutOfRange for a Number beyond the float range.
     static void get(const util::JSON& source, ecs::BoxDimension& value);
     /// "auto" for AUTO (and for a mode outside the three), the Number for NUMBER, the value printed with
     /// "%.0f%%" for PERCENTAGE.

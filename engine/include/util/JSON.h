@@ -84,6 +84,13 @@ public:
         IndexOutOfBounds(std::size_t index, std::size_t size);
     };
 
+    /// A Number read as a float that a float cannot hold: "Number {0} is outside the float range, {1} to
+    /// {2}", with the number and the ends of the range in their shortest exact forms.
+    class OutOfRange : public JSONException {
+    public:
+        explicit OutOfRange(double value);
+    };
+
     /// Text that is not JSON. The message shows the reason, the line and an excerpt of the text from the
     /// error on; errors found after reading (an Object value without key) carry line 0 and empty fields.
     class ParseError : public JSONException {
@@ -204,6 +211,8 @@ public:
     /// The 64 bits of the integer form, as unsigned.
     uint64_t getUInt64() const;
     /// The real form, rounded to float.
+    /// @throws OutOfRange when the real form is finite but beyond the float range, where the float would be
+    ///         infinite (and so written as null).
     float getFloat() const;
     float getFloat(const std::string& key) const { return get(key).getFloat(); }
     /// Element `index` of this Array, which must be a Number.
@@ -267,8 +276,13 @@ public:
     /// plain: commas and colons may be missing, doubled or trailing ("[1 2,,3,]" reads [1,2,3]), and of
     /// repeated keys the first wins. Integers keep all their digits; from 2^63 to 2^64 - 1 they read like an
     /// unsigned integer.
-    /// @throws ParseError, leaving this value unchanged, for text that is not JSON, nesting deeper than 512
-    ///         levels, a number outside the 64-bit range and the escape \u0000.
+    /// Strings must be UTF-8; their escapes may give any UTF-16 unit, \u0000 included (a zero byte in the
+    /// string). A float too small to represent reads as 0, as strtod reads it. Whatever this reads,
+    /// toString() writes as text that reads back as an equal value.
+    /// @throws ParseError, leaving this value unchanged, for text that is not JSON (a zero byte where the
+    /// text
+    ///         begins included), nesting deeper than 512 levels, a number outside the 64-bit or the double
+    ///         range and bytes in a string that are not UTF-8.
     JSON& parse(const std::string& text);
 
     /// The name of a type in messages: "Null", "Bool", "Number", "String", "Array", "Object"; empty for a

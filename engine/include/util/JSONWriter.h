@@ -16,8 +16,10 @@ namespace util {
 ///
 /// Strings and keys are escaped alike: ", \ and / get a backslash, backspace, form feed, line feed,
 /// carriage return and tab their short escapes, and every other byte outside 32 to 126 becomes \uXXXX (upper
-/// case), one escape per UTF-16 unit, so the text holds ASCII only ("é" is written \u00E9); bytes that are
-/// not UTF-8 are left out. Integral Numbers are written with all their digits, others in the shortest of
+/// case), one escape per UTF-16 unit, so the text holds ASCII only ("é" is written \u00E9). A byte that is
+/// not part of a UTF-8 character is written as \uFFFD, never left out; the three-byte form of a lone
+/// surrogate (which the reader makes of an escape such as \uD83D) is written as that escape. Integral Numbers
+/// are written with all their digits, others in the shortest of
 /// "%.16g" and "%.17g" that reads back as the same double; NaN and infinities are written as null.
 ///
 /// ```

@@ -13,7 +13,7 @@ const auto percentage = parsers::int_ << parsers::lit('%');
 void util::JSONAccessors<ecs::BoxDimension>::get(const util::JSON& source, ecs::BoxDimension& value) {
     using Mode = ecs::BoxDimension::Mode;
     if (source.isNumber()) {
-        value = {source.getFloat(), Mode::NUMBER};
+        value = {static_cast<double>(source.getFloat()), Mode::NUMBER};
         return;
     }
     const std::string& text = source.getString();
@@ -30,18 +30,18 @@ void util::JSONAccessors<ecs::BoxDimension>::get(const util::JSON& source, ecs::
         value = {};
         return;
     }
-    value = {static_cast<float>(percent.right()), Mode::PERCENTAGE};
+    value = {static_cast<double>(percent.right()), Mode::PERCENTAGE};
 }
 
 void util::JSONAccessors<ecs::BoxDimension>::set(util::JSON& target, const ecs::BoxDimension& value) {
     switch (value.mode) {
     case ecs::BoxDimension::Mode::NUMBER:
-        target = static_cast<double>(value.value);
+        target = value.value;
         break;
     case ecs::BoxDimension::Mode::PERCENTAGE: {
-        // Room for the digits of the largest float, a sign and "%".
-        char text[64];
-        std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(value.value));
+        // Room for the 309 digits of the largest double, a sign, "%" and the terminator.
+        char text[320];
+        std::snprintf(text, sizeof text, "%.0f%%", value.value);
         target = text;
         break;
     }

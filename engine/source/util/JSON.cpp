@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <io/InputStream.h>
 #include <lang/Format.h>
@@ -23,7 +24,20 @@ int64_t integerForm(double real) {
     return static_cast<int64_t>(real);
 }
 
+/// The shortest text that reads back as `value`.
+template <class Real>
+std::string shortest(Real value) {
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
+}
+
 } // namespace
+
+JSON::OutOfRange::OutOfRange(double value)
+    : JSONException(lang::Format("Number {0} is outside the float range, {1} to {2}", shortest(value),
+                                 shortest(-std::numeric_limits<float>::max()),
+                                 shortest(std::numeric_limits<float>::max()))) {}
 
 JSON::BadType::BadType(Type expected, Type actual)
     : JSONException(lang::Format("Expected type: {0}, got: {1}", typeName(expected), typeName(actual))) {}
@@ -128,7 +142,11 @@ uint64_t JSON::getUInt64() const {
 
 float JSON::getFloat() const {
     checkType(TYPE_NUMBER);
-    return static_cast<float>(std::get<Number>(m_value).real);
+    const double real = std::get<Number>(m_value).real;
+    // From halfway between the largest float and the next power of two on, rounding gives infinity.
+    if (std::isfinite(real) && std::fabs(real) >= 0x1.ffffffp127)
+        throw OutOfRange(real);
+    return static_cast<float>(real);
 }
 
 double JSON::getDouble() const {

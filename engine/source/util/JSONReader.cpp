@@ -28,7 +28,7 @@ JSON toValue(const json::json_value& node) {
     case json::JSON_FLOAT:
         return JSON(node.float_value);
     case json::JSON_STRING:
-        return JSON(node.string_value);
+        return JSON(std::string(node.string_value, node.string_length));
     case json::JSON_ARRAY: {
         std::size_t count = 0;
         for (const json::json_value* child = node.first_child; child; child = child->next_sibling)
@@ -43,12 +43,14 @@ JSON toValue(const json::json_value& node) {
         JSON::Members members;
         for (const json::json_value* child = node.first_child; child; child = child->next_sibling) {
             if (!child->name) {
+                const std::string name = node.name ? std::string(node.name, node.name_length) : std::string();
                 throw JSON::ParseError(lang::Format(
-                    "Parsing JSON failed!\nReason: Object \"{0}\" contains value without key", node.name));
+                    "Parsing JSON failed!\nReason: Object \"{0}\" contains value without key", name));
             }
             // Keys mostly arrive in order, so the end is a good hint; the first member of a key wins.
             const std::size_t before = members.size();
-            const auto member = members.try_emplace(members.end(), child->name);
+            const auto member =
+                members.try_emplace(members.end(), std::string(child->name, child->name_length));
             if (members.size() != before)
                 member->second = toValue(*child);
         }
@@ -81,7 +83,7 @@ JSON& JSON::parse(const std::string& text) {
     int line = 0;
     const json::json_value* root = json::json_parse(scratch.data(), &errorPos, &reason, &line, &arena);
     if (!root) {
-        // The text is not blank, so the tokenizer found either a root or an error.
+        // The tokenizer gives a root or an error, a zero byte where the text begins included.
         const std::size_t offset = start + static_cast<std::size_t>(errorPos - scratch.data());
         line += static_cast<int>(
             std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));

@@ -1,7 +1,8 @@
+#include "util/json/utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <lang/String.h>
 #include <util/JSONWriter.h>
 
 namespace util {
@@ -53,6 +54,34 @@ void appendUnit(std::string& out, char16_t unit) {
     out.append(escape, sizeof escape);
 }
 
+/// Appends the character whose first byte, at `p`, is not ASCII as \u escapes of its UTF-16 units and gives
+/// the byte after it; the zero that ends the string stops every look ahead. A well-formed character gives one
+/// escape, or two (a surrogate pair) above U+FFFF; the three-byte form of a lone surrogate, which the reader
+/// makes of its escape, gives that surrogate's escape. Any other byte gives U+FFFD, so nothing is lost
+/// silently and no two texts written from different strings become one.
+const unsigned char* appendNonASCII(std::string& out, const unsigned char* p) {
+    const int length = json::utf8SequenceLength(p);
+    if (length > 1) {
+        const uint32_t codepoint = json::decodeUTF8(p, length);
+        if (codepoint >= 0x10000) {
+            appendUnit(out, static_cast<char16_t>(0xD800 + ((codepoint - 0x10000) >> 10)));
+            appendUnit(out, static_cast<char16_t>(0xDC00 + ((codepoint - 0x10000) & 0x3FF)));
+        } else {
+            appendUnit(out, static_cast<char16_t>(codepoint));
+        }
+        return p + length;
+    }
+    const uint32_t surrogate = json::encodedSurrogate(p);
+    // A high surrogate right before a low one would read back as one character: such a pair is no lone
+    // surrogate, and only code can make it.
+    if (surrogate != 0 && !(surrogate < 0xDC00 && json::encodedSurrogate(p + 3) >= 0xDC00)) {
+        appendUnit(out, static_cast<char16_t>(surrogate));
+        return p + 3;
+    }
+    appendUnit(out, u'\uFFFD');
+    return p + 1;
+}
+
 /// Whether a Number is an integer that its integer form holds exactly (minus zero is not: it keeps its sign
 /// through the real form).
 bool isExactSigned(double real, int64_t integer) {
@@ -89,21 +118,23 @@ void JSONWriter::appendKey(const std::string& key) {
 }
 
 void JSONWriter::appendEscapedString(const std::string& text) {
-    const auto plain = [](char c) { return c >= 32 && c <= 126 && c != '"' && c != '/' && c != '\\'; };
-    const auto needsUTF16 = [](char c) { return (c & 0x80) != 0; };
-    if (std::any_of(text.begin(), text.end(), needsUTF16)) {
-        for (const char16_t unit : lang::string::toUTF16string(text))
-            appendUnit(m_text, unit);
-        return;
-    }
-    // ASCII: copy the runs that need no escape whole.
-    for (auto run = text.begin(); run != text.end();) {
-        const auto special = std::find_if_not(run, text.end(), plain);
-        m_text.append(run, special);
-        if (special == text.end())
+    const auto plain = [](unsigned char c) {
+        return c >= 32 && c <= 126 && c != '"' && c != '/' && c != '\\';
+    };
+    // The string's terminating zero stops every look ahead of appendNonASCII at the end.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.c_str());
+    const auto* const end = p + text.size();
+    while (p != end) {
+        // Copy the runs that need no escape whole.
+        const auto* const special = std::find_if_not(p, end, plain);
+        m_text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(special - p));
+        p = special;
+        if (p == end)
             break;
-        appendUnit(m_text, static_cast<char16_t>(*special));
-        run = special + 1;
+        if (*p < 0x80)
+            appendUnit(m_text, static_cast<char16_t>(*p++));
+        else
+            p = appendNonASCII(m_text, p);
     }
 }
 

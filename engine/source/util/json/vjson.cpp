@@ -1,10 +1,14 @@
 #include "util/json/vjson.h"
 
 #include "util/json/block_allocator.h"
+#include "util/json/utf8.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <new>
 
 namespace util::json {
@@ -22,7 +26,7 @@ const char* const NUMBER_OUT_OF_RANGE = "Number out of range";
 const char* const CONTROL_CHARACTER = "Control characters not allowed in strings";
 const char* const UNRECOGNIZED_ESCAPE = "Unrecognized escape sequence";
 const char* const BAD_UNICODE = "Bad unicode codepoint";
-const char* const NULL_CHARACTER = "Null character not allowed in strings";
+const char* const INVALID_UTF8 = "Invalid UTF-8 in string";
 const char* const NOT_CLOSED = "Not all objects/arrays have been properly closed";
 const char* const TOO_DEEP = "Objects/arrays nested deeper than 512 levels";
 
@@ -53,6 +57,15 @@ int readHex4(const char* p) {
         value = value * 16 + digit;
     }
     return value;
+}
+
+/// The value of the decimal float token at `begin` that std::from_chars found out of range: a magnitude too
+/// small to represent reads as zero or the nearest subnormal, as strtod reads it; too large, infinity.
+double readOutOfRange(const char* begin) {
+    // The token ends at a byte that cannot continue a number, so strtod stops where it ends. The C locale
+    // keeps the full stop the decimal point whatever the process locale.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t());
+    return strtod_l(begin, nullptr, cLocale);
 }
 
 /// Writes the code point as UTF-8 at `out` and returns the byte after it.
@@ -115,14 +128,17 @@ private:
     int m_depth = 0;                 ///< the number of open containers
     json_value* m_current = nullptr; ///< the container receiving values; null before the root and after it
     char* m_pendingName = nullptr;   ///< a key read but not yet given to a value
-    int m_line = 1;                  ///< the line being read, counted from 1 (line feeds outside strings)
+    std::size_t m_pendingNameLength = 0;
+    std::size_t m_stringLength = 0; ///< the bytes of the string decodeString decoded last
+    int m_line = 1;                 ///< the line being read, counted from 1 (line feeds outside strings)
     char* m_errorPos = nullptr;
     const char* m_errorReason = nullptr;
 };
 
 json_value* Tokenizer::run(char* p) {
+    // The caller has skipped the leading blanks: a zero byte here is no token.
     if (*p == '\0')
-        return nullptr;
+        return fail(p, UNEXPECTED_CHARACTER);
     for (;;) {
         switch (*p) {
         case '{':
@@ -183,7 +199,9 @@ json_value* Tokenizer::addNode(json_type type) {
     json_value* node = new (m_arena.custommalloc(sizeof(json_value))) json_value();
     node->type = type;
     node->name = m_pendingName;
+    node->name_length = m_pendingNameLength;
     m_pendingName = nullptr;
+    m_pendingNameLength = 0;
     if (m_current) {
         if (m_current->last_child)
             m_current->last_child->next_sibling = node;
@@ -225,8 +243,11 @@ char* Tokenizer::readString(char* p) {
         return nullptr;
     if (!m_pendingName && m_current->type == JSON_OBJECT) {
         m_pendingName = text;
+        m_pendingNameLength = m_stringLength;
     } else {
-        addNode(JSON_STRING)->string_value = text;
+        json_value* node = addNode(JSON_STRING);
+        node->string_value = text;
+        node->string_length = m_stringLength;
     }
     return next;
 }
@@ -238,13 +259,23 @@ char* Tokenizer::decodeString(char* const start) {
         const unsigned char c = static_cast<unsigned char>(*in);
         if (c == '\0') {
             *out = '\0';
+            m_stringLength = static_cast<std::size_t>(out - start);
             return in;
         }
         if (c < 32)
             return fail(start, CONTROL_CHARACTER);
         if (c == '"') {
             *out = '\0';
+            m_stringLength = static_cast<std::size_t>(out - start);
             return in + 1;
+        }
+        if (c >= 0x80) {
+            const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(in));
+            if (length == 0)
+                return fail(in, INVALID_UTF8);
+            for (int i = 0; i < length; ++i)
+                *out++ = *in++;
+            continue;
         }
         if (c != '\\') {
             *out++ = *in++;
@@ -275,8 +306,6 @@ char* Tokenizer::decodeString(char* const start) {
             const int unit = readHex4(in + 2);
             if (unit < 0)
                 return fail(in, BAD_UNICODE);
-            if (unit == 0)
-                return fail(in, NULL_CHARACTER);
             uint32_t codepoint = static_cast<uint32_t>(unit);
             // A high surrogate escape followed by a low one is one character.
             if (unit >= 0xD800 && unit <= 0xDBFF && in[6] == '\\' && in[7] == 'u') {
@@ -310,9 +339,14 @@ char* Tokenizer::readNumber(char* p) {
     if (isFloat) {
         double value = 0.0;
         const auto [stop, error] = std::from_chars(p, end, value);
-        if (error == std::errc::result_out_of_range)
-            return fail(p, NUMBER_OUT_OF_RANGE);
-        if (error != std::errc() || stop != end || !std::isfinite(value))
+        if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
+            return fail(p, BAD_FLOAT);
+        if (error == std::errc::result_out_of_range) {
+            value = readOutOfRange(p);
+            if (std::isinf(value))
+                return fail(p, NUMBER_OUT_OF_RANGE);
+        }
+        if (!std::isfinite(value))
             return fail(p, BAD_FLOAT);
         addNode(JSON_FLOAT)->float_value = value;
         return end;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace util::json {
@@ -18,18 +19,21 @@ enum json_type : int32_t {
     JSON_UINT = 7, ///< an integer token from 2^63 to 2^64 - 1, kept as its 64 bits
 };
 
-/// One node of the tree that json_parse builds in its arena. Names and strings point into the parsed text.
+/// One node of the tree that json_parse builds in its arena. Names and strings point into the parsed text;
+/// they are zero-terminated, but may also hold zero bytes (from \u0000), so their lengths come with them.
 /// (The tokenizer keeps the open containers on a stack of its own, so a node needs no parent link.)
 struct json_value {
     json_value* next_sibling;
     json_value* first_child;
     json_value* last_child;
-    char* name; ///< the key before the value, or null
+    char* name;              ///< the key before the value, or null
+    std::size_t name_length; ///< the bytes of `name`
     union {
-        char* string_value; ///< JSON_STRING: the decoded, zero-terminated bytes
+        char* string_value; ///< JSON_STRING: the decoded bytes
         int64_t int_value;  ///< JSON_INT, JSON_UINT, JSON_BOOL (1 or 0)
         double float_value; ///< JSON_FLOAT
     };
+    std::size_t string_length; ///< JSON_STRING: the bytes of `string_value`
     json_type type;
 };
 
@@ -39,11 +43,12 @@ constexpr int MAX_DEPTH = 512;
 /// Tokenizes zero-terminated JSON text in one pass, without recursion, into nodes drawn from `allocator`.
 ///
 /// `source` starts with the first non-blank byte of the text and is changed in place: strings are decoded
-/// where they stand and zero-terminated. The text must be one object or one array; commas and colons are
-/// optional and may be doubled or trailing, the first key of an object wins later, and a key left without
-/// a value names the next value read. A zero byte ends the text.
+/// where they stand and zero-terminated. Strings must be UTF-8; escapes may add any UTF-16 unit, the zero
+/// character and lone surrogates included (a lone surrogate becomes its three-byte form). The text must be
+/// one object or one array; commas and colons are optional and may be doubled or trailing, the first key of
+/// an object wins later, and a key left without a value names the next value read. A zero byte ends the text.
 ///
-/// @return the root node; null for an empty `source` (nothing else set) or on an error, when `error_pos`
+/// @return the root node; null on an error (an empty `source` is one), when `error_pos`
 ///         points at the offending byte of `source`, `error_desc` at a static reason text and `error_line`
 ///         holds the line of the error counted from 1 at the start of `source`.
 json_value* json_parse(char* source, char** error_pos, const char** error_desc, int* error_line,
