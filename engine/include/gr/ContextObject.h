@@ -1,0 +1,81 @@
+#pragma once
+
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+
+namespace gr {
+
+/// The base of every object a render context creates for the GPU: textures, images, primitives and
+/// shaders. It carries the object's kind and a lock protocol for CPU access to the object's data.
+///
+/// Lock state belongs to the concrete class; the base holds none. Objects are used on the main thread
+/// only.
+class ContextObject : public lang::Object {
+public:
+    /// The kind of object; fixed at construction.
+    enum ClassId {
+        CLASSID_PRIMITIVE = 0, ///< every gr::Primitive
+        CLASSID_SHADER = 1,    ///< every gr::Shader
+        CLASSID_TEXTURE = 2,   ///< every gr::Texture
+        CLASSID_IMAGE = 4,     ///< every gr::Image
+    };
+
+    /// Bits of a lock request.
+    enum LockType {
+        LOCK_READ = 1,
+        LOCK_WRITE = 2,
+        LOCK_READWRITE = 3,
+        /// With LOCK_WRITE on a primitive: only vertex data changed, the indices need no upload.
+        LOCK_VERTICES_ONLY = 4,
+    };
+
+    /// Holds an object locked for the lifetime of the scope, and a reference to it, so that the object
+    /// lives at least until the scope ends.
+    ///
+    /// ```
+    /// gr::ContextObject::Lock lock(primitive, gr::ContextObject::LOCK_WRITE);
+    /// primitive->setVertexPositions(0, positions, count);
+    /// // unlock() runs here
+    /// ```
+    class Lock {
+    public:
+        /// Takes a reference to `object` (not null), then calls its lock(type). When lock() throws, the
+        /// reference is dropped, the object is not unlocked and the exception propagates.
+        Lock(ContextObject* object, LockType type);
+        /// Calls unlock() on the object, then drops the reference, which may delete the object. unlock()
+        /// runs inside a destructor here, so an implementation must not let it throw.
+        ~Lock();
+
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        lang::Ptr<ContextObject> m_object;
+    };
+
+    explicit ContextObject(ClassId classId) : m_classId(classId) {}
+
+    ContextObject(const ContextObject&) = delete;
+    ContextObject& operator=(const ContextObject&) = delete;
+
+    /// Prepares the object's data for CPU access of the given kind. The base does nothing.
+    virtual void lock(LockType type);
+    /// Ends CPU access; a write lock may upload the data here. Must not throw (see Lock). The base does
+    /// nothing.
+    virtual void unlock();
+    /// The kind of access the object allows; the base answers LOCK_READWRITE.
+    virtual LockType locked() const;
+
+    /// The kind given to the constructor.
+    ClassId classId() const { return m_classId; }
+
+private:
+    const ClassId m_classId;
+};
+
+/// The union of two lock requests.
+constexpr ContextObject::LockType operator|(ContextObject::LockType a, ContextObject::LockType b) {
+    return static_cast<ContextObject::LockType>(static_cast<int>(a) | static_cast<int>(b));
+}
+
+} // namespace gr

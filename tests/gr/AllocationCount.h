@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+
+namespace gr::test {
+
+/// The number of global operator new calls made so far on the calling thread. The test executable
+/// replaces operator new to count them, so a test can assert that an operation allocates nothing.
+std::size_t allocationCount();
+
+} // namespace gr::test
