@@ -138,7 +138,7 @@ TEST(DXT, AlphaIndicesRunRowByRowAcrossTwoGroups) {
     for (int i = 0; i < 6; ++i)
         alpha.push_back(static_cast<std::uint8_t>(packed >> (8 * i)));
     std::uint32_t pixels[16];
-    img::detail::decodeBlockDXT5(block(0, 0, 0, alpha).data(), pixels);
+    img::detail::decodeBlockDXT5(block(0, 0, 0, alpha).data(), pixels, 4);
     const std::uint32_t steps[8] = {255, 0, 219, 182, 146, 109, 73, 36};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(pixels[i] >> 24, steps[i < 8 ? i : 15 - i]) << "pixel " << i;

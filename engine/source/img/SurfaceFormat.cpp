@@ -68,6 +68,16 @@ constexpr Description kDescriptions[SurfaceFormat::TYPE_COUNT] = {
     {"D24S8", 32, 0, 0, 0, 0},
 };
 
+// A8R8G8B8 values as the bytes B, G, R, A.
+void toLittleEndian(std::vector<std::uint32_t>& values) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (std::uint32_t& value : values)
+        value = __builtin_bswap32(value);
+#else
+    (void)values;
+#endif
+}
+
 const Description& describe(SurfaceFormat::SurfaceFormatType type) {
     const int index = static_cast<int>(type);
     return kDescriptions[index >= 0 && index < SurfaceFormat::TYPE_COUNT ? index : 0];
@@ -200,32 +210,25 @@ bool SurfaceFormat::copyPixels(void* dst, int dstPitch, const SurfaceFormat& dst
                                                SurfaceFormat(), nullptr);
         const int blockBytes = srcFormat.type() == DXT1 ? 8 : 16;
         const int blocksAcross = (width + 3) / 4;
-        const std::size_t stripPitch = static_cast<std::size_t>(blocksAcross) * 16;
-        std::vector<std::uint8_t> strip(stripPitch * 4);
-        std::uint32_t block[16];
+        const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(blocksAcross) * 4;
+        std::vector<std::uint32_t> strip(static_cast<std::size_t>(stride) * 4);
         for (int by = 0; by * 4 < height; ++by) {
             const std::uint8_t* blockRow = in + static_cast<std::ptrdiff_t>(by) * srcPitch;
             for (int bx = 0; bx < blocksAcross; ++bx) {
                 const std::uint8_t* data = blockRow + static_cast<std::ptrdiff_t>(bx) * blockBytes;
+                std::uint32_t* target = strip.data() + 4 * bx;
                 if (srcFormat.type() == DXT1)
-                    detail::decodeBlockDXT1(data, block);
+                    detail::decodeBlockDXT1(data, target, stride);
                 else if (srcFormat.type() == DXT3)
-                    detail::decodeBlockDXT3(data, block);
+                    detail::decodeBlockDXT3(data, target, stride);
                 else
-                    detail::decodeBlockDXT5(data, block);
-                for (int i = 0; i < 16; ++i) {
-                    std::uint8_t* p =
-                        strip.data() + (i / 4) * stripPitch + (static_cast<std::size_t>(bx) * 4 + i % 4) * 4;
-                    p[0] = static_cast<std::uint8_t>(block[i]);
-                    p[1] = static_cast<std::uint8_t>(block[i] >> 8);
-                    p[2] = static_cast<std::uint8_t>(block[i] >> 16);
-                    p[3] = static_cast<std::uint8_t>(block[i] >> 24);
-                }
+                    detail::decodeBlockDXT5(data, target, stride);
             }
+            toLittleEndian(strip);
             const int rows = std::min(4, height - by * 4);
             for (int r = 0; r < rows; ++r)
                 converter.convert(out + static_cast<std::ptrdiff_t>(by * 4 + r) * dstPitch,
-                                  strip.data() + static_cast<std::size_t>(r) * stripPitch, width);
+                                  strip.data() + r * stride, width);
         }
         return true;
     }

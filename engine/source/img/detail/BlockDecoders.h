@@ -14,10 +14,10 @@ namespace img::detail {
 /// colour 3 is transparent black (the DXT1 rule); DXT3 and DXT5 always pass true.
 void getBlockColorsA8R8G8B8(const std::uint8_t* block, bool fourColors, std::uint32_t colors[4]);
 
-/// Decodes one 4x4 block into sixteen A8R8G8B8 values, row by row.
-void decodeBlockDXT1(const std::uint8_t* block, std::uint32_t pixels[16]);
-void decodeBlockDXT3(const std::uint8_t* block, std::uint32_t pixels[16]);
-void decodeBlockDXT5(const std::uint8_t* block, std::uint32_t pixels[16]);
+/// Decodes one 4x4 block into A8R8G8B8 values: four rows of four, stride values apart.
+void decodeBlockDXT1(const std::uint8_t* block, std::uint32_t* out, std::ptrdiff_t stride);
+void decodeBlockDXT3(const std::uint8_t* block, std::uint32_t* out, std::ptrdiff_t stride);
+void decodeBlockDXT5(const std::uint8_t* block, std::uint32_t* out, std::ptrdiff_t stride);
 
 /// Decodes one ETC1 block (8 bytes) into a 4x4 area of R, G, B, A bytes (alpha
 /// 255) whose rows are pitch bytes apart.

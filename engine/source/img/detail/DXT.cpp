@@ -17,12 +17,13 @@ std::uint32_t read32(const std::uint8_t* p) {
 }
 
 // Colour block of DXT1 at block, of DXT3 and DXT5 at block + 8.
-void decodeColors(const std::uint8_t* block, bool fourColors, std::uint32_t pixels[16]) {
+void decodeColors(const std::uint8_t* block, bool fourColors, std::uint32_t* out, std::ptrdiff_t stride) {
     std::uint32_t colors[4];
     getBlockColorsA8R8G8B8(block, fourColors, colors);
-    const std::uint32_t indices = read32(block + 4);
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = colors[(indices >> (2 * i)) & 3u];
+    std::uint32_t indices = read32(block + 4);
+    for (int y = 0; y < 4; ++y, out += stride)
+        for (int x = 0; x < 4; ++x, indices >>= 2)
+            out[x] = colors[indices & 3u];
 }
 
 } // namespace
@@ -45,40 +46,39 @@ void getBlockColorsA8R8G8B8(const std::uint8_t* block, bool fourColors, std::uin
     }
 }
 
-void decodeBlockDXT1(const std::uint8_t* block, std::uint32_t pixels[16]) {
-    decodeColors(block, false, pixels);
+void decodeBlockDXT1(const std::uint8_t* block, std::uint32_t* out, std::ptrdiff_t stride) {
+    decodeColors(block, false, out, stride);
 }
 
-void decodeBlockDXT3(const std::uint8_t* block, std::uint32_t pixels[16]) {
-    decodeColors(block + 8, true, pixels);
-    for (int i = 0; i < 16; ++i) {
-        const std::uint32_t alpha = (block[i / 2] >> (4 * (i & 1))) & 15u;
-        pixels[i] = (pixels[i] & 0xFFFFFFu) | (alpha * 17) << 24;
+void decodeBlockDXT3(const std::uint8_t* block, std::uint32_t* out, std::ptrdiff_t stride) {
+    decodeColors(block + 8, true, out, stride);
+    for (int y = 0; y < 4; ++y, out += stride) {
+        const std::uint32_t nibbles = read16(block + 2 * y);
+        for (int x = 0; x < 4; ++x)
+            out[x] = (out[x] & 0xFFFFFFu) | ((nibbles >> (4 * x)) & 15u) * 17 << 24;
     }
 }
 
-void decodeBlockDXT5(const std::uint8_t* block, std::uint32_t pixels[16]) {
-    decodeColors(block + 8, true, pixels);
+void decodeBlockDXT5(const std::uint8_t* block, std::uint32_t* out, std::ptrdiff_t stride) {
+    decodeColors(block + 8, true, out, stride);
     const std::uint32_t a0 = block[0];
     const std::uint32_t a1 = block[1];
-    std::uint32_t alphas[8] = {a0, a1};
+    std::uint32_t alphas[8] = {a0 << 24, a1 << 24};
     if (a0 > a1) {
         for (std::uint32_t k = 1; k <= 6; ++k)
-            alphas[k + 1] = ((7 - k) * a0 + k * a1 + 3) / 7;
+            alphas[k + 1] = ((7 - k) * a0 + k * a1 + 3) / 7 << 24;
     } else {
         for (std::uint32_t k = 1; k <= 4; ++k)
-            alphas[k + 1] = ((5 - k) * a0 + k * a1 + 2) / 5;
+            alphas[k + 1] = ((5 - k) * a0 + k * a1 + 2) / 5 << 24;
         alphas[6] = 0;
-        alphas[7] = 255;
+        alphas[7] = 255u << 24;
     }
-    for (int group = 0; group < 2; ++group) {
-        const std::uint8_t* bytes = block + 2 + 3 * group;
-        const std::uint32_t indices = bytes[0] | bytes[1] << 8 | static_cast<std::uint32_t>(bytes[2]) << 16;
-        for (int i = 0; i < 8; ++i) {
-            std::uint32_t& pixel = pixels[8 * group + i];
-            pixel = (pixel & 0xFFFFFFu) | alphas[(indices >> (3 * i)) & 7u] << 24;
-        }
-    }
+    // Sixteen 3-bit indices, row by row: two 24-bit little-endian groups.
+    std::uint64_t indices =
+        static_cast<std::uint64_t>(read32(block + 2)) | static_cast<std::uint64_t>(read16(block + 6)) << 32;
+    for (int y = 0; y < 4; ++y, out += stride)
+        for (int x = 0; x < 4; ++x, indices >>= 3)
+            out[x] = (out[x] & 0xFFFFFFu) | alphas[indices & 7u];
 }
 
 } // namespace img::detail

@@ -112,40 +112,99 @@ int paletteEntries(SurfaceFormat format) {
     return format.type() == SurfaceFormat::P4 ? 16 : 256;
 }
 
+// The integer fast path per destination channel: the source bits, shifted down
+// to 8 bits, widened through the scale table (when Scaled), narrowed and
+// shifted into place.
+struct LaneSet {
+    std::uint32_t base;
+    std::uint32_t mask[4];
+    std::uint32_t scale[4];
+    int down[4];
+    int narrow[4];
+    int up[4];
+};
+
+constexpr int kChunk = 256;
+
+template <int Bytes>
+void unpack(const std::uint8_t* src, int count, std::uint32_t* values) {
+    if constexpr (Bytes == 3) {
+        // Four-byte loads, the fourth byte being the next pixel's; not for the last pixel.
+        for (int i = 0; i + 1 < count; ++i)
+            values[i] = loadBytes<4>(src + 3 * i) & 0xFFFFFFu;
+        values[count - 1] = loadBytes<3>(src + 3 * (count - 1));
+    } else {
+        for (int i = 0; i < count; ++i)
+            values[i] = loadBytes<Bytes>(src + Bytes * i);
+    }
+}
+
+template <int Bytes>
+void pack(const std::uint32_t* values, int count, std::uint8_t* dst) {
+    for (int i = 0; i < count; ++i)
+        storeBytes<Bytes>(dst + Bytes * i, values[i]);
+}
+
+template <bool Scaled>
+inline std::uint32_t convertValue(std::uint32_t value, const LaneSet& l) {
+    std::uint32_t out = l.base;
+    for (int c = 0; c < 4; ++c) {
+        if constexpr (Scaled)
+            out |= (((value & l.mask[c]) >> l.down[c]) * l.scale[c] >> l.narrow[c]) << l.up[c];
+        else
+            out |= ((value & l.mask[c]) >> l.down[c]) << l.up[c];
+    }
+    return out;
+}
+
 template <int SrcBytes, int DstBytes, bool Scaled>
-void convertLanes(std::uint8_t* dst, const std::uint8_t* src, int count, std::uint32_t base,
-                  const std::uint32_t (&srcMask)[4], const int (&srcShift)[4],
-                  const std::uint32_t (&scale)[4], const int (&narrow)[4], const int (&dstShift)[4]) {
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t value = loadBytes<SrcBytes>(src + i * SrcBytes);
-        std::uint32_t out = base;
-        for (int c = 0; c < 4; ++c) {
-            std::uint32_t channel = (value & srcMask[c]) >> srcShift[c];
-            if constexpr (Scaled)
-                channel *= scale[c];
-            out |= (channel >> narrow[c]) << dstShift[c];
-        }
-        storeBytes<DstBytes>(dst + i * DstBytes, out);
+void convertLanes(std::uint8_t* dst, const std::uint8_t* src, int count, const LaneSet& lanes) {
+    const LaneSet l = lanes;
+    if constexpr (SrcBytes == 4 && DstBytes == 4) {
+        for (int i = 0; i < count; ++i)
+            storeBytes<4>(dst + 4 * i, convertValue<Scaled>(loadBytes<4>(src + 4 * i), l));
+        return;
+    }
+    // Other sizes through a buffer of whole 32-bit values, which the compiler can vectorise.
+    std::uint32_t values[kChunk];
+    while (count > 0) {
+        const int n = count < kChunk ? count : kChunk;
+        unpack<SrcBytes>(src, n, values);
+        for (int i = 0; i < n; ++i)
+            values[i] = convertValue<Scaled>(values[i], l);
+        pack<DstBytes>(values, n, dst);
+        src += n * SrcBytes;
+        dst += n * DstBytes;
+        count -= n;
     }
 }
 
 template <int SrcBytes, bool Scaled>
-void dispatchDst(int dstBytes, std::uint8_t* dst, const std::uint8_t* src, int count, std::uint32_t base,
-                 const std::uint32_t (&srcMask)[4], const int (&srcShift)[4], const std::uint32_t (&scale)[4],
-                 const int (&narrow)[4], const int (&dstShift)[4]) {
+void dispatchDst(int dstBytes, std::uint8_t* dst, const std::uint8_t* src, int count, const LaneSet& lanes) {
     switch (dstBytes) {
     case 1:
-        return convertLanes<SrcBytes, 1, Scaled>(dst, src, count, base, srcMask, srcShift, scale, narrow,
-                                                 dstShift);
+        return convertLanes<SrcBytes, 1, Scaled>(dst, src, count, lanes);
     case 2:
-        return convertLanes<SrcBytes, 2, Scaled>(dst, src, count, base, srcMask, srcShift, scale, narrow,
-                                                 dstShift);
+        return convertLanes<SrcBytes, 2, Scaled>(dst, src, count, lanes);
     case 3:
-        return convertLanes<SrcBytes, 3, Scaled>(dst, src, count, base, srcMask, srcShift, scale, narrow,
-                                                 dstShift);
+        return convertLanes<SrcBytes, 3, Scaled>(dst, src, count, lanes);
     default:
-        return convertLanes<SrcBytes, 4, Scaled>(dst, src, count, base, srcMask, srcShift, scale, narrow,
-                                                 dstShift);
+        return convertLanes<SrcBytes, 4, Scaled>(dst, src, count, lanes);
+    }
+}
+
+template <bool Scaled>
+void dispatchSrc(int srcBytes, int dstBytes, std::uint8_t* dst, const std::uint8_t* src, int count,
+                 const LaneSet& lanes) {
+    switch (srcBytes) {
+    case 1:
+        return dispatchDst<1, Scaled>(dstBytes, dst, src, count, lanes);
+    case 2:
+        return dispatchDst<2, Scaled>(dstBytes, dst, src, count, lanes);
+    case 3:
+        return dispatchDst<3, Scaled>(dstBytes, dst, src, count, lanes);
+    default:
+        return dispatchDst<4, Scaled>(dstBytes, dst, src, count, lanes);
     }
 }
 
@@ -284,47 +343,23 @@ void PixelConverter::convert(void* dst, const void* src, int count) const {
 }
 
 void PixelConverter::convertIntegers(std::uint8_t* dst, const std::uint8_t* src, int count) const {
-    std::uint32_t srcMask[4], scale[4];
-    int srcShift[4], narrow[4], dstShift[4];
+    LaneSet lanes;
+    lanes.base = m_base;
     for (int c = 0; c < 4; ++c) {
-        srcMask[c] = m_lanes[c].srcMask;
-        srcShift[c] = m_lanes[c].srcShift;
-        scale[c] = m_lanes[c].scale;
-        narrow[c] = m_lanes[c].narrow;
-        dstShift[c] = m_lanes[c].dstShift;
+        const Lane& lane = m_lanes[c];
+        lanes.mask[c] = lane.srcMask;
+        lanes.scale[c] = lane.scale;
+        lanes.up[c] = lane.dstShift;
+        // Without widening the narrowing shift joins the one that takes the channel down.
+        lanes.down[c] = m_scaled ? lane.srcShift : lane.srcShift + lane.narrow;
+        lanes.narrow[c] = m_scaled ? lane.narrow : 0;
     }
     const int srcBytes = m_src.bitsPerPixel() / 8;
     const int dstBytes = m_dst.bitsPerPixel() / 8;
-    if (m_scaled) {
-        switch (srcBytes) {
-        case 1:
-            return dispatchDst<1, true>(dstBytes, dst, src, count, m_base, srcMask, srcShift, scale, narrow,
-                                        dstShift);
-        case 2:
-            return dispatchDst<2, true>(dstBytes, dst, src, count, m_base, srcMask, srcShift, scale, narrow,
-                                        dstShift);
-        case 3:
-            return dispatchDst<3, true>(dstBytes, dst, src, count, m_base, srcMask, srcShift, scale, narrow,
-                                        dstShift);
-        default:
-            return dispatchDst<4, true>(dstBytes, dst, src, count, m_base, srcMask, srcShift, scale, narrow,
-                                        dstShift);
-        }
-    }
-    switch (srcBytes) {
-    case 1:
-        return dispatchDst<1, false>(dstBytes, dst, src, count, m_base, srcMask, srcShift, scale, narrow,
-                                     dstShift);
-    case 2:
-        return dispatchDst<2, false>(dstBytes, dst, src, count, m_base, srcMask, srcShift, scale, narrow,
-                                     dstShift);
-    case 3:
-        return dispatchDst<3, false>(dstBytes, dst, src, count, m_base, srcMask, srcShift, scale, narrow,
-                                     dstShift);
-    default:
-        return dispatchDst<4, false>(dstBytes, dst, src, count, m_base, srcMask, srcShift, scale, narrow,
-                                     dstShift);
-    }
+    if (m_scaled)
+        dispatchSrc<true>(srcBytes, dstBytes, dst, src, count, lanes);
+    else
+        dispatchSrc<false>(srcBytes, dstBytes, dst, src, count, lanes);
 }
 
 void PixelConverter::convertPaletteLookup(std::uint8_t* dst, const std::uint8_t* src, int count) const {
