@@ -15,7 +15,8 @@ using io::test::readFile;
 /// Puts stand-ins for xdg-open and xdg-mime first on the PATH. The xdg-open stand-in writes its arguments,
 /// one per line, to "args" and exits with $FAKE_XDG_STATUS; the xdg-mime one names a handler for https only
 /// and exits with $FAKE_MIME_STATUS. With $FAKE_MIME_HANG set, xdg-mime first writes its process id to
-/// "mime-pid", starts a child that writes its own to "child-pid" and waits five seconds for it.
+/// "mime-pid", starts a child that writes its own to "child-pid", and once that is written waits five seconds
+/// for the child.
 class XdgLauncherBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,6 +34,9 @@ protected:
                                     "  sh -c 'echo $$ > " +
                                     m_folder / "child-pid" +
                                     "; exec sleep 5' &\n"
+                                    "  until [ -s " +
+                                    m_folder / "child-pid" +
+                                    " ]; do sleep 0.01; done\n"
                                     "  wait\n"
                                     "fi\n"
                                     "[ \"$3\" = x-scheme-handler/https ] && echo firefox.desktop\n"
