@@ -2,10 +2,12 @@
 
 #include "io/TestFiles.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <support/LogCapture.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -115,7 +117,13 @@ TEST_F(XdgLauncherBackendTest, AnXdgMimeThatDoesNotAnswerIsStoppedWithWhatItStar
     for (const char* file : {"mime-pid", "child-pid"}) {
         const std::string pid = readFile(m_folder / file);
         ASSERT_NE(pid, "(missing)") << file;
-        EXPECT_FALSE(running(pid.substr(0, pid.find('\n')))) << file;
+        // A killed process leaves the run queue a moment after the signal; give it that moment.
+        const std::string id = pid.substr(0, pid.find('\n'));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (running(id) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(running(id)) << file;
     }
     for (const lang::log::Event& record : log.records) {
         EXPECT_GT(record.priority, lang::log::PRIORITY_WARNING) << record.message;
