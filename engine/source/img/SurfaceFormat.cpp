@@ -1,6 +1,12 @@
-#include <img/SurfaceFormat.h>
+#include "img/detail/BlockDecoders.h"
+#include "img/detail/PixelConverter.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <img/SurfaceFormat.h>
+#include <limits>
+#include <vector>
 
 namespace img {
 
@@ -117,19 +123,121 @@ bool SurfaceFormat::isDepth() const {
 }
 
 int SurfaceFormat::getMemoryUsage(int width, int height) const {
-    (void)width;
-    (void)height;
-    return 0;
+    const std::int64_t w = std::max(width, 0);
+    const std::int64_t h = std::max(height, 0);
+    std::int64_t bytes;
+    switch (m_type) {
+    case DXT1:
+        bytes = (w + 3) / 4 * ((h + 3) / 4) * 8;
+        break;
+    case DXT3:
+    case DXT5:
+        bytes = (w + 3) / 4 * ((h + 3) / 4) * 16;
+        break;
+    case RGB_PVRTC_GL_2BPP:
+    case RGBA_PVRTC_GL_2BPP:
+        bytes = std::max<std::int64_t>(w, 16) * std::max<std::int64_t>(h, 8) * 2 / 8;
+        break;
+    case RGB_PVRTC_GL_4BPP:
+    case RGBA_PVRTC_GL_4BPP:
+        bytes = std::max<std::int64_t>(w, 8) * std::max<std::int64_t>(h, 8) * 4 / 8;
+        break;
+    case ETC1_RGB_4BPP:
+        // Whole 4x4 blocks of 8 bytes.
+        bytes = (std::max<std::int64_t>(w, 4) + 3) / 4 * ((std::max<std::int64_t>(h, 4) + 3) / 4) * 8;
+        break;
+    default:
+        bytes = w * h * bitsPerPixel() / 8;
+        break;
+    }
+    return static_cast<int>(std::min<std::int64_t>(bytes, std::numeric_limits<int>::max()));
 }
 
-bool SurfaceFormat::copyPixels(void*, const SurfaceFormat&, const void*, const SurfaceFormat&, const void*,
-                               const SurfaceFormat&, const void*, int) const {
-    return false;
+bool SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat, const void* dstPalette,
+                               const SurfaceFormat& srcFormat, const void* src,
+                               const SurfaceFormat& srcPaletteFormat, const void* srcPalette,
+                               int count) const {
+    const detail::PixelConverter converter(*this, dstPaletteFormat, dstPalette, srcFormat, srcPaletteFormat,
+                                           srcPalette);
+    converter.convert(dst, src, count);
+    return converter.converts();
 }
 
-bool SurfaceFormat::copyPixels(void*, int, const SurfaceFormat&, const void*, const SurfaceFormat&, const void*,
-                               int, const SurfaceFormat&, const void*, int, int) const {
-    return false;
+bool SurfaceFormat::copyPixels(void* dst, int dstPitch, const SurfaceFormat& dstPaletteFormat,
+                               const void* dstPalette, const SurfaceFormat& srcFormat, const void* src,
+                               int srcPitch, const SurfaceFormat& srcPaletteFormat, const void* srcPalette,
+                               int width, int height) const {
+    if (isCompressed())
+        return false;
+    if (width <= 0 || height <= 0)
+        return true;
+
+    const auto* in = static_cast<const std::uint8_t*>(src);
+    auto* out = static_cast<std::uint8_t*>(dst);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+
+    switch (srcFormat.type()) {
+    case ETC1_RGB_4BPP:
+    case RGB_PVRTC_GL_2BPP:
+    case RGBA_PVRTC_GL_2BPP:
+    case RGB_PVRTC_GL_4BPP:
+    case RGBA_PVRTC_GL_4BPP: {
+        std::vector<std::uint8_t> decoded(pixels * 4, 0);
+        if (srcFormat.type() == ETC1_RGB_4BPP)
+            detail::decompressETC(in, width, height, decoded.data());
+        else
+            detail::decompressPVRTC(
+                in, srcFormat.type() == RGB_PVRTC_GL_2BPP || srcFormat.type() == RGBA_PVRTC_GL_2BPP, width,
+                height, decoded.data());
+        return copyPixels(dst, dstPitch, dstPaletteFormat, dstPalette, SurfaceFormat(A8B8G8R8),
+                          decoded.data(), width * 4, SurfaceFormat(), nullptr, width, height);
+    }
+    case DXT1:
+    case DXT3:
+    case DXT5: {
+        // One row of blocks at a time, decoded to A8R8G8B8 and converted row by row.
+        const detail::PixelConverter converter(*this, dstPaletteFormat, dstPalette, SurfaceFormat(A8R8G8B8),
+                                               SurfaceFormat(), nullptr);
+        const int blockBytes = srcFormat.type() == DXT1 ? 8 : 16;
+        const int blocksAcross = (width + 3) / 4;
+        const std::size_t stripPitch = static_cast<std::size_t>(blocksAcross) * 16;
+        std::vector<std::uint8_t> strip(stripPitch * 4);
+        std::uint32_t block[16];
+        for (int by = 0; by * 4 < height; ++by) {
+            const std::uint8_t* blockRow = in + static_cast<std::ptrdiff_t>(by) * srcPitch;
+            for (int bx = 0; bx < blocksAcross; ++bx) {
+                const std::uint8_t* data = blockRow + static_cast<std::ptrdiff_t>(bx) * blockBytes;
+                if (srcFormat.type() == DXT1)
+                    detail::decodeBlockDXT1(data, block);
+                else if (srcFormat.type() == DXT3)
+                    detail::decodeBlockDXT3(data, block);
+                else
+                    detail::decodeBlockDXT5(data, block);
+                for (int i = 0; i < 16; ++i) {
+                    std::uint8_t* p =
+                        strip.data() + (i / 4) * stripPitch + (static_cast<std::size_t>(bx) * 4 + i % 4) * 4;
+                    p[0] = static_cast<std::uint8_t>(block[i]);
+                    p[1] = static_cast<std::uint8_t>(block[i] >> 8);
+                    p[2] = static_cast<std::uint8_t>(block[i] >> 16);
+                    p[3] = static_cast<std::uint8_t>(block[i] >> 24);
+                }
+            }
+            const int rows = std::min(4, height - by * 4);
+            for (int r = 0; r < rows; ++r)
+                converter.convert(out + static_cast<std::ptrdiff_t>(by * 4 + r) * dstPitch,
+                                  strip.data() + static_cast<std::size_t>(r) * stripPitch, width);
+        }
+        return true;
+    }
+    default: {
+        const detail::PixelConverter converter(*this, dstPaletteFormat, dstPalette, srcFormat,
+                                               srcPaletteFormat, srcPalette);
+        for (int y = 0; y < height; ++y)
+            converter.convert(out + static_cast<std::ptrdiff_t>(y) * dstPitch,
+                              in + static_cast<std::ptrdiff_t>(y) * srcPitch, width);
+        return converter.converts();
+    }
+    }
 }
 
 } // namespace img
