@@ -1,7 +1,15 @@
+#include "gr/gl/EffectGrammar.h"
+#include "gr/gl/GLError.h"
+
 #include <algorithm>
 #include <cstring>
 #include <gr/GraphicsException.h>
+#include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_EffectParser.h>
+#include <gr/gles2/GL_Pass.h>
+#include <gr/gles2/GL_Shader.h>
+#include <gr/gles2/GL_Shader_Platform.h>
+#include <gr/gles2/GL_Technique.h>
 #include <io/BundleInputStream.h>
 #include <io/InputStream.h>
 #include <io/PathName.h>
@@ -28,7 +36,114 @@ bool isStructure(char c) {
     return c == '#' || c == ';' || c == '=' || c == '{' || c == '}';
 }
 
+/// Builds a shader's techniques, passes and programs from the statements of its effect file.
+class ShaderBuilder : public detail::EffectBuilder {
+public:
+    ShaderBuilder(GL_Shader& shader, const std::string& path)
+        : m_shader(shader), m_directory(io::PathName(path).parent().path()) {}
+
+    ShaderBuilder(const ShaderBuilder&) = delete;
+    ShaderBuilder& operator=(const ShaderBuilder&) = delete;
+
+    void property(const std::string& key, const std::string& value) override {
+        m_shader.addProperty(key, value);
+    }
+
+    void directive(const std::string&, const std::string& argument) override {
+        if (argument == "ENABLE_MOVEUV")
+            m_shader.setVector("TEX0_OFFSET", math::float4(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+
+    void beginTechnique(const std::string& name) override {
+        m_technique = new GL_Technique(name);
+        m_shader.addTechnique(m_technique.get());
+    }
+
+    void beginPass(const std::string& name) override {
+        m_pass = new GL_Pass(name);
+        m_technique->addPass(m_pass.get());
+        m_vertexShader = 0;
+        m_pixelShader = 0;
+    }
+
+    void vertexShader(const std::string& value, const std::vector<std::string>& lines) override {
+        const std::string file = io::PathName(m_directory, value).path();
+        std::vector<char> text;
+        GL_EffectParser::loadAndPreProcess(file, lines, text);
+        GL_Shader_Platform* program = m_pass->program();
+        const GLuint shader = GL_Shader_Platform::compileVertexShader(text, file);
+        deleteReplaced(program->vertexShader());
+        program->setVertexShader(shader);
+        m_vertexShader = shader;
+    }
+
+    void pixelShader(const std::string& value, const std::vector<std::string>& lines) override {
+        const std::string file = io::PathName(m_directory, value).path();
+        std::vector<char> text;
+        GL_EffectParser::loadAndPreProcess(file, lines, text);
+        GL_Shader_Platform* program = m_pass->program();
+        const GLuint shader = GL_Shader_Platform::compilePixelShader(text, file);
+        deleteReplaced(program->pixelShader());
+        program->setPixelShader(shader);
+        m_pixelShader = shader;
+    }
+
+    void passProperty(const std::string& key, const std::string& value) override {
+        m_pass->addProperty(key, value);
+    }
+
+    void endPass() override {
+        GL_Shader_Platform* program = m_pass->program();
+        program->createShaderProgram(m_vertexShader, m_pixelShader);
+        m_pass->getState().program = program->getProgramObject();
+        m_vertexShader = 0;
+        m_pixelShader = 0;
+        m_pass = nullptr;
+    }
+
+    void endTechnique() override { m_technique = nullptr; }
+
+private:
+    /// A pass that names a shader file a second time keeps the later one; the earlier object goes.
+    static void deleteReplaced(GLuint shader) {
+        if (!shader)
+            return;
+        gl().deleteShader(shader);
+        ZELMAR_GL_CHECK();
+    }
+
+    GL_Shader& m_shader;
+    const std::string m_directory;
+    lang::Ptr<GL_Technique> m_technique;
+    lang::Ptr<GL_Pass> m_pass;
+    GLuint m_vertexShader = 0;
+    GLuint m_pixelShader = 0;
+};
+
 } // namespace
+
+void GL_EffectParser::readEffect(GL_Context* context, const std::string& name, const std::string& path,
+                                 GL_Shader* shader) {
+    std::vector<char> text;
+    loadAndPreProcess(path, {}, text);
+    std::vector<std::string> tokens;
+    std::vector<int> lines;
+    tokenize(text.data(), tokens, lines);
+    try {
+        parse(context, path, tokens, lines, shader);
+    } catch (const lang::Exception& error) {
+        shader->reset();
+        throw GraphicsException(lang::Format("Error in effect: {0}\n\n{1}", path, error.what()));
+    }
+    shader->setName(name);
+    shader->setFilePath(path);
+}
+
+void GL_EffectParser::parse(GL_Context*, const std::string& path, std::vector<std::string>& tokens,
+                            std::vector<int>& lines, GL_Shader* shader) {
+    ShaderBuilder builder(*shader, path);
+    detail::parseEffectTokens(tokens, lines, builder);
+}
 
 void GL_EffectParser::loadAndPreProcess(const std::string& path, const std::vector<std::string>& lines,
                                         std::vector<char>& text) {
