@@ -21,14 +21,15 @@ namespace gr::gles2 {
 /// std::vector<std::uint8_t> frame = host.readPixels();
 /// ```
 ///
-/// One host at a time per process: the GL table and the state cache are process-wide, and destroying
-/// a host ends the EGL display. Use it on the thread that made it.
+/// One host at a time per process: the GL table and the state cache are process-wide. The EGL display
+/// stays initialised for the life of the process, so that later hosts reuse it. Use a host on the thread
+/// that made it.
 class HeadlessGLHost {
 public:
     /// @throws gr::GraphicsException when EGL offers no surfaceless ES 2.0 context or the framebuffer
     ///         cannot be completed; the message names the step that failed.
     HeadlessGLHost(int width, int height);
-    /// Deletes the framebuffer, releases the context and ends the EGL display.
+    /// Deletes the framebuffer and destroys the context.
     ~HeadlessGLHost();
 
     HeadlessGLHost(const HeadlessGLHost&) = delete;

@@ -189,7 +189,6 @@ void HeadlessGLHost::destroy() {
         eglDestroySurface(display, static_cast<EGLSurface>(m_surface));
     if (m_context)
         eglDestroyContext(display, static_cast<EGLContext>(m_context));
-    eglTerminate(display);
     eglReleaseThread();
     m_surface = m_context = m_display = nullptr;
     GL_State::sm_current = GL_State();
