@@ -201,10 +201,10 @@ TEST_F(GL_PrimitiveTest, NonIndexedDrawsCountTrianglesByTopology) {
         {Primitive::PRIM_LINES, 10, GL_LINES, 8},
         {Primitive::PRIM_LINESTRIP, 3, GL_LINE_STRIP, 1},
         {Primitive::PRIM_POINTS, 1, GL_POINTS, 0},
-        {static_cast<Primitive::PrimType>(9), 4, GL_POINTS, 2},
+        {static_cast<Primitive::PrimType>(7), 4, GL_POINTS, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(static_cast<int>(c.type));
         lang::Ptr<GL_Primitive> primitive = make(c.type, c.vertices, 0, 0);
         Recorder recorder;
         EXPECT_EQ(renderCounting(primitive.get()), (std::vector<int>{c.vertices, c.triangles, 1}));
