@@ -280,15 +280,21 @@ private:
     }
 };
 
-/// Removes its target from its entity when it stops.
+/// Removes a component of its entity when it attaches or when it stops.
 class Remover : public ecs::Component {
 public:
-    void onStop() override {
-        if (target) {
-            getEntity()->removeComponent(target);
+    void onAttach() override {
+        if (removeOnAttach) {
+            getEntity()->removeComponent(removeOnAttach);
         }
     }
-    ecs::Component* target = nullptr;
+    void onStop() override {
+        if (removeOnStop) {
+            getEntity()->removeComponent(removeOnStop);
+        }
+    }
+    ecs::Component* removeOnAttach = nullptr;
+    ecs::Component* removeOnStop = nullptr;
 };
 
 std::vector<std::string> namesOf(const std::vector<Entity*>& entities) {
@@ -302,7 +308,7 @@ std::vector<std::string> namesOf(const std::vector<Entity*>& entities) {
 using ComponentRemovalTest = test::SceneTest;
 
 TEST_F(ComponentRemovalTest, LeavesItsSystemsInEveryState) {
-    enum When { ATTACHED, WHILE_DETACHING, WHILE_MOVING, WHILE_ATTACHING, DETACHED };
+    enum When { ATTACHED, WHILE_DETACHING, WHILE_MOVING, IN_ATTACH_STEP, WHILE_ATTACHING, DETACHED };
     const Journal lived{"attach e.tag", "start e.tag", "stop e.tag", "detach e.tag"};
     const struct {
         When when;
@@ -312,6 +318,7 @@ TEST_F(ComponentRemovalTest, LeavesItsSystemsInEveryState) {
         {ATTACHED, "attached", lived},
         {WHILE_DETACHING, "from a sibling's stop while the entity detaches", lived},
         {WHILE_MOVING, "after a move was requested", lived},
+        {IN_ATTACH_STEP, "from a sibling's attach after it attached", lived},
         {WHILE_ATTACHING, "before the attach step ran", {}},
         {DETACHED, "detached", {}},
     };
@@ -323,10 +330,10 @@ TEST_F(ComponentRemovalTest, LeavesItsSystemsInEveryState) {
         SCOPED_TRACE(removal.name);
         journal().clear();
         Ptr<Entity> e = new Entity("e");
-        auto* remover = new Remover;
-        e->addComponent(remover);
         const Ptr<ecs::Tag> tag = new JournalTag("gone");
         e->addComponent(tag.get());
+        auto* remover = new Remover;
+        e->addComponent(remover);
 
         switch (removal.when) {
         case ATTACHED:
@@ -335,7 +342,7 @@ TEST_F(ComponentRemovalTest, LeavesItsSystemsInEveryState) {
             e->removeComponent(tag.get());
             break;
         case WHILE_DETACHING:
-            remover->target = tag.get();
+            remover->removeOnStop = tag.get();
             m_root->addChild(e.get());
             ecs::flushEntityEvents();
             e->detachFromParent();
@@ -345,6 +352,10 @@ TEST_F(ComponentRemovalTest, LeavesItsSystemsInEveryState) {
             ecs::flushEntityEvents();
             e->setParent(shelf.get());
             e->removeComponent(tag.get());
+            break;
+        case IN_ATTACH_STEP:
+            remover->removeOnAttach = tag.get();
+            m_root->addChild(e.get());
             break;
         case WHILE_ATTACHING:
             m_root->addChild(e.get());

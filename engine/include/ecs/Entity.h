@@ -100,9 +100,10 @@ public:
     /// @return the new component, which this entity holds.
     /// @throws lang::Exception "Failed to create component with type id {0}" for a type never registered.
     Component* addComponent(const lang::Identifier& type);
-    /// On an attached or detaching entity queues the component's stop, listen-detach and detach steps (it
-    /// leaves the list, and every system it joined, by its detach step at the next flush); otherwise
-    /// erases it from the list at once. A component of another entity is ignored.
+    /// On an attached or detaching entity, or for a component that attached already, queues the
+    /// component's stop, listen-detach and detach steps (it leaves the list, and every system it joined, by
+    /// its detach step at the next flush); otherwise erases it from the list at once. A component of
+    /// another entity is ignored.
     void removeComponent(Component* component);
 
     /// Links this entity under `parent`, as last child, or in front of `before` when that is a child of

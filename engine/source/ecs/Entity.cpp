@@ -113,9 +113,10 @@ void Entity::removeComponent(Component* component) {
     if (std::find(m_components.begin(), m_components.end(), component) == m_components.end()) {
         return;
     }
-    if (isAttached() || m_state == DETACHING) {
-        // A detaching entity's own steps take the component through stop and detach; it leaves the list
-        // in its detach step all the same, so that it cannot stay in its systems.
+    if (isAttached() || m_state == DETACHING || component->isAttached()) {
+        // Whoever takes the component through stop and detach (its own steps, or a detaching entity's),
+        // it leaves the list only in its detach step, so that it cannot stay in its systems. An attaching
+        // entity has attached components only inside its attach step.
         callRemoveEvents(component);
     } else {
         eraseComponent(component);
