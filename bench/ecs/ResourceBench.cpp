@@ -113,7 +113,9 @@ public:
         }
         return sheet;
     }
-    Ptr<game::SpriteSheet> loadSheet(gr::Context*, io::InputStream&, io::InputStream&) override { return nullptr; }
+    Ptr<game::SpriteSheet> loadSheet(gr::Context*, io::InputStream&, io::InputStream&) override {
+        return nullptr;
+    }
     void loadSheetClips(const std::string&, game::SpriteSheet&) override {}
     game::CompoSpriteSet* loadCompositeSet(const std::string&, const SheetMap&) override { return nullptr; }
     Ptr<util::JSON> loadCompositeInfo(const std::string&) override { return nullptr; }

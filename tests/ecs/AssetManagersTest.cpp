@@ -25,7 +25,9 @@ class CountingManager : public ecs::resource::Manager {
 public:
     void load(ResourceScope&, const Identifier& name) override { records[name] = new AssetBase; }
     void unload(ResourceScope&, const Identifier&) override {}
-    AssetBase* createPlaceholder(const Identifier& name) override { return (records[name] = new AssetBase).get(); }
+    AssetBase* createPlaceholder(const Identifier& name) override {
+        return (records[name] = new AssetBase).get();
+    }
     AssetBase* find(const Identifier& name) override {
         const auto found = records.find(name);
         return found == records.end() ? nullptr : found->second.get();
@@ -45,7 +47,8 @@ protected:
 
 TEST_F(AssetManagers, TheLibraryRegistersBundlesAndSpritesAndASecondManagerForATypeIsRefused) {
     EXPECT_NE(dynamic_cast<BundleManager*>(ecs::resource::findAssetManager(Bundle::assetType())), nullptr);
-    EXPECT_NE(dynamic_cast<ecs::resource::SpriteManager*>(ecs::resource::findAssetManager(game::Sprite::assetType())),
+    EXPECT_NE(dynamic_cast<ecs::resource::SpriteManager*>(
+                  ecs::resource::findAssetManager(game::Sprite::assetType())),
               nullptr);
     ecs::resource::Manager* const first = ecs::resource::findAssetManager(Bundle::assetType());
     support::LogCapture log;
@@ -72,8 +75,9 @@ TEST_F(AssetManagers, UseCountsRiseOncePerScopeAndFallPerRelease) {
     EXPECT_EQ(record->useCount(), 1);
     support::LogCapture log;
     ResourceSystem::releaseAsset({type, Identifier("b")}, m_scope.get());
-    EXPECT_EQ(log.count(ERROR, "resources", "Attempt to release asset of type 'test::Counted' that doesn't exist."),
-              1);
+    EXPECT_EQ(
+        log.count(ERROR, "resources", "Attempt to release asset of type 'test::Counted' that doesn't exist."),
+        1);
     manager->records.clear(); // the scopes release what is gone: logged, nothing breaks
 }
 
@@ -83,8 +87,10 @@ TEST_F(AssetManagers, ATypeWithoutManagerIsLoggedAndChangesNothing) {
     m_scope->load(type, "x");
     EXPECT_EQ(m_scope->get(type, Identifier("x")), nullptr);
     ResourceSystem::releaseAsset({type, Identifier("x")}, m_scope.get());
-    EXPECT_EQ(log.count(ERROR, "resources", "Unsupported resource-type 'test::Unserved' requested as 'x'."), 1);
-    EXPECT_EQ(log.count(ERROR, "resources", "Attempt to release asset with unsupported type 'test::Unserved'"), 1);
+    EXPECT_EQ(log.count(ERROR, "resources", "Unsupported resource-type 'test::Unserved' requested as 'x'."),
+              1);
+    EXPECT_EQ(
+        log.count(ERROR, "resources", "Attempt to release asset with unsupported type 'test::Unserved'"), 1);
     EXPECT_EQ(log.records.size(), 2u);
     EXPECT_TRUE(m_scope->assetReferences().empty());
 }
@@ -103,7 +109,8 @@ TEST_F(AssetManagers, BundlesAreReadOnceAndFoundByFileAndByTheFirstName) {
     EXPECT_EQ(bundleOf(bundles().find(Identifier("b.json")))->file().text(), "b.json");
     EXPECT_EQ(bundles().find(Identifier("c.json")), nullptr);
     bundles().unload(*m_scope, Identifier("a.json"));
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "resources", "BundleManager::unload() not implemented."), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "resources", "BundleManager::unload() not implemented."),
+              1);
     EXPECT_EQ(bundles().find(Identifier("a.json")), first);
 }
 

@@ -74,8 +74,9 @@ TEST_F(BundleComponent, BundlesAreAnnouncedOnceInJoiningOrder) {
     m_root->addChild(parent.get());
     test::journal().clear();
     ecs::flushEntityEvents();
-    EXPECT_EQ(test::journal(), (Journal{"attach a", "attach b", "attach c", "bundle-attached a",
-                                        "bundle-attached b", "bundle-attached c", "start a", "start b", "start c"}));
+    EXPECT_EQ(test::journal(),
+              (Journal{"attach a", "attach b", "attach c", "bundle-attached a", "bundle-attached b",
+                       "bundle-attached c", "start a", "start b", "start c"}));
 
     const Ptr<ecs::Entity> brief = read(R"({"name": "d", "comps": [{"type": "ecs::Bundle"}]})");
     ecs::flushEntityEvents();
@@ -108,28 +109,34 @@ TEST_F(BundleComponent, FlushAttachedBundlesCountsAndEmptiesThePendingList) {
 }
 
 TEST_F(BundleComponent, PropsMergeNearerAncestorsFirstUpToTheFirstAttachedOne) {
-    const Ptr<ecs::Entity> great = read(R"({"name": "great", "comps": [{"type": "ecs::Bundle", "data": {"data": {"z": 9}}}]})");
-    const Ptr<ecs::Entity> grand = read(R"({"name": "grand", "comps": [{"type": "ecs::Bundle", "data": {"data": {"y": 3}}}]})");
+    const Ptr<ecs::Entity> great =
+        read(R"({"name": "great", "comps": [{"type": "ecs::Bundle", "data": {"data": {"z": 9}}}]})");
+    const Ptr<ecs::Entity> grand =
+        read(R"({"name": "grand", "comps": [{"type": "ecs::Bundle", "data": {"data": {"y": 3}}}]})");
     const Ptr<ecs::Entity> parent = read(R"({"name": "parent", "comps": [
         {"type": "ecs::Bundle", "data": {"data": {"x": 2, "y": 2}}}, {"type": "ecs::Bundle", "data": {"data": {"w": 5}}}]})");
-    const Ptr<ecs::Entity> child = read(R"({"name": "child", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 1}}}]})");
+    const Ptr<ecs::Entity> child =
+        read(R"({"name": "child", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 1}}}]})");
     grand->setParent(great.get());
     parent->setParent(grand.get());
     child->setParent(parent.get());
     const auto* bundle = static_cast<Bundle*>(child->findComponent(Bundle::TYPE));
     // All detached: every ancestor is read, the farthest wins.
     EXPECT_EQ(bundle->getProps(), parsed(R"({"x": 2, "y": 3, "w": 5, "z": 9})"));
-
 }
 
 TEST_F(BundleComponent, PropsStopAtTheFirstAttachedAncestor) {
-    const Ptr<ecs::Entity> great = read(R"({"name": "great", "comps": [{"type": "ecs::Bundle", "data": {"data": {"z": 9}}}]})");
-    const Ptr<ecs::Entity> grand = read(R"({"name": "grand", "comps": [{"type": "ecs::Bundle", "data": {"data": {"y": 3}}}]})");
+    const Ptr<ecs::Entity> great =
+        read(R"({"name": "great", "comps": [{"type": "ecs::Bundle", "data": {"data": {"z": 9}}}]})");
+    const Ptr<ecs::Entity> grand =
+        read(R"({"name": "grand", "comps": [{"type": "ecs::Bundle", "data": {"data": {"y": 3}}}]})");
     grand->setParent(great.get());
     m_root->addChild(great.get());
     ecs::flushEntityEvents();
-    const Ptr<ecs::Entity> parent = read(R"({"name": "parent", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 2, "y": 2}}}]})");
-    const Ptr<ecs::Entity> child = read(R"({"name": "child", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 1}}}]})");
+    const Ptr<ecs::Entity> parent =
+        read(R"({"name": "parent", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 2, "y": 2}}}]})");
+    const Ptr<ecs::Entity> child =
+        read(R"({"name": "child", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 1}}}]})");
     child->setParent(parent.get());
     parent->setParent(grand.get()); // attaching: its parent is the attached grandparent
     EXPECT_EQ(static_cast<Bundle*>(child->findComponent(Bundle::TYPE))->getProps(),

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
+#include <string>
 #include <support/JSONText.h>
 #include <support/LogCapture.h>
-#include <string>
 #include <vector>
 
 namespace {
@@ -121,7 +121,8 @@ TEST_F(BundlePrefab, OverridesSetAliasedPropertiesAndMissingTargetsAreLoggedAndS
                         "Could not find component of type \"ecs::Nothing\" referred to in expression "
                         "\"Title.ecs::Nothing.x\""),
               1);
-    EXPECT_EQ(log.count(warning, "Bundle", "Could not find component of type \"\" referred to in expression \".x\""),
+    EXPECT_EQ(log.count(warning, "Bundle",
+                        "Could not find component of type \"\" referred to in expression \".x\""),
               1);
     EXPECT_EQ(log.records.size(), 3u);
 }
@@ -130,7 +131,8 @@ TEST_F(BundlePrefab, AliasesOfOneTargetApplyInKeyOrder) {
     write("card.json", CARD);
     const Ptr<Bundle> bundle = new Bundle(lang::Identifier("card.json"), nullptr);
     const Ptr<ecs::Entity> card = bundle->instantiate("", parsed(R"({"late": "first", "title": "wins"})"));
-    EXPECT_EQ(static_cast<test::Recorder*>(card->firstChild()->findComponent(test::Recorder::TYPE))->data.toString(),
+    EXPECT_EQ(static_cast<test::Recorder*>(card->firstChild()->findComponent(test::Recorder::TYPE))
+                  ->data.toString(),
               R"({"text":"wins"})");
 }
 
@@ -186,8 +188,8 @@ TEST_F(BundlePrefab, RecordNamesTheInstanceAndTheFileAndCallbacksRunChildrenFirs
     EXPECT_FALSE(record->loadPending());
 
     write("nameless.json", R"({"comps": []})");
-    const Ptr<ecs::Entity> nameless =
-        Ptr<Bundle>(new Bundle(lang::Identifier("nameless.json"), nullptr))->instantiate("given", util::JSON());
+    const Ptr<ecs::Entity> nameless = Ptr<Bundle>(new Bundle(lang::Identifier("nameless.json"), nullptr))
+                                          ->instantiate("given", util::JSON());
     EXPECT_EQ(nameless->name(), "given");
 }
 

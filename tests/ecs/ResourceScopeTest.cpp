@@ -40,9 +40,10 @@ TEST_F(Scope, SystemsAreMadeByTypeAndKeyedByNameOrType) {
     EXPECT_NE(dynamic_cast<ecs::LayoutSystem*>(ecs::host::getSystem(ecs::LayoutSystem::TYPE)), nullptr);
     EXPECT_NE(dynamic_cast<ecs::LayoutSystem*>(ecs::host::getSystem(lang::Identifier("second"))), nullptr);
     EXPECT_EQ(ecs::host::getSystem(ecs::TagSystem::TYPE), m_tagSystem.get()); // the host keeps the first
-    EXPECT_EQ(log.count(WARNING, "",
-                        "System with a same name already exists, returning without modifying the existing system"),
-              1);
+    EXPECT_EQ(
+        log.count(WARNING, "",
+                  "System with a same name already exists, returning without modifying the existing system"),
+        1);
 }
 
 TEST_F(Scope, AnUnknownSystemTypeStopsTheDocument) {
@@ -71,8 +72,10 @@ TEST_F(Scope, SystemFontsTakeTheirColourAndTheFirstOfferedName) {
         {"type": "system", "id": "plain", "size": 9},
         {"type": "vector", "id": "other"}]})"));
     const std::pair<const char*, const char*> cases[] = {
-        {"red", "system Sans/12/FFFF0000"},  {"argb", "system Serif/12/80FF0000"},
-        {"short", "system /12/FFFFFFFF"},    {"plain", "system /9/FFFFFFFF"},
+        {"red", "system Sans/12/FFFF0000"},
+        {"argb", "system Serif/12/80FF0000"},
+        {"short", "system /12/FFFFFFFF"},
+        {"plain", "system /9/FFFFFFFF"},
         {"other", "null"},
     };
     for (const auto& [id, made] : cases) {
@@ -97,12 +100,14 @@ TEST_F(Scope, BitmapFontsAreKeyedByBaseNameAndDuplicatesAreSkipped) {
 
     const Ptr<ResourceScope> fresh = new ResourceScope;
     EXPECT_EQ(test::describe(fresh->createBitmapFont("fonts/big.dat")), "bitmap fonts/big.dat");
-    EXPECT_EQ(fresh->serialize(), parsed(R"({"fonts": [{"id": "big", "type": "bitmap", "filename": "fonts/big.dat"}]})"));
+    EXPECT_EQ(fresh->serialize(),
+              parsed(R"({"fonts": [{"id": "big", "type": "bitmap", "filename": "fonts/big.dat"}]})"));
 }
 
 TEST_F(Scope, LookupsNeverClimbButTheNearestScopeIsFoundUpTheTree) {
     test::offeredFonts() = {"Sans"};
-    m_scope->deserialize(parsed(R"({"fonts": [{"type": "system", "id": "body", "size": 1, "name": "Sans"}]})"));
+    m_scope->deserialize(
+        parsed(R"({"fonts": [{"type": "system", "id": "body", "size": 1, "name": "Sans"}]})"));
     const Ptr<ecs::Entity> page = new ecs::Entity("page");
     const Ptr<ResourceScope> inner = new ResourceScope;
     page->addComponent(new ecs::Component);
@@ -120,7 +125,8 @@ TEST_F(Scope, LookupsNeverClimbButTheNearestScopeIsFoundUpTheTree) {
 }
 
 TEST_F(Scope, ClipsReadFromTheDocumentAreListedOnceWhenWrittenBack) {
-    const util::JSON document = parsed(R"({"audioclips": [{"id": "click", "stream": false, "filename": "click.wav"},
+    const util::JSON document =
+        parsed(R"({"audioclips": [{"id": "click", "stream": false, "filename": "click.wav"},
                                                           {"id": "music", "stream": true, "filename": "m.mp3"}],
                                            "custom": {"kept": true}})");
     m_scope->deserialize(document);

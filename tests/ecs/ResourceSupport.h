@@ -60,7 +60,8 @@ public:
     void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
     void draw(gr::Context*, float, float, float, float, const math::float2*) override {}
     void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*, gr::Shader*) override {}
+    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*,
+              gr::Shader*) override {}
     void blt(int, int, const void* data, int rowPitch, int, int width, int height,
              const img::SurfaceFormat&) override {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -104,8 +105,8 @@ public:
         const util::JSON json = read(fileName);
         sheetReads().push_back(fileName);
         const bool sized = json.hasArray("size");
-        lang::Ptr<gr::Image> image =
-            new PixelImage(sized ? json.get("size").getInt(0) : 64, sized ? json.get("size")[1].getInt() : 64);
+        lang::Ptr<gr::Image> image = new PixelImage(sized ? json.get("size").getInt(0) : 64,
+                                                    sized ? json.get("size")[1].getInt() : 64);
         lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
         if (json.hasObject("sprites")) {
             for (const auto& [name, box] : json.getObject("sprites")) {
@@ -240,7 +241,9 @@ protected:
     }
 
     /// Writes the bundle file `name` (folders must exist).
-    void write(const std::string& name, const std::string& text) { io::test::writeFile(m_folder / name, text); }
+    void write(const std::string& name, const std::string& text) {
+        io::test::writeFile(m_folder / name, text);
+    }
 
     ecs::BundleSystem* bundleSystem() const {
         return static_cast<ecs::BundleSystem*>(ecs::host::getSystem(ecs::BundleSystem::TYPE));

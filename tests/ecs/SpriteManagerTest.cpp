@@ -88,8 +88,9 @@ TEST_F(SpriteAssets, AnUnknownNameGetsTheCheckerPlaceholder) {
     game::Sprite* const ghost = m_scope->getSprite("ghost");
     ASSERT_NE(ghost, nullptr);
     EXPECT_EQ(ghost->getName(), "ghost");
-    EXPECT_EQ((std::array<int, 4>{ghost->getWidth(), ghost->getHeight(), ghost->getPivotX(), ghost->getPivotY()}),
-              (std::array<int, 4>{16, 16, 8, 8}));
+    EXPECT_EQ(
+        (std::array<int, 4>{ghost->getWidth(), ghost->getHeight(), ghost->getPivotX(), ghost->getPivotY()}),
+        (std::array<int, 4>{16, 16, 8, 8}));
     EXPECT_EQ(ghost->getSheet(), sprites().getMissingSheet());
     EXPECT_EQ(collect(), Journal{});
 
@@ -102,10 +103,12 @@ TEST_F(SpriteAssets, AnUnknownNameGetsTheCheckerPlaceholder) {
         std::array<int, 4> bytes;
     };
     const Pixel cases[] = {
-        {0, 0, {0x00, 0xFF, 0x00, 0x7F}},   {1, 1, {0x00, 0xFF, 0x00, 0x7F}},   {15, 0, {0x00, 0xFF, 0xFF, 0x7F}},
-        {0, 15, {0xFF, 0x00, 0xFF, 0x7F}},  {14, 14, {0xFF, 0xFF, 0xFF, 0x7F}}, {2, 0, {0x55, 0x55, 0xAA, 0x7F}},
-        {0, 13, {0xAA, 0x55, 0x55, 0x7F}},  {4, 1, {0xAA, 0x55, 0x55, 0x7F}},  {3, 3, {0xAA, 0x55, 0x55, 0x7F}},
-        {13, 15, {0x55, 0x55, 0xAA, 0x7F}}, {9, 4, {0xAA, 0x55, 0x55, 0x7F}},
+        {0, 0, {0x00, 0xFF, 0x00, 0x7F}},   {1, 1, {0x00, 0xFF, 0x00, 0x7F}},
+        {15, 0, {0x00, 0xFF, 0xFF, 0x7F}},  {0, 15, {0xFF, 0x00, 0xFF, 0x7F}},
+        {14, 14, {0xFF, 0xFF, 0xFF, 0x7F}}, {2, 0, {0x55, 0x55, 0xAA, 0x7F}},
+        {0, 13, {0xAA, 0x55, 0x55, 0x7F}},  {4, 1, {0xAA, 0x55, 0x55, 0x7F}},
+        {3, 3, {0xAA, 0x55, 0x55, 0x7F}},   {13, 15, {0x55, 0x55, 0xAA, 0x7F}},
+        {9, 4, {0xAA, 0x55, 0x55, 0x7F}},
     };
     for (const Pixel& p : cases) {
         const std::size_t at = static_cast<std::size_t>(p.y * 64 + p.x * 4);
@@ -122,10 +125,11 @@ TEST_F(SpriteAssets, ARealSpriteTakesOverAPlaceholderAndItsUsers) {
     Ptr<ResourceScope> loader = scopeOn(page);
     support::LogCapture log;
     loader->load<game::Sprite>("more.json");
-    EXPECT_EQ(log.count(ERROR, "SpriteManager",
-                        "Scope attached to \"page\" is trying to load sprite \"c\" but it has already been loaded "
-                        "by:"),
-              1);
+    EXPECT_EQ(
+        log.count(ERROR, "SpriteManager",
+                  "Scope attached to \"page\" is trying to load sprite \"c\" but it has already been loaded "
+                  "by:"),
+        1);
     EXPECT_EQ(early->getSprite("c")->getWidth(), 2);
     EXPECT_EQ(uses("c"), 2);
 
@@ -142,10 +146,11 @@ TEST_F(SpriteAssets, ASpriteNameOfTwoSheetsKeepsConsistentCounts) {
     first->load<game::Sprite>("ui.json");
     support::LogCapture log;
     second->load<game::Sprite>("more.json");
-    EXPECT_EQ(log.count(ERROR, "SpriteManager",
-                        "Scope attached to \"<deserializing>\" is trying to load sprite \"b\" but it has already "
-                        "been loaded by:"),
-              1);
+    EXPECT_EQ(
+        log.count(ERROR, "SpriteManager",
+                  "Scope attached to \"<deserializing>\" is trying to load sprite \"b\" but it has already "
+                  "been loaded by:"),
+        1);
     game::Sprite* const b = first->getSprite("b");
     EXPECT_EQ(b->getWidth(), 4); // the later sheet's
     EXPECT_EQ(uses("b"), 2);
@@ -196,8 +201,9 @@ TEST_F(SpriteAssets, UnloadReleasesTheScopesSpritesAndDropsTheSheet) {
     EXPECT_EQ(sprites().find(Identifier("a")), nullptr);
     support::LogCapture log;
     other = nullptr; // its records are gone: logged, not broken
-    EXPECT_EQ(log.count(ERROR, "resources", "Attempt to release asset of type 'game::Sprite' that doesn't exist."),
-              2);
+    EXPECT_EQ(
+        log.count(ERROR, "resources", "Attempt to release asset of type 'game::Sprite' that doesn't exist."),
+        2);
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <util/JSON.h>
+#include <utility>
 #include <vector>
 
 namespace gr {
@@ -44,7 +44,8 @@ class AssetBase;
 ///     "sheets": ["data/ui.json"],
 ///     "compos": ["data/hero.json"],
 ///     "fonts": [{"type": "bitmap", "id": "big", "filename": "data/big.dat"},
-///               {"type": "system", "id": "body", "size": 14, "color": [255, 0, 0], "name": ["Avenir", "Sans"]}],
+///               {"type": "system", "id": "body", "size": 14, "color": [255, 0, 0], "name": ["Avenir",
+///               "Sans"]}],
 ///     "audioclips": [{"id": "click", "stream": false, "filename": "data/audio/click.wav"}]}}
 /// ```
 ///

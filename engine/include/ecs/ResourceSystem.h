@@ -42,7 +42,8 @@ public:
     /// pair by a scope adds the pair to the scope's asset references and raises the record's use count by
     /// one. A type no manager serves logs the ERROR "Unsupported resource-type '%s' requested as '%s'."
     /// under the tag "resources" and gives null.
-    static resource::AssetBase* get(ResourceScope& scope, const lang::Identifier& type, const lang::Identifier& id);
+    static resource::AssetBase* get(ResourceScope& scope, const lang::Identifier& type,
+                                    const lang::Identifier& id);
     /// Lowers the use count of the record of `asset` (type, id) by one. A type no manager serves, or an id
     /// the manager has no record of, logs an ERROR under the tag "resources". The scope's own references are
     /// the caller's business.

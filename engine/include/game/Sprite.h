@@ -20,7 +20,7 @@ class Sprite : public lang::Object {
 public:
     /// How the sprite's pixels are stored in the sheet image.
     enum SourceRotation : int {
-        ROTATION_NONE = 0,   ///< upright
+        ROTATION_NONE = 0,  ///< upright
         ROTATION_90_CW = 1, ///< turned a quarter turn clockwise: height pixels wide, width pixels tall
     };
 

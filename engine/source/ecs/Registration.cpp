@@ -25,10 +25,12 @@ void registerLibrary() {
         util::detail::Registrar<Camera::ProjectionType>::registrar();
         util::detail::Registrar<Layout::ScaleMode>::registrar();
         registerComponentTypes();
-        resource::detail::registerAssetManagerCreator(resource::Bundle::assetType(),
-                                                      [] { return lang::Ptr<resource::Manager>(new resource::BundleManager); });
-        resource::detail::registerAssetManagerCreator(game::Sprite::assetType(),
-                                                      [] { return lang::Ptr<resource::Manager>(new resource::SpriteManager); });
+        resource::detail::registerAssetManagerCreator(resource::Bundle::assetType(), [] {
+            return lang::Ptr<resource::Manager>(new resource::BundleManager);
+        });
+        resource::detail::registerAssetManagerCreator(game::Sprite::assetType(), [] {
+            return lang::Ptr<resource::Manager>(new resource::SpriteManager);
+        });
         return true;
     }();
     static_cast<void>(registered);

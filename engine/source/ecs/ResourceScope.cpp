@@ -135,8 +135,8 @@ void ResourceScope::readSystems(const util::JSON& entries) {
         if (entry.hasObject("data")) {
             system->deserialize(entry.get("data"));
         }
-        const lang::Identifier key = entry.hasString("name") ? lang::Identifier(entry.getString("name"))
-                                                             : system->type();
+        const lang::Identifier key =
+            entry.hasString("name") ? lang::Identifier(entry.getString("name")) : system->type();
         host::addSystem(key, system);
     }
 }

@@ -49,7 +49,8 @@ void ResourceSystem::releaseAsset(const std::pair<lang::Identifier, lang::Identi
         record->removeUse();
     } else {
         lang::log::log("resources", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Attempt to release asset of type '%s' that doesn't exist.", asset.first.text().c_str());
+                       "Attempt to release asset of type '%s' that doesn't exist.",
+                       asset.first.text().c_str());
     }
 }
 

@@ -8,10 +8,10 @@
 
 /// The process-wide registry of asset managers, one per asset type.
 ///
-/// The ecs library registers its own managers (bundles under ecs::resource::Bundle::assetType(), sprites under
-/// game::Sprite::assetType()) before the registry is first used. Destroying an ecs::ResourceSystem empties
-/// the registry, which releases every manager and every asset they keep; the managers registered with a
-/// creator are then made anew, empty, so that the next scene finds them again.
+/// The ecs library registers its own managers (bundles under ecs::resource::Bundle::assetType(), sprites
+/// under game::Sprite::assetType()) before the registry is first used. Destroying an ecs::ResourceSystem
+/// empties the registry, which releases every manager and every asset they keep; the managers registered with
+/// a creator are then made anew, empty, so that the next scene finds them again.
 ///
 /// Main thread only.
 namespace ecs::resource {

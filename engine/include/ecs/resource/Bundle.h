@@ -78,8 +78,8 @@ public:
 
     /// Reads the bundle file named by `file`'s text, relative to the bundle directory.
     /// @throws io::IOException when the file cannot be opened or read; util::JSON::ParseError for text that
-    ///         is not JSON; util::JSON::BadType for a "props" member that is not a string; lang::Exception for
-    ///         an alias that does not parse (detail::PropertyExpression::parse).
+    ///         is not JSON; util::JSON::BadType for a "props" member that is not a string; lang::Exception
+    ///         for an alias that does not parse (detail::PropertyExpression::parse).
     void load(const lang::Identifier& file);
 
     /// instantiate(entity, ...) into a new detached entity named `name`, which is returned unheld: the caller
@@ -99,7 +99,8 @@ public:
     /// @throws util::JSON::JSONException when a "children" or "comps" element walked before the one an alias
     ///         names has no string "name" or "type" (nothing is built then); the entity reader's exceptions
     ///         (the entity is then partly built).
-    Entity* instantiate(Entity* entity, const util::JSON& overrides, const Callback& callback = Callback()) const;
+    Entity* instantiate(Entity* entity, const util::JSON& overrides,
+                        const Callback& callback = Callback()) const;
 
     /// The bundle's "name", or the empty identifier.
     const lang::Identifier& name() const { return m_name; }

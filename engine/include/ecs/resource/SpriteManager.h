@@ -56,8 +56,8 @@ public:
     /// @throws lang::Exception naming the file for an extension other than ".dat" or ".json"; the loader's
     ///         exceptions for a file it cannot read or parse.
     lang::Ptr<game::SpriteSheet> createSheet(const lang::Identifier& name);
-    /// The sheet of the placeholders, made on first use over a 16 x 16 image of missingImage() that the host's
-    /// render context makes (no image when there is no context).
+    /// The sheet of the placeholders, made on first use over a 16 x 16 image of missingImage() that the
+    /// host's render context makes (no image when there is no context).
     game::SpriteSheet* getMissingSheet();
 
     /// The loaded sheets by file name.

@@ -23,14 +23,14 @@ const parsers::Parser<Names>& expressionParser() {
             });
     static const auto member = parsers::lit('.') >> qualifiedName;
     static const parsers::Parser<Names> expression =
-        (qualifiedName & member.kleeneStar())
-            .map([](const std::pair<parsers::Slice, Names>& parts) {
-                Names names;
-                names.reserve(parts.second.size() + 1);
-                names.push_back(parts.first);
-                names.insert(names.end(), parts.second.begin(), parts.second.end());
-                return names;
-            }) << parsers::eof;
+        (qualifiedName & member.kleeneStar()).map([](const std::pair<parsers::Slice, Names>& parts) {
+            Names names;
+            names.reserve(parts.second.size() + 1);
+            names.push_back(parts.first);
+            names.insert(names.end(), parts.second.begin(), parts.second.end());
+            return names;
+        })
+        << parsers::eof;
     return expression;
 }
 

@@ -140,8 +140,8 @@ void SpriteManager::collect() {
                 m_sprites.erase(record);
             }
         }
-        lang::log::log("SpriteManager", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Unloading %s",
-                       loaded->first.text().c_str());
+        lang::log::log("SpriteManager", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                       "Unloading %s", loaded->first.text().c_str());
         loaded = m_sheets.erase(loaded);
     }
 }
