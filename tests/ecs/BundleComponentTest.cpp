@@ -94,7 +94,8 @@ TEST_F(BundleComponent, FlushAttachedBundlesCountsAndEmptiesThePendingList) {
     Ptr<Bundle> a = new Bundle, b = new Bundle, c = new Bundle;
     system->add(a.get());
     system->add(b.get());
-    system->add(new test::Probe); // not a bundle: ignored
+    const Ptr<test::Probe> probe = new test::Probe;
+    system->add(probe.get()); // not a bundle: ignored
     system->add(c.get());
     system->remove(b.get());
     system->add(b.get());
