@@ -143,8 +143,9 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
     ecs::host::getSystems(); // the first use
 
     const Journal types{
-        "ecs::StateMachine",    "ecs::Tag",         "ecs::Transform",    "ecs::EntityEvent",
-        "ecs::AnimationSystem", "ecs::AudioSystem", "ecs::LayoutSystem", "ecs::StateMachineSystem",
+        "ecs::Bundle",       "ecs::ResourceScope", "ecs::StateMachine",    "ecs::Tag",
+        "ecs::Transform",    "ecs::EntityEvent",   "ecs::AnimationSystem", "ecs::AudioSystem",
+        "ecs::BundleSystem", "ecs::LayoutSystem",  "ecs::ResourceSystem",  "ecs::StateMachineSystem",
         "ecs::TagSystem"};
     Journal lines;
     Journal functions;
@@ -161,7 +162,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
     if (lines != expected) {
         fail("log lines out of order");
     }
-    if (functions.front() != "registerComponentType_implecsStateMachine" ||
+    if (functions.front() != "registerComponentType_implecsBundle" ||
         functions.back() != "registerComponentType_implecsTagSystem") {
         fail("function fields: " + functions.front() + ", " + functions.back());
     }
@@ -174,7 +175,10 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         }
         previous = handle;
     }
-    if (ecs::TagSystem::TYPE.get().handle() != previous || later.handle() != previous + 1) {
+    // The asset managers' types come last: bundles, then sprites.
+    if (ecs::TagSystem::TYPE.get().handle() != previous ||
+        lang::Identifier("ecs::resource::Bundle").handle() != previous + 1 ||
+        lang::Identifier("game::Sprite").handle() != previous + 2 || later.handle() != previous + 3) {
         fail("type identifiers out of order");
     }
     std::fprintf(stderr, "registered in order\n");

@@ -43,6 +43,8 @@ public:
         virtual void startOutput() = 0;
         /// Stops playback; the output can be started again.
         virtual void stopOutput() = 0;
+        /// Stops every instance of `clip` (a clip of a resource scope) that plays or waits to play.
+        virtual void stopClip(lang::Object* clip) { static_cast<void>(clip); }
     };
 
     /// Builds a stopped output for a configuration; throws for a configuration the output does not support.

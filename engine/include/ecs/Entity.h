@@ -135,6 +135,8 @@ public:
 
     /// Fills this entity from entity JSON, members in this order:
     /// - "name" (a String) becomes the name;
+    /// - "bundle" (a String) adds an ecs::Bundle that builds that bundle file into this entity when it
+    ///   attaches, with "data" (an Object, else Null) as its overrides;
     /// - each element of "comps" (an Array) creates a component of its "type" with the host's factory,
     ///   fills it from its "data" when it has one (ecs::Component::deserializeBase) and adds it;
     /// - each element of "children" (an Array) is read into a new child, linked last;

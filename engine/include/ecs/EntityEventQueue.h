@@ -95,7 +95,9 @@ constexpr int MAX_FLUSH_ROUNDS = 100;
 /// 1. attach (0), then listen-attach (1), then the ecs::EntityEvent attaches (6), then start (2), going
 ///    back to the attach queue whenever a queue flushed before the current one has calls again; so every
 ///    attach of the drain comes before any listen-attach, and every listen-attach (an ecs::EntityEvent's
-///    own included) before any start;
+///    own included) before any start; each time the attach queue is drained, the host's
+///    ecs::BundleSystem (when it has one) announces the bundles that attached (flushAttachedBundles), and
+///    the attach queue runs again for what they built;
 /// 2. stop (5) and listen-detach (4) until the stop queue stays empty, then one pass of detach (3), back to
 ///    stop and listen-detach when that pass queued stops, and one more pass of detach, back to them when
 ///    that one queued anything;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <ecs/AnimationSystem.h>
 #include <ecs/AudioSystem.h>
+#include <ecs/Bundle.h>
+#include <ecs/BundleSystem.h>
 #include <ecs/EntityEvent.h>
 #include <ecs/LayoutSystem.h>
+#include <ecs/ResourceScope.h>
+#include <ecs/ResourceSystem.h>
 #include <ecs/StateMachine.h>
 #include <ecs/StateMachineSystem.h>
 #include <ecs/Tag.h>
@@ -44,13 +48,17 @@ host::ComponentFactory& componentFactory() {
 
 void registerComponentTypes() {
     host::ComponentFactory& factory = componentFactory();
+    registerComponentType<Bundle>(factory);
+    registerComponentType<ResourceScope>(factory);
     registerComponentType<StateMachine>(factory);
     registerComponentType<Tag>(factory);
     registerComponentType<Transform>(factory);
     registerComponentType<EntityEvent>(factory);
     registerComponentType<AnimationSystem>(factory);
     registerComponentType<AudioSystem>(factory);
+    registerComponentType<BundleSystem>(factory);
     registerComponentType<LayoutSystem>(factory);
+    registerComponentType<ResourceSystem>(factory);
     registerComponentType<StateMachineSystem>(factory);
     registerComponentType<TagSystem>(factory);
 }

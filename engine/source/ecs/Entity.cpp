@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <ecs/Bundle.h>
 #include <ecs/Entity.h>
 #include <ecs/EntityEvent.h>
 #include <ecs/EntityHierarchyIterator.h>
@@ -204,6 +205,13 @@ void Entity::callDetachEvents() {
 void Entity::deserialize(const util::JSON& json, const std::function<void(Entity*)>& callback) {
     if (json.hasString("name")) {
         m_name = json.getString("name");
+    }
+    if (json.hasString("bundle")) {
+        const lang::Ptr<Bundle> bundle = new Bundle(true);
+        bundle->setName(m_name);
+        bundle->setFilename(json.getString("bundle"));
+        bundle->setData(json.hasObject("data") ? json.get("data") : util::JSON());
+        addComponent(bundle.get());
     }
     if (json.hasArray("comps")) {
         for (const util::JSON& element : json.getArray("comps")) {

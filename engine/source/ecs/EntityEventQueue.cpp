@@ -1,6 +1,8 @@
 #include <array>
+#include <ecs/BundleSystem.h>
 #include <ecs/EntityEventQueue.h>
 #include <ecs/EntityLifecycle.h>
+#include <ecs/Host.h>
 #include <initializer_list>
 #include <iterator>
 #include <lang/Log.h>
@@ -117,6 +119,7 @@ void addQueue(EntityEventQueue which, EntityEventCall call) {
 void flushEntityEvents() {
     enum Step { ATTACH, LISTEN_ATTACH, HANDLERS, START, STOP, DETACH_FIRST, DETACH_SECOND };
 
+    auto* const bundles = dynamic_cast<BundleSystem*>(host::getSystem(BundleSystem::TYPE));
     int rounds = 0;
     Step step = ATTACH;
     for (;;) {
@@ -125,6 +128,12 @@ void flushEntityEvents() {
         case ATTACH:
             if (!queue(ENTITY_QUEUE_ATTACH).flushEvents()) {
                 return;
+            }
+            // The bundles that attached hear of it before any listen-attach step; what they build attaches
+            // first.
+            if (bundles && bundles->flushAttachedBundles() > 0 && anyHasCalls({ENTITY_QUEUE_ATTACH})) {
+                next = ATTACH;
+                break;
             }
             next = LISTEN_ATTACH;
             break;

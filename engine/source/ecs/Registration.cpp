@@ -6,6 +6,10 @@
 #include <ecs/BoxDimension.h>
 #include <ecs/Camera.h>
 #include <ecs/Layout.h>
+#include <ecs/resource/AssetManagers.h>
+#include <ecs/resource/Bundle.h>
+#include <ecs/resource/BundleManager.h>
+#include <ecs/resource/SpriteManager.h>
 #include <fx/Registration.h>
 #include <game/Registration.h>
 #include <util/JSONPropertyObject.h>
@@ -21,6 +25,12 @@ void registerLibrary() {
         util::detail::Registrar<Camera::ProjectionType>::registrar();
         util::detail::Registrar<Layout::ScaleMode>::registrar();
         registerComponentTypes();
+        resource::detail::registerAssetManagerCreator(resource::Bundle::assetType(), [] {
+            return lang::Ptr<resource::Manager>(new resource::BundleManager);
+        });
+        resource::detail::registerAssetManagerCreator(game::Sprite::assetType(), [] {
+            return lang::Ptr<resource::Manager>(new resource::SpriteManager);
+        });
         return true;
     }();
     static_cast<void>(registered);

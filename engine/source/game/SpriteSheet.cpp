@@ -1,0 +1,31 @@
+#include <game/SpriteSheet.h>
+#include <gr/Context.h>
+#include <io/BundleInputStream.h>
+
+namespace game {
+
+SpriteSheet::~SpriteSheet() = default;
+
+void SpriteSheet::loadImage(gr::Context* context, io::InputStream& stream) {
+    lang::Ptr<gr::Image> image = context->createImage(stream, stream.toString());
+    m_image = image;
+}
+
+void SpriteSheet::loadImage(gr::Context* context, const std::string& fileName) {
+    io::BundleInputStream stream(fileName);
+    loadImage(context, stream);
+}
+
+Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int width, int height, int pivotX,
+                                  int pivotY, Sprite::SourceRotation rotation) {
+    lang::Ptr<Sprite>& entry = m_sprites[name];
+    entry = new Sprite(this, name, x, y, width, height, pivotX, pivotY, rotation);
+    return entry.get();
+}
+
+Sprite* SpriteSheet::getSprite(const std::string& name) const {
+    const auto found = m_sprites.find(name);
+    return found == m_sprites.end() ? nullptr : found->second.get();
+}
+
+} // namespace game

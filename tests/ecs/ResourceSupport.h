@@ -1,0 +1,263 @@
+#pragma once
+
+// Test doubles and a fixture for the bundle and resource tests: a bundle folder of files the test writes,
+// a render context whose images keep their pixels, a sheet loader that reads a small JSON form, and fonts
+// and clips that only say how they were made.
+
+#include "SceneSupport.h"
+#include "gr/StubContext.h"
+#include "io/TestFiles.h"
+
+#include <cstdint>
+#include <ecs/BundleSystem.h>
+#include <ecs/Entity.h>
+#include <ecs/Host.h>
+#include <ecs/ResourceScope.h>
+#include <ecs/ResourceSystem.h>
+#include <ecs/resource/SheetLoaders.h>
+#include <game/SheetLoader.h>
+#include <game/SpriteSheet.h>
+#include <gr/Image.h>
+#include <gr/Texture.h>
+#include <io/BundleInputStream.h>
+#include <io/DirectoryRoots.h>
+#include <lang/Exception.h>
+#include <map>
+#include <string>
+#include <util/JSON.h>
+#include <vector>
+
+namespace test {
+
+/// A texture of a given size that holds nothing.
+class SizedTexture : public gr::Texture {
+public:
+    SizedTexture(int width, int height) : m_width(width), m_height(height) {}
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8B8G8R8; }
+    void blt(int, int, const void*, int, int, int, int, const img::SurfaceFormat&) override {}
+    void clear() override {}
+    gr::Rect rect() const override { return gr::Rect(0, 0, m_width, m_height); }
+    void getData(void**, int*) const override {}
+    std::string getName() const override { return std::string(); }
+    void setName(const std::string&) override {}
+
+private:
+    int m_width;
+    int m_height;
+};
+
+/// An image that keeps the bytes blitted into it, over a texture of its own size.
+class PixelImage : public gr::Image {
+public:
+    PixelImage(int width, int height)
+        : m_width(width), m_height(height), m_texture(new SizedTexture(width, height)) {}
+
+    std::vector<std::uint8_t> pixels; ///< what the last blt copied, row after row
+    int pitch = 0;
+
+    void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
+    void draw(gr::Context*, float, float, float, float, const math::float2*) override {}
+    void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
+    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*,
+              gr::Shader*) override {}
+    void blt(int, int, const void* data, int rowPitch, int, int width, int height,
+             const img::SurfaceFormat&) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        pitch = rowPitch;
+        pixels.assign(bytes, bytes + rowPitch * height);
+        static_cast<void>(width);
+    }
+    void clear() override {}
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8B8G8R8; }
+    void getData(void**, int*) const override {}
+    gr::Texture* getTexture() const override { return m_texture.get(); }
+
+private:
+    int m_width;
+    int m_height;
+    lang::Ptr<SizedTexture> m_texture;
+};
+
+/// A context whose empty images are PixelImages.
+class PixelContext : public gr::test::StubContext {
+public:
+    using StubContext::createImage;
+    gr::Image* createImage(int width, int height, int, const img::SurfaceFormat&, UsageFlags) override {
+        return new PixelImage(width, height);
+    }
+};
+
+/// The sheet files read by SheetReader, by name, in reading order.
+inline std::vector<std::string>& sheetReads() {
+    static std::vector<std::string> reads;
+    return reads;
+}
+
+/// A sheet loader for a small JSON form of its own: {"size": [w, h], "sprites": {"name": [x, y, width,
+/// height, pivotX, pivotY], ...}, "compos": any}. A sheet gets a PixelImage of "size" (64 x 64 by default).
+class SheetReader : public game::SheetLoader {
+public:
+    lang::Ptr<game::SpriteSheet> loadSheet(gr::Context*, const std::string& fileName) override {
+        const util::JSON json = read(fileName);
+        sheetReads().push_back(fileName);
+        const bool sized = json.hasArray("size");
+        lang::Ptr<gr::Image> image = new PixelImage(sized ? json.get("size").getInt(0) : 64,
+                                                    sized ? json.get("size")[1].getInt() : 64);
+        lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
+        if (json.hasObject("sprites")) {
+            for (const auto& [name, box] : json.getObject("sprites")) {
+                sheet->createSprite(name, box[0].getInt(), box[1].getInt(), box[2].getInt(), box[3].getInt(),
+                                    box[4].getInt(), box[5].getInt(), game::Sprite::ROTATION_NONE);
+            }
+        }
+        return sheet;
+    }
+    lang::Ptr<game::SpriteSheet> loadSheet(gr::Context*, io::InputStream&, io::InputStream&) override {
+        return nullptr;
+    }
+    void loadSheetClips(const std::string&, game::SpriteSheet&) override {}
+    game::CompoSpriteSet* loadCompositeSet(const std::string&, const SheetMap&) override { return nullptr; }
+    lang::Ptr<util::JSON> loadCompositeInfo(const std::string& fileName) override {
+        const util::JSON json = read(fileName);
+        return json.has("compos") ? new util::JSON(json.get("compos")) : nullptr;
+    }
+
+private:
+    static util::JSON read(const std::string& fileName) {
+        io::BundleInputStream stream(fileName);
+        return util::toJSON(stream);
+    }
+};
+
+/// A font or a clip that tells how it was made.
+class Made : public lang::Object {
+public:
+    explicit Made(std::string how) : description(std::move(how)) {}
+    const std::string description;
+};
+
+inline std::string describe(const lang::Object* object) {
+    return object ? static_cast<const Made*>(object)->description : "null";
+}
+
+/// The fonts offered by the "operating system" of the tests.
+inline std::vector<std::string>& offeredFonts() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+/// Loaders whose fonts and clips describe their arguments: "bitmap <file>", "system <name>/<size>/<argb
+/// in hex>", "clip <file> <stream|whole>".
+inline ecs::ResourceScope::MediaLoaders describingLoaders() {
+    ecs::ResourceScope::MediaLoaders loaders;
+    loaders.bitmapFont = [](gr::Context*, const std::string& file) -> lang::Ptr<lang::Object> {
+        io::BundleInputStream stream(file); // a missing file fails as a real font would
+        return new Made("bitmap " + file);
+    };
+    loaders.systemFont = [](gr::Context*, const std::string& name, int size,
+                            std::uint32_t argb) -> lang::Ptr<lang::Object> {
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "%08X", argb);
+        return new Made("system " + name + "/" + std::to_string(size) + "/" + colour);
+    };
+    loaders.fontNames = [] { return offeredFonts(); };
+    loaders.audioClip = [](const std::string& file, bool stream) -> lang::Ptr<lang::Object> {
+        return new Made("clip " + file + (stream ? " stream" : " whole"));
+    };
+    return loaders;
+}
+
+/// A component that keeps the "data" it was read from.
+class Recorder : public ecs::Component {
+public:
+    static inline const ecs::TypeIdentifier TYPE{"test::Recorder"};
+    lang::Identifier type() const override { return TYPE; }
+    void deserialize(const util::JSON& read) override { data = read; }
+    util::JSON data;
+};
+
+inline lang::Ptr<ecs::Component> createRecorder() {
+    return new Recorder;
+}
+
+/// The subtree of `entity` as text: name, then in braces each component's type (a recorder with its data),
+/// then the children in brackets.
+inline std::string dump(const ecs::Entity* entity) {
+    std::string text = entity->name() + "{";
+    for (const lang::Ptr<ecs::Component>& component : entity->components()) {
+        text += component->type().text();
+        if (component->type() == Recorder::TYPE) {
+            text += static_cast<const Recorder*>(component.get())->data.toString();
+        }
+        text += ";";
+    }
+    text += "}";
+    if (entity->firstChild()) {
+        text += "[";
+        for (const ecs::Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
+            text += dump(child) + (child->nextSibling() ? "," : "");
+        }
+        text += "]";
+    }
+    return text;
+}
+
+/// A started scene whose root carries the root resource scope, with a bundle system and a resource system,
+/// over a fresh bundle folder; ".json" sheets read by SheetReader, fonts and clips by describingLoaders().
+class ResourceTest : public SceneTest {
+protected:
+    void SetUp() override {
+        m_previousBundle = io::detail::bundlePath();
+        io::detail::setBundlePath(m_folder.path() + "/");
+        ecs::resource::setSheetLoader(".json", [] { return lang::Ptr<game::SheetLoader>(new SheetReader); });
+        ecs::ResourceScope::setMediaLoaders(describingLoaders());
+        ecs::host::detail::setContext(m_context.get());
+        sheetReads().clear();
+        offeredFonts().clear();
+        SceneTest::SetUp();
+        ecs::host::getComponentFactory().registerCreator("test::Recorder", &createRecorder);
+        m_scope = new ecs::ResourceScope;
+        m_root->addComponent(m_scope.get());
+        ecs::flushEntityEvents();
+    }
+
+    void TearDown() override {
+        m_scope = nullptr;
+        SceneTest::TearDown();
+        ecs::host::detail::setContext(nullptr);
+        ecs::ResourceScope::setMediaLoaders({});
+        ecs::resource::setSheetLoader(".json", {});
+        io::detail::setBundlePath(m_previousBundle);
+    }
+
+    void addSystems() override {
+        SceneTest::addSystems();
+        ecs::host::addSystem(ecs::BundleSystem::TYPE, new ecs::BundleSystem);
+        ecs::host::addSystem(ecs::ResourceSystem::TYPE, new ecs::ResourceSystem);
+    }
+
+    /// Writes the bundle file `name` (folders must exist).
+    void write(const std::string& name, const std::string& text) {
+        io::test::writeFile(m_folder / name, text);
+    }
+
+    ecs::BundleSystem* bundleSystem() const {
+        return static_cast<ecs::BundleSystem*>(ecs::host::getSystem(ecs::BundleSystem::TYPE));
+    }
+    ecs::ResourceSystem* resourceSystem() const {
+        return static_cast<ecs::ResourceSystem*>(ecs::host::getSystem(ecs::ResourceSystem::TYPE));
+    }
+
+    io::test::TemporaryFolder m_folder;
+    lang::Ptr<PixelContext> m_context = new PixelContext;
+    lang::Ptr<ecs::ResourceScope> m_scope;
+
+private:
+    std::string m_previousBundle;
+};
+
+} // namespace test
