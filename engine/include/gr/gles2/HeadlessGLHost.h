@@ -1,0 +1,67 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+#include <cstdint>
+#include <vector>
+
+namespace gr::gles2 {
+
+/// An OpenGL ES 2.0 context without a window, drawing into a framebuffer object of its own: the GL
+/// host of the headless shell, of tests and of CI.
+///
+/// It opens EGL on Mesa's surfaceless platform, creates an ES 2.0 context, makes it current on the
+/// calling thread with no surface, fills the extension entries of the GL table and binds a framebuffer
+/// of the given size (RGBA colour, depth and, where the driver has packed depth-stencil, stencil), which
+/// stands where a window's back buffer would. A fresh context holds GL's default state, so the host
+/// also resets the state cache (GL_State::sm_current) to its defaults.
+///
+/// ```
+/// gr::gles2::HeadlessGLHost host(320, 480);
+/// // ... draw ...
+/// std::vector<std::uint8_t> frame = host.readPixels();
+/// ```
+///
+/// One host at a time per process: the GL table and the state cache are process-wide. The EGL display
+/// stays initialised for the life of the process, so that later hosts reuse it. Use a host on the thread
+/// that made it.
+class HeadlessGLHost {
+public:
+    /// @throws gr::GraphicsException when EGL offers no surfaceless ES 2.0 context or the framebuffer
+    ///         cannot be completed; the message names the step that failed.
+    HeadlessGLHost(int width, int height);
+    /// Deletes the framebuffer and destroys the context.
+    ~HeadlessGLHost();
+
+    HeadlessGLHost(const HeadlessGLHost&) = delete;
+    HeadlessGLHost& operator=(const HeadlessGLHost&) = delete;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    /// The frame's framebuffer object: what the screen is to the render context.
+    GLuint framebuffer() const { return m_framebuffer; }
+    /// The texture holding the frame's colours.
+    GLuint colorTexture() const { return m_colorTexture; }
+
+    /// Makes the host's context current on the calling thread again.
+    void makeCurrent();
+
+    /// The frame's pixels, 4 bytes (R, G, B, A) each, top row first. The framebuffer bound before the
+    /// call stays bound.
+    std::vector<std::uint8_t> readPixels() const;
+
+private:
+    void createFramebuffer();
+    void destroy();
+
+    int m_width;
+    int m_height;
+    void* m_display = nullptr;
+    void* m_context = nullptr;
+    void* m_surface = nullptr;
+    GLuint m_framebuffer = 0;
+    GLuint m_colorTexture = 0;
+    GLuint m_depthBuffer = 0;
+};
+
+} // namespace gr::gles2

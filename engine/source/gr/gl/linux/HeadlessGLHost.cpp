@@ -1,0 +1,197 @@
+#include "gr/gl/GLError.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <cstdio>
+#include <cstring>
+#include <gr/GraphicsException.h>
+#include <gr/gles2/GLExtensions.h>
+#include <gr/gles2/GLTable.h>
+#include <gr/gles2/GL_State.h>
+#include <gr/gles2/HeadlessGLHost.h>
+#include <lang/Format.h>
+#include <string>
+
+namespace gr::gles2 {
+
+namespace {
+
+[[noreturn]] void fail(const char* step) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
+    throw GraphicsException(lang::Format("Headless GL host: {0} failed (EGL error {1})", step, code));
+}
+
+bool listed(const char* extensions, const char* name) {
+    if (!extensions)
+        return false;
+    std::size_t length = std::strlen(name);
+    for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + length, name)) {
+        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
+void* lookUp(const char* name) {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+} // namespace
+
+HeadlessGLHost::HeadlessGLHost(int width, int height) : m_width(width), m_height(height) {
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!listed(clientExtensions, "EGL_MESA_platform_surfaceless"))
+        throw GraphicsException(lang::Format("Headless GL host: EGL has no surfaceless platform"));
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay)
+        throw GraphicsException(lang::Format("Headless GL host: EGL has no eglGetPlatformDisplayEXT"));
+
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY)
+        fail("eglGetPlatformDisplayEXT");
+    if (!eglInitialize(display, nullptr, nullptr))
+        fail("eglInitialize");
+    m_display = display;
+
+    try {
+        if (!eglBindAPI(EGL_OPENGL_ES_API))
+            fail("eglBindAPI");
+        const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+
+        const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE,
+                                           EGL_PBUFFER_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint configs = 0;
+        if (!eglChooseConfig(display, configAttributes, &config, 1, &configs) || configs < 1) {
+            if (!listed(extensions, "EGL_KHR_no_config_context"))
+                fail("eglChooseConfig");
+            config = EGL_NO_CONFIG_KHR;
+        }
+
+        const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+        if (context == EGL_NO_CONTEXT)
+            fail("eglCreateContext");
+        m_context = context;
+
+        EGLSurface surface = EGL_NO_SURFACE;
+        if (!listed(extensions, "EGL_KHR_surfaceless_context")) {
+            if (config == EGL_NO_CONFIG_KHR)
+                fail("a surface for the context");
+            const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+            surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+            if (surface == EGL_NO_SURFACE)
+                fail("eglCreatePbufferSurface");
+            m_surface = surface;
+        }
+        if (!eglMakeCurrent(display, surface, surface, context))
+            fail("eglMakeCurrent");
+
+        gl().loadExtensions(&lookUp);
+        GL_State::sm_current = GL_State();
+        createFramebuffer();
+    } catch (...) {
+        destroy();
+        throw;
+    }
+}
+
+HeadlessGLHost::~HeadlessGLHost() {
+    destroy();
+}
+
+void HeadlessGLHost::createFramebuffer() {
+    GLTable& api = gl();
+    api.genTextures(1, &m_colorTexture);
+    ZELMAR_GL_CHECK();
+    GL_State::activeTexture(GL_TEXTURE0, false);
+    GL_State::bindTexture(GL_TEXTURE_2D, m_colorTexture, false);
+    api.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ZELMAR_GL_CHECK();
+    api.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    api.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    api.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ZELMAR_GL_CHECK();
+    GL_State::bindTexture(GL_TEXTURE_2D, 0, false);
+
+    bool packed = isExtensionSupported("GL_OES_packed_depth_stencil");
+    api.genRenderbuffers(1, &m_depthBuffer);
+    api.bindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
+    api.renderbufferStorage(GL_RENDERBUFFER, packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16, m_width,
+                            m_height);
+    ZELMAR_GL_CHECK();
+    api.bindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    api.genFramebuffers(1, &m_framebuffer);
+    api.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    api.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
+    api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+    if (packed)
+        api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+    ZELMAR_GL_CHECK();
+    GLenum status = api.checkFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(status));
+        throw GraphicsException(lang::Format(
+            "Headless GL host: the {0}x{1} framebuffer is incomplete (status {2})", m_width, m_height, code));
+    }
+    GL_State::viewport(0, 0, m_width, m_height, false);
+}
+
+void HeadlessGLHost::makeCurrent() {
+    auto display = static_cast<EGLDisplay>(m_display);
+    auto surface = static_cast<EGLSurface>(m_surface);
+    if (!eglMakeCurrent(display, surface, surface, static_cast<EGLContext>(m_context)))
+        fail("eglMakeCurrent");
+}
+
+std::vector<std::uint8_t> HeadlessGLHost::readPixels() const {
+    GLTable& api = gl();
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(m_width) * m_height * 4);
+    if (rows.empty())
+        return rows;
+    GLint bound = 0;
+    api.getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    api.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    api.pixelStorei(GL_PACK_ALIGNMENT, 1);
+    api.readPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    ZELMAR_GL_CHECK();
+    api.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+
+    // GL's rows run bottom-up.
+    std::size_t pitch = static_cast<std::size_t>(m_width) * 4;
+    std::vector<std::uint8_t> pixels(rows.size());
+    for (int y = 0; y < m_height; ++y)
+        std::memcpy(&pixels[y * pitch], &rows[(m_height - 1 - y) * pitch], pitch);
+    return pixels;
+}
+
+void HeadlessGLHost::destroy() {
+    auto display = static_cast<EGLDisplay>(m_display);
+    if (!display)
+        return;
+    if (m_context && eglGetCurrentContext() == static_cast<EGLContext>(m_context)) {
+        GLTable& api = gl();
+        if (m_framebuffer)
+            api.deleteFramebuffers(1, &m_framebuffer);
+        if (m_depthBuffer)
+            api.deleteRenderbuffers(1, &m_depthBuffer);
+        if (m_colorTexture)
+            api.deleteTextures(1, &m_colorTexture);
+        ZELMAR_GL_CHECK();
+    }
+    m_framebuffer = m_depthBuffer = m_colorTexture = 0;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (m_surface)
+        eglDestroySurface(display, static_cast<EGLSurface>(m_surface));
+    if (m_context)
+        eglDestroyContext(display, static_cast<EGLContext>(m_context));
+    eglReleaseThread();
+    m_surface = m_context = m_display = nullptr;
+    GL_State::sm_current = GL_State();
+}
+
+} // namespace gr::gles2

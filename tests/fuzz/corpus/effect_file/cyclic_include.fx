@@ -1,0 +1,2 @@
+#include "nested.glsl"
+#include "inc.glsl"

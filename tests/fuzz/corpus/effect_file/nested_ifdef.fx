@@ -1,0 +1,1 @@
+#ifdef X #ifdef Y a=1; #else a=2; #endif #else b=3; #endif c = 4 ;

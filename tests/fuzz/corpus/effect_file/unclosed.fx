@@ -1,0 +1,2 @@
+technique Default {
+  pass P0 { VertexShader = v; PixelShader = p; }
