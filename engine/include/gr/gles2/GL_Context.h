@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <gr/Context.h>
 #include <gr/SortBuffer.h>
+#include <gr/gles2/GL_Primitive.h>
 #include <gr/gles2/GL_State.h>
 #include <lang/Ptr.h>
 #include <map>
@@ -15,7 +16,6 @@
 
 namespace gr::gles2 {
 
-class GL_Primitive;
 class GL_Shader;
 class GL_Texture;
 
