@@ -115,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Between{"colorSaturation", [](gr::RenderState2D& s) { s.colorSaturation = 0.0f; }, 2},
                       Between{"transform", [](gr::RenderState2D& s) { s.transform(0, 3) = 0.5f; }, 2},
                       // Read on the CPU when the corners are made, so the draw does not depend on them.
-                      Between{"translation", [](gr::RenderState2D& s) { s.translation = {5, 5}; }, 1},
+                      Between{"translation",
+                              [](gr::RenderState2D& s) {
+                                  s.translation = {5, 5};
+                              },
+                              1},
                       Between{"rotation", [](gr::RenderState2D& s) { s.rotation = 1.0f; }, 1}),
     [](const ::testing::TestParamInfo<Between>& testInfo) { return std::string(testInfo.param.name); });
 
@@ -128,11 +132,14 @@ TEST_F(RenderBatcherTest, AnotherImageShaderKindOrVertexStreamStartsANewBatch) {
     const std::vector<Case> cases = {
         {"image", [&] { imageQuad(other.get()); }},
         {"shader", [&] { imageQuad(nullptr, opaque); }},
-        {"kind", [&] { batcher().render(RenderBatcher::TYPE_FILL, sprite, CORNERS, UVS, nullptr, image.get()); }},
+        {"kind",
+         [&] { batcher().render(RenderBatcher::TYPE_FILL, sprite, CORNERS, UVS, nullptr, image.get()); }},
         {"colours added",
          [&] { batcher().render(RenderBatcher::TYPE_IMAGE, sprite, CORNERS, UVS, COLORS, image.get()); }},
         {"texture coordinates dropped",
-         [&] { batcher().render(RenderBatcher::TYPE_IMAGE, sprite, CORNERS, nullptr, nullptr, image.get()); }},
+         [&] {
+             batcher().render(RenderBatcher::TYPE_IMAGE, sprite, CORNERS, nullptr, nullptr, image.get());
+         }},
     };
     for (const Case& c : cases) {
         const int before = counter(Stats::DRAW_CALLS);

@@ -32,8 +32,8 @@ RenderBatcher::RenderBatcher(Context* context) : m_context(context) {}
 
 RenderBatcher::~RenderBatcher() = default;
 
-bool RenderBatcher::joins(Type type, Shader* shader, const math::float2* texCoords, const math::float4* colors,
-                          Image* image) const {
+bool RenderBatcher::joins(Type type, Shader* shader, const math::float2* texCoords,
+                          const math::float4* colors, Image* image) const {
     const RenderState2D& current = m_context->getRenderState2D();
     const int incoming = type == TYPE_LINE ? 2 : 6;
     return image == m_image.get() && shader == m_shader.get() && type == m_type &&
@@ -103,7 +103,7 @@ void RenderBatcher::draw() {
     if (hasColors) {
         const Context::PlatformType platform = m_context->platform();
         format.addDiffuse(platform == Context::dx11 || platform == Context::xna ? VertexFormat::DF_FLOAT4
-                                                                                 : VertexFormat::DF_BYTE4);
+                                                                                : VertexFormat::DF_BYTE4);
     }
 
     const lang::Ptr<Primitive> primitive = m_context->getDynamicPrimitive(
@@ -112,7 +112,8 @@ void RenderBatcher::draw() {
         throw GraphicsException(lang::Format("No primitive for a 2D batch of {0} vertices", count));
     {
         ContextObject::Lock lock(primitive.get(), ContextObject::LOCK_WRITE);
-        primitive->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data(), VertexFormat::DF_FLOAT3, count);
+        primitive->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data(), VertexFormat::DF_FLOAT3,
+                                 count);
         if (hasTexCoords)
             primitive->setVertexData(VertexFormat::DT_TEX0, 0, m_texCoords.data(), VertexFormat::DF_FLOAT2,
                                      count);

@@ -43,7 +43,8 @@ protected:
         TearDown();
         ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
         const bool sideways = gr::Context::isSideways(orientation);
-        host = std::make_unique<gr::gles2::HeadlessGLHost>(sideways ? height : width, sideways ? width : height);
+        host =
+            std::make_unique<gr::gles2::HeadlessGLHost>(sideways ? height : width, sideways ? width : height);
         gr::gles2::GL_Shader_Platform::sm_currentPlatformShader = nullptr;
         io::detail::setBundlePath(ZELMAR_TEST_DATA_DIR "/../../");
         presentCalls = 0;

@@ -64,7 +64,8 @@ TEST_F(GL_Context2DTest, TheFillShaderFollowsBlendColourAndAlphaFactor) {
                           Case{0x80102030, static_cast<Context::Blend>(7), 1.0f, "2d-vertexcolor"}}) {
         context->getRenderState2D().alphaFactor = c.alphaFactor;
         context->fillRect2D(c.color, 0, 0, 10, 10, c.blend);
-        EXPECT_EQ(shaderName(), c.shader) << std::hex << c.color << " blend " << c.blend << " " << c.alphaFactor;
+        EXPECT_EQ(shaderName(), c.shader)
+            << std::hex << c.color << " blend " << c.blend << " " << c.alphaFactor;
         context->batcher()->reset();
     }
 }

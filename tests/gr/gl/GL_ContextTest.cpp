@@ -18,8 +18,8 @@ namespace {
 
 using gltest::Bytes;
 using gr::Context;
-using gr::gles2::GLFunction;
 using gr::gles2::GL_State;
+using gr::gles2::GLFunction;
 using Stats = gr::Context::Statistics;
 
 /// Bytes written to memory.
@@ -40,7 +40,8 @@ std::vector<std::uint8_t> png(int width, int height, const Bytes& rgba) {
     for (int i = 0; i < width * height; ++i)
         pixels.insert(pixels.end(), rgba.begin(), rgba.end());
     MemoryOutputStream out;
-    img::ImageWriter::write(out, io::FILEFORMAT_PNG, pixels.data(), width, height, img::SurfaceFormat::A8B8G8R8);
+    img::ImageWriter::write(out, io::FILEFORMAT_PNG, pixels.data(), width, height,
+                            img::SurfaceFormat::A8B8G8R8);
     return out.bytes;
 }
 
@@ -58,8 +59,9 @@ TEST_F(GL_ContextTest, SidewaysOrientationsExchangeWidthAndHeight) {
         int width;
         int height;
     };
-    for (const Case& c : {Case{Context::ORIENTATION_0, 320, 480}, Case{Context::ORIENTATION_90, 480, 320},
-                          Case{Context::ORIENTATION_180, 320, 480}, Case{Context::ORIENTATION_270, 480, 320}}) {
+    for (const Case& c :
+         {Case{Context::ORIENTATION_0, 320, 480}, Case{Context::ORIENTATION_90, 480, 320},
+          Case{Context::ORIENTATION_180, 320, 480}, Case{Context::ORIENTATION_270, 480, 320}}) {
         open(320, 480, c.orientation);
         EXPECT_EQ(context->width(), c.width) << c.orientation;
         EXPECT_EQ(context->height(), c.height) << c.orientation;
@@ -232,7 +234,8 @@ TEST_F(GL_ContextTest, FactoriesCountWhatTheyCreate) {
     EXPECT_EQ(counter(Stats::TEXTURES), 1);
     EXPECT_EQ(counter(Stats::TEXTURE_BYTES), 8 * 4 * 3);
 
-    lang::Ptr<gr::Image> image = context->createImage(4, 4, 0, img::SurfaceFormat::A8R8G8B8, Context::USAGE_DEFAULT);
+    lang::Ptr<gr::Image> image =
+        context->createImage(4, 4, 0, img::SurfaceFormat::A8R8G8B8, Context::USAGE_DEFAULT);
     EXPECT_EQ(image->format(), img::SurfaceFormat::A8B8G8R8);
     EXPECT_EQ(counter(Stats::IMAGES), 1);
     EXPECT_EQ(counter(Stats::IMAGE_BYTES), 4 * 4 * 4);
@@ -273,13 +276,15 @@ TEST_F(GL_ContextTest, ExtensionsAreMatchedAsWholeWords) {
         const char* name;
         bool supported;
     };
-    for (const Case& c : {Case{"GL_OES_texture_npot_extra GL_X", "GL_OES_texture_npot", false},
-                          Case{"GL_X GL_OES_texture_npot", "GL_OES_texture_npot", true},
-                          Case{"GL_OES_texture_npot", "GL_OES_texture_npot", true},
-                          Case{"GL_XGL_OES_texture_npot GL_OES_texture_npot GL_Y", "GL_OES_texture_npot", true},
-                          Case{"GL_X GL_Y", "GL_X GL_Y", false}, Case{"GL_X", "", false}}) {
+    for (const Case& c :
+         {Case{"GL_OES_texture_npot_extra GL_X", "GL_OES_texture_npot", false},
+          Case{"GL_X GL_OES_texture_npot", "GL_OES_texture_npot", true},
+          Case{"GL_OES_texture_npot", "GL_OES_texture_npot", true},
+          Case{"GL_XGL_OES_texture_npot GL_OES_texture_npot GL_Y", "GL_OES_texture_npot", true},
+          Case{"GL_X GL_Y", "GL_X GL_Y", false}, Case{"GL_X", "", false}}) {
         gltest::FakeExtensions fake(c.list);
-        EXPECT_EQ(gr::gles2::GL_Context::isExtensionSupported(c.name), c.supported) << c.list << " / " << c.name;
+        EXPECT_EQ(gr::gles2::GL_Context::isExtensionSupported(c.name), c.supported)
+            << c.list << " / " << c.name;
     }
 }
 
@@ -312,7 +317,8 @@ TEST_F(GL_ContextTest, TheDeviceDrawsTrianglesWithTheFirstPassProgram) {
                                 {1, 1, 0, {0, 0, 255, 255}},   {1, -1, 0, {0, 0, 255, 255}}};
     gr::dev::VertexFormat format;
     format.add(0, 3, gr::dev::VertexFormat::TYPE_FLOAT, gr::dev::VertexFormat::SEMANTIC_POSITION, false);
-    format.add(12, 4, gr::dev::VertexFormat::TYPE_UNSIGNED_BYTE, gr::dev::VertexFormat::SEMANTIC_DIFFUSE, true);
+    format.add(12, 4, gr::dev::VertexFormat::TYPE_UNSIGNED_BYTE, gr::dev::VertexFormat::SEMANTIC_DIFFUSE,
+               true);
     format.stride = sizeof(Vertex);
 
     gr::dev::Device* device = context->device();

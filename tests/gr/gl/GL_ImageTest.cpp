@@ -1,9 +1,9 @@
 #include "gr/gl/ContextGLTest.h"
 
+#include <cstdlib>
 #include <gr/RenderBatcher.h>
 #include <gr/gles2/GL_Image.h>
 #include <lang/WeakPtr.h>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -71,8 +71,9 @@ TEST_F(GL_ImageTest, QuadsWhollyOutsideTheClipSquareAreDropped) {
         float x, y;
         bool drawn;
     };
-    for (const Case& c : {Case{-20, 0, false}, Case{320, 0, false}, Case{0, -5, true}, Case{0, 481, false}, Case{0, 480, true},
-                          Case{0, -30, false}, Case{-10, 0, true}, Case{310, 470, true}}) {
+    for (const Case& c :
+         {Case{-20, 0, false}, Case{320, 0, false}, Case{0, -5, true}, Case{0, 481, false},
+          Case{0, 480, true}, Case{0, -30, false}, Case{-10, 0, true}, Case{310, 470, true}}) {
         const int before = counter(Stats::IMAGE_QUADS);
         image->draw(context.get(), c.x, c.y, 0, 0, 4, 4, 10.0f, 10.0f);
         EXPECT_EQ(counter(Stats::IMAGE_QUADS) - before, c.drawn ? 1 : 0) << c.x << ", " << c.y;

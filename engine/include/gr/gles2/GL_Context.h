@@ -72,8 +72,8 @@ public:
     Image* createImage(io::InputStream& stream, const std::string& name) override;
     Image* createImage(int width, int height, int mipLevels, const img::SurfaceFormat& format,
                        UsageFlags usage) override;
-    Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
-                               UsageFlags usage) override;
+    Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+                               int indices, UsageFlags usage) override;
     /// The first pooled primitive of the same format and type with at least the given counts; otherwise a
     /// new dynamic one, its counts rounded up to multiples of 32, added to the pool.
     Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,

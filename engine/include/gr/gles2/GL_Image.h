@@ -36,8 +36,8 @@ public:
 
     /// A `width` x `height` quad at (x, y) showing the source rectangle of srcWidth x srcHeight texels at
     /// (srcX, srcY), through the full 2D transform.
-    void draw(Context* context, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight, float width,
-              float height) override;
+    void draw(Context* context, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight,
+              float width, float height) override;
     /// A `width` x `height` quad at (x, y) with four given texture coordinates; with the 2D state's
     /// `pretransformed` set the corners are taken as clip coordinates and not culled.
     void draw(Context* context, float x, float y, float width, float height, const math::float2* uv) override;

@@ -2,6 +2,7 @@
 
 #include <gr/Color.h>
 #include <gr/GraphicsException.h>
+#include <gr/gles2/GLExtensions.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Context.h>
 #include <gr/gles2/GL_Device.h>
@@ -9,7 +10,6 @@
 #include <gr/gles2/GL_Primitive.h>
 #include <gr/gles2/GL_Shader.h>
 #include <gr/gles2/GL_Texture.h>
-#include <gr/gles2/GLExtensions.h>
 #include <img/ImageReader.h>
 #include <io/BundleInputStream.h>
 #include <io/FileFormat.h>

@@ -43,7 +43,8 @@ void GL_Context::drawLine2D(std::uint32_t color, int x0, int y0, int x1, int y1,
     const float fx = static_cast<float>(x0);
     const float fy = static_cast<float>(y0);
     const math::float3 p0 = state.mapToClip(fx, fy, 0.0f, 0.0f, m_viewport);
-    const math::float3 p1 = state.mapToClip(fx, fy, static_cast<float>(dx), static_cast<float>(dy), m_viewport);
+    const math::float3 p1 =
+        state.mapToClip(fx, fy, static_cast<float>(dx), static_cast<float>(dy), m_viewport);
 
     float nx = p1.x - p0.x;
     float ny = p1.y - p0.y;
@@ -73,20 +74,21 @@ void GL_Context::fillRect2D(std::uint32_t color, int x, int y, int width, int he
     const float fy = static_cast<float>(y);
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    const math::float3 corners[4] = {state.mapToClip(fx, fy, 0.0f, 0.0f, m_viewport),
-                                     state.mapToClip(fx, fy, w, 0.0f, m_viewport),
-                                     state.mapToClip(fx, fy, 0.0f, h, m_viewport),
-                                     state.mapToClip(fx, fy, w, h, m_viewport)};
-    drawShape(isBlended(blend, color, state.alphaFactor) ? getPlainAlphaShader() : getPlainShader(), corners, 1,
-              color);
+    const math::float3 corners[4] = {
+        state.mapToClip(fx, fy, 0.0f, 0.0f, m_viewport), state.mapToClip(fx, fy, w, 0.0f, m_viewport),
+        state.mapToClip(fx, fy, 0.0f, h, m_viewport), state.mapToClip(fx, fy, w, h, m_viewport)};
+    drawShape(isBlended(blend, color, state.alphaFactor) ? getPlainAlphaShader() : getPlainShader(), corners,
+              1, color);
 }
 
 void GL_Context::fillCircle2D(std::uint32_t color, int x, int y, int radius) {
     const RenderState2D& state = m_renderState2D;
     const math::float3 center =
         state.mapToClip(static_cast<float>(x), static_cast<float>(y), 0.0f, 0.0f, m_viewport);
-    const float rx = static_cast<float>(radius) * 2.0f * state.scale.x / static_cast<float>(m_viewport.width());
-    const float ry = -static_cast<float>(radius) * 2.0f * state.scale.y / static_cast<float>(m_viewport.height());
+    const float rx =
+        static_cast<float>(radius) * 2.0f * state.scale.x / static_cast<float>(m_viewport.width());
+    const float ry =
+        -static_cast<float>(radius) * 2.0f * state.scale.y / static_cast<float>(m_viewport.height());
     const auto at = [&](float angle) {
         return math::float3(center.x + rx * std::cos(angle), center.y + ry * std::sin(angle), center.z);
     };

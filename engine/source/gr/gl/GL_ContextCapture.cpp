@@ -96,7 +96,8 @@ void GL_Context::resumeContext() {
         return;
     for (GL_Texture* texture : m_textures) {
         const GL_Texture::CreationParameters& created = texture->creationParameters();
-        texture->allocate(this, created.width, created.height, created.mipLevels, created.format, created.usage);
+        texture->allocate(this, created.width, created.height, created.mipLevels, created.format,
+                          created.usage);
         for (const lang::Ptr<ShadowingSurfaceData>& upload : texture->shadows()) {
             texture->setRestoring(true);
             texture->blt(upload->x, upload->y, upload->pixels.data(), upload->pitch, upload->level,

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <gr/GraphicsException.h>
-#include <gr/gles2/GL_State.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Device.h>
 #include <gr/gles2/GL_Pass.h>
 #include <gr/gles2/GL_Shader.h>
 #include <gr/gles2/GL_Shader_Platform.h>
+#include <gr/gles2/GL_State.h>
 #include <gr/gles2/GL_Technique.h>
 #include <lang/Format.h>
 
@@ -64,8 +64,8 @@ void GL_Device::draw(Primitive, unsigned int triangleCount, const dev::VertexFor
     const auto* bytes = reinterpret_cast<const unsigned char*>(vertexData);
     GLuint enabled[dev::VertexFormat::MAX_ATTRIBUTES];
     int enabledCount = 0;
-    const int count = static_cast<int>(
-        std::min<std::uint32_t>(format.attributeCount, dev::VertexFormat::MAX_ATTRIBUTES));
+    const int count =
+        static_cast<int>(std::min<std::uint32_t>(format.attributeCount, dev::VertexFormat::MAX_ATTRIBUTES));
     for (int i = 0; i < count; ++i) {
         const dev::VertexFormat::Attribute& attribute = format.attributes[i];
         const char* name = attributeName(attribute.semantic);

@@ -22,8 +22,8 @@ bool outside(const math::float3* corners) {
 
 } // namespace
 
-GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels, const img::SurfaceFormat& format,
-                   int usage)
+GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels,
+                   const img::SurfaceFormat& format, int usage)
     : m_context(context), m_texture(context->createTexture(width, height, mipLevels, format, usage)),
       m_width(width), m_height(height) {}
 
@@ -104,12 +104,13 @@ void GL_Image::draw(Context*, float x, float y, float width, float height, const
     submit(chooseShader(), positions, uv, nullptr);
 }
 
-void GL_Image::draw(Context* context, const math::float3* positions, const math::float2* uvs, Shader* shader) {
+void GL_Image::draw(Context* context, const math::float3* positions, const math::float2* uvs,
+                    Shader* shader) {
     draw(context, positions, uvs, nullptr, shader);
 }
 
-void GL_Image::draw(Context*, const math::float3* positions, const math::float2* uvs, const math::float4* colors,
-                    Shader* shader) {
+void GL_Image::draw(Context*, const math::float3* positions, const math::float2* uvs,
+                    const math::float4* colors, Shader* shader) {
     const Rect& viewport = m_context->viewport();
     const float vw = static_cast<float>(viewport.width());
     const float vh = static_cast<float>(viewport.height());
@@ -120,7 +121,8 @@ void GL_Image::draw(Context*, const math::float3* positions, const math::float2*
     if (outside(mapped))
         return;
     if (!shader)
-        shader = m_texture->format().hasAlpha() ? m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
+        shader =
+            m_texture->format().hasAlpha() ? m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
     submit(shader, mapped, uvs, colors);
 }
 
