@@ -67,22 +67,16 @@ public:
     }
 
     void vertexShader(const std::string& value, const std::vector<std::string>& lines) override {
-        const std::string file = io::PathName(m_directory, value).path();
-        std::vector<char> text;
-        GL_EffectParser::loadAndPreProcess(file, lines, text);
         GL_Shader_Platform* program = m_pass->program();
-        const GLuint shader = GL_Shader_Platform::compileVertexShader(text, file);
+        const GLuint shader = compile(value, lines, &GL_Shader_Platform::compileVertexShader);
         deleteReplaced(program->vertexShader());
         program->setVertexShader(shader);
         m_vertexShader = shader;
     }
 
     void pixelShader(const std::string& value, const std::vector<std::string>& lines) override {
-        const std::string file = io::PathName(m_directory, value).path();
-        std::vector<char> text;
-        GL_EffectParser::loadAndPreProcess(file, lines, text);
         GL_Shader_Platform* program = m_pass->program();
-        const GLuint shader = GL_Shader_Platform::compilePixelShader(text, file);
+        const GLuint shader = compile(value, lines, &GL_Shader_Platform::compilePixelShader);
         deleteReplaced(program->pixelShader());
         program->setPixelShader(shader);
         m_pixelShader = shader;
@@ -104,6 +98,16 @@ public:
     void endTechnique() override { m_technique = nullptr; }
 
 private:
+    using Compiler = GLuint (*)(const std::vector<char>& text, const std::string& path);
+
+    /// Loads the GLSL file `value` of the effect's folder with `lines` in front and compiles it.
+    GLuint compile(const std::string& value, const std::vector<std::string>& lines, Compiler compiler) const {
+        const std::string file = io::PathName(m_directory, value).path();
+        std::vector<char> text;
+        GL_EffectParser::loadAndPreProcess(file, lines, text);
+        return compiler(text, file);
+    }
+
     /// A pass that names a shader file a second time keeps the later one; the earlier object goes.
     static void deleteReplaced(GLuint shader) {
         if (!shader)
