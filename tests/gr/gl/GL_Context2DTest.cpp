@@ -61,7 +61,7 @@ TEST_F(GL_Context2DTest, TheFillShaderFollowsBlendColourAndAlphaFactor) {
                           Case{0xFF102030, Context::BLEND_AUTO, 0.5f, "2d-vertexcolor-alpha"},
                           Case{0x80102030, Context::BLEND_AUTO, 1.0f, "2d-vertexcolor-alpha"},
                           Case{0x80102030, Context::BLEND_NEVER, 0.5f, "2d-vertexcolor"},
-                          Case{0x80102030, static_cast<Context::Blend>(7), 1.0f, "2d-vertexcolor"}}) {
+                          Case{0x80102030, static_cast<Context::Blend>(3), 1.0f, "2d-vertexcolor"}}) {
         context->getRenderState2D().alphaFactor = c.alphaFactor;
         context->fillRect2D(c.color, 0, 0, 10, 10, c.blend);
         EXPECT_EQ(shaderName(), c.shader)
