@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ads/AdManager.h>
+#include <ads/AdManagerDelegate.h>
 
 namespace ads {
 
