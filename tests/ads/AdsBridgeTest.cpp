@@ -18,7 +18,9 @@
 namespace {
 
 /// Every listener call of every kind, as text.
-class Recorder : public ads::BannerListener, public ads::ExpandableListener, public ads::InterstitialListener {
+class Recorder : public ads::BannerListener,
+                 public ads::ExpandableListener,
+                 public ads::InterstitialListener {
 public:
     void onBannerHidden(ads::Banner&) override { calls.push_back("hidden"); }
     void onBannerSizeChanged(ads::Banner&, int width, int height) override {
@@ -75,7 +77,8 @@ protected:
         }
     }
 
-    std::shared_ptr<ads::HeadlessMediationPackage> m_package = std::make_shared<ads::HeadlessMediationPackage>();
+    std::shared_ptr<ads::HeadlessMediationPackage> m_package =
+        std::make_shared<ads::HeadlessMediationPackage>();
     Recorder m_listener;
 };
 
@@ -129,10 +132,20 @@ TEST_F(AdsBridgeTest, ReportsReachTheListenersOfEachKind) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"banner", [](ads::AdManagerDelegate& n) { n.adViewSizeChanged({320, 50}, {}); }, {"size 640x100"}},
-        {"expandable", [](ads::AdManagerDelegate& n) { n.adViewSizeChanged({320, 50}, {}); }, {"size 640x100"}},
+        {"banner",
+         [](ads::AdManagerDelegate& n) {
+             n.adViewSizeChanged({320, 50}, {});
+         },
+         {"size 640x100"}},
+        {"expandable",
+         [](ads::AdManagerDelegate& n) {
+             n.adViewSizeChanged({320, 50}, {});
+         },
+         {"size 640x100"}},
         {"banner", [](ads::AdManagerDelegate& n) { n.adLoaded(std::string("net")); }, {"completed true"}},
-        {"expandable", [](ads::AdManagerDelegate& n) { n.adFailedToLoad(std::nullopt); }, {"completed false"}},
+        {"expandable",
+         [](ads::AdManagerDelegate& n) { n.adFailedToLoad(std::nullopt); },
+         {"completed false"}},
         {"interstitial", [](ads::AdManagerDelegate& n) { n.requestThrottled(); }, {"completed false"}},
         {"interstitial", [](ads::AdManagerDelegate& n) { n.fullScreenDismissed(std::nullopt); }, {"hidden"}},
         // Loaded and failed are only logged for interstitials; their precache reports the request.

@@ -40,7 +40,8 @@ protected:
         }
     }
 
-    std::shared_ptr<ads::HeadlessMediationPackage> m_package = std::make_shared<ads::HeadlessMediationPackage>();
+    std::shared_ptr<ads::HeadlessMediationPackage> m_package =
+        std::make_shared<ads::HeadlessMediationPackage>();
     ads::AdPresenter& m_presenter = ads::AdPresenter::main();
     Reports m_reports;
 };

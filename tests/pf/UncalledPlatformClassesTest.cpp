@@ -77,7 +77,8 @@ TEST(LocationManagerTest, ReportsReachTheOwnersListenersAndDenialStops) {
 }
 
 TEST(LocationManagerTest, RegionsConvertBothWaysAndAreMonitoredWithHundredMetres) {
-    const pf::LocationManager::PlatformRegion region = pf::LocationManager::toCLRegion({-42, 48.5, 2.25, 150});
+    const pf::LocationManager::PlatformRegion region =
+        pf::LocationManager::toCLRegion({-42, 48.5, 2.25, 150});
     EXPECT_EQ(region.identifier, "-42");
     EXPECT_DOUBLE_EQ(region.radius, 150);
     const pf::LocationRegion back = pf::LocationManager::toRegion({"17", 1, 2, 99.9, 0});
@@ -88,8 +89,9 @@ TEST(LocationManagerTest, RegionsConvertBothWaysAndAreMonitoredWithHundredMetres
     support::LogCapture log;
     pf::LocationManager manager;
     manager.startMonitoringForRegions({{1, 0, 0, 10}, {2, 0, 0, 20}});
-    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "startMonitoringForRegions: number of regions to monitor: 2"),
-              1);
+    EXPECT_EQ(
+        log.count(lang::log::PRIORITY_INFO, "", "startMonitoringForRegions: number of regions to monitor: 2"),
+        1);
     EXPECT_EQ(manager.numOfMonitoredRegions(), 2);
     EXPECT_DOUBLE_EQ(manager.platformManager().monitoredRegions[0].accuracy, 100);
     manager.stopMonitoringAllRegions();
@@ -244,8 +246,8 @@ TEST(GameCenterDelegateTest, TheLeaderboardKeepsTheUsersLastChoice) {
     delegate.leaderboardViewControllerDidFinish("laps", pf::GameCenterDelegate::TIME_SCOPE_WEEK);
     delegate.showAchievements();
     delegate.achievementViewControllerDidFinish();
-    EXPECT_EQ(listener.calls,
-              (std::vector<std::string>{"appear", "dismissed", "appear", "dismissed", "appear", "dismissed"}));
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"appear", "dismissed", "appear", "dismissed",
+                                                        "appear", "dismissed"}));
 }
 
 } // namespace

@@ -76,13 +76,15 @@ protected:
 };
 
 TEST_F(WebViewTest, InjectionCodeIsBuiltFromItsFragments) {
-    EXPECT_EQ(pf::KVWebViewController::assembleInjectionCode("Kavrel.Platform.WebView", {"show", "hide"}, 1),
-              "if (typeof(Kavrel) == 'undefined') { Kavrel = {}; };\n"
-              "if (typeof(Kavrel.Platform) == 'undefined') { Kavrel.Platform = {}; };\n"
-              "if (typeof(Kavrel.Platform.WebView) == 'undefined') { Kavrel.Platform.WebView = {}; };\n"
-              "Kavrel.Platform.WebView.version = 1;\n"
-              "Kavrel.Platform.WebView.show = function() { callWebViewFunction('Kavrel.Platform.WebView.show');};\n"
-              "Kavrel.Platform.WebView.hide = function() { callWebViewFunction('Kavrel.Platform.WebView.hide');};\n");
+    EXPECT_EQ(
+        pf::KVWebViewController::assembleInjectionCode("Kavrel.Platform.WebView", {"show", "hide"}, 1),
+        "if (typeof(Kavrel) == 'undefined') { Kavrel = {}; };\n"
+        "if (typeof(Kavrel.Platform) == 'undefined') { Kavrel.Platform = {}; };\n"
+        "if (typeof(Kavrel.Platform.WebView) == 'undefined') { Kavrel.Platform.WebView = {}; };\n"
+        "Kavrel.Platform.WebView.version = 1;\n"
+        "Kavrel.Platform.WebView.show = function() { callWebViewFunction('Kavrel.Platform.WebView.show');};\n"
+        "Kavrel.Platform.WebView.hide = function() { "
+        "callWebViewFunction('Kavrel.Platform.WebView.hide');};\n");
     EXPECT_EQ(pf::KVWebViewController::assembleInjectionCode("Solo", {}, 7),
               "if (typeof(Solo) == 'undefined') { Solo = {}; };\nSolo.version = 7;\n");
 }
@@ -95,16 +97,18 @@ TEST_F(WebViewTest, AFinishedLoadInjectsTheBridgeThenReportsTheTitle) {
 
     const std::vector<std::string>& scripts = page().scripts();
     ASSERT_EQ(scripts.size(), 3u);
-    EXPECT_EQ(scripts[0], "function callNativeFunction(message) {  var iframe = document.createElement('IFRAME');  "
-                          "iframe.setAttribute('src', 'js-call:' + message);  "
-                          "document.documentElement.appendChild(iframe);  iframe.parentNode.removeChild(iframe);  "
-                          "iframe = null;};");
-    EXPECT_EQ(scripts[1],
-              "function callWebViewFunction(functionName) {  var iframe = document.createElement('IFRAME');  "
-              "iframe.setAttribute('src', 'wv-call:' + functionName);  "
+    EXPECT_EQ(scripts[0],
+              "function callNativeFunction(message) {  var iframe = document.createElement('IFRAME');  "
+              "iframe.setAttribute('src', 'js-call:' + message);  "
               "document.documentElement.appendChild(iframe);  iframe.parentNode.removeChild(iframe);  "
-              "iframe = null;};" +
-                  pf::KVWebViewController::assembleInjectionCode("Kavrel.Platform.WebView", {"show", "hide"}, 1));
+              "iframe = null;};");
+    EXPECT_EQ(
+        scripts[1],
+        "function callWebViewFunction(functionName) {  var iframe = document.createElement('IFRAME');  "
+        "iframe.setAttribute('src', 'wv-call:' + functionName);  "
+        "document.documentElement.appendChild(iframe);  iframe.parentNode.removeChild(iframe);  "
+        "iframe = null;};" +
+            pf::KVWebViewController::assembleInjectionCode("Kavrel.Platform.WebView", {"show", "hide"}, 1));
     EXPECT_EQ(scripts[2], "document.title");
     ASSERT_EQ(m_listener.loads.size(), 1u);
     EXPECT_TRUE(m_listener.loads[0].ok);
@@ -122,7 +126,8 @@ TEST_F(WebViewTest, APageThatDefinesTheNamespaceKeepsItsOtherMembers) {
         const std::string assignment = " " + level + " = {};";
         const size_t at = code.find(assignment);
         ASSERT_NE(at, std::string::npos) << level;
-        EXPECT_EQ(code.rfind("if (typeof(" + level + ") == 'undefined') {", at), code.rfind("if (", at)) << level;
+        EXPECT_EQ(code.rfind("if (typeof(" + level + ") == 'undefined') {", at), code.rfind("if (", at))
+            << level;
         EXPECT_EQ(code.find(assignment, at + 1), std::string::npos) << level;
     }
     EXPECT_EQ(code.find("Kavrel.Platform.WebView = "), code.find("Kavrel.Platform.WebView = {}; };"));
@@ -146,9 +151,27 @@ TEST_F(WebViewTest, LoadRequestsAreDecidedByTheirUrl) {
         {"js-call:%FF", pf::WebPage::NAVIGATION_OTHER, 1, false, {}, {}, {}},
         {"js-call:cut%2", pf::WebPage::NAVIGATION_OTHER, 1, false, {}, {}, {}},
         {"wv-call:unknown", pf::WebPage::NAVIGATION_OTHER, 1, false, {}, {}, {}},
-        {"https://a.example/x", pf::WebPage::NAVIGATION_LINK_CLICKED, 0, false, {}, {"https://a.example/x"}, {}},
-        {"https://a.example/x", pf::WebPage::NAVIGATION_LINK_CLICKED, 1, true, {}, {"https://a.example/x"}, {}},
-        {"https://a.example/x", pf::WebPage::NAVIGATION_LINK_CLICKED, 5, true, {}, {"https://a.example/x"}, {}},
+        {"https://a.example/x",
+         pf::WebPage::NAVIGATION_LINK_CLICKED,
+         0,
+         false,
+         {},
+         {"https://a.example/x"},
+         {}},
+        {"https://a.example/x",
+         pf::WebPage::NAVIGATION_LINK_CLICKED,
+         1,
+         true,
+         {},
+         {"https://a.example/x"},
+         {}},
+        {"https://a.example/x",
+         pf::WebPage::NAVIGATION_LINK_CLICKED,
+         5,
+         true,
+         {},
+         {"https://a.example/x"},
+         {}},
         {"https://a.example/x",
          pf::WebPage::NAVIGATION_LINK_CLICKED,
          2,
@@ -157,7 +180,13 @@ TEST_F(WebViewTest, LoadRequestsAreDecidedByTheirUrl) {
          {"https://a.example/x"},
          {"https://a.example/x"}},
         // The launcher opens only what it allows: the page cannot start another handler.
-        {"file:///etc/passwd", pf::WebPage::NAVIGATION_LINK_CLICKED, 2, false, {}, {"file:///etc/passwd"}, {}},
+        {"file:///etc/passwd",
+         pf::WebPage::NAVIGATION_LINK_CLICKED,
+         2,
+         false,
+         {},
+         {"file:///etc/passwd"},
+         {}},
         {"https://a.example/f", pf::WebPage::NAVIGATION_FORM_SUBMITTED, 0, true, {}, {}, {}},
         {"https://a.example/r", pf::WebPage::NAVIGATION_RELOAD, 0, true, {}, {}, {}},
         {"https://a.example/o", pf::WebPage::NAVIGATION_OTHER, 0, true, {}, {}, {}},

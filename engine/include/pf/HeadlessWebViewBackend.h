@@ -19,7 +19,8 @@ class HeadlessWebViewBackend : public WebViewBackend {
 public:
     std::shared_ptr<WebPage> createPage(const WebPage::Rect& frame) override;
 
-    /// Every page made, oldest first; they live as long as the back end.
+    /// The pages made, oldest first. A page lives as long as its web view, or as long as the back end when
+    /// someone else holds it too; the others are forgotten when the next page is made.
     const std::vector<std::shared_ptr<HeadlessWebPage>>& pages() const { return m_pages; }
 
 private:

@@ -18,7 +18,8 @@ public:
     virtual void onBannerAdRequestCompleted(BannerAdWrapper& wrapper, bool result) = 0;
     virtual void onBannerAdSizeChanged(BannerAdWrapper& wrapper, int width, int height) = 0;
     virtual void onBannerAdWillExpand(BannerAdWrapper& /*wrapper*/) {}
-    virtual void onBannerAdRequested(BannerAdWrapper& /*wrapper*/, const Network& /*network*/, bool /*success*/) {}
+    virtual void onBannerAdRequested(BannerAdWrapper& /*wrapper*/, const Network& /*network*/,
+                                     bool /*success*/) {}
     virtual void onBannerAdShown(BannerAdWrapper& /*wrapper*/, const Network& /*network*/) {}
     virtual void onBannerAdClicked(BannerAdWrapper& /*wrapper*/, const Network& /*network*/) {}
 };

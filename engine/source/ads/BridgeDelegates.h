@@ -96,7 +96,9 @@ public:
         logRequested(network, success);
     }
     void onBannerAdShown(BannerAdWrapper&, const Network& network) override { logEvent("AdShown", network); }
-    void onBannerAdClicked(BannerAdWrapper&, const Network& network) override { logEvent("AdClicked", network); }
+    void onBannerAdClicked(BannerAdWrapper&, const Network& network) override {
+        logEvent("AdClicked", network);
+    }
 };
 
 /// Reports of an expandable banner wrapper, for expandable listeners.
@@ -125,7 +127,9 @@ public:
         logRequested(network, success);
     }
     void onBannerAdShown(BannerAdWrapper&, const Network& network) override { logEvent("AdShown", network); }
-    void onBannerAdClicked(BannerAdWrapper&, const Network& network) override { logEvent("AdClicked", network); }
+    void onBannerAdClicked(BannerAdWrapper&, const Network& network) override {
+        logEvent("AdClicked", network);
+    }
 };
 
 /// Reports of an interstitial wrapper, for interstitial listeners.

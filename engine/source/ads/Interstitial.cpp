@@ -11,8 +11,7 @@ class Interstitial::Impl : public lang::Object {
 public:
     Impl(Interstitial* interstitial, const std::string& pubId, const std::string& zone,
          const std::string& place)
-        : publisherId(pubId), zoneId(zone), position(place), wrapper(pubId, zone),
-          delegate(interstitial) {
+        : publisherId(pubId), zoneId(zone), position(place), wrapper(pubId, zone), delegate(interstitial) {
         wrapper.setDelegate(&delegate);
         wrapper.setViewController(&AdPresenter::main());
     }
@@ -26,7 +25,8 @@ public:
     InterstitialAdDelegate delegate;
 };
 
-Interstitial::Interstitial(const std::string& publisherId, const std::string& zoneId, const std::string& position)
+Interstitial::Interstitial(const std::string& publisherId, const std::string& zoneId,
+                           const std::string& position)
     : m_impl(new Impl(this, publisherId, zoneId, position)) {}
 
 Interstitial::~Interstitial() = default;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <pf/HeadlessWebPage.h>
 #include <pf/HeadlessWebViewBackend.h>
 
@@ -89,6 +90,11 @@ void HeadlessWebPage::setTitle(const std::string& title) {
 }
 
 std::shared_ptr<WebPage> HeadlessWebViewBackend::createPage(const WebPage::Rect& frame) {
+    // Pages that only the back end still holds belong to web views that are gone.
+    m_pages.erase(
+        std::remove_if(m_pages.begin(), m_pages.end(),
+                       [](const std::shared_ptr<HeadlessWebPage>& page) { return page.use_count() == 1; }),
+        m_pages.end());
     m_pages.push_back(std::make_shared<HeadlessWebPage>(frame));
     return m_pages.back();
 }

@@ -167,13 +167,15 @@ void KVWebViewController::setOnScreen(bool onScreen) {
 }
 
 void KVWebViewController::onVisibilityChanged(bool visible) {
-    asyncExecuteJavaScript(std::string("if (typeof Kavrel.Platform.WebView.onVisibilityChanged === 'function') "
-                                       "{Kavrel.Platform.WebView.onVisibilityChanged(") +
-                           (visible ? "true" : "false") + ");}");
+    asyncExecuteJavaScript(
+        std::string("if (typeof Kavrel.Platform.WebView.onVisibilityChanged === 'function') "
+                    "{Kavrel.Platform.WebView.onVisibilityChanged(") +
+        (visible ? "true" : "false") + ");}");
 }
 
 std::string KVWebViewController::assembleInjectionCode(const std::string& ns,
-                                                       const std::vector<std::string>& functions, int version) {
+                                                       const std::vector<std::string>& functions,
+                                                       int version) {
     std::string code;
     for (size_t start = 0;;) {
         const size_t dot = ns.find('.', start);
@@ -186,7 +188,8 @@ std::string KVWebViewController::assembleInjectionCode(const std::string& ns,
     }
     code += ns + ".version = " + std::to_string(version) + ";\n";
     for (const std::string& function : functions) {
-        code += ns + "." + function + " = function() { callWebViewFunction('" + ns + "." + function + "');};\n";
+        code +=
+            ns + "." + function + " = function() { callWebViewFunction('" + ns + "." + function + "');};\n";
     }
     return code;
 }
@@ -231,7 +234,8 @@ bool KVWebViewController::isParsableUrl(const std::string& text) {
     }
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20 || c >= 0x7f || std::string("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string::npos) {
+        if (c <= 0x20 || c >= 0x7f ||
+            std::string("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string::npos) {
             return false;
         }
         if (c == '%' && (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)) {

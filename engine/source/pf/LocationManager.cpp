@@ -1,7 +1,7 @@
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <lang/Log.h>
 #include <limits>
@@ -86,7 +86,8 @@ void LocationManager::setParent(LocationImpl* parent) {
 
 void LocationManager::startMonitoringForRegions(const std::vector<LocationRegion>& regions) {
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
-                   "startMonitoringForRegions: number of regions to monitor: %i", static_cast<int>(regions.size()));
+                   "startMonitoringForRegions: number of regions to monitor: %i",
+                   static_cast<int>(regions.size()));
     for (const LocationRegion& region : regions) {
         PlatformRegion platformRegion = toCLRegion(region);
         platformRegion.accuracy = ACCURACY_HUNDRED_METERS;
@@ -163,7 +164,8 @@ void LocationManager::didUpdateLocation(const GeoCoordinate& coordinate) {
 }
 
 void LocationManager::didFailWithError(int code, const std::string& description) {
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Error: %s", description.c_str());
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Error: %s",
+                   description.c_str());
     m_status = 0;
     if (code == ERROR_DENIED) {
         stopUpdating();
@@ -182,8 +184,8 @@ void LocationManager::didExitRegion(const PlatformRegion& region) {
 }
 
 void LocationManager::monitoringDidFailForRegion(const PlatformRegion& region) {
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "monitoringDidFailForRegion: %s",
-                   region.identifier.c_str());
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                   "monitoringDidFailForRegion: %s", region.identifier.c_str());
 }
 
 } // namespace pf

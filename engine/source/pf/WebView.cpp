@@ -12,7 +12,8 @@ namespace pf {
 namespace {
 
 detail::BackendSlot<WebViewBackend>& backendSlot() {
-    static detail::BackendSlot<WebViewBackend> slot([] { return std::make_shared<HeadlessWebViewBackend>(); });
+    static detail::BackendSlot<WebViewBackend> slot(
+        [] { return std::make_shared<HeadlessWebViewBackend>(); });
     return slot;
 }
 

@@ -25,7 +25,8 @@ std::string bundleMovie(const std::string& url) {
     if (path.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         return io::BundleFileSystem::isFile(path) ? path : std::string();
     }
-    return io::BundleFileSystem::isFile(path.substr(0, dot) + "." + path.substr(dot + 1)) ? path : std::string();
+    return io::BundleFileSystem::isFile(path.substr(0, dot) + "." + path.substr(dot + 1)) ? path
+                                                                                          : std::string();
 }
 
 } // namespace
@@ -187,8 +188,9 @@ void ZMVideoPlayerDelegate::hideThePlayer() {
     m_hideAnimation.start(HIDE_SECONDS, [this] { m_viewOnScreen = false; });
 }
 
-void ZMVideoPlayerDelegate::addExtraButtonWithIdentifier(const std::string& buttonId, const std::string& image,
-                                                         int position, float imageWidth, float imageHeight) {
+void ZMVideoPlayerDelegate::addExtraButtonWithIdentifier(const std::string& buttonId,
+                                                         const std::string& image, int position,
+                                                         float imageWidth, float imageHeight) {
     float x;
     if (position == BUTTON_LEFT) {
         x = 10;
@@ -197,8 +199,8 @@ void ZMVideoPlayerDelegate::addExtraButtonWithIdentifier(const std::string& butt
     } else {
         x = m_rootWidth - imageWidth - 10;
     }
-    m_extraButtons.push_back(std::make_unique<ExtraButton>(buttonId, image, x, (m_rootHeight - imageHeight) / 2,
-                                                           imageWidth, imageHeight));
+    m_extraButtons.push_back(std::make_unique<ExtraButton>(
+        buttonId, image, x, (m_rootHeight - imageHeight) / 2, imageWidth, imageHeight));
 }
 
 void ZMVideoPlayerDelegate::showExtraButtons() {
