@@ -2,6 +2,7 @@
 #include <ecs/AudioSystem.h>
 #include <framework/App.h>
 #include <framework/OSInterface.h>
+#include <pf/ZMVideoPlayerDelegate.h>
 
 namespace framework {
 
@@ -23,6 +24,7 @@ const lang::event::Event<void(float, gr::Context*)> App::EVENT_UPDATE;
 App::App(OSInterface* os) : m_os(os) {
     sm_app = this;
     ecs::AudioSystem::setActivationEvent(EVENT_ACTIVATE_AUDIO);
+    pf::ZMVideoPlayerDelegate::setActivationEvent(EVENT_ACTIVATE);
 }
 
 App::~App() {
