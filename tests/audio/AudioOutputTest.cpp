@@ -166,10 +166,9 @@ TEST(AudioOutput, RestartsTheSourceWhenItRanDry) {
     ALCcontext* context = output.impl().context();
     const ALuint source = output.impl().source();
     ASSERT_EQ(alcSetThreadContext(context), ALC_TRUE);
-    alSourceStop(source);
+    alSourceStop(source); // as when the queue runs dry: every buffer processed, the source stopped
+    ASSERT_EQ(alGetError(), AL_NO_ERROR);
     ALint state = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    EXPECT_EQ(state, AL_STOPPED);
     EXPECT_TRUE(eventually([&] {
         alGetSourcei(source, AL_SOURCE_STATE, &state);
         return state == AL_PLAYING;

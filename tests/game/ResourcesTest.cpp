@@ -10,6 +10,7 @@
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
+#include <lang/WeakPtr.h>
 #include <sys/stat.h>
 
 namespace {
@@ -85,10 +86,14 @@ TEST_F(ResourcesTest, PlaysStopsAndQueriesByName) {
     m_resources->stopAudioOutput();
     EXPECT_EQ(m_resources->playAudio("tone", 1.0f, false, 0), -1);
 
-    audio::AudioOutput* first = m_resources->getAudioOutput();
+    ASSERT_TRUE(m_resources->startAudioOutput());
+    m_resources->playAudio("tone", 1.0f, true, 0);
+    const lang::WeakPtr<audio::AudioOutput> first = m_resources->getAudioOutput();
     const lang::Ptr<audio::AudioOutput> second = m_resources->createAudioOutput({1, 16, 22050});
-    EXPECT_NE(second.get(), first);
+    EXPECT_FALSE(first.lock()) << "the old output is gone, with what played on it";
+    EXPECT_EQ(m_resources->getAudioOutput(), second.get());
     EXPECT_FALSE(second->isOutputStarted());
+    EXPECT_FALSE(m_resources->isAudioPlaying("tone"));
 }
 
 TEST_F(ResourcesTest, RegisteringAPlayingNameStopsTheOldClip) {
