@@ -1,0 +1,110 @@
+#pragma once
+
+#include <audio/AudioConfiguration.h>
+#include <io/FileFormat.h>
+#include <io/InputStream.h>
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+
+struct mpg123_handle_struct;
+
+namespace audio {
+
+/// Turns a stream into PCM bytes: a RIFF/WAVE file of uncompressed PCM, an MP3 file (decoded with mpg123 as
+/// its bytes are fed) or raw PCM in a layout the caller states.
+///
+/// The header is read by the constructor; readData() then delivers the decoded sound from any byte offset,
+/// so one reader can serve several play positions in turn:
+///
+/// ```
+/// lang::Ptr<io::InputStream> file = new io::BundleInputStream("sounds/click.wav");
+/// audio::AudioReader reader(file, io::FILEFORMAT_WAV);
+/// std::vector<char> pcm(reader.dataSize());
+/// reader.readData(pcm.data(), 0, reader.dataSize());
+/// ```
+///
+/// A reader is used by one thread at a time. Header failures throw io::IOException for stream, header and
+/// decoder-library failures and lang::Exception for content the reader does not support; the messages name
+/// the stream (its toString()).
+class AudioReader : public lang::Object {
+public:
+    /// Reads the header of `stream` as `format`: FILEFORMAT_WAV, FILEFORMAT_MP3, or FILEFORMAT_UNKNOWN for
+    /// raw PCM of 2 channels, 16 bits, 44100 Hz.
+    /// @throws io::IOException "Unsupported audio file format while reading <stream>" for any other format,
+    ///         and the header failures listed with the formats below.
+    ///
+    /// WAV: chunks other than "fmt " and "data" are skipped (with their pad byte when their size is odd);
+    /// the PCM is the "data" chunk, cut to the bytes the stream holds. Failures: lang::Exception "Only
+    /// RIFF/WAVE sounds are currently supported", "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x<tag>",
+    /// "Missing fmt chunk before data chunk in wav file"; io::IOException "Failed to read <n> bytes from
+    /// <stream>" for a cut header and "Invalid fmt chunk of <n> bytes in <stream>" for a "fmt " chunk shorter
+    /// than 16 bytes. A stream that ends before a "data" chunk gives a sound of 0 bytes.
+    ///
+    /// MP3: dataSize() is -1 (unknown); 16 bits for ordinary files. Failures (io::IOException): "Failed to
+    /// initialize MPG123 while reading <stream>", "Failed to allocate MPG123 ...", "Failed to open MPG123
+    /// feed ...", "Failed to read MP3 header ..." (also when the stream ends first) and "Invalid bits per
+    /// sample ...".
+    AudioReader(const lang::Ptr<io::InputStream>& stream, io::FileFormat format);
+
+    /// Raw PCM in the layout `configuration`: the whole stream is the sound.
+    AudioReader(const lang::Ptr<io::InputStream>& stream, const AudioConfiguration& configuration);
+
+    /// Releases the MP3 decoder, if any.
+    ~AudioReader() override;
+
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
+
+    /// Reads a new stream: every header field is cleared, then the header is read as by the constructor,
+    /// `configuration` serving for raw PCM (FILEFORMAT_UNKNOWN).
+    /// @throws as the constructor; the reader then holds no sound (dataSize() 0).
+    void reset(const lang::Ptr<io::InputStream>& stream, io::FileFormat format,
+               const AudioConfiguration& configuration);
+
+    /// Copies up to `length` bytes of the decoded sound, starting `byteOffset` bytes into it, to `dst`.
+    /// @return the bytes copied; 0 at or past the end and for a negative offset or length, never less.
+    ///         A stream that fails or ends early gives a short count; an MP3 cut short ends there.
+    int readData(void* dst, int byteOffset, int length);
+
+    /// The WAV format tag: 1 (PCM) for WAV and raw PCM, 0 for MP3.
+    int audioFormat() const { return m_audioFormat; }
+    int channels() const { return m_channels; }
+    unsigned int sampleRate() const { return m_sampleRate; }
+    /// Bytes per second; 0 for MP3.
+    int byteRate() const { return m_byteRate; }
+    /// Bytes per sample frame; 0 for MP3.
+    int blockAlign() const { return m_blockAlign; }
+    /// 8 or 16 (32 for some MP3 decoders); WAV files state their own.
+    int bitsPerSample() const { return m_bitsPerSample; }
+    /// Bytes of PCM; -1 when unknown (MP3).
+    int dataSize() const { return m_dataSize; }
+    /// FILEFORMAT_WAV (also for raw PCM) or FILEFORMAT_MP3.
+    io::FileFormat fileFormat() const { return m_fileFormat; }
+
+private:
+    void clear();
+    void readHeader(io::FileFormat format, const AudioConfiguration& configuration);
+    void readRawHeader(const AudioConfiguration& configuration);
+    void readWavHeader();
+    void readMp3Header();
+    void releaseDecoder();
+    void readFully(void* buffer, int count);
+    int readWavData(void* dst, int byteOffset, int length);
+    int readMp3Data(void* dst, int byteOffset, int length);
+    bool seekMp3(long frame);
+    int readStreamChunk(unsigned char* buffer);
+
+    lang::Ptr<io::InputStream> m_stream;
+    io::FileFormat m_fileFormat = io::FILEFORMAT_UNKNOWN;
+    int m_audioFormat = 0;
+    int m_channels = 0;
+    unsigned int m_sampleRate = 0;
+    int m_byteRate = 0;
+    int m_blockAlign = 0;
+    int m_bitsPerSample = 0;
+    int m_dataSize = 0;
+    int m_dataStart = 0;
+    mpg123_handle_struct* m_decoder = nullptr;
+};
+
+} // namespace audio

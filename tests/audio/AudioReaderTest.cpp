@@ -1,0 +1,248 @@
+#include "io/TestFiles.h"
+#include "support/ExceptionMessage.h"
+#include "support/SoundFiles.h"
+
+#include <algorithm>
+#include <audio/AudioClip.h>
+#include <audio/AudioReader.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+
+namespace {
+
+using support::Bytes;
+using support::chunk;
+using support::fmtPayload;
+using support::riffWave;
+
+lang::Ptr<io::InputStream> streamOf(const Bytes& bytes) {
+    return new io::ByteArrayInputStream(bytes.data(), int(bytes.size()));
+}
+
+/// Everything readData() delivers from offset 0, in steps of `step` bytes.
+Bytes readAll(audio::AudioReader& reader, int step = 4096) {
+    Bytes out;
+    Bytes buffer(static_cast<size_t>(step));
+    for (int got; (got = reader.readData(buffer.data(), int(out.size()), step)) > 0;)
+        out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+    return out;
+}
+
+const Bytes PCM = support::pcm16({1, -2, 300, -400, 5000, -6000});
+
+struct WavCase {
+    const char* name;
+    Bytes file;
+    /// The PCM read back, or empty when `error` is expected.
+    Bytes pcm;
+    const char* error;
+};
+
+TEST(AudioReaderWav, ReadsTheDataChunkOrNamesWhatIsWrong) {
+    const Bytes oddList = chunk("LIST", Bytes{'I', 'N', 'F', 'O', 'x'});
+    const WavCase cases[] = {
+        {"plain", riffWave({chunk("fmt ", fmtPayload(1, 2, 44100, 16)), chunk("data", PCM)}), PCM, nullptr},
+        {"LIST before fmt",
+         riffWave({chunk("LIST", Bytes{'I', 'N', 'F', 'O', 'a', 'b'}),
+                   chunk("fmt ", fmtPayload(1, 2, 44100, 16)), chunk("data", PCM)}),
+         PCM, nullptr},
+        {"odd-sized LIST chunk, padded",
+         riffWave({oddList, chunk("fmt ", fmtPayload(1, 2, 44100, 16)), chunk("data", PCM)}), PCM, nullptr},
+        {"18-byte fmt", riffWave({chunk("fmt ", fmtPayload(1, 2, 44100, 16, 2)), chunk("data", PCM)}), PCM,
+         nullptr},
+        {"fmt longer than 128 bytes",
+         riffWave({chunk("fmt ", fmtPayload(1, 2, 44100, 16, 150)), chunk("data", PCM)}), PCM, nullptr},
+        {"data larger than the file",
+         riffWave({chunk("fmt ", fmtPayload(1, 2, 44100, 16)), chunk("data", PCM, 1 << 30)}), PCM, nullptr},
+        {"no data chunk", riffWave({chunk("fmt ", fmtPayload(1, 2, 44100, 16))}), Bytes{}, nullptr},
+        {"IEEE float", riffWave({chunk("fmt ", fmtPayload(3, 2, 44100, 32)), chunk("data", PCM)}), Bytes{},
+         "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3"},
+        {"extensible", riffWave({chunk("fmt ", fmtPayload(0xFFFE, 2, 44100, 16, 24)), chunk("data", PCM)}),
+         Bytes{}, "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0xfffe"},
+        {"data before fmt", riffWave({chunk("data", PCM), chunk("fmt ", fmtPayload(1, 2, 44100, 16))}),
+         Bytes{}, "Missing fmt chunk before data chunk in wav file"},
+        {"not RIFF", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, Bytes{},
+         "Only RIFF/WAVE sounds are currently supported"},
+        {"not WAVE", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, Bytes{},
+         "Only RIFF/WAVE sounds are currently supported"},
+        {"cut inside the RIFF header", Bytes{'R', 'I', 'F', 'F', 4}, Bytes{},
+         "Failed to read 12 bytes from ByteArrayInputStream"},
+        {"cut inside a chunk header", riffWave({Bytes{'f', 'm', 't'}}), Bytes{},
+         "Failed to read 8 bytes from ByteArrayInputStream"},
+        {"fmt shorter than its fields", riffWave({chunk("fmt ", Bytes(10, 0)), chunk("data", PCM)}), Bytes{},
+         "Invalid fmt chunk of 10 bytes in ByteArrayInputStream"},
+    };
+    for (const WavCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error) {
+            EXPECT_EQ(support::messageOf<lang::Exception>(
+                          [&] { audio::AudioReader reader(streamOf(c.file), io::FILEFORMAT_WAV); }),
+                      c.error);
+            continue;
+        }
+        audio::AudioReader reader(streamOf(c.file), io::FILEFORMAT_WAV);
+        EXPECT_EQ(reader.dataSize(), int(c.pcm.size()));
+        EXPECT_EQ(readAll(reader, 5), c.pcm);
+    }
+}
+
+TEST(AudioReaderWav, ReportsTheFormatOfTheFmtChunk) {
+    audio::AudioReader reader(streamOf(support::wavFile(1, 22050, 8, Bytes(10, 128))), io::FILEFORMAT_WAV);
+    EXPECT_EQ(reader.audioFormat(), 1);
+    EXPECT_EQ(reader.channels(), 1);
+    EXPECT_EQ(reader.sampleRate(), 22050u);
+    EXPECT_EQ(reader.byteRate(), 22050);
+    EXPECT_EQ(reader.blockAlign(), 1);
+    EXPECT_EQ(reader.bitsPerSample(), 8);
+    EXPECT_EQ(reader.dataSize(), 10);
+}
+
+TEST(AudioReaderWav, ReadsNothingAtOrPastTheEndAndOnlyWhatIsLeftAcrossIt) {
+    audio::AudioReader reader(streamOf(support::wavFile(2, 44100, 16, PCM)), io::FILEFORMAT_WAV);
+    unsigned char buffer[64];
+    struct {
+        int offset, length, expected;
+    } const reads[] = {
+        {0, 64, 12}, {8, 64, 4}, {12, 64, 0}, {13, 64, 0}, {1000, 4, 0}, {-4, 4, 0}, {0, -1, 0}, {0, 0, 0},
+    };
+    for (const auto& read : reads) {
+        EXPECT_EQ(reader.readData(buffer, read.offset, read.length), read.expected)
+            << "offset " << read.offset << " length " << read.length;
+    }
+}
+
+TEST(AudioReaderRaw, TakesTheLayoutItIsGiven) {
+    const Bytes pcm(88200, 0);
+    audio::AudioClip clip(pcm.data(), int(pcm.size()), audio::AudioConfiguration{2, 16, 44100});
+    EXPECT_EQ(clip.audioFormat(), 1);
+    EXPECT_EQ(clip.byteRate(), 176400);
+    EXPECT_EQ(clip.blockAlign(), 4);
+    EXPECT_EQ(clip.dataSize(), 88200);
+
+    audio::AudioReader unknown(streamOf(Bytes(100, 1)), io::FILEFORMAT_UNKNOWN);
+    EXPECT_EQ(unknown.channels(), 2);
+    EXPECT_EQ(unknown.bitsPerSample(), 16);
+    EXPECT_EQ(unknown.sampleRate(), 44100u);
+    EXPECT_EQ(unknown.fileFormat(), io::FILEFORMAT_WAV);
+    EXPECT_EQ(unknown.dataSize(), 100);
+}
+
+TEST(AudioReader, RefusesFormatsItDoesNotDecode) {
+    EXPECT_EQ(support::messageOf<io::IOException>(
+                  [] { audio::AudioReader reader(streamOf(PCM), io::FILEFORMAT_PNG); }),
+              "Unsupported audio file format while reading ByteArrayInputStream");
+}
+
+TEST(AudioReader, ResetReadsTheNewStreamAndAFailureLeavesNoSound) {
+    audio::AudioReader reader(streamOf(support::wavFile(2, 44100, 16, PCM)), io::FILEFORMAT_WAV);
+    reader.reset(streamOf(Bytes(40, 7)), io::FILEFORMAT_UNKNOWN, audio::AudioConfiguration{1, 8, 8000});
+    EXPECT_EQ(reader.channels(), 1);
+    EXPECT_EQ(reader.dataSize(), 40);
+
+    EXPECT_THROW(reader.reset(streamOf(Bytes{'R', 'I'}), io::FILEFORMAT_WAV, {}), io::IOException);
+    EXPECT_EQ(reader.dataSize(), 0);
+    unsigned char buffer[8];
+    EXPECT_EQ(reader.readData(buffer, 0, 8), 0);
+}
+
+TEST(AudioClip, TwoCursorsReadOneStreamedClipAtTheirOwnPlaces) {
+    const Bytes pcm = support::noise16(2, 1000);
+    lang::Ptr<audio::AudioClip> clip =
+        new audio::AudioClip(streamOf(support::wavFile(2, 44100, 16, pcm)), io::FILEFORMAT_WAV);
+    audio::AudioClipCursor first, second;
+    Bytes a(100), b(100);
+    ASSERT_EQ(clip->getData(a.data(), 100, first), 100);
+    ASSERT_EQ(clip->getData(b.data(), 60, second), 60);
+    EXPECT_EQ(Bytes(a.begin(), a.begin() + 60), Bytes(b.begin(), b.begin() + 60));
+    ASSERT_EQ(clip->getData(a.data(), 100, first), 100);
+    ASSERT_EQ(clip->getData(b.data(), 100, second), 100);
+    EXPECT_EQ(Bytes(a.begin(), a.end()), Bytes(pcm.begin() + 100, pcm.begin() + 200));
+    EXPECT_EQ(Bytes(b.begin(), b.end()), Bytes(pcm.begin() + 60, pcm.begin() + 160));
+    EXPECT_EQ(first.position(), 200);
+    EXPECT_EQ(second.position(), 160);
+}
+
+/// MP3 fixtures encoded by lame from noise-like PCM.
+class AudioReaderMp3 : public ::testing::Test {
+protected:
+    /// An MP3 file of `frames` stereo frames at 44100 Hz; its path.
+    std::string encode(const std::string& name, int frames) {
+        const std::string wav = m_folder / (name + ".wav");
+        const std::string mp3 = m_folder / (name + ".mp3");
+        EXPECT_TRUE(support::writeBytes(wav, support::wavFile(2, 44100, 16, support::noise16(2, frames))));
+        EXPECT_TRUE(support::encodeMp3(wav, mp3)) << "lame failed";
+        return mp3;
+    }
+
+    static lang::Ptr<io::InputStream> open(const std::string& path) { return new io::FileInputStream(path); }
+
+    io::test::TemporaryFolder m_folder;
+};
+
+TEST_F(AudioReaderMp3, ReportsUnknownSizeAnd16BitsAndDecodesTheExactLength) {
+    audio::AudioReader reader(open(encode("short", 2500)), io::FILEFORMAT_MP3);
+    EXPECT_EQ(reader.dataSize(), -1);
+    EXPECT_EQ(reader.bitsPerSample(), 16);
+    EXPECT_EQ(reader.channels(), 2);
+    EXPECT_EQ(reader.sampleRate(), 44100u);
+    EXPECT_EQ(reader.audioFormat(), 0);
+    EXPECT_EQ(readAll(reader).size(), 10000u);
+}
+
+TEST_F(AudioReaderMp3, SeeksBackToTheStartAfterReadingFurtherOn) {
+    audio::AudioReader reader(open(encode("long", 44100)), io::FILEFORMAT_MP3);
+    Bytes first(4096), later(4096), again(4096);
+    ASSERT_EQ(reader.readData(first.data(), 0, 4096), 4096);
+    ASSERT_EQ(reader.readData(later.data(), 100000, 4096), 4096);
+    ASSERT_EQ(reader.readData(again.data(), 0, 4096), 4096);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(later, first);
+
+    // A forward seek lands on the sample where reading straight through gets; the decoder restarts a few
+    // frames earlier, which may change the last bit of a sample.
+    Bytes whole = readAll(reader);
+    ASSERT_EQ(whole.size(), 44100u * 4);
+    ASSERT_EQ(reader.readData(later.data(), 100000, 4096), 4096);
+    const Bytes straight(whole.begin() + 100000, whole.begin() + 104096);
+    int largest = 0;
+    for (size_t i = 0; i < 4096; i += 2) {
+        const int a = int16_t(later[i] | later[i + 1] << 8), b = int16_t(straight[i] | straight[i + 1] << 8);
+        largest = std::max(largest, std::abs(a - b));
+    }
+    EXPECT_LE(largest, 2);
+}
+
+TEST_F(AudioReaderMp3, ATruncatedFileEndsInsteadOfWaitingForInput) {
+    const Bytes file = support::readBytes(encode("cut", 44100));
+    struct {
+        const char* name;
+        size_t keep;
+    } const cuts[] = {{"half", file.size() / 2}, {"after a few frames", 3000}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const Bytes part(file.begin(), file.begin() + long(cut.keep));
+        audio::AudioReader reader(streamOf(part), io::FILEFORMAT_MP3);
+        const size_t decoded = readAll(reader).size();
+        EXPECT_LT(decoded, 44100u * 4);
+        // Reading at the end, or seeking past it, ends as well.
+        unsigned char buffer[64];
+        EXPECT_EQ(reader.readData(buffer, int(decoded), 64), 0);
+        EXPECT_EQ(reader.readData(buffer, 44100 * 4 - 64, 64), 0);
+    }
+}
+
+TEST_F(AudioReaderMp3, AFileWithoutAFrameFailsItsHeader) {
+    const Bytes file = support::readBytes(encode("head", 4410));
+    const Bytes cases[] = {Bytes(file.begin(), file.begin() + 100), Bytes(), support::noise16(1, 3000)};
+    for (const Bytes& bytes : cases) {
+        EXPECT_EQ(support::messageOf<io::IOException>(
+                      [&] { audio::AudioReader reader(streamOf(bytes), io::FILEFORMAT_MP3); }),
+                  "Failed to read MP3 header while reading ByteArrayInputStream");
+    }
+}
+
+} // namespace
