@@ -20,8 +20,7 @@ namespace {
 /// (acquire) thus sees the text and a count that includes the handle. Texts never move or change.
 class StringTable {
 public:
-    StringTable()
-        : m_strings(new std::string[Identifier::CAPACITY]), m_slots(new std::atomic<uint32_t>[SLOTS]()) {}
+    StringTable();
 
     uint32_t count() const noexcept { return m_count.load(std::memory_order_acquire); }
 
@@ -81,7 +80,11 @@ private:
     std::mutex m_mutex; // serialises interning
 };
 
-StringTable& getStringTable() {
+[[gnu::noinline]] StringTable::StringTable()
+    : m_strings(new std::string[Identifier::CAPACITY]), m_slots(new std::atomic<uint32_t>[SLOTS]()) {}
+
+// Inlined so that a lookup costs only the test of the guard; building the table stays out of line.
+[[gnu::always_inline]] inline StringTable& getStringTable() {
     static StringTable table;
     return table;
 }
