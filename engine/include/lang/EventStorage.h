@@ -266,13 +266,17 @@ public:
     /// subscribed when its turn comes. An exception from a subscriber ends the delivery and leaves.
     template <class... Args>
     static void deliver(const List* list, Args&... args) {
-        if (!list || list->m_live == 0) {
+        if (!list) {
+            return;
+        }
+        // The places present now; a subscriber added meanwhile lands after them. Outside deliveries a list
+        // without subscribers has no places either.
+        const std::size_t end = list->m_records.size();
+        if (end == 0) {
             return;
         }
         const Delivery delivery;
-        // The places present now; a subscriber added meanwhile lands after them. Indexed afresh each
-        // time, since a subscriber added meanwhile may move the records.
-        const std::size_t end = list->m_records.size();
+        // Indexed afresh each time, since a subscriber added meanwhile may move the records.
         for (std::size_t i = 0; i < end; ++i) {
             if (const Handle* handle = list->m_records[i].get()) {
                 handle->callable(args...);
@@ -311,17 +315,22 @@ private:
     };
 
     // Counts a delivery under way, also when a subscriber throws; the outermost one tidies up after
-    // whatever changed meanwhile.
+    // whatever changed meanwhile. Deliveries nest, so each puts back the depth it found, which it keeps
+    // in a register rather than reading the count again after the subscribers ran.
     class Delivery {
     public:
-        Delivery() noexcept { ++s_depth; }
+        Delivery() noexcept : m_outer(s_depth) { s_depth = m_outer + 1; }
         ~Delivery() {
-            if (--s_depth == 0 && s_dirty) {
+            s_depth = m_outer;
+            if (m_outer == 0 && s_dirty) {
                 instance().tidy();
             }
         }
         Delivery(const Delivery&) = delete;
         Delivery& operator=(const Delivery&) = delete;
+
+    private:
+        const unsigned m_outer;
     };
 
     EventStorage() = default;
