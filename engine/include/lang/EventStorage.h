@@ -365,6 +365,13 @@ private:
         Ptr<Handle> removed = std::move(list.m_records[record.position]);
         record.link = nullptr;
         --list.m_live;
+        if (s_depth == 0) {
+            // Empty places at the end go at once, so that dropping the newest subscribers first never
+            // needs closing up.
+            while (!list.m_records.empty() && !list.m_records.back()) {
+                list.m_records.pop_back();
+            }
+        }
         if (list.isSparse()) {
             if (s_depth == 0) {
                 list.compact();
