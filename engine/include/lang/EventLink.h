@@ -38,7 +38,8 @@ public:
     };
 
     /// Asked for CONNECTED or DISCONNECTED, moves the subscription there if it can and answers the
-    /// status it ends up in. Made by lang::event::listen, which knows the subscriber list.
+    /// status it ends up in, for a link that keeps a subscription of its own making. (The links of
+    /// lang::event::listen move theirs themselves.)
     using Function = std::function<Status(Link& link, Status requested)>;
 
     /// A disconnected link that connects and disconnects through `function`.
