@@ -69,12 +69,15 @@ TEST(EventTest, DroppingALinkEndsTheSubscriptionAtOnce) {
     int calls = 0;
     Ptr<Link> link = lang::event::listen(event, [&calls] { ++calls; });
     EXPECT_EQ(link->status(), Link::CONNECTED);
-    ASSERT_EQ(lang::event::detail::getStorage(event, false)->size(), 1u);
+    const auto* subscribers = lang::event::detail::getStorage(event, false);
+    ASSERT_NE(subscribers, nullptr);
+    ASSERT_EQ(subscribers->size(), 1u);
 
     link = nullptr;
     lang::event::call(event);
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(lang::event::detail::getStorage(event, false)->empty());
+    EXPECT_EQ(lang::event::detail::getStorage(event, false), subscribers); // the entry stays
+    EXPECT_TRUE(subscribers->empty());
 }
 
 TEST(EventTest, ConnectingAConnectedLinkChangesNothing) {
@@ -426,6 +429,161 @@ TEST(EventTest, AFilterDropsTheDeliveriesItClaims) {
     lang::event::removeFilter(7);
     lang::event::call(dropped);
     EXPECT_EQ(calls, 2);
+}
+
+// Twelve subscribers, each recording its number; some links are dropped, then the others one by one. After
+// every drop, a delivery must reach exactly the subscribers still linked, in subscription order, however
+// the list was closed up meanwhile.
+struct DropCase {
+    const char* name;
+    std::vector<int> dropped;     // in this order
+    bool duringDelivery;          // dropped by subscriber 0 while a delivery runs
+    std::vector<int> thenDropped; // the rest, in this order
+};
+
+class EventDropTest : public ::testing::TestWithParam<DropCase> {
+protected:
+    static constexpr int COUNT = 12;
+
+    EventDropTest() {
+        for (int i = 0; i < COUNT; ++i) {
+            links.push_back(lang::event::listen(event, [this, i] {
+                called.push_back(i);
+                if (i == 0 && dropNow) {
+                    dropNow = false;
+                    drop(GetParam().dropped);
+                }
+            }));
+        }
+    }
+
+    void drop(const std::vector<int>& numbers) {
+        for (const int number : numbers) {
+            links[static_cast<std::size_t>(number)] = nullptr;
+        }
+    }
+
+    // The numbers whose links are still held, in order.
+    std::vector<int> linked() const {
+        std::vector<int> numbers;
+        for (int i = 0; i < COUNT; ++i) {
+            if (links[static_cast<std::size_t>(i)]) {
+                numbers.push_back(i);
+            }
+        }
+        return numbers;
+    }
+
+    std::vector<int> deliver() {
+        called.clear();
+        lang::event::call(event);
+        return called;
+    }
+
+    const Event<void()> event;
+    std::vector<Ptr<Link>> links;
+    std::vector<int> called;
+    bool dropNow = false;
+};
+
+TEST_P(EventDropTest, TheSubscribersLeftAreCalledInOrder) {
+    const DropCase& dropCase = GetParam();
+    if (dropCase.duringDelivery) {
+        dropNow = true;
+        // Subscriber 0 is called before it drops the others; those it dropped are not called.
+        const std::vector<int> first = deliver();
+        std::vector<int> expected{0};
+        const std::vector<int> left = linked();
+        expected.insert(expected.end(), left.begin() + (left.front() == 0 ? 1 : 0), left.end());
+        EXPECT_EQ(first, expected);
+    } else {
+        drop(dropCase.dropped);
+    }
+    EXPECT_EQ(deliver(), linked());
+    EXPECT_EQ(lang::event::detail::getStorage(event, false)->size(), linked().size());
+
+    for (const int number : dropCase.thenDropped) {
+        drop({number});
+        EXPECT_EQ(deliver(), linked()) << "after dropping " << number;
+    }
+    EXPECT_TRUE(lang::event::detail::getStorage(event, false)->empty());
+
+    // The emptied list takes new subscribers as before.
+    links[3] = lang::event::listen(event, [this] { called.push_back(3); });
+    EXPECT_EQ(deliver(), (std::vector<int>{3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventDropTest,
+    ::testing::Values(DropCase{"FrontFirst", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, {10, 11}},
+                      DropCase{"BackFirst", {11, 10, 9, 8, 7, 6, 5, 4, 3}, false, {0, 2, 1}},
+                      DropCase{"EveryOther", {0, 2, 4, 6, 8, 10, 1, 5, 9}, false, {11, 3, 7}},
+                      DropCase{"OneByOneFromTheMiddle", {}, false, {6, 5, 7, 4, 8, 3, 9, 2, 10, 1, 11, 0}},
+                      DropCase{"DuringADelivery", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, true, {11, 0}},
+                      DropCase{"AllButOneDuringADelivery", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, true, {0}}),
+    [](const ::testing::TestParamInfo<DropCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(EventTest, AThrowingSubscriberLeavesNoDeliveryOpen) {
+    const Event<void()> event;
+    const auto token = std::make_shared<int>();
+    const Ptr<Link> thrower = lang::event::listen(event, [] { throw std::runtime_error("failed"); });
+    Ptr<Link> other = lang::event::listen(event, [token] {});
+    EXPECT_THROW(lang::event::call(event), std::runtime_error);
+
+    // With no delivery running, a dropped subscriber is released at once.
+    const long withRecord = token.use_count();
+    other = nullptr;
+    EXPECT_EQ(token.use_count(), withRecord - 2); // the record's copy and the link's
+}
+
+// Ends the subscriptions of many sources of one event in an order unrelated to their subscription; the
+// sources left keep their subscribers and the ended ones have none.
+TEST(EventEndSubscriptionsTest, ManySourcesOfOneEventEndIndependently) {
+    constexpr int SOURCES = 300;
+    const SourcedEvent<void(int)> changed;
+    std::vector<int> sources(SOURCES);
+    std::vector<int> received(SOURCES, 0);
+    std::vector<Ptr<Link>> links;
+    const auto about = [&](int i) {
+        return SourcedEvent<void(int)>(changed, &sources[static_cast<std::size_t>(i)]);
+    };
+    for (int i = 0; i < SOURCES; ++i) {
+        links.push_back(lang::event::listen(
+            about(i), [&received, i](int value) { received[static_cast<std::size_t>(i)] += value; }));
+    }
+
+    std::vector<bool> ended(SOURCES, false);
+    for (int step = 0; step < 3; ++step) {
+        for (int i = (step * 7) % 3; i < SOURCES; i += 3 + step) {
+            lang::event::endSubscriptions(about(i));
+            ended[static_cast<std::size_t>(i)] = true;
+        }
+        for (int i = 0; i < SOURCES; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            received[index] = 0;
+            lang::event::call(about(i), 1);
+            ASSERT_EQ(received[index], ended[index] ? 0 : 1) << "source " << i << " after step " << step;
+            ASSERT_EQ(links[index]->status(), ended[index] ? Link::RECORD_GONE : Link::CONNECTED);
+            ASSERT_EQ(lang::event::detail::getStorage(about(i), false) == nullptr, ended[index]);
+        }
+    }
+}
+
+TEST(EventTest, ALinkMadeWithItsOwnFunctionRunsIt) {
+    std::vector<Link::Status> requested;
+    {
+        const Ptr<Link> link(new Link([&requested](Link& self, Link::Status status) {
+            requested.push_back(status);
+            return status == Link::CONNECTED ? Link::CONNECTED : self.status();
+        }));
+        EXPECT_EQ(link->status(), Link::DISCONNECTED);
+        EXPECT_EQ(link->connect(), Link::CONNECTED);
+        EXPECT_EQ(link->status(), Link::CONNECTED);
+    }
+    EXPECT_EQ(requested, (std::vector<Link::Status>{Link::CONNECTED, Link::DISCONNECTED}));
+
+    const Ptr<Link> empty(new Link(Link::Function()));
+    EXPECT_THROW(empty->connect(), std::bad_function_call);
 }
 
 // Made before any subscriber storage exists, so it is destroyed after the storage at process exit:

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
@@ -134,6 +135,64 @@ TEST_F(IdentifierTest, ThreadsInterningTheSameTextsAgreeOnHandles) {
         for (const auto& handles : seen)
             ASSERT_EQ(handles[i], seen[0][i]);
         EXPECT_EQ(Identifier::getString(seen[0][i]), "IdentifierTest.thread" + std::to_string(i));
+    }
+}
+
+// Readers look up texts interned before, and texts that a writer is interning at the same moment, while
+// the writer fills the table. A handle found without the lock must already read back its own text and
+// count as valid, and every thread must agree on every handle.
+TEST_F(IdentifierTest, LookupsDuringInterningSeeWholeEntries) {
+    constexpr int existing = 200;
+    constexpr int fresh = 2000;
+    constexpr int readers = 3;
+    const auto existingText = [](int i) { return "IdentifierTest.existing" + std::to_string(i); };
+    const auto freshText = [](int i) { return "IdentifierTest.fresh" + std::to_string(i); };
+    std::vector<uint32_t> existingHandles;
+    for (int i = 0; i < existing; ++i)
+        existingHandles.push_back(Identifier::solveHandle(existingText(i)));
+    const uint32_t countBefore = Identifier::solveHandle("IdentifierTest.marker") + 1;
+
+    std::atomic<bool> go{false};
+    std::atomic<int> mismatches{0};
+    std::vector<std::vector<uint32_t>> freshHandles(readers + 1, std::vector<uint32_t>(fresh));
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        for (int i = 0; i < fresh; ++i)
+            freshHandles[0][i] = Identifier::solveHandle(freshText(i));
+    });
+    for (int r = 1; r <= readers; ++r)
+        threads.emplace_back([&, r] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < fresh; ++i) {
+                const int e = (i * 7 + r) % existing;
+                if (Identifier(existingText(e)).handle() != existingHandles[e])
+                    ++mismatches;
+                // Reached from the other end, so that readers both find and intern fresh texts.
+                const int f = (r % 2 == 0) ? i : fresh - 1 - i;
+                const std::string text = freshText(f);
+                const uint32_t handle = Identifier::solveHandle(text);
+                if (Identifier::validateHandle(handle) != handle || Identifier::getString(handle) != text)
+                    ++mismatches;
+                freshHandles[r][f] = handle;
+            }
+        });
+    go.store(true);
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(mismatches.load(), 0);
+    std::vector<bool> taken(fresh, false);
+    for (int i = 0; i < fresh; ++i) {
+        for (const auto& handles : freshHandles)
+            ASSERT_EQ(handles[i], freshHandles[0][i]) << freshText(i);
+        const uint32_t handle = freshHandles[0][i];
+        ASSERT_GE(handle, countBefore);
+        ASSERT_LT(handle, countBefore + fresh); // dense: the fresh texts and nothing else were added
+        ASSERT_FALSE(taken[handle - countBefore]);
+        taken[handle - countBefore] = true;
     }
 }
 

@@ -97,6 +97,30 @@ TEST(AESBlockCipherTest, CbcStartsFromAZeroVectorAndDecryptsInPlace) {
     EXPECT_EQ(plain, cbc);
 }
 
+// Decryption takes several blocks at a time: counts on both sides of a whole group, in place and into
+// another buffer, for every key length.
+TEST(AESBlockCipherTest, CbcDecryptsAnyBlockCountInPlaceAndApart) {
+    for (const int keyBits : {128, 192, 256}) {
+        for (std::size_t blocks = 1; blocks <= 9; ++blocks) {
+            SCOPED_TRACE(testing::Message() << keyBits << "-bit key, " << blocks << " blocks");
+            const Bytes key = randomBytes(static_cast<std::size_t>(keyBits / 8), 5);
+            const Bytes plain = randomBytes(16 * blocks, static_cast<unsigned>(6 + blocks));
+            util::detail::AES aes;
+            aes.SetParameters(keyBits, 128);
+            aes.StartEncryption(key.data());
+            Bytes cipher(plain.size());
+            aes.Encrypt(plain.data(), cipher.data(), blocks, util::detail::AES::CBC);
+
+            aes.StartDecryption(key.data());
+            Bytes apart(plain.size());
+            aes.Decrypt(cipher.data(), apart.data(), blocks, util::detail::AES::CBC);
+            EXPECT_EQ(plain, apart);
+            aes.Decrypt(cipher.data(), cipher.data(), blocks, util::detail::AES::CBC);
+            EXPECT_EQ(plain, cipher);
+        }
+    }
+}
+
 TEST(AESTest, CbcMatchesOpenSSL) {
     const struct {
         std::size_t keySize;

@@ -62,9 +62,21 @@ void setFilter(int key, Filter predicate);
 /// Removes the predicate under `key`, if any. Main thread only.
 void removeFilter(int key);
 
+namespace detail {
+
+/// True while the filter set holds a predicate. Main thread only.
+extern bool s_filtering;
+
+/// Asks every predicate of the filter set; see filter().
+bool askFilters(const void* source, std::int32_t id, const char* typeName);
+
+} // namespace detail
+
 /// True when a predicate of the filter set asks to drop this delivery. With no predicate (the normal
-/// case) it answers false without allocating. Main thread only.
-bool filter(const void* source, std::int32_t id, const char* typeName);
+/// case) it answers false at the cost of one test. Main thread only.
+inline bool filter(const void* source, std::int32_t id, const char* typeName) {
+    return detail::s_filtering && detail::askFilters(source, id, typeName);
+}
 
 namespace detail {
 
@@ -72,8 +84,8 @@ namespace detail {
 /// event was never subscribed.
 template <class Sig>
 auto getStorage(const Event<Sig>& event, bool create) -> typename EventStorage<std::int32_t, Sig>::List* {
-    auto& storage = EventStorage<std::int32_t, Sig>::instance();
-    return create ? &storage.get(event.id()) : storage.find(event.id());
+    using Storage = EventStorage<std::int32_t, Sig>;
+    return create ? &Storage::instance().get(event.id()) : Storage::find(event.id());
 }
 
 } // namespace detail
@@ -97,7 +109,8 @@ void call(const Event<Sig>& event, Args&&... args) {
     if (filter(nullptr, event.id(), nullptr)) {
         return;
     }
-    detail::EventStorage<std::int32_t, Sig>::instance().deliver(detail::getStorage(event, false), args...);
+    using Storage = detail::EventStorage<std::int32_t, Sig>;
+    Storage::deliver(Storage::find(event.id()), args...);
 }
 
 /// Queues a delivery of `event` with copies of `args` for the main thread's next process. The call

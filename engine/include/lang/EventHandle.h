@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <lang/EventLink.h>
 #include <lang/Object.h>
@@ -29,6 +30,9 @@ public:
 
     /// What a delivery calls.
     std::function<Sig> callable;
+
+    /// Where the record stands in its subscriber list; kept up to date by the storage.
+    std::size_t position = 0;
 };
 
 } // namespace lang::event::detail

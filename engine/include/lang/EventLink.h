@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <lang/Object.h>
+#include <memory>
 
 namespace lang::event {
 
@@ -37,7 +38,8 @@ public:
     };
 
     /// Asked for CONNECTED or DISCONNECTED, moves the subscription there if it can and answers the
-    /// status it ends up in. Made by lang::event::listen, which knows the subscriber list.
+    /// status it ends up in, for a link that keeps a subscription of its own making. (The links of
+    /// lang::event::listen move theirs themselves.)
     using Function = std::function<Status(Link& link, Status requested)>;
 
     /// A disconnected link that connects and disconnects through `function`.
@@ -57,10 +59,20 @@ public:
     /// The current status.
     Status status() const { return m_status; }
 
+protected:
+    /// A disconnected link without function, for a derived link that moves its subscription itself by
+    /// overriding change(). Its destructor must end a connected subscription: ~Link runs only the function.
+    Link() = default;
+
+    /// Asked for CONNECTED or DISCONNECTED, moves the subscription there if it can and answers the status
+    /// it ends up in; the status is stored by the caller. Runs the function.
+    /// @throws std::bad_function_call when the link has no function.
+    virtual Status change(Status requested);
+
 private:
     friend void detail::destructLink(Link* link);
 
-    Function m_function;
+    std::unique_ptr<Function> m_function; // held apart: the links of lang::event::listen have none
     Status m_status = DISCONNECTED;
 };
 

@@ -50,7 +50,8 @@ public:
     const std::string& text() const { return getString(m_handle); }
 
     /// The handle of `text`, interning it first when it is new.
-    /// Safe to call from several threads.
+    /// Safe to call from several threads: finding a text interned before takes no lock, so readers never
+    /// wait for each other; interning a new text waits only for other threads interning.
     /// @throws lang::Exception when the text is new and all CAPACITY entries are taken.
     static uint32_t solveHandle(std::string_view text);
 

@@ -52,9 +52,9 @@ namespace detail {
 template <class Sig>
 auto getStorage(const SourcedEvent<Sig>& event, bool create) ->
     typename EventStorage<SourcedKey, Sig>::List* {
-    auto& storage = EventStorage<SourcedKey, Sig>::instance();
+    using Storage = EventStorage<SourcedKey, Sig>;
     const SourcedKey key(event.id(), event.source());
-    return create ? &storage.get(key) : storage.find(key);
+    return create ? &Storage::instance().get(key) : Storage::find(key);
 }
 
 } // namespace detail
@@ -72,8 +72,8 @@ void call(const SourcedEvent<Sig>& event, Args&&... args) {
     if (filter(nullptr, event.id(), nullptr)) {
         return;
     }
-    detail::EventStorage<detail::SourcedKey, Sig>::instance().deliver(detail::getStorage(event, false),
-                                                                      args...);
+    using Storage = detail::EventStorage<detail::SourcedKey, Sig>;
+    Storage::deliver(Storage::find(detail::SourcedKey(event.id(), event.source())), args...);
 }
 
 /// Ends every subscription to `event` about its source and releases the subscribers, for a source that

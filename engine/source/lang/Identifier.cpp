@@ -1,31 +1,67 @@
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Identifier.h>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 namespace lang {
 namespace {
 
-/// Every text interned in the life of the process, at the index of its handle.
+/// Every text interned in the life of the process, at the index of its handle, and an index from texts to
+/// handles that readers search without a lock.
 ///
-/// Interning is serialised by a mutex and finds texts through a hash index.
-/// Readers need no lock: a slot is written once, before the count that
-/// publishes it, and never moves or changes afterwards.
+/// The index is an open-addressing hash table of 2 * CAPACITY slots, so it is never more than half full.
+/// A slot is 0 while free; once taken it holds the handle + 1 and some bits of the text's hash, and never
+/// changes again. Interning is serialised by a mutex; it writes the text into its slot of the string array,
+/// then publishes the count, then the index slot, each with a release store. A reader that sees the slot
+/// (acquire) thus sees the text and a count that includes the handle. Texts never move or change.
 class StringTable {
 public:
-    StringTable() : m_strings(new std::string[Identifier::CAPACITY]) {}
+    StringTable();
 
     uint32_t count() const noexcept { return m_count.load(std::memory_order_acquire); }
 
     const std::string& at(uint32_t handle) const noexcept { return m_strings[handle]; }
 
     uint32_t solve(std::string_view text) {
+        const std::size_t hash = std::hash<std::string_view>()(text);
+        const uint32_t tag = tagOf(hash);
+        for (std::size_t i = hash & MASK;; i = (i + 1) & MASK) {
+            const uint32_t slot = m_slots[i].load(std::memory_order_acquire);
+            if (slot == 0)
+                return intern(text, hash);
+            if ((slot & ~HANDLE_MASK) == tag && m_strings[(slot & HANDLE_MASK) - 1] == text)
+                return (slot & HANDLE_MASK) - 1;
+        }
+    }
+
+private:
+    static constexpr uint32_t HANDLE_BITS = 15; // holds CAPACITY handles + 1
+    static constexpr uint32_t HANDLE_MASK = (1u << HANDLE_BITS) - 1;
+    static constexpr std::size_t SLOTS = 2 * std::size_t{Identifier::CAPACITY};
+    static constexpr std::size_t MASK = SLOTS - 1;
+    static_assert(Identifier::CAPACITY < HANDLE_MASK, "a slot holds every handle + 1");
+    static_assert((SLOTS & MASK) == 0, "the slot count is a power of two");
+
+    // The top bits of the hash, placed above the handle; the low bits choose the first slot.
+    static uint32_t tagOf(std::size_t hash) noexcept {
+        return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> (64 - (32 - HANDLE_BITS))) << HANDLE_BITS;
+    }
+
+    uint32_t intern(std::string_view text, std::size_t hash) {
         std::lock_guard<std::mutex> guard(m_mutex);
-        if (auto found = m_handles.find(text); found != m_handles.end())
-            return found->second;
+        // Searched again under the lock: another thread may have interned the text meanwhile.
+        std::size_t i = hash & MASK;
+        for (;; i = (i + 1) & MASK) {
+            const uint32_t slot = m_slots[i].load(std::memory_order_relaxed);
+            if (slot == 0)
+                break;
+            if ((slot & ~HANDLE_MASK) == tagOf(hash) && m_strings[(slot & HANDLE_MASK) - 1] == text)
+                return (slot & HANDLE_MASK) - 1;
+        }
 
         const uint32_t handle = m_count.load(std::memory_order_relaxed);
         if (handle == Identifier::CAPACITY)
@@ -33,19 +69,22 @@ public:
                 Format("Identifier table is full: all {0} entries are taken, \"{1}\" cannot be added",
                        Identifier::CAPACITY, std::string(text)));
         m_strings[handle] = text;
-        m_handles.emplace(m_strings[handle], handle); // the key views the stored text
         m_count.store(handle + 1, std::memory_order_release);
+        m_slots[i].store(tagOf(hash) | (handle + 1), std::memory_order_release);
         return handle;
     }
 
-private:
     std::unique_ptr<std::string[]> m_strings;
+    std::unique_ptr<std::atomic<uint32_t>[]> m_slots;
     std::atomic<uint32_t> m_count{0};
-    std::unordered_map<std::string_view, uint32_t> m_handles;
-    std::mutex m_mutex;
+    std::mutex m_mutex; // serialises interning
 };
 
-StringTable& getStringTable() {
+[[gnu::noinline]] StringTable::StringTable()
+    : m_strings(new std::string[Identifier::CAPACITY]), m_slots(new std::atomic<uint32_t>[SLOTS]()) {}
+
+// Inlined so that a lookup costs only the test of the guard; building the table stays out of line.
+[[gnu::always_inline]] inline StringTable& getStringTable() {
     static StringTable table;
     return table;
 }

@@ -28,6 +28,9 @@ struct Tables {
 Tables tables;
 std::once_flag tablesInitialized;
 
+/// How many blocks CBC decryption puts through the rounds side by side.
+constexpr std::size_t DECRYPT_GROUP = 4;
+
 std::uint8_t xtime(std::uint8_t a) {
     return static_cast<std::uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1B : 0));
 }
@@ -177,6 +180,52 @@ void cipherBlock(const RoundTable& middle, const RoundTable& last, const std::ui
     store(state.c3, out + 12);
 }
 
+/// One round of every state of `states`, which are independent, so that their table lookups overlap.
+template <State (*Round)(const RoundTable&, const State&, const std::uint32_t*), std::size_t Count>
+[[gnu::always_inline]] inline void roundEach(const RoundTable& table, State (&states)[Count],
+                                             const std::uint32_t* key) {
+    for (std::size_t b = 0; b < Count; ++b) {
+        states[b] = Round(table, states[b], key);
+    }
+}
+
+/// `Count` consecutive blocks side by side, round by round.
+template <State (*Round)(const RoundTable&, const State&, const std::uint32_t*), std::size_t Count,
+          std::size_t... Middle>
+void cipherBlocks(const RoundTable& middle, const RoundTable& last, const std::uint32_t* schedule,
+                  const unsigned char* in, unsigned char* out, std::index_sequence<Middle...>) {
+    State states[Count];
+    for (std::size_t b = 0; b < Count; ++b) {
+        const unsigned char* block = in + AES::BLOCK_SIZE * b;
+        states[b] = {load(block) ^ schedule[0], load(block + 4) ^ schedule[1], load(block + 8) ^ schedule[2],
+                     load(block + 12) ^ schedule[3]};
+    }
+    (roundEach<Round>(middle, states, schedule + 4 * (Middle + 1)), ...);
+    roundEach<Round>(last, states, schedule + 4 * (sizeof...(Middle) + 1));
+    for (std::size_t b = 0; b < Count; ++b) {
+        unsigned char* block = out + AES::BLOCK_SIZE * b;
+        store(states[b].c0, block);
+        store(states[b].c1, block + 4);
+        store(states[b].c2, block + 8);
+        store(states[b].c3, block + 12);
+    }
+}
+
+template <State (*Round)(const RoundTable&, const State&, const std::uint32_t*), std::size_t Count>
+void cipherBlocks(int rounds, const RoundTable& middle, const RoundTable& last, const std::uint32_t* schedule,
+                  const unsigned char* in, unsigned char* out) {
+    switch (rounds) {
+    case 10:
+        return cipherBlocks<Round, Count>(middle, last, schedule, in, out, std::make_index_sequence<9>{});
+    case 12:
+        return cipherBlocks<Round, Count>(middle, last, schedule, in, out, std::make_index_sequence<11>{});
+    case 14:
+        return cipherBlocks<Round, Count>(middle, last, schedule, in, out, std::make_index_sequence<13>{});
+    default:
+        notSetUp();
+    }
+}
+
 template <State (*Round)(const RoundTable&, const State&, const std::uint32_t*)>
 void cipherBlock(int rounds, const RoundTable& middle, const RoundTable& last, const std::uint32_t* schedule,
                  const unsigned char* in, unsigned char* out) {
@@ -276,11 +325,27 @@ void AES::Decrypt(const unsigned char* in, unsigned char* out, std::size_t block
             DecryptBlock(in + i * BLOCK_SIZE, out + i * BLOCK_SIZE);
         }
     } else if (mode == CBC) {
-        // The cipher block is kept aside before its output is written, so
-        // decrypting in place works too.
+        // The cipher blocks are kept aside before their output is written, so
+        // decrypting in place works too. Unlike encryption, decryption does
+        // not chain, so groups of blocks go through the rounds side by side.
         unsigned char previous[BLOCK_SIZE] = {};
+        std::size_t i = 0;
+        unsigned char group[DECRYPT_GROUP * BLOCK_SIZE];
+        for (; i + DECRYPT_GROUP <= blockCount; i += DECRYPT_GROUP) {
+            unsigned char* const plain = out + i * BLOCK_SIZE;
+            std::memcpy(group, in + i * BLOCK_SIZE, sizeof group);
+            cipherBlocks<decryptRound, DECRYPT_GROUP>(m_Nr, tables.decrypt, tables.decryptLast, m_schedule,
+                                                      group, plain);
+            for (int n = 0; n < BLOCK_SIZE; ++n) {
+                plain[n] ^= previous[n];
+            }
+            for (std::size_t n = BLOCK_SIZE; n < sizeof group; ++n) {
+                plain[n] ^= group[n - BLOCK_SIZE];
+            }
+            std::memcpy(previous, group + sizeof group - BLOCK_SIZE, BLOCK_SIZE);
+        }
         unsigned char cipher[BLOCK_SIZE];
-        for (std::size_t i = 0; i < blockCount; ++i) {
+        for (; i < blockCount; ++i) {
             std::memcpy(cipher, in + i * BLOCK_SIZE, BLOCK_SIZE);
             DecryptBlock(cipher, out + i * BLOCK_SIZE);
             for (int n = 0; n < BLOCK_SIZE; ++n) {
