@@ -1,4 +1,4 @@
-#include "gr/AllocationCount.h"
+#include <support/AllocationCount.h>
 
 #include <algorithm>
 #include <cmath>
@@ -510,12 +510,12 @@ TEST(DIPrimitive, SortsReuseTheBufferWithoutAllocating) {
     gr::SortBuffer buffer;
     primitive->sortFrontToBack({0, 0, 0}, math::float4x4(), nullptr, 0, buffer);
 
-    const std::size_t before = gr::test::allocationCount();
+    const std::size_t before = test::allocationCount();
     primitive->sortBackToFront({0, 0, 0}, math::float4x4(), nullptr, 0, buffer);
     primitive->sortInsideOut(buffer);
     primitive->sortOutsideIn(buffer);
     primitive->sortFrontToBack({0, 0, 0}, math::float4x4(), nullptr, 0, buffer);
-    EXPECT_EQ(gr::test::allocationCount(), before);
+    EXPECT_EQ(test::allocationCount(), before);
 
     const std::vector<int> sorted = indicesOf(*primitive, 3);
     EXPECT_EQ(sorted[0], 0); // the triangle at z 0 is nearest

@@ -1,4 +1,4 @@
-#include "lang/AllocationCount.h"
+#include <support/AllocationCount.h>
 
 #include <cmath>
 #include <gtest/gtest.h>

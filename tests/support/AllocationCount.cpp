@@ -1,4 +1,4 @@
-#include "gr/AllocationCount.h"
+#include <support/AllocationCount.h>
 
 #include <cstdlib>
 #include <new>
@@ -17,7 +17,7 @@ void* allocate(std::size_t size) {
 
 } // namespace
 
-std::size_t gr::test::allocationCount() {
+std::size_t test::allocationCount() {
     return t_allocations;
 }
 
