@@ -4,9 +4,11 @@
 #include <gr/Image.h>
 #include <gr/Primitive.h>
 #include <gr/Rect.h>
+#include <gr/RenderBatcher.h>
 #include <gr/RenderState2D.h>
 #include <gr/Texture.h>
 #include <gr/VertexFormat.h>
+#include <gr/dev/Device.h>
 #include <img/SurfaceFormat.h>
 #include <io/FileFormat.h>
 #include <lang/Object.h>
@@ -119,8 +121,9 @@ public:
         lang::Ptr<Context> m_context;
     };
 
-    /// Counters 0, texture shadowing off.
-    Context() = default;
+    /// Counters 0, the 2D batcher made for this context, no device, texture shadowing off.
+    Context();
+    /// Drops the device and the batcher.
     ~Context() override;
 
     Context(const Context&) = delete;
@@ -270,11 +273,19 @@ public:
     Statistics& statistics() { return m_statistics; }
     const Statistics& statistics() const { return m_statistics; }
 
+    /// The one 2D batcher that every 2D draw of the context ends in.
+    RenderBatcher* batcher() const { return m_batcher.get(); }
+    /// The low-level drawing device; null until the implementation installs one.
+    dev::Device* device() const { return m_device.get(); }
+
 protected:
     void setTextureShadowingEnabled(bool enabled) { m_textureShadowing = enabled; }
+    void setDevice(dev::Device* device) { m_device = device; }
 
 private:
     Statistics m_statistics;
+    lang::Ptr<RenderBatcher> m_batcher;
+    lang::Ptr<dev::Device> m_device;
     bool m_textureShadowing = false;
 };
 

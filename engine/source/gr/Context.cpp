@@ -5,7 +5,12 @@ namespace gr {
 
 const char* const PLATFORM_NAME[6] = {"gles1", "gles2", "gl1", "gl2", "dx11", "xna"};
 
-Context::~Context() = default;
+Context::Context() : m_batcher(new RenderBatcher(this)) {}
+
+Context::~Context() {
+    m_device = nullptr;
+    m_batcher = nullptr;
+}
 
 void Context::hibernateContext() {}
 

@@ -1,0 +1,167 @@
+#include <gr/Context.h>
+#include <gr/ContextObject.h>
+#include <gr/GraphicsException.h>
+#include <gr/Primitive.h>
+#include <gr/RenderBatcher.h>
+#include <gr/Texture.h>
+#include <gr/VertexFormat.h>
+#include <lang/Format.h>
+#include <utility>
+
+namespace gr {
+
+namespace {
+
+// Two triangles sharing the edge 1-2.
+constexpr int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
+
+template <class T>
+void append(std::vector<T>& list, const T* items, RenderBatcher::Type type) {
+    if (type == RenderBatcher::TYPE_LINE) {
+        list.push_back(items[0]);
+        list.push_back(items[1]);
+        return;
+    }
+    for (int corner : QUAD_ORDER)
+        list.push_back(items[corner]);
+}
+
+} // namespace
+
+RenderBatcher::RenderBatcher(Context* context) : m_context(context) {}
+
+RenderBatcher::~RenderBatcher() = default;
+
+bool RenderBatcher::joins(Type type, Shader* shader, const math::float2* texCoords,
+                          const math::float4* colors, Image* image) const {
+    const RenderState2D& current = m_context->getRenderState2D();
+    const int incoming = type == TYPE_LINE ? 2 : 6;
+    return image == m_image.get() && shader == m_shader.get() && type == m_type &&
+           current.clipRect == m_state.clipRect && current.alphaFactor == m_state.alphaFactor &&
+           current.colorSaturation == m_state.colorSaturation && current.transform == m_state.transform &&
+           (colors != nullptr) == !m_colors.empty() && (texCoords != nullptr) == !m_texCoords.empty() &&
+           vertexCount() + incoming <= VERTEX_CAPACITY;
+}
+
+void RenderBatcher::render(Type type, Shader* shader, const math::float3* positions,
+                           const math::float2* texCoords, const math::float4* colors, Image* image) {
+    if (type == TYPE_IMAGE)
+        m_context->statistics().add(Context::Statistics::IMAGE_QUADS, 1);
+    if (pending() && !joins(type, shader, texCoords, colors, image))
+        flush();
+    add(type, shader, positions, texCoords, colors, image);
+}
+
+void RenderBatcher::add(Type type, Shader* shader, const math::float3* positions,
+                        const math::float2* texCoords, const math::float4* colors, Image* image) {
+    if (!pending()) {
+        m_type = type;
+        m_shader = shader;
+        m_image = image;
+        m_state = m_context->getRenderState2D();
+    }
+    append(m_positions, positions, type);
+    if (texCoords)
+        append(m_texCoords, texCoords, type);
+    if (colors)
+        append(m_colors, colors, type);
+}
+
+void RenderBatcher::flush() {
+    if (!m_flushAllowed || !pending())
+        return;
+    if (m_type == TYPE_IMAGE)
+        m_context->statistics().add(Context::Statistics::IMAGE_BATCHES, 1);
+    struct Scope {
+        RenderBatcher* batcher;
+        ~Scope() {
+            batcher->clear();
+            batcher->m_flushAllowed = true;
+        }
+    } scope{this};
+    m_flushAllowed = false;
+    draw();
+}
+
+void RenderBatcher::reset() {
+    m_flushAllowed = false;
+    clear();
+    m_flushAllowed = true;
+}
+
+void RenderBatcher::draw() {
+    if (!m_shader)
+        throw GraphicsException(lang::Format("2D batch has no shader"));
+    const int count = vertexCount();
+    const bool hasTexCoords = !m_texCoords.empty();
+    const bool hasColors = !m_colors.empty();
+
+    VertexFormat format;
+    format.addPosition(VertexFormat::DF_FLOAT3);
+    if (hasTexCoords)
+        format.addTextureCoordinate(VertexFormat::DF_FLOAT2);
+    if (hasColors) {
+        const Context::PlatformType platform = m_context->platform();
+        format.addDiffuse(platform == Context::dx11 || platform == Context::xna ? VertexFormat::DF_FLOAT4
+                                                                                : VertexFormat::DF_BYTE4);
+    }
+
+    const lang::Ptr<Primitive> primitive = m_context->getDynamicPrimitive(
+        m_type == TYPE_LINE ? Primitive::PRIM_LINES : Primitive::PRIM_TRIANGLES, format, count, 0);
+    if (!primitive)
+        throw GraphicsException(lang::Format("No primitive for a 2D batch of {0} vertices", count));
+    {
+        ContextObject::Lock lock(primitive.get(), ContextObject::LOCK_WRITE);
+        primitive->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data(), VertexFormat::DF_FLOAT3,
+                                 count);
+        if (hasTexCoords)
+            primitive->setVertexData(VertexFormat::DT_TEX0, 0, m_texCoords.data(), VertexFormat::DF_FLOAT2,
+                                     count);
+        if (hasColors)
+            primitive->setVertexData(VertexFormat::DT_DIFFUSE, 0, m_colors.data(), VertexFormat::DF_FLOAT4,
+                                     count);
+        primitive->setVertexRangeBegin(0);
+        primitive->setVertexRangeEnd(count);
+    }
+
+    m_context->setClipRect(m_state.clipRect);
+
+    Shader* shader = m_shader.get();
+    shader->setFloat("ALPHA_FACTOR", m_state.alphaFactor);
+    shader->setFloat("COLOR_SATURATION", m_state.colorSaturation);
+    if (m_image)
+        shader->setTexture("BASEMAP", m_image->getTexture());
+    primitive->setShader(shader);
+
+    const int passes = shader->begin();
+    const math::float4x4& world = m_state.transform;
+    const math::float4x4& view = m_context->viewTransform();
+    const math::float4x4& projection = m_context->projectionTransform();
+    shader->setMatrix(Shader::WORLDTM, world);
+    shader->setMatrix(Shader::VIEWTM, view);
+    shader->setMatrix(Shader::PROJTM, projection);
+    shader->setMatrix(Shader::TOTALTM, projection * view * world);
+    try {
+        for (int pass = 0; pass < passes; ++pass) {
+            shader->beginPass(pass);
+            primitive->render();
+            shader->endPass();
+        }
+    } catch (...) {
+        shader->endPass();
+        shader->end();
+        throw;
+    }
+    shader->end();
+}
+
+void RenderBatcher::clear() {
+    m_positions.clear();
+    m_texCoords.clear();
+    m_colors.clear();
+    // The image may die with this reference and ask whether it is still pending: it is not.
+    lang::Ptr<Image> image = std::move(m_image);
+    lang::Ptr<Shader> shader = std::move(m_shader);
+}
+
+} // namespace gr

@@ -1,0 +1,126 @@
+#include "gr/gl/ContextGLTest.h"
+#include "io/TestFiles.h"
+#include "support/ExceptionMessage.h"
+
+#include <gr/gles2/GL_Texture.h>
+#include <img/ImageReader.h>
+#include <io/FileInputStream.h>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gltest::Bytes;
+using gr::Context;
+using gr::gles2::GLFunction;
+using Stats = gr::Context::Statistics;
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    Bytes rgba; // top row first
+
+    Bytes at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+        return {rgba.begin() + i, rgba.begin() + i + 4};
+    }
+};
+
+Picture readPng(const std::string& path) {
+    io::FileInputStream stream(path);
+    img::ImageReader reader(stream, io::FILEFORMAT_PNG);
+    Picture picture;
+    picture.width = reader.surfaceWidth();
+    picture.height = reader.surfaceHeight();
+    picture.rgba.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
+    reader.readSurface(picture.rgba.data(), picture.width * 4, picture.width, picture.height,
+                       img::SurfaceFormat::A8B8G8R8, nullptr, img::SurfaceFormat());
+    return picture;
+}
+
+class GL_ContextCaptureTest : public gltest::ContextGLTest {
+protected:
+    io::test::TemporaryFolder folder;
+};
+
+TEST_F(GL_ContextCaptureTest, AnEmptyFrameIsAWhitePngOfTheBackBufferSize) {
+    clearFrame();
+    context->present();
+    context->capture(folder / "shot.png");
+    const Picture picture = readPng(folder / "shot.png");
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 480);
+    for (std::size_t i = 0; i < picture.rgba.size(); ++i)
+        ASSERT_EQ(picture.rgba[i], 255) << "byte " << i;
+}
+
+TEST_F(GL_ContextCaptureTest, WithARenderTargetTheTargetIsCaptured) {
+    lang::Ptr<gr::Texture> target =
+        context->createTexture(40, 30, 0, img::SurfaceFormat::A8B8G8R8, Context::USAGE_RENDER_TARGET);
+    context->setRenderTarget(target.get());
+    clearFrame(0xFF0000FF);
+    context->capture(folder / "target.png");
+    const Picture picture = readPng(folder / "target.png");
+    EXPECT_EQ(picture.width, 40);
+    EXPECT_EQ(picture.height, 30);
+    EXPECT_EQ(picture.at(39, 29), (Bytes{0, 0, 255, 255}));
+}
+
+TEST_F(GL_ContextCaptureTest, ThePictureIsWrittenTopRowFirst) {
+    open(2, 2);
+    clearFrame(0xFF000000);
+    context->fillRect2D(0xFFFFFFFF, 0, 1, 2, 1, Context::BLEND_AUTO);
+    context->present();
+    context->capture(folder / "rows.png");
+    const Picture picture = readPng(folder / "rows.png");
+    ASSERT_EQ(picture.width, 2);
+    EXPECT_EQ(picture.at(0, 0), gltest::BLACK);
+    EXPECT_EQ(picture.at(1, 0), gltest::BLACK);
+    EXPECT_EQ(picture.at(0, 1), gltest::WHITE);
+    EXPECT_EQ(picture.at(1, 1), gltest::WHITE);
+}
+
+TEST_F(GL_ContextCaptureTest, AnImageOfAnotherSizeIsRefusedBeforeAnyGLCall) {
+    lang::Ptr<gr::Image> image =
+        context->createImage(100, 100, 0, img::SurfaceFormat::B8G8R8, Context::USAGE_DEFAULT);
+    const std::uint64_t total = gr::gles2::gl().totalCalls();
+    EXPECT_EQ(support::messageOf<lang::Exception>([&] { context->capture(image); }),
+              "Wrong size capture target image");
+    EXPECT_EQ(gr::gles2::gl().totalCalls(), total);
+}
+
+TEST_F(GL_ContextCaptureTest, ACapturedImageShowsTheFrameTheRightWayUp) {
+    clearFrame(0xFF000000);
+    context->fillRect2D(0xFFFF0000, 0, 0, 320, 100, Context::BLEND_AUTO); // red band at the top
+    context->present();
+
+    lang::Ptr<gr::Image> shot = context->capture(lang::Ptr<gr::Image>());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width(), 320);
+    EXPECT_EQ(shot->height(), 480);
+    EXPECT_EQ(context->renderTarget(), nullptr);
+
+    clearFrame();
+    shot->draw(context.get(), 0.0f, 0.0f, 0, 0, 320, 480, 320.0f, 480.0f);
+    context->present();
+    EXPECT_EQ(pixel(160, 50), gltest::RED);
+    EXPECT_EQ(pixel(160, 300), gltest::BLACK);
+}
+
+TEST_F(GL_ContextCaptureTest, RepeatedImageCapturesReuseTheScratchImage) {
+    clearFrame();
+    lang::Ptr<gr::Image> shot = context->capture(lang::Ptr<gr::Image>());
+    EXPECT_EQ(counter(Stats::IMAGES), 2) << "the captured image and the scratch image";
+    gr::Image* scratch = context->captureScratchImage();
+    EXPECT_EQ(context->capture(shot), shot);
+    EXPECT_EQ(counter(Stats::IMAGES), 2);
+    EXPECT_EQ(context->captureScratchImage(), scratch);
+}
+
+TEST_F(GL_ContextCaptureTest, AnUnwritableFileFailsWithTheStreamsError) {
+    EXPECT_THROW(context->capture(folder / "missing/shot.png"), io::IOException);
+}
+
+} // namespace

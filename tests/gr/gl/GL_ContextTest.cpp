@@ -1,0 +1,346 @@
+#include "gr/gl/ContextGLTest.h"
+#include "gr/gl/GLTestSupport.h"
+#include "support/ExceptionMessage.h"
+
+#include <gr/GraphicsException.h>
+#include <gr/dev/VertexFormat.h>
+#include <gr/gles2/GL_Device.h>
+#include <gr/gles2/GL_Shader.h>
+#include <gr/gles2/GL_Texture.h>
+#include <img/ImageWriter.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/IOException.h>
+#include <io/OutputStream.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gltest::Bytes;
+using gr::Context;
+using gr::gles2::GL_State;
+using gr::gles2::GLFunction;
+using Stats = gr::Context::Statistics;
+
+/// Bytes written to memory.
+class MemoryOutputStream : public io::OutputStream {
+public:
+    MemoryOutputStream() : io::OutputStream(nullptr) {}
+    void write(const void* data, int count) override {
+        bytes.insert(bytes.end(), static_cast<const std::uint8_t*>(data),
+                     static_cast<const std::uint8_t*>(data) + count);
+    }
+    std::string toString() const override { return "memory"; }
+    std::vector<std::uint8_t> bytes;
+};
+
+/// A PNG of `width` x `height` pixels, all of the colour `rgba`.
+std::vector<std::uint8_t> png(int width, int height, const Bytes& rgba) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    MemoryOutputStream out;
+    img::ImageWriter::write(out, io::FILEFORMAT_PNG, pixels.data(), width, height,
+                            img::SurfaceFormat::A8B8G8R8);
+    return out.bytes;
+}
+
+GLint framebufferBinding() {
+    GLint framebuffer = -1;
+    gr::gles2::gl().getIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    return framebuffer;
+}
+
+class GL_ContextTest : public gltest::ContextGLTest {};
+
+TEST_F(GL_ContextTest, SidewaysOrientationsExchangeWidthAndHeight) {
+    struct Case {
+        Context::OrientationType orientation;
+        int width;
+        int height;
+    };
+    for (const Case& c :
+         {Case{Context::ORIENTATION_0, 320, 480}, Case{Context::ORIENTATION_90, 480, 320},
+          Case{Context::ORIENTATION_180, 320, 480}, Case{Context::ORIENTATION_270, 480, 320}}) {
+        open(320, 480, c.orientation);
+        EXPECT_EQ(context->width(), c.width) << c.orientation;
+        EXPECT_EQ(context->height(), c.height) << c.orientation;
+        EXPECT_EQ(context->viewport(), gr::Rect(0, 0, c.width, c.height));
+        EXPECT_EQ(context->orientation(), c.orientation);
+    }
+}
+
+TEST_F(GL_ContextTest, StartsWithTheInterfaceDefaults) {
+    EXPECT_STREQ(context->platformString(), "gles2");
+    EXPECT_TRUE(context->ready());
+    EXPECT_EQ(context->SurfaceFormat(), img::SurfaceFormat::B8G8R8);
+    EXPECT_EQ(context->getFovScaleBias(), math::float2(1.0f, 0.0f));
+    EXPECT_EQ(context->projectionTransform(), math::float4x4());
+    EXPECT_EQ(context->windingOrder(), static_cast<GLenum>(GL_CW));
+    EXPECT_EQ(GL_State::sm_current.frontFaceMode, static_cast<GLenum>(GL_CW));
+    EXPECT_TRUE(GL_State::sm_current.isEnabled(GL_DEPTH_TEST));
+    EXPECT_NE(dynamic_cast<gr::GL_Device*>(context->device()), nullptr);
+    EXPECT_EQ(context->screenFramebuffer(), host->framebuffer());
+}
+
+TEST_F(GL_ContextTest, ResetToTheSameSizeIssuesNoViewport) {
+    open(320, 480, Context::ORIENTATION_90);
+    const std::uint64_t viewports = calls(GLFunction::viewport);
+    context->reset(320, 480);
+    EXPECT_EQ(calls(GLFunction::viewport), viewports);
+    EXPECT_EQ(context->width(), 480);
+
+    context->reset(480, 640);
+    EXPECT_EQ(context->width(), 640);
+    EXPECT_EQ(context->height(), 480);
+    EXPECT_EQ(context->viewport(), gr::Rect(0, 0, 640, 480));
+}
+
+TEST_F(GL_ContextTest, ViewportAndClipRectangleUseTheBottomLeftOrigin) {
+    context->setViewport(gr::Rect(10, 20, 110, 220));
+    GLint box[4] = {};
+    gr::gles2::gl().getIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{10, 480 - 220, 100, 200}));
+
+    context->setClipRect(gr::Rect(5, 6, 15, 26));
+    gr::gles2::gl().getIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{5, 480 - 26, 10, 20}));
+    EXPECT_TRUE(gr::gles2::gl().isEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(context->viewport(), gr::Rect(10, 20, 110, 220));
+}
+
+TEST_F(GL_ContextTest, CreateShaderLoadsEachEffectOnceAndHandsOutClones) {
+    const std::uint64_t compiles = calls(GLFunction::compileShader);
+    lang::Ptr<gr::Shader> first = context->createShader("data/shaders/gles2/2d-sprite.fx", 0);
+    EXPECT_EQ(calls(GLFunction::compileShader) - compiles, 2u);
+    EXPECT_EQ(first->referenceCount(), 2) << "shared with the cache";
+
+    lang::Ptr<gr::Shader> second = context->createShader("2d-sprite", 0);
+    EXPECT_EQ(calls(GLFunction::compileShader) - compiles, 2u) << "a clone compiles nothing";
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(second->name(), "2d-sprite");
+    EXPECT_EQ(second->referenceCount(), 1);
+
+    lang::Ptr<gr::Shader> uncached = context->createShader("data/shaders/gles2/2d-sprite.fx", 4);
+    EXPECT_EQ(calls(GLFunction::compileShader) - compiles, 4u) << "flag 4 loads the file again";
+    EXPECT_EQ(uncached->referenceCount(), 1);
+    EXPECT_EQ(first->referenceCount(), 2);
+}
+
+TEST_F(GL_ContextTest, AMissingEffectFileFailsAndIsNotCached) {
+    EXPECT_THROW(context->createShader("data/shaders/gles2/missing.fx", 0), io::IOException);
+    EXPECT_THROW(context->createShader("missing", 0), io::IOException);
+}
+
+TEST_F(GL_ContextTest, BuiltInShadersAreMadeOnceFromTheShaderPath) {
+    gr::Shader* plain = context->getPlainShader();
+    EXPECT_EQ(plain->name(), "2d-vertexcolor");
+    EXPECT_EQ(context->getPlainShader(), plain);
+    EXPECT_EQ(context->getPlainAlphaShader()->name(), "2d-vertexcolor-alpha");
+    EXPECT_EQ(context->getSpriteShader()->name(), "2d-sprite");
+    EXPECT_EQ(context->getSpriteAlphaShader()->name(), "2d-sprite-alpha");
+}
+
+TEST_F(GL_ContextTest, DynamicPrimitivesAreRoundedUpAndReused) {
+    gr::VertexFormat format;
+    format.addPosition(gr::VertexFormat::DF_FLOAT3);
+    gr::Primitive* small = context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, format, 6, 0);
+    EXPECT_EQ(small->vertices(), 32);
+    EXPECT_EQ(small->indices(), 0);
+    EXPECT_EQ(context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, format, 30, 0), small);
+
+    gr::Primitive* larger = context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, format, 33, 1);
+    EXPECT_NE(larger, small);
+    EXPECT_EQ(larger->vertices(), 64);
+    EXPECT_EQ(larger->indices(), 32);
+    EXPECT_NE(context->getDynamicPrimitive(gr::Primitive::PRIM_LINES, format, 6, 0), small);
+    gr::VertexFormat colored = format;
+    colored.addDiffuse(gr::VertexFormat::DF_BYTE4);
+    EXPECT_NE(context->getDynamicPrimitive(gr::Primitive::PRIM_TRIANGLES, colored, 6, 0), small);
+    EXPECT_EQ(context->dynamicPrimitives().size(), 4u);
+}
+
+TEST_F(GL_ContextTest, ClearingDepthLeavesTheDepthMaskOff) {
+    context->clear(0xFF000000, false, true, false);
+    EXPECT_FALSE(GL_State::sm_current.depthWriteEnabled);
+    GLboolean mask = GL_TRUE;
+    gr::gles2::gl().getBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(mask, GL_FALSE);
+}
+
+TEST_F(GL_ContextTest, ClearFillsTheFrameWithTheColour) {
+    clearFrame(0xFFFF0000);
+    EXPECT_EQ(pixel(0, 0), gltest::RED);
+    EXPECT_EQ(pixel(319, 479), gltest::RED);
+}
+
+TEST_F(GL_ContextTest, ARenderTargetMirrorsTheProjectionOnceAndTheScreenMirrorsItBack) {
+    lang::Ptr<gr::Texture> target =
+        context->createTexture(64, 32, 0, img::SurfaceFormat::A8B8G8R8, Context::USAGE_RENDER_TARGET);
+    lang::Ptr<gr::Texture> other =
+        context->createTexture(16, 16, 0, img::SurfaceFormat::A8B8G8R8, Context::USAGE_RENDER_TARGET);
+    math::float4x4 mirrored;
+    mirrored(1, 1) = -1.0f;
+
+    context->setRenderTarget(target.get());
+    EXPECT_EQ(context->projectionTransform(), mirrored);
+    EXPECT_EQ(context->windingOrder(), static_cast<GLenum>(GL_CCW));
+    EXPECT_EQ(context->viewport(), gr::Rect(0, 0, 64, 32));
+    EXPECT_EQ(framebufferBinding(),
+              static_cast<GLint>(dynamic_cast<gr::gles2::GL_Texture*>(target.get())->framebufferName()));
+
+    context->setRenderTarget(other.get());
+    EXPECT_EQ(context->projectionTransform(), mirrored);
+    EXPECT_EQ(context->windingOrder(), static_cast<GLenum>(GL_CCW));
+    context->setOrthographicProjection();
+    EXPECT_EQ(context->projectionTransform(), mirrored) << "set while a target is bound";
+
+    context->setRenderTarget(nullptr);
+    EXPECT_EQ(context->projectionTransform(), math::float4x4());
+    EXPECT_EQ(context->windingOrder(), static_cast<GLenum>(GL_CW));
+    EXPECT_EQ(context->viewport(), gr::Rect(0, 0, 320, 480));
+    EXPECT_EQ(framebufferBinding(), static_cast<GLint>(host->framebuffer()));
+}
+
+TEST_F(GL_ContextTest, StateChangesThatTheBatchDependsOnDrawItFirst) {
+    lang::Ptr<gr::Texture> target =
+        context->createTexture(16, 16, 0, img::SurfaceFormat::A8B8G8R8, Context::USAGE_RENDER_TARGET);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"viewport", [&] { context->setViewport(gr::Rect(320, 480)); }},
+        {"clip", [&] { context->setClipRect(gr::Rect(320, 480)); }},
+        {"target", [&] { context->setRenderTarget(target.get()); }},
+        {"screen", [&] { context->setRenderTarget(nullptr); }},
+        {"winding", [&] { context->flipWindingOrder(); }},
+        {"present", [&] { context->present(); }},
+    };
+    for (const Case& c : cases) {
+        context->fillRect2D(0xFF00FF00, 0, 0, 10, 10, Context::BLEND_AUTO);
+        const int draws = counter(Stats::DRAW_CALLS);
+        c.change();
+        EXPECT_EQ(counter(Stats::DRAW_CALLS), draws + 1) << c.name;
+        EXPECT_FALSE(context->batcher()->pending()) << c.name;
+    }
+    EXPECT_EQ(gltest::presentCalls, 1);
+}
+
+TEST_F(GL_ContextTest, FactoriesCountWhatTheyCreate) {
+    lang::Ptr<gr::Texture> texture =
+        context->createTexture(8, 4, 0, img::SurfaceFormat::R8G8B8, Context::USAGE_DEFAULT);
+    EXPECT_EQ(texture->format(), img::SurfaceFormat::B8G8R8);
+    EXPECT_EQ(counter(Stats::TEXTURES), 1);
+    EXPECT_EQ(counter(Stats::TEXTURE_BYTES), 8 * 4 * 3);
+
+    lang::Ptr<gr::Image> image =
+        context->createImage(4, 4, 0, img::SurfaceFormat::A8R8G8B8, Context::USAGE_DEFAULT);
+    EXPECT_EQ(image->format(), img::SurfaceFormat::A8B8G8R8);
+    EXPECT_EQ(counter(Stats::IMAGES), 1);
+    EXPECT_EQ(counter(Stats::IMAGE_BYTES), 4 * 4 * 4);
+    EXPECT_EQ(counter(Stats::TEXTURES), 2) << "an image's texture is a texture";
+
+    EXPECT_EQ(support::messageOf<gr::GraphicsException>([&] { context->createCubeTexture("sky.png"); }),
+              "Cube textures not supported");
+}
+
+TEST_F(GL_ContextTest, AnImageIsReadFromAStreamAndDrawn) {
+    const std::vector<std::uint8_t> file = png(4, 2, gltest::RED);
+    io::ByteArrayInputStream stream(file.data(), static_cast<int>(file.size()));
+    lang::Ptr<gr::Image> image = context->createImage(stream, "red.png");
+    EXPECT_EQ(image->width(), 4);
+    EXPECT_EQ(image->height(), 2);
+    EXPECT_EQ(image->getTexture()->getName(), "red.png");
+    EXPECT_EQ(log->count(lang::log::PRIORITY_INFO, "GL",
+                         "Loading image red.png: 4x2 A8B8G8R8 (as 4x2 A8B8G8R8) mips: 0"),
+              1);
+
+    clearFrame();
+    image->draw(context.get(), 0.0f, 0.0f, 0, 0, 4, 2, 320.0f, 480.0f);
+    context->present();
+    EXPECT_EQ(pixel(160, 240), gltest::RED);
+    EXPECT_EQ(gltest::presentCalls, 1);
+}
+
+TEST_F(GL_ContextTest, ATruncatedImageStreamFailsWithoutAnImage) {
+    std::vector<std::uint8_t> file = png(16, 16, gltest::RED);
+    file.resize(file.size() / 2);
+    io::ByteArrayInputStream stream(file.data(), static_cast<int>(file.size()));
+    EXPECT_THROW(context->createImage(stream, "broken.png"), io::IOException);
+}
+
+TEST_F(GL_ContextTest, ExtensionsAreMatchedAsWholeWords) {
+    struct Case {
+        const char* list;
+        const char* name;
+        bool supported;
+    };
+    for (const Case& c :
+         {Case{"GL_OES_texture_npot_extra GL_X", "GL_OES_texture_npot", false},
+          Case{"GL_X GL_OES_texture_npot", "GL_OES_texture_npot", true},
+          Case{"GL_OES_texture_npot", "GL_OES_texture_npot", true},
+          Case{"GL_XGL_OES_texture_npot GL_OES_texture_npot GL_Y", "GL_OES_texture_npot", true},
+          Case{"GL_X GL_Y", "GL_X GL_Y", false}, Case{"GL_X", "", false}}) {
+        gltest::FakeExtensions fake(c.list);
+        EXPECT_EQ(gr::gles2::GL_Context::isExtensionSupported(c.name), c.supported)
+            << c.list << " / " << c.name;
+    }
+}
+
+TEST_F(GL_ContextTest, SavedCacheStatesComeBackWithoutGLCalls) {
+    const GL_State before = GL_State::sm_current;
+    context->restoreCachedState("never saved");
+    EXPECT_EQ(GL_State::sm_current.cullingEnabled, before.cullingEnabled);
+    EXPECT_EQ(GL_State::sm_current.frontFaceMode, before.frontFaceMode);
+
+    context->saveCachedState("start");
+    GL_State::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false);
+    const std::uint64_t total = gr::gles2::gl().totalCalls();
+    context->restoreCachedState("start");
+    EXPECT_EQ(GL_State::sm_current.blendSource, static_cast<GLenum>(GL_ONE));
+    EXPECT_EQ(GL_State::sm_current.enableFlags, before.enableFlags);
+
+    context->resetCachedState();
+    EXPECT_EQ(GL_State::sm_current.frontFaceMode, static_cast<GLenum>(GL_CCW));
+    EXPECT_EQ(gr::gles2::gl().totalCalls(), total);
+}
+
+TEST_F(GL_ContextTest, TheDeviceDrawsTrianglesWithTheFirstPassProgram) {
+    lang::Ptr<gr::Shader> shader = context->createShader("data/shaders/gles2/2d-vertexcolor.fx", 0);
+    struct Vertex {
+        float x, y, z;
+        std::uint8_t rgba[4];
+    };
+    const Vertex vertices[6] = {{-1, 1, 0, {0, 0, 255, 255}},  {1, 1, 0, {0, 0, 255, 255}},
+                                {-1, -1, 0, {0, 0, 255, 255}}, {-1, -1, 0, {0, 0, 255, 255}},
+                                {1, 1, 0, {0, 0, 255, 255}},   {1, -1, 0, {0, 0, 255, 255}}};
+    gr::dev::VertexFormat format;
+    format.add(0, 3, gr::dev::VertexFormat::TYPE_FLOAT, gr::dev::VertexFormat::SEMANTIC_POSITION, false);
+    format.add(12, 4, gr::dev::VertexFormat::TYPE_UNSIGNED_BYTE, gr::dev::VertexFormat::SEMANTIC_DIFFUSE,
+               true);
+    format.stride = sizeof(Vertex);
+
+    gr::dev::Device* device = context->device();
+    EXPECT_THROW(device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, 2, format,
+                              reinterpret_cast<unsigned*>(const_cast<Vertex*>(vertices)), nullptr),
+                 gr::GraphicsException);
+
+    clearFrame();
+    device->setShader(shader.get());
+    shader->setFloat("ALPHA_FACTOR", 1.0f);
+    shader->setFloat("COLOR_SATURATION", 1.0f);
+    shader->setMatrix(gr::Shader::TOTALTM, math::float4x4());
+    const std::uint64_t draws = calls(GLFunction::drawArrays);
+    ASSERT_EQ(shader->begin(), 1);
+    shader->beginPass(0);
+    device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, 2, format,
+                 reinterpret_cast<unsigned*>(const_cast<Vertex*>(vertices)), nullptr);
+    shader->endPass();
+    shader->end();
+    EXPECT_EQ(calls(GLFunction::drawArrays) - draws, 1u);
+    EXPECT_EQ(pixel(10, 10), (Bytes{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(300, 470), (Bytes{0, 0, 255, 255}));
+}
+
+} // namespace
