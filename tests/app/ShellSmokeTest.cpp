@@ -83,7 +83,10 @@ TEST_F(ShellSmokeTest, HeadlessRunDrawsAndCapturesTheLastFrame) {
 
 TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsAClearedFrameAndQuits) {
     const std::string capture = m_folder + "/window.png";
-    ASSERT_EQ(runProgram("SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 1280x1024x24'",
+    // Under the address sanitizer, the leak check stays with the headless run: D-Bus (opened by SDL) and the
+    // GL driver that X unloads at exit keep allocations of their own.
+    ASSERT_EQ(runProgram("SDL_VIDEODRIVER=x11 ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" xvfb-run -a -s "
+                         "'-screen 0 1280x1024x24'",
                          "--frames 3 --capture '" + capture + "'"),
               0)
         << output();

@@ -288,6 +288,25 @@ TEST_F(AppControllerTest, ConfigurationFileMayBeNamedOnTheCommandLine) {
     ASSERT_EQ(controller->os().getCommandLineArguments().size(), 2u);
 }
 
+TEST_F(AppControllerTest, AnOrientationOutsideTheAllowedListBecomesTheFirstAllowed) {
+    struct Case {
+        const char* autoOrientations;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"", 0}, {"autoOrientations = { 90, 270 }", 1}, {"autoOrientations = { 180, 0 }", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoOrientations);
+        writeConfig(std::string("renderer = { \"gles2\" }\n") + c.autoOrientations);
+        HeadlessHost local(WIDTH, HEIGHT);
+        AppController shell(local, {"program"});
+        shell.launch();
+        EXPECT_EQ(shell.config().orientation, c.orientation);
+        EXPECT_EQ(static_cast<int>(shell.context()->orientation()), c.orientation);
+        shell.terminate();
+    }
+}
+
 TEST_F(AppControllerTest, MissingConfigurationFileFailsTheLaunch) {
     AppController shell(host, {"program", "missing.lua"});
     EXPECT_NE(support::messageOf<lang::Exception>([&] { shell.launch(); }), "nothing thrown");

@@ -38,7 +38,8 @@ public:
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
-    /// Reads the configuration, picks the first renderer of its "renderer" list that the host can make,
+    /// Reads the configuration (an orientation that "autoOrientations" does not list becomes its first
+    /// entry), picks the first renderer of its "renderer" list that the host can make,
     /// makes the render context for "gles2", creates the application and calls its init().
     /// @throws gr::GraphicsException "No renderer was chosen" when no renderer of the list works, and
     ///         whatever configure(), the render context and the application throw.

@@ -60,6 +60,12 @@ void AppController::launch() {
     m_config.orientation = 0;
 
     configure(m_config, *m_os);
+    // A desktop screen turns every way, so any listed orientation is allowed.
+    const std::vector<OrientationType>& allowed = m_config.autoOrientations;
+    if (!allowed.empty() &&
+        std::find(allowed.begin(), allowed.end(), m_config.orientation) == allowed.end()) {
+        m_config.orientation = allowed.front();
+    }
 
     m_selectedRenderer = -1;
     for (PlatformType renderer : m_config.renderer) {

@@ -193,7 +193,9 @@ void DesktopHost::close() {
         m_window = nullptr;
     }
     if (m_videoInitialised) {
+        // SDL_Quit also ends the D-Bus connection that the video subsystem opened.
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         m_videoInitialised = false;
     }
 }
