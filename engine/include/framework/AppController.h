@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <framework/App.h>
+#include <framework/Host.h>
+#include <framework/ViewController.h>
+#include <lang/Ptr.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace framework {
+
+class ShellOSInterface;
+
+/// Boots the program on a host and drives its frame loop: reads `config.lua`, makes the GL context and
+/// the render context, creates the application object (framework::init), and turns the host's
+/// activation, resize and touch events into calls on the application.
+///
+/// ```
+/// framework::AppController controller(host, arguments);
+/// controller.launch();
+/// controller.becomeActive();
+/// int status = controller.run(0);   // until the user quits
+/// controller.terminate();
+/// ```
+///
+/// The directories (io::detail) must be set before launch(). Main thread only; one controller at a time
+/// (the render context's present callback reaches the current one).
+class AppController : private Host::Listener {
+public:
+    /// `arguments` are the program name and the arguments the shell did not consume; the OS interface
+    /// hands them to the application.
+    AppController(Host& host, std::vector<std::string> arguments);
+    /// Terminates when that has not happened yet.
+    ~AppController() override;
+
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    /// Reads the configuration (an orientation that "autoOrientations" does not list becomes its first
+    /// entry), picks the first renderer of its "renderer" list that the host can make,
+    /// makes the render context for "gles2", creates the application and calls its init().
+    /// @throws gr::GraphicsException "No renderer was chosen" when no renderer of the list works, and
+    ///         whatever configure(), the render context and the application throw.
+    void launch();
+
+    /// The program got the user's attention: restarts the clock and, unless the OS interface stopped
+    /// updates, starts the frame driver.
+    void becomeActive();
+    /// The program lost it: stops the frame driver unless the OS interface already did.
+    void resignActive();
+    /// Stops the frame loop, deletes the application, releases the render context and closes the host.
+    void terminate();
+
+    /// Starts the frame driver: forgets the mouse finger and, when an application exists, calls
+    /// activate(true), fires App::EVENT_ACTIVATE, calls activateAudio(true) and fires
+    /// App::EVENT_ACTIVATE_AUDIO. Does nothing while the driver already runs.
+    void startUpdate();
+    /// Stops the frame driver and makes the same calls with false. Does nothing while it is stopped.
+    void stopUpdate();
+    /// Whether the frame driver runs.
+    bool updating() const { return m_driverRunning; }
+
+    /// One frame: measures dt since the previous one; when the render context is ready, clamps dt to 0 to
+    /// 0.1 s, advances the context's time, runs the due deferred calls (one lang::event::process(dt), then
+    /// process(0) while calls are due, at most MAX_PROCESS_CALLS in all), calls the application's
+    /// update(dt, context, FLAG_UPDATE | FLAG_DRAW) and fires App::EVENT_UPDATE. Does nothing inside
+    /// another update or while the driver is stopped. An exception escaping the application is logged
+    /// ("Unhandled exception, terminating...") and ends the process with a failure status.
+    void update();
+
+    /// Polls the host and runs a frame per poll while the driver runs, until the host reports a quit or,
+    /// when `frames` is above 0, `frames` frames have run (then it asks the host to quit). Paces frames to
+    /// the configured frame rate when pacing is on.
+    /// @return 0, or 1 when a requested capture failed.
+    int run(int frames);
+
+    /// Shows the frame the render context finished (its present callback), capturing it first when asked.
+    void present();
+
+    /// Writes the last frame that run() presents to `fileName` (format by its extension).
+    void setCaptureFile(std::string fileName) { m_captureFile = std::move(fileName); }
+    /// Waits between frames so that they follow the frame interval (desktop); off by default.
+    void setPacing(bool pacing) { m_pacing = pacing; }
+
+    /// Display refreshes (of 60 Hz) per frame for a frame rate: 60 / `framerate`, at least 1.
+    static int frameInterval(int framerate);
+    /// The most lang::event::process calls in one frame.
+    static constexpr int MAX_PROCESS_CALLS = 10;
+
+    App::Configuration& config() { return m_config; }
+    gr::Context* context() const { return m_context.get(); }
+    App* app() const { return m_app; }
+    ShellOSInterface& os() { return *m_os; }
+    ViewController& viewController() { return m_viewController; }
+    /// The renderer the host made a context for; -1 before launch().
+    PlatformType selectedRenderer() const { return m_selectedRenderer; }
+    /// Whether the program is active (between becomeActive() and resignActive()).
+    bool active() const { return m_allowUpdate; }
+
+private:
+    void touchBegan(std::int32_t id, int x, int y) override;
+    void touchMoved(std::int32_t id, int x, int y) override;
+    void touchEnded(std::int32_t id, int x, int y) override;
+    void touchCancelled(std::int32_t id, int x, int y) override;
+    void activeChanged(bool active) override;
+    void resized(int width, int height) override;
+
+    void activateApp(bool active);
+    [[noreturn]] static void unhandled(const char* message);
+
+    Host& m_host;
+    std::vector<std::string> m_arguments;
+    std::vector<char*> m_argv;
+    std::unique_ptr<ShellOSInterface> m_os;
+    ViewController m_viewController;
+    App::Configuration m_config;
+    lang::Ptr<gr::Context> m_context;
+    App* m_app = nullptr;
+    PlatformType m_selectedRenderer = -1;
+    std::int64_t m_oldtime = 0;
+    bool m_driverRunning = false;
+    bool m_allowUpdate = false;
+    bool m_insideUpdate = false;
+    bool m_launched = false;
+    bool m_terminated = false;
+    bool m_pacing = false;
+    bool m_captureNext = false;
+    bool m_captureFailed = false;
+    bool m_captured = false;
+    std::string m_captureFile;
+};
+
+} // namespace framework

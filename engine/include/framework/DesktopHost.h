@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <framework/Host.h>
+#include <map>
+#include <string>
+
+struct SDL_Window;
+
+namespace framework {
+
+/// The desktop host: an SDL window with an OpenGL ES 2.0 context. Window focus is activation; the left
+/// mouse button is the first touch (SDL's finger events made from the mouse are ignored), further
+/// fingers of a touch screen are further touches; resizing the window changes the resolution; closing it
+/// ends the program.
+class DesktopHost : public Host {
+public:
+    /// A window of `width` × `height` points titled `title`; it opens in init().
+    DesktopHost(int width, int height, std::string title);
+    ~DesktopHost() override;
+
+    /// Opens the window with a context for "gles2" only.
+    bool init(PlatformType renderer, int bits, bool depth) override;
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    bool poll(Listener& listener) override;
+    void swap() override;
+    std::int64_t time() override;
+    void requestQuit() override { m_quit = true; }
+    void close() override;
+
+    /// The touch id of the left mouse button.
+    static constexpr std::int32_t MOUSE_TOUCH_ID = 1;
+
+private:
+    void updateSize();
+    std::int32_t fingerId(std::int64_t finger, bool create);
+
+    int m_width;
+    int m_height;
+    std::string m_title;
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+    bool m_videoInitialised = false;
+    bool m_quit = false;
+    bool m_mouseDown = false;
+    float m_scaleX = 1.0f;
+    float m_scaleY = 1.0f;
+    std::int32_t m_nextFingerId = MOUSE_TOUCH_ID + 1;
+    std::map<std::int64_t, std::int32_t> m_fingers;
+};
+
+} // namespace framework

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <framework/Host.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gr::gles2 {
+class HeadlessGLHost;
+}
+
+namespace framework {
+
+/// The host without a window, for tests, CI and scripted runs: an OpenGL ES 2 context on EGL's
+/// surfaceless platform drawing into a framebuffer object, scripted touches, and always active.
+///
+/// A touch script holds one touch per line, `<frame> <phase> <id> <x> <y>`, where frame counts poll() calls
+/// from 0 and phase is "began", "moved", "ended" or "cancelled"; blank lines and lines starting with "#"
+/// are skipped:
+///
+/// ```
+/// # tap at 100,200 on the third frame
+/// 2 began 1 100 200
+/// 3 ended 1 100 200
+/// ```
+class HeadlessHost : public Host {
+public:
+    /// One scripted touch.
+    struct ScriptedTouch {
+        enum Phase { BEGAN, MOVED, ENDED, CANCELLED };
+        int frame = 0;
+        Phase phase = BEGAN;
+        std::int32_t id = 0;
+        int x = 0;
+        int y = 0;
+    };
+
+    /// A screen of `width` × `height` pixels; nothing of GL exists before init().
+    HeadlessHost(int width, int height);
+    ~HeadlessHost() override;
+
+    /// Parses a touch script (format above).
+    /// @throws lang::Exception naming the line of the first malformed entry.
+    static std::vector<ScriptedTouch> parseTouchScript(const std::string& text);
+
+    /// Reads the touch script in the file `fileName`.
+    /// @throws lang::Exception when the file cannot be read or is malformed.
+    static std::vector<ScriptedTouch> readTouchScript(const std::string& fileName);
+
+    /// Touches to deliver, each at the poll() of its frame.
+    void setTouches(std::vector<ScriptedTouch> touches) { m_touches = std::move(touches); }
+
+    /// Replaces the clock (by default the system's monotonic microseconds).
+    void setClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
+
+    /// The number of poll() calls so far.
+    int frame() const { return m_frame; }
+
+    /// The number of swap() calls so far.
+    int swaps() const { return m_swaps; }
+
+    /// The EGL host once init() made it, else null.
+    gr::gles2::HeadlessGLHost* glHost() const { return m_gl.get(); }
+
+    /// Makes the context for "gles2" only.
+    bool init(PlatformType renderer, int bits, bool depth) override;
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    bool poll(Listener& listener) override;
+    void swap() override;
+    std::int64_t time() override;
+    void requestQuit() override { m_quit = true; }
+    void close() override;
+
+private:
+    int m_width;
+    int m_height;
+    int m_frame = 0;
+    int m_swaps = 0;
+    bool m_quit = false;
+    std::vector<ScriptedTouch> m_touches;
+    std::function<std::int64_t()> m_clock;
+    std::unique_ptr<gr::gles2::HeadlessGLHost> m_gl;
+};
+
+} // namespace framework

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <framework/App.h>
+#include <functional>
+
+namespace framework {
+
+/// Makes the application object with the platform services and the render context (null when the chosen
+/// renderer has none). The program registers one before the shell launches.
+using AppFactory = std::function<App*(OSInterface* os, gr::Context* context)>;
+
+/// Registers the factory that init() calls; an empty one unregisters.
+void setAppFactory(AppFactory factory);
+
+/// Reads the start-up settings before any window exists: waits the setting "configureDelayMs"
+/// (milliseconds, 1000 when unset), then runs the bundle file "config.lua" (or the first command-line
+/// argument after the program name, when there is one) below the OS interface's default data path and
+/// copies its globals into `config` (parseConfigFromLuaTable).
+/// @throws io::IOException when the file cannot be read, lua::LuaException when it does not run.
+void configure(App::Configuration& config, OSInterface& os);
+
+/// Creates the application object through the registered factory; the shell then calls its init().
+/// @throws lang::Exception when no factory is registered; whatever the factory throws.
+App* init(OSInterface* os, gr::Context* context);
+
+} // namespace framework

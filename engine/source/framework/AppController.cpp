@@ -1,0 +1,271 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <framework/AppController.h>
+#include <framework/ShellOSInterface.h>
+#include <framework/Startup.h>
+#include <gr/Context.h>
+#include <gr/GraphicsException.h>
+#include <gr/gles2/GL_Context.h>
+#include <lang/EventQueue.h>
+#include <lang/Log.h>
+#include <thread>
+
+namespace framework {
+
+namespace {
+
+// The controller whose host shows the frames the render context presents.
+AppController* s_presenting = nullptr;
+
+void presentFrame() {
+    if (s_presenting) {
+        s_presenting->present();
+    }
+}
+
+constexpr int PLATFORM_GLES2 = 1;
+
+} // namespace
+
+AppController::AppController(Host& host, std::vector<std::string> arguments)
+    : m_host(host), m_arguments(std::move(arguments)) {
+    for (std::string& argument : m_arguments) {
+        m_argv.push_back(argument.data());
+    }
+    m_os = std::make_unique<ShellOSInterface>(*this, static_cast<int>(m_argv.size()), m_argv.data());
+}
+
+AppController::~AppController() {
+    if (m_launched && !m_terminated) {
+        terminate();
+    }
+    if (s_presenting == this) {
+        s_presenting = nullptr;
+    }
+}
+
+int AppController::frameInterval(int framerate) {
+    return framerate >= 1 ? std::max(1, 60 / framerate) : 1;
+}
+
+void AppController::launch() {
+    m_launched = true;
+    m_allowUpdate = true;
+    m_insideUpdate = false;
+    m_config.width = m_host.width();
+    m_config.height = m_host.height();
+    m_config.orientation = 0;
+
+    configure(m_config, *m_os);
+    // A desktop screen turns every way, so any listed orientation is allowed.
+    const std::vector<OrientationType>& allowed = m_config.autoOrientations;
+    if (!allowed.empty() &&
+        std::find(allowed.begin(), allowed.end(), m_config.orientation) == allowed.end()) {
+        m_config.orientation = allowed.front();
+    }
+
+    m_selectedRenderer = -1;
+    for (PlatformType renderer : m_config.renderer) {
+        if (m_host.init(renderer, m_config.bits, m_config.depthbuffer)) {
+            m_selectedRenderer = renderer;
+            break;
+        }
+    }
+    if (m_selectedRenderer < 0) {
+        throw gr::GraphicsException(lang::Format("No renderer was chosen"));
+    }
+
+    if (m_selectedRenderer == PLATFORM_GLES2) {
+        s_presenting = this;
+        m_context = gr::gles2::GL_createContext(
+            m_host.width(), m_host.height(), static_cast<gr::Context::OrientationType>(m_config.orientation),
+            &presentFrame);
+    }
+
+    m_app = init(m_os.get(), m_context.get());
+    m_app->init();
+}
+
+void AppController::becomeActive() {
+    m_allowUpdate = true;
+    m_oldtime = m_host.time();
+    if (!m_os->updateStopped()) {
+        startUpdate();
+    }
+}
+
+void AppController::resignActive() {
+    m_allowUpdate = false;
+    if (!m_os->updateStopped()) {
+        stopUpdate();
+    }
+}
+
+void AppController::terminate() {
+    if (m_terminated) {
+        return;
+    }
+    m_terminated = true;
+    m_allowUpdate = false;
+    if (!m_os->updateStopped()) {
+        stopUpdate();
+    }
+    m_config = App::Configuration();
+    if (App::get()) {
+        App::deleteApp();
+    }
+    m_app = nullptr;
+    m_context = nullptr;
+    if (s_presenting == this) {
+        s_presenting = nullptr;
+    }
+    m_host.close();
+}
+
+void AppController::activateApp(bool active) {
+    if (App* app = App::get()) {
+        app->activate(active);
+        lang::event::call(App::EVENT_ACTIVATE, active);
+        app->activateAudio(active);
+        lang::event::call(App::EVENT_ACTIVATE_AUDIO, active);
+    }
+}
+
+void AppController::startUpdate() {
+    if (m_driverRunning) {
+        return;
+    }
+    m_viewController.resetTouches();
+    activateApp(true);
+    m_driverRunning = true;
+}
+
+void AppController::stopUpdate() {
+    if (!m_driverRunning) {
+        return;
+    }
+    m_viewController.resetTouches();
+    m_driverRunning = false;
+    activateApp(false);
+}
+
+void AppController::unhandled(const char* message) {
+    if (message) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Unhandled exception, terminating. Exception message: %s", message);
+    } else {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Unhandled exception, terminating");
+    }
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+void AppController::update() {
+    if (m_insideUpdate || !m_driverRunning) {
+        return;
+    }
+    m_insideUpdate = true;
+    const std::int64_t now = m_host.time();
+    float dt = static_cast<float>(now - m_oldtime) * 0.000001f;
+    m_oldtime = now;
+    if (m_context && m_context->ready()) {
+        dt = std::clamp(dt, 0.0f, 0.1f);
+        m_context->setTime(m_context->time() + dt);
+        try {
+            lang::event::process(dt);
+            for (int calls = 1; calls < MAX_PROCESS_CALLS && lang::event::dueCount() > 0; ++calls) {
+                lang::event::process(0);
+            }
+            if (m_app) {
+                m_app->update(dt, m_context.get(), App::FLAG_UPDATE | App::FLAG_DRAW);
+            }
+            lang::event::call(App::EVENT_UPDATE, dt, m_context.get());
+        } catch (const std::exception& e) {
+            unhandled(e.what());
+        } catch (...) {
+            unhandled(nullptr);
+        }
+    }
+    m_insideUpdate = false;
+}
+
+void AppController::present() {
+    if (m_captureNext && !m_captureFile.empty() && m_context) {
+        m_captureNext = false;
+        try {
+            m_context->capture(m_captureFile);
+            m_captured = true;
+        } catch (const std::exception& e) {
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Cannot capture the frame to %s: %s", m_captureFile.c_str(), e.what());
+            m_captureFailed = true;
+        }
+    }
+    m_host.swap();
+}
+
+int AppController::run(int frames) {
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::microseconds(1000000 * frameInterval(m_config.framerate) / 60);
+    auto next = Clock::now();
+    int done = 0;
+    while (m_host.poll(*this)) {
+        if (m_driverRunning) {
+            m_captureNext = frames > 0 && done + 1 == frames;
+            update();
+            m_captureNext = false;
+            if (++done == frames) {
+                m_host.requestQuit();
+            }
+        }
+        if (m_pacing) {
+            next += interval;
+            const auto now = Clock::now();
+            if (next > now) {
+                std::this_thread::sleep_for(next - now);
+            } else {
+                next = now;
+            }
+        }
+    }
+    if (!m_captureFile.empty() && !m_captured && !m_captureFailed) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "No frame was presented to capture to %s", m_captureFile.c_str());
+        m_captureFailed = true;
+    }
+    return m_captureFailed ? 1 : 0;
+}
+
+void AppController::touchBegan(std::int32_t id, int x, int y) {
+    m_viewController.touchBegan(TouchEvent{id, x, y});
+}
+
+void AppController::touchMoved(std::int32_t id, int x, int y) {
+    m_viewController.touchMoved(TouchEvent{id, x, y});
+}
+
+void AppController::touchEnded(std::int32_t id, int x, int y) {
+    m_viewController.touchEnded(TouchEvent{id, x, y});
+}
+
+void AppController::touchCancelled(std::int32_t id, int x, int y) {
+    m_viewController.touchEnded(TouchEvent{id, x, y});
+}
+
+void AppController::activeChanged(bool active) {
+    if (active) {
+        becomeActive();
+    } else {
+        resignActive();
+    }
+}
+
+void AppController::resized(int width, int height) {
+    m_os->setResolution(width, height);
+}
+
+} // namespace framework

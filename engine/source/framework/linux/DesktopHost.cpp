@@ -1,0 +1,203 @@
+#include "Framebuffer.h"
+
+#include <SDL.h>
+#include <framework/DesktopHost.h>
+#include <gr/gles2/GLTable.h>
+#include <gr/gles2/GL_State.h>
+#include <lang/Log.h>
+#include <lang/System.h>
+
+namespace framework {
+
+namespace {
+
+void* lookUp(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
+
+void logSdlError(const char* step) {
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s failed: %s", step,
+                   SDL_GetError());
+}
+
+} // namespace
+
+DesktopHost::DesktopHost(int width, int height, std::string title)
+    : m_width(width), m_height(height), m_title(std::move(title)) {}
+
+DesktopHost::~DesktopHost() {
+    close();
+}
+
+bool DesktopHost::init(PlatformType renderer, int bits, bool depth) {
+    if (renderer != 1) {
+        return false;
+    }
+    if (!m_videoInitialised) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            logSdlError("SDL_InitSubSystem");
+            return false;
+        }
+        m_videoInitialised = true;
+        // Clicks arrive as mouse events; the copies SDL makes as fingers are dropped in poll().
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const bool rgba = bits == 32;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, rgba ? 8 : 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgba ? 8 : 6);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgba ? 8 : 5);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgba ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 16 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    m_window =
+        SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_width, m_height,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!m_window) {
+        logSdlError("SDL_CreateWindow");
+        return false;
+    }
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context || SDL_GL_MakeCurrent(m_window, m_context) != 0) {
+        logSdlError("SDL_GL_CreateContext");
+        close();
+        return false;
+    }
+    SDL_GL_SetSwapInterval(1);
+    gr::gles2::gl().loadExtensions(&lookUp);
+    gr::gles2::GL_State::sm_current = gr::gles2::GL_State();
+    gr::gles2::gl().bindFramebuffer(GL_FRAMEBUFFER, 0);
+    updateSize();
+    detail::checkFramebufferComplete();
+    return true;
+}
+
+void DesktopHost::updateSize() {
+    int points[2] = {m_width, m_height};
+    SDL_GetWindowSize(m_window, &points[0], &points[1]);
+    SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
+    m_scaleX = points[0] > 0 ? static_cast<float>(m_width) / static_cast<float>(points[0]) : 1.0f;
+    m_scaleY = points[1] > 0 ? static_cast<float>(m_height) / static_cast<float>(points[1]) : 1.0f;
+}
+
+std::int32_t DesktopHost::fingerId(std::int64_t finger, bool create) {
+    auto known = m_fingers.find(finger);
+    if (known != m_fingers.end()) {
+        return known->second;
+    }
+    if (!create) {
+        return 0;
+    }
+    const std::int32_t id = m_nextFingerId++;
+    if (m_nextFingerId <= MOUSE_TOUCH_ID) {
+        m_nextFingerId = MOUSE_TOUCH_ID + 1;
+    }
+    m_fingers[finger] = id;
+    return id;
+}
+
+bool DesktopHost::poll(Listener& listener) {
+    SDL_Event event;
+    while (m_window && SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            m_quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                listener.activeChanged(true);
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                listener.activeChanged(false);
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                updateSize();
+                listener.resized(m_width, m_height);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
+                !m_mouseDown) {
+                m_mouseDown = true;
+                listener.touchBegan(MOUSE_TOUCH_ID,
+                                    static_cast<int>(static_cast<float>(event.button.x) * m_scaleX),
+                                    static_cast<int>(static_cast<float>(event.button.y) * m_scaleY));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_mouseDown && event.motion.which != SDL_TOUCH_MOUSEID) {
+                listener.touchMoved(MOUSE_TOUCH_ID,
+                                    static_cast<int>(static_cast<float>(event.motion.x) * m_scaleX),
+                                    static_cast<int>(static_cast<float>(event.motion.y) * m_scaleY));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
+                m_mouseDown) {
+                m_mouseDown = false;
+                listener.touchEnded(MOUSE_TOUCH_ID,
+                                    static_cast<int>(static_cast<float>(event.button.x) * m_scaleX),
+                                    static_cast<int>(static_cast<float>(event.button.y) * m_scaleY));
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) {
+                break;
+            }
+            const int x = static_cast<int>(event.tfinger.x * static_cast<float>(m_width));
+            const int y = static_cast<int>(event.tfinger.y * static_cast<float>(m_height));
+            const std::int32_t id = fingerId(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+            if (id == 0) {
+                break;
+            }
+            if (event.type == SDL_FINGERDOWN) {
+                listener.touchBegan(id, x, y);
+            } else if (event.type == SDL_FINGERMOTION) {
+                listener.touchMoved(id, x, y);
+            } else {
+                m_fingers.erase(event.tfinger.fingerId);
+                listener.touchEnded(id, x, y);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return !m_quit;
+}
+
+void DesktopHost::swap() {
+    if (m_window) {
+        SDL_GL_SwapWindow(m_window);
+    }
+}
+
+std::int64_t DesktopHost::time() {
+    return lang::System::currentTimeMicros();
+}
+
+void DesktopHost::close() {
+    if (m_context) {
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(m_context);
+        m_context = nullptr;
+    }
+    if (m_window) {
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    if (m_videoInitialised) {
+        // SDL_Quit also ends the D-Bus connection that the video subsystem opened.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        m_videoInitialised = false;
+    }
+}
+
+} // namespace framework

@@ -1,0 +1,113 @@
+#include "Framebuffer.h"
+
+#include <framework/HeadlessHost.h>
+#include <fstream>
+#include <gr/gles2/GLTable.h>
+#include <gr/gles2/HeadlessGLHost.h>
+#include <lang/Exception.h>
+#include <lang/System.h>
+#include <sstream>
+
+namespace framework {
+
+HeadlessHost::HeadlessHost(int width, int height) : m_width(width), m_height(height) {}
+
+HeadlessHost::~HeadlessHost() {
+    close();
+}
+
+std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::parseTouchScript(const std::string& text) {
+    std::vector<ScriptedTouch> touches;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        std::istringstream fields(line);
+        std::string first;
+        if (!(fields >> first) || first[0] == '#') {
+            continue;
+        }
+        ScriptedTouch touch;
+        std::string phase;
+        std::string rest;
+        std::istringstream frame(first);
+        const bool numbers =
+            (frame >> touch.frame) && frame.eof() && (fields >> phase >> touch.id >> touch.x >> touch.y);
+        if (!numbers || touch.frame < 0 || (fields >> rest)) {
+            throw lang::Exception(
+                lang::Format("Touch script line {0}: expected \"<frame> <phase> <id> <x> <y>\"", number));
+        }
+        if (phase == "began") {
+            touch.phase = ScriptedTouch::BEGAN;
+        } else if (phase == "moved") {
+            touch.phase = ScriptedTouch::MOVED;
+        } else if (phase == "ended") {
+            touch.phase = ScriptedTouch::ENDED;
+        } else if (phase == "cancelled") {
+            touch.phase = ScriptedTouch::CANCELLED;
+        } else {
+            throw lang::Exception(
+                lang::Format("Touch script line {0}: unknown phase \"{1}\"", number, phase));
+        }
+        touches.push_back(touch);
+    }
+    return touches;
+}
+
+std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::readTouchScript(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    std::ostringstream text;
+    if (!file || !(text << file.rdbuf())) {
+        throw lang::Exception(lang::Format("Cannot read the touch script {0}", fileName));
+    }
+    return parseTouchScript(text.str());
+}
+
+bool HeadlessHost::init(PlatformType renderer, int, bool) {
+    if (renderer != 1) {
+        return false;
+    }
+    m_gl = std::make_unique<gr::gles2::HeadlessGLHost>(m_width, m_height);
+    detail::checkFramebufferComplete();
+    return true;
+}
+
+bool HeadlessHost::poll(Listener& listener) {
+    const int frame = m_frame++;
+    for (const ScriptedTouch& touch : m_touches) {
+        if (touch.frame != frame) {
+            continue;
+        }
+        switch (touch.phase) {
+        case ScriptedTouch::BEGAN:
+            listener.touchBegan(touch.id, touch.x, touch.y);
+            break;
+        case ScriptedTouch::MOVED:
+            listener.touchMoved(touch.id, touch.x, touch.y);
+            break;
+        case ScriptedTouch::ENDED:
+            listener.touchEnded(touch.id, touch.x, touch.y);
+            break;
+        case ScriptedTouch::CANCELLED:
+            listener.touchCancelled(touch.id, touch.x, touch.y);
+            break;
+        }
+    }
+    return !m_quit;
+}
+
+void HeadlessHost::swap() {
+    if (m_gl) {
+        gr::gles2::gl().flush();
+    }
+    ++m_swaps;
+}
+
+std::int64_t HeadlessHost::time() {
+    return m_clock ? m_clock() : lang::System::currentTimeMicros();
+}
+
+void HeadlessHost::close() {
+    m_gl.reset();
+}
+
+} // namespace framework

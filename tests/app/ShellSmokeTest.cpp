@@ -1,0 +1,106 @@
+// Starts the program as a user would and looks at the frame it drew.
+
+#include <cstdint>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <img/ImageReader.h>
+#include <img/SurfaceFormat.h>
+#include <io/FileFormat.h>
+#include <io/FileInputStream.h>
+#include <lang/Ptr.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+class ShellSmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/shell-smoke-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
+
+    /// Runs the program with `arguments` behind `prefix` and returns its exit status (-1 when it did not
+    /// exit normally). Its output goes to the file "output".
+    int runProgram(const std::string& prefix, const std::string& arguments) {
+        const std::string command = "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
+                                    "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 " + prefix +
+                                    " '" DASHMOOR_EXECUTABLE "' --bundle '" DASHMOOR_SOURCE_DIR "' " +
+                                    arguments + " > '" + m_folder + "/output' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /// The pixels of a captured PNG as R, G, B, A bytes; `width` and `height` receive its size.
+    std::vector<std::uint8_t> readCapture(const std::string& fileName, int& width, int& height) {
+        io::FileInputStream file(fileName);
+        lang::Ptr<img::ImageReader> reader = new img::ImageReader(file, io::FILEFORMAT_PNG);
+        width = reader->surfaceWidth();
+        height = reader->surfaceHeight();
+        const img::SurfaceFormat rgba(img::SurfaceFormat::A8B8G8R8);
+        std::vector<std::uint8_t> pixels(rgba.getMemoryUsage(width, height));
+        reader->readSurface(pixels.data(), rgba.getMemoryUsage(width, 1), width, height, rgba, nullptr,
+                            img::SurfaceFormat());
+        return pixels;
+    }
+
+    void expectWhiteFrame(const std::string& fileName) {
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint8_t> pixels = readCapture(fileName, width, height);
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 768);
+        std::size_t notWhite = 0;
+        for (std::uint8_t byte : pixels) {
+            notWhite += byte != 0xFF;
+        }
+        EXPECT_EQ(notWhite, 0u);
+    }
+
+    std::string output() {
+        std::string text;
+        if (FILE* file = std::fopen((m_folder + "/output").c_str(), "rb")) {
+            char buffer[4096];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+                text.append(buffer, got);
+            }
+            std::fclose(file);
+        }
+        return text;
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(ShellSmokeTest, HeadlessRunDrawsAndCapturesTheLastFrame) {
+    const std::string capture = m_folder + "/frame.png";
+    ASSERT_EQ(runProgram("", "--headless --frames 3 --capture '" + capture + "'"), 0) << output();
+    expectWhiteFrame(capture);
+}
+
+TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsAClearedFrameAndQuits) {
+    const std::string capture = m_folder + "/window.png";
+    // Under the address sanitizer, the leak check stays with the headless run: D-Bus (opened by SDL) and the
+    // GL driver that X unloads at exit keep allocations of their own.
+    ASSERT_EQ(runProgram("SDL_VIDEODRIVER=x11 ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" xvfb-run -a -s "
+                         "'-screen 0 1280x1024x24'",
+                         "--frames 3 --capture '" + capture + "'"),
+              0)
+        << output();
+    expectWhiteFrame(capture);
+}
+
+TEST_F(ShellSmokeTest, BadCommandLineFailsWithAMessage) {
+    EXPECT_EQ(runProgram("", "--headless --frames none"), 1);
+    EXPECT_NE(output().find("--frames needs a positive number, not \"none\""), std::string::npos) << output();
+}
+
+TEST_F(ShellSmokeTest, MissingBundleFailsWithAMessage) {
+    EXPECT_EQ(runProgram("ZELMAR_BUNDLE=/nonexistent", "--headless --bundle /nonexistent"), 1);
+    EXPECT_NE(output().find("[ERROR]"), std::string::npos) << output();
+}
+
+} // namespace

@@ -1,0 +1,374 @@
+#include "ShellFixture.h"
+
+#include <framework/ShellOSInterface.h>
+#include <gmock/gmock.h>
+#include <gr/Context.h>
+#include <gr/GraphicsException.h>
+#include <lang/Event.h>
+#include <lang/Log.h>
+#include <lang/log/Event.h>
+#include <lang/log/Listener.h>
+#include <stdexcept>
+#include <support/ExceptionMessage.h>
+
+namespace framework::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class AppControllerTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        m_links.push_back(lang::event::listen(App::EVENT_ACTIVATE, [this](bool active) {
+            calls.push_back(std::string("EVENT_ACTIVATE ") + (active ? "true" : "false"));
+        }));
+        m_links.push_back(lang::event::listen(App::EVENT_ACTIVATE_AUDIO, [this](bool active) {
+            calls.push_back(std::string("EVENT_ACTIVATE_AUDIO ") + (active ? "true" : "false"));
+        }));
+        m_links.push_back(lang::event::listen(App::EVENT_UPDATE, [this](float, gr::Context* context) {
+            calls.push_back("EVENT_UPDATE");
+            EXPECT_EQ(context, controller->context());
+        }));
+    }
+
+private:
+    std::vector<lang::Ptr<lang::event::Link>> m_links;
+};
+
+TEST_F(AppControllerTest, LaunchCreatesTheAppOnceAndRunsTheRequestedFrames) {
+    start();
+    ASSERT_NE(controller->context(), nullptr);
+    EXPECT_EQ(contextAtInit, controller->context());
+    EXPECT_EQ(app, App::get());
+    take();
+
+    EXPECT_EQ(controller->run(5), 0);
+
+    std::vector<std::string> frames;
+    for (int i = 0; i < 5; ++i) {
+        frames.push_back("update");
+        frames.push_back("EVENT_UPDATE");
+    }
+    EXPECT_EQ(take(), frames);
+    EXPECT_EQ(app->lastFlags, App::FLAG_UPDATE | App::FLAG_DRAW);
+    EXPECT_EQ(host.frame(), 6); // the poll after the last frame sees the quit
+}
+
+TEST_F(AppControllerTest, LaunchSequenceRunsFactoryThenInitBeforeAnyActivation) {
+    start();
+    EXPECT_THAT(take(), ElementsAre("factory", "init", "activate true", "EVENT_ACTIVATE true",
+                                    "activateAudio true", "EVENT_ACTIVATE_AUDIO true"));
+}
+
+TEST_F(AppControllerTest, DtIsClockTimeClampedToATenthOfASecond) {
+    struct Step {
+        std::int64_t advance;
+        float dt;
+    };
+    const Step steps[] = {
+        {0, 0.0f},       // first frame right after becoming active
+        {16000, 0.016f}, // an ordinary frame
+        {500000, 0.1f},  // a stall
+        {-200000, 0.0f}, // the clock went backwards
+        {100000, 0.1f},  // exactly the limit
+        {50000, 0.05f},
+    };
+    start();
+    float expectedTime = 0;
+    for (const Step& step : steps) {
+        now += step.advance;
+        controller->update();
+        ASSERT_FALSE(app->dts.empty());
+        EXPECT_FLOAT_EQ(app->dts.back(), step.dt) << "after advancing " << step.advance << " us";
+        expectedTime += step.dt;
+    }
+    EXPECT_EQ(app->dts.size(), std::size(steps));
+    EXPECT_FLOAT_EQ(controller->context()->time(), expectedTime);
+}
+
+TEST_F(AppControllerTest, BecomingActiveRestartsTheClock) {
+    start();
+    controller->resignActive();
+    now += 5000000;
+    controller->becomeActive();
+    now += 10000;
+    controller->update();
+    ASSERT_EQ(app->dts.size(), 1u);
+    EXPECT_FLOAT_EQ(app->dts[0], 0.01f);
+}
+
+TEST_F(AppControllerTest, AnUpdateInsideAnUpdateDoesNothing) {
+    start();
+    int nested = 0;
+    app->onUpdate = [&] {
+        ++nested;
+        controller->update();
+    };
+    controller->update();
+    controller->update();
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(app->dts.size(), 2u);
+}
+
+TEST_F(AppControllerTest, NoUpdatesWhileInactive) {
+    start();
+    controller->resignActive();
+    controller->update();
+    EXPECT_TRUE(app->dts.empty());
+}
+
+TEST_F(AppControllerTest, ResigningMakesTheActivationCallsWithFalse) {
+    start();
+    take();
+    controller->resignActive();
+    EXPECT_THAT(take(), ElementsAre("activate false", "EVENT_ACTIVATE false", "activateAudio false",
+                                    "EVENT_ACTIVATE_AUDIO false"));
+    controller->resignActive();
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(AppControllerTest, StartingARunningDriverAgainRepeatsNoActivation) {
+    start();
+    take();
+    controller->startUpdate();
+    controller->becomeActive();
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(controller->updating());
+}
+
+TEST_F(AppControllerTest, UpdatesStoppedByTheOSInterfaceStayStoppedAcrossActivation) {
+    start();
+    controller->os().stopUpdate();
+    take();
+    controller->resignActive();
+    controller->becomeActive();
+    EXPECT_TRUE(take().empty());
+    EXPECT_FALSE(controller->updating());
+
+    controller->os().startUpdate();
+    EXPECT_THAT(take(), ElementsAre("activate true", "EVENT_ACTIVATE true", "activateAudio true",
+                                    "EVENT_ACTIVATE_AUDIO true"));
+}
+
+TEST_F(AppControllerTest, OSStartUpdateWhileInactiveStartsNothing) {
+    start();
+    controller->resignActive();
+    controller->os().stopUpdate();
+    controller->os().startUpdate();
+    EXPECT_FALSE(controller->updating());
+}
+
+// A call posted while a frame runs its deferred calls is aged from the next frame on, by each frame's dt
+// once: with a delay of 0.15 s and frames of 0.1 s it runs in the third frame.
+TEST_F(AppControllerTest, DeferredCallsAgeOncePerFrame) {
+    static const lang::event::Event<void()> FIRST;
+    static const lang::event::Event<void()> DELAYED;
+    int firstFrame = 0;
+    int firstRuns = 0;
+    int delayedFrame = 0;
+    int frame = 0;
+    auto first = lang::event::listen(FIRST, [&] {
+        firstFrame = frame;
+        ++firstRuns;
+        lang::event::post(DELAYED); // due at once: runs in the same frame
+    });
+    auto delayed = lang::event::listen(DELAYED, [&] {
+        delayedFrame = frame;
+        lang::event::postDelay(0.15f, FIRST);
+    });
+    start();
+    lang::event::post(FIRST);
+    for (frame = 1; frame <= 4; ++frame) {
+        now += 100000;
+        controller->update();
+        if (frame == 1) {
+            EXPECT_EQ(firstFrame, 1);
+            EXPECT_EQ(delayedFrame, 1) << "a call due in the same frame runs in it";
+        }
+    }
+    EXPECT_EQ(firstFrame, 3);
+    EXPECT_EQ(firstRuns, 2);
+}
+
+TEST_F(AppControllerTest, TouchesReachTheAppAndTheFirstFingerIsTheMouse) {
+    std::vector<std::string> touchEvents;
+    auto began = lang::event::listen(App::EVENT_TOUCH_BEGAN, [&](const TouchEvent& touch) {
+        touchEvents.push_back("began " + std::to_string(touch.id));
+    });
+    auto moved = lang::event::listen(App::EVENT_TOUCH_MOVED, [&](const TouchEvent& touch) {
+        touchEvents.push_back("moved " + std::to_string(touch.id));
+    });
+    auto ended = lang::event::listen(App::EVENT_TOUCH_ENDED, [&](const TouchEvent& touch) {
+        touchEvents.push_back("ended " + std::to_string(touch.id));
+    });
+    host.setTouches(HeadlessHost::parseTouchScript("0 began 7 10 20\n"
+                                                   "0 began 9 30 40\n"
+                                                   "1 moved 9 31 41\n"
+                                                   "1 moved 7 11 21\n"
+                                                   "2 ended 9 32 42\n"
+                                                   "3 cancelled 7 12 22\n"));
+    start();
+    take();
+    controller->run(4);
+
+    EXPECT_THAT(touchEvents, ElementsAre("began 7", "began 9", "moved 9", "moved 7", "ended 9", "ended 7"));
+    std::vector<std::string> input;
+    for (const std::string& call : take()) {
+        if (call != "update" && call != "EVENT_UPDATE") {
+            input.push_back(call);
+        }
+    }
+    EXPECT_THAT(input, ElementsAre("mouseMove 10,20", "keyDown 57", "mouseMove 11,21", "mouseMove 12,22",
+                                   "keyUp 57"));
+    EXPECT_TRUE(app->touches().empty());
+    EXPECT_FALSE(app->isKeyDown(ViewController::MOUSE_KEY));
+    EXPECT_FALSE(controller->viewController().mouseFinger());
+}
+
+TEST_F(AppControllerTest, StartingTheDriverForgetsTheMouseFinger) {
+    start();
+    controller->viewController().touchBegan(TouchEvent{3, 1, 1});
+    ASSERT_TRUE(controller->viewController().mouseFinger());
+    controller->resignActive();
+    EXPECT_FALSE(controller->viewController().mouseFinger());
+    controller->becomeActive();
+    take();
+    controller->viewController().touchBegan(TouchEvent{4, 2, 2});
+    EXPECT_THAT(take(), ElementsAre("mouseMove 2,2", "keyDown 57"));
+}
+
+TEST_F(AppControllerTest, RendererListPicksTheFirstThatWorks) {
+    struct Case {
+        const char* config;
+        const char* message; // empty when a renderer is chosen
+    };
+    const Case cases[] = {
+        {"", "No renderer was chosen"},
+        {"renderer = { }", "No renderer was chosen"},
+        {"renderer = { \"gles1\" }", "No renderer was chosen"},
+        {"renderer = { \"dx11\", \"xna\", \"vulkan\" }", "No renderer was chosen"},
+        {"renderer = { \"gles1\", \"gles2\" }", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        writeConfig(c.config);
+        HeadlessHost local(WIDTH, HEIGHT);
+        AppController shell(local, {"program"});
+        const std::string message = support::messageOf<gr::GraphicsException>([&] { shell.launch(); });
+        if (*c.message) {
+            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(App::get(), nullptr);
+        } else {
+            EXPECT_EQ(message, "nothing thrown");
+            EXPECT_EQ(shell.selectedRenderer(), 1);
+            shell.terminate();
+        }
+    }
+}
+
+TEST_F(AppControllerTest, TerminateDeletesTheAppAndClosesTheHost) {
+    start();
+    take();
+    controller->terminate();
+    EXPECT_THAT(take(), ElementsAre("activate false", "EVENT_ACTIVATE false", "activateAudio false",
+                                    "EVENT_ACTIVATE_AUDIO false"));
+    EXPECT_EQ(App::get(), nullptr);
+    EXPECT_EQ(controller->context(), nullptr);
+    EXPECT_EQ(host.glHost(), nullptr);
+}
+
+TEST_F(AppControllerTest, ConfigurationFileMayBeNamedOnTheCommandLine) {
+    writeConfig("framerate = 15", "config.lua");
+    writeConfig("renderer = { \"gles2\" }\nframerate = 30\nbits = 32\n", "other.lua");
+    start({"program", "other.lua"});
+    EXPECT_EQ(controller->config().framerate, 30);
+    EXPECT_EQ(controller->config().bits, 32);
+    EXPECT_EQ(controller->config().width, WIDTH);
+    ASSERT_EQ(controller->os().getCommandLineArguments().size(), 2u);
+}
+
+TEST_F(AppControllerTest, AnOrientationOutsideTheAllowedListBecomesTheFirstAllowed) {
+    struct Case {
+        const char* autoOrientations;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"", 0}, {"autoOrientations = { 90, 270 }", 1}, {"autoOrientations = { 180, 0 }", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoOrientations);
+        writeConfig(std::string("renderer = { \"gles2\" }\n") + c.autoOrientations);
+        HeadlessHost local(WIDTH, HEIGHT);
+        AppController shell(local, {"program"});
+        shell.launch();
+        EXPECT_EQ(shell.config().orientation, c.orientation);
+        EXPECT_EQ(static_cast<int>(shell.context()->orientation()), c.orientation);
+        shell.terminate();
+    }
+}
+
+TEST_F(AppControllerTest, MissingConfigurationFileFailsTheLaunch) {
+    AppController shell(host, {"program", "missing.lua"});
+    EXPECT_NE(support::messageOf<lang::Exception>([&] { shell.launch(); }), "nothing thrown");
+    EXPECT_EQ(App::get(), nullptr);
+}
+
+TEST_F(AppControllerTest, NoRegisteredFactoryFailsTheLaunch) {
+    setAppFactory(nullptr);
+    AppController shell(host, {"program"});
+    EXPECT_EQ(support::messageOf<lang::Exception>([&] { shell.launch(); }),
+              "No application factory was registered");
+}
+
+TEST_F(AppControllerTest, ResolutionChangeResetsTheContextAndTellsTheApp) {
+    start();
+    take();
+    controller->os().setResolution(32, 24);
+    EXPECT_THAT(take(), ElementsAre("resolutionChanged"));
+    EXPECT_EQ(controller->context()->width(), 32);
+    EXPECT_EQ(controller->context()->height(), 24);
+}
+
+TEST(AppControllerFrameInterval, SixtyDividedByTheFrameRateAndNeverZero) {
+    const std::pair<int, int> cases[] = {{60, 1}, {30, 2}, {45, 1}, {20, 3}, {1, 60},
+                                         {0, 1},  {-5, 1}, {61, 1}, {120, 1}};
+    for (const auto& [framerate, interval] : cases) {
+        EXPECT_EQ(AppController::frameInterval(framerate), interval) << "framerate " << framerate;
+    }
+}
+
+// Prints every log record to standard error, where the death test looks.
+class StderrLogger : public lang::log::Listener {
+public:
+    StderrLogger() { lang::log::addListener(this); }
+    ~StderrLogger() override { lang::log::removeListener(this); }
+    void onLogEvent(const lang::log::Event& event) override {
+        std::fprintf(stderr, "%s\n", event.message.c_str());
+    }
+};
+
+using AppControllerDeathTest = ShellFixture;
+
+TEST_F(AppControllerDeathTest, AnExceptionEscapingAFrameEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[] { throw std::runtime_error("boom"); },
+         "Unhandled exception, terminating. Exception message: boom"},
+        {[] { throw 42; }, "Unhandled exception, terminating\n"},
+    };
+    for (const auto& [thrower, message] : cases) {
+        EXPECT_EXIT(
+            {
+                StderrLogger logger;
+                start();
+                app->onUpdate = thrower;
+                controller->update();
+                std::fprintf(stderr, "survived\n");
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), message);
+    }
+}
+
+} // namespace
+} // namespace framework::test

@@ -1,0 +1,143 @@
+#include <GLES2/gl2.h>
+#include <cstdlib>
+#include <framework/HeadlessHost.h>
+#include <framework/ShellOptions.h>
+#include <framework/linux/Framebuffer.h>
+#include <gr/GraphicsException.h>
+#include <gr/gles2/GLTable.h>
+#include <gr/gles2/HeadlessGLHost.h>
+#include <gtest/gtest.h>
+#include <io/DirectoryRoots.h>
+#include <lang/Exception.h>
+#include <support/ExceptionMessage.h>
+#include <sys/stat.h>
+
+namespace framework {
+namespace {
+
+TEST(HeadlessHostTouchScript, ReadsOneTouchPerLine) {
+    const auto touches = HeadlessHost::parseTouchScript("# comment\n"
+                                                        "\n"
+                                                        "0 began 1 10 20\n"
+                                                        "  4 moved 2 -3 40  \n"
+                                                        "5 ended 1 0 0\n"
+                                                        "6 cancelled 2 7 8\n");
+    ASSERT_EQ(touches.size(), 4u);
+    EXPECT_EQ(touches[0].phase, HeadlessHost::ScriptedTouch::BEGAN);
+    EXPECT_EQ(touches[1].frame, 4);
+    EXPECT_EQ(touches[1].id, 2);
+    EXPECT_EQ(touches[1].x, -3);
+    EXPECT_EQ(touches[1].y, 40);
+    EXPECT_EQ(touches[2].phase, HeadlessHost::ScriptedTouch::ENDED);
+    EXPECT_EQ(touches[3].phase, HeadlessHost::ScriptedTouch::CANCELLED);
+}
+
+TEST(HeadlessHostTouchScript, MalformedLinesNameTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0 began 1 10", "Touch script line 1: expected \"<frame> <phase> <id> <x> <y>\""},
+        {"# ok\n0 began 1 10 20 30", "Touch script line 2: expected \"<frame> <phase> <id> <x> <y>\""},
+        {"x began 1 10 20", "Touch script line 1: expected \"<frame> <phase> <id> <x> <y>\""},
+        {"-1 began 1 10 20", "Touch script line 1: expected \"<frame> <phase> <id> <x> <y>\""},
+        {"1 began 99999999999 1 1", "Touch script line 1: expected \"<frame> <phase> <id> <x> <y>\""},
+        {"0 pressed 1 10 20", "Touch script line 1: unknown phase \"pressed\""},
+    };
+    for (const auto& [text, message] : cases) {
+        EXPECT_EQ(support::messageOf<lang::Exception>([&] { HeadlessHost::parseTouchScript(text); }), message)
+            << text;
+    }
+    EXPECT_EQ(
+        support::messageOf<lang::Exception>([] { HeadlessHost::readTouchScript("/nonexistent/touches"); }),
+        "Cannot read the touch script /nonexistent/touches");
+}
+
+TEST(HeadlessHost, MakesOnlyTheGles2Renderer) {
+    HeadlessHost host(16, 8);
+    EXPECT_FALSE(host.init(0, 16, false));
+    EXPECT_EQ(host.glHost(), nullptr);
+    ASSERT_TRUE(host.init(1, 16, false));
+    ASSERT_NE(host.glHost(), nullptr);
+    EXPECT_EQ(host.glHost()->width(), 16);
+    host.close();
+    EXPECT_EQ(host.glHost(), nullptr);
+}
+
+TEST(ShellFramebuffer, AnIncompleteFramebufferIsAnError) {
+    gr::gles2::HeadlessGLHost gl(8, 8);
+    EXPECT_EQ(support::messageOf<gr::GraphicsException>([] { detail::checkFramebufferComplete(); }),
+              "nothing thrown");
+    GLuint empty = 0;
+    gr::gles2::gl().genFramebuffers(1, &empty);
+    gr::gles2::gl().bindFramebuffer(GL_FRAMEBUFFER, empty);
+    const std::string message =
+        support::messageOf<gr::GraphicsException>([] { detail::checkFramebufferComplete(); });
+    EXPECT_EQ(message.rfind("Incomplete framebuffer: missing attachment", 0), 0u) << message;
+    gr::gles2::gl().bindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer());
+    gr::gles2::gl().deleteFramebuffers(1, &empty);
+}
+
+TEST(ShellOptions, ParsesTheShellsOwnOptionsAndKeepsTheRest) {
+    const char* argv[] = {"prog", "--bundle",  "/b",    "--settings", "s.json",  "--headless", "--frames",
+                          "5",    "--touches", "t.txt", "--capture",  "out.png", "other.lua"};
+    const ShellOptions options = ShellOptions::parse(static_cast<int>(std::size(argv)), argv);
+    EXPECT_EQ(options.bundle, "/b");
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.frames, 5);
+    EXPECT_EQ(options.touches, "t.txt");
+    EXPECT_EQ(options.capture, "out.png");
+    EXPECT_EQ(options.arguments, (std::vector<std::string>{"prog", "other.lua"}));
+}
+
+TEST(ShellOptions, HeadlessRunsOneFrameUnlessToldOtherwise) {
+    const char* headless[] = {"prog", "--headless"};
+    EXPECT_EQ(ShellOptions::parse(2, headless).frames, 1);
+    const char* desktop[] = {"prog"};
+    EXPECT_EQ(ShellOptions::parse(1, desktop).frames, 0);
+}
+
+TEST(ShellOptions, BadCommandLinesAreRefused) {
+    const std::pair<std::vector<const char*>, const char*> cases[] = {
+        {{"prog", "--frames"}, "--frames needs a value"},
+        {{"prog", "--frames", "0"}, "--frames needs a positive number, not \"0\""},
+        {{"prog", "--frames", "3x"}, "--frames needs a positive number, not \"3x\""},
+        {{"prog", "--frames", "99999999999"}, "--frames needs a positive number, not \"99999999999\""},
+        {{"prog", "--bundle"}, "--bundle needs a value"},
+        {{"prog", "--fullscreen"}, "Unknown option --fullscreen"},
+    };
+    for (const auto& [argv, message] : cases) {
+        EXPECT_EQ(support::messageOf<lang::Exception>(
+                      [&] { ShellOptions::parse(static_cast<int>(argv.size()), argv.data()); }),
+                  message);
+    }
+}
+
+TEST(ShellOptions, BundleComesFromTheOptionThenTheEnvironmentThenTheBuild) {
+    ::unsetenv("ZELMAR_BUNDLE");
+    EXPECT_EQ(chooseBundleFolder("", "/build"), "/build/");
+    ::setenv("ZELMAR_BUNDLE", "/env/", 1);
+    EXPECT_EQ(chooseBundleFolder("", "/build"), "/env/");
+    EXPECT_EQ(chooseBundleFolder("/option", "/build"), "/option/");
+    ::unsetenv("ZELMAR_BUNDLE");
+}
+
+TEST(ShellOptions, DirectoriesFollowXdgAndArePrivate) {
+    char pattern[] = "/tmp/shell-xdg-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    setUpDirectories("/bundle");
+    EXPECT_EQ(io::detail::bundlePath(), "/bundle/");
+    EXPECT_EQ(io::detail::appdataPath(), root + "/data/dashmoor-companion/");
+    EXPECT_EQ(io::detail::fileCachePath(), root + "/cache/dashmoor-companion/");
+    struct stat info {};
+    ASSERT_EQ(::stat((root + "/data/dashmoor-companion").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((root + "/cache/dashmoor-companion").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
+    std::system(("rm -rf '" + root + "'").c_str());
+}
+
+} // namespace
+} // namespace framework
