@@ -27,6 +27,21 @@ std::string numberText(lua_Number number) {
     return text;
 }
 
+/// Whether a lookup in the value at `index` cannot raise for want of an "__index": a table, or a value
+/// whose metatable has one.
+bool indexable(lua_State* L, int index) {
+    if (lua_istable(L, index)) {
+        return true;
+    }
+    if (!lua_getmetatable(L, index)) {
+        return false;
+    }
+    lua_getfield(L, -1, "__index");
+    const bool found = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return found;
+}
+
 /// The block of an entity userdata of the binding type.
 struct EntityBox {
     Entity* entity;
@@ -172,6 +187,11 @@ void Lua::registerLuaHandler(const std::string& key, const std::string& path) {
     lua_getglobal(L, "registerHandlerInit");
     pushEntity(L, getEntity());
     lua_getglobal(L, "Ecs");
+    if (!indexable(L, -1)) {
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "\nerror finding table: %s",
+                       "Ecs");
+        return;
+    }
     lua_getfield(L, -1, key.c_str());
     lua_remove(L, -2);
     const int eventValue = lua_gettop(L);
@@ -185,6 +205,9 @@ void Lua::registerLuaHandler(const std::string& key, const std::string& path) {
         if (!lua_istable(L, -1)) {
             lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "\nerror finding table: %s",
                            part.c_str());
+            if (!indexable(L, -1)) {
+                return; // indexing it would raise outside any protected call
+            }
         }
         last = path.substr(dot + 1);
     }
