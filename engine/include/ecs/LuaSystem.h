@@ -90,8 +90,8 @@ private:
 /// come from the loader table ("print", "refreshScript", "_G", "this") and then from the global table.
 class LuaSystem::LuaLoader : public lua::LuaObject {
 public:
-    /// Builds the loader table on `state` and the root folder table, stored as the global `folder` with the
-    /// path "data/<folder>".
+    /// Builds the loader table on `state` and the root folder table, stored as the global named `folder`,
+    /// with the path "data/<folder>".
     LuaLoader(LuaSystem* system, lua::LuaState* state, std::string folder);
     ~LuaLoader() override;
 
