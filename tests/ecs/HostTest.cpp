@@ -142,11 +142,21 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
     const lang::Identifier earlier("test::InternedBeforeTheLibrary");
     ecs::host::getSystems(); // the first use
 
-    const Journal types{
-        "ecs::Bundle",       "ecs::ResourceScope", "ecs::StateMachine",    "ecs::Tag",
-        "ecs::Transform",    "ecs::EntityEvent",   "ecs::AnimationSystem", "ecs::AudioSystem",
-        "ecs::BundleSystem", "ecs::LayoutSystem",  "ecs::ResourceSystem",  "ecs::StateMachineSystem",
-        "ecs::TagSystem"};
+    const Journal types{"ecs::Bundle",
+                        "ecs::Lua",
+                        "ecs::ResourceScope",
+                        "ecs::StateMachine",
+                        "ecs::Tag",
+                        "ecs::Transform",
+                        "ecs::EntityEvent",
+                        "ecs::AnimationSystem",
+                        "ecs::AudioSystem",
+                        "ecs::BundleSystem",
+                        "ecs::LayoutSystem",
+                        "ecs::LuaSystem",
+                        "ecs::ResourceSystem",
+                        "ecs::StateMachineSystem",
+                        "ecs::TagSystem"};
     Journal lines;
     Journal functions;
     for (std::size_t i = 0; i < log.records.size(); ++i) {

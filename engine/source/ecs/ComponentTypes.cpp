@@ -7,6 +7,8 @@
 #include <ecs/BundleSystem.h>
 #include <ecs/EntityEvent.h>
 #include <ecs/LayoutSystem.h>
+#include <ecs/Lua.h>
+#include <ecs/LuaSystem.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/ResourceSystem.h>
 #include <ecs/StateMachine.h>
@@ -49,6 +51,7 @@ host::ComponentFactory& componentFactory() {
 void registerComponentTypes() {
     host::ComponentFactory& factory = componentFactory();
     registerComponentType<Bundle>(factory);
+    registerComponentType<Lua>(factory);
     registerComponentType<ResourceScope>(factory);
     registerComponentType<StateMachine>(factory);
     registerComponentType<Tag>(factory);
@@ -58,6 +61,7 @@ void registerComponentTypes() {
     registerComponentType<AudioSystem>(factory);
     registerComponentType<BundleSystem>(factory);
     registerComponentType<LayoutSystem>(factory);
+    registerComponentType<LuaSystem>(factory);
     registerComponentType<ResourceSystem>(factory);
     registerComponentType<StateMachineSystem>(factory);
     registerComponentType<TagSystem>(factory);

@@ -6,6 +6,7 @@
 #include <ecs/BoxDimension.h>
 #include <ecs/Camera.h>
 #include <ecs/Layout.h>
+#include <ecs/Lua.h>
 #include <ecs/resource/AssetManagers.h>
 #include <ecs/resource/Bundle.h>
 #include <ecs/resource/BundleManager.h>
@@ -24,6 +25,7 @@ void registerLibrary() {
         util::detail::Registrar<BoxDimension>::registrar();
         util::detail::Registrar<Camera::ProjectionType>::registrar();
         util::detail::Registrar<Layout::ScaleMode>::registrar();
+        lang::detail::Registrar<Entity*>::registrar(); // declared by scripts on ecs::Lua
         registerComponentTypes();
         resource::detail::registerAssetManagerCreator(resource::Bundle::assetType(), [] {
             return lang::Ptr<resource::Manager>(new resource::BundleManager);

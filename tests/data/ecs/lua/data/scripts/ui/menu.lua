@@ -1,0 +1,2 @@
+_G.menuLoads = (_G.menuLoads or 0) + 1
+title = "Menu"
