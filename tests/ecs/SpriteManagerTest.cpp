@@ -182,7 +182,8 @@ TEST_F(SpriteAssets, OnlyDatAndJsonSheetsHaveALoader) {
             EXPECT_EQ(std::string(e.what()), message);
         }
     }
-    ecs::resource::setSheetLoader(".dat", [] { return lang::Ptr<game::SheetLoader>(new game::SheetLoaderDAT); });
+    ecs::resource::setSheetLoader(".dat",
+                                  [] { return lang::Ptr<game::SheetLoader>(new game::SheetLoaderDAT); });
     EXPECT_TRUE(sprites().sheets().empty());
 }
 

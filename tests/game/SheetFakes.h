@@ -5,6 +5,7 @@
 
 #include "gr/StubContext.h"
 #include "io/TestFiles.h"
+
 #include <gr/Image.h>
 #include <gr/Texture.h>
 #include <io/DirectoryRoots.h>
@@ -48,7 +49,8 @@ public:
         draws.push_back(Draw{x, y, w, h, {uv[0], uv[1], uv[2], uv[3]}});
     }
     void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*, gr::Shader*) override {}
+    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*,
+              gr::Shader*) override {}
     void blt(int, int, const void*, int, int, int, int, const img::SurfaceFormat&) override {}
     void clear() override {}
     int width() const override { return 256; }
@@ -79,7 +81,9 @@ public:
 /// A fresh bundle folder for the test's lifetime.
 class BundleFolder {
 public:
-    BundleFolder() : m_previous(io::detail::bundlePath()) { io::detail::setBundlePath(m_folder.path() + "/"); }
+    BundleFolder() : m_previous(io::detail::bundlePath()) {
+        io::detail::setBundlePath(m_folder.path() + "/");
+    }
     ~BundleFolder() { io::detail::setBundlePath(m_previous); }
     BundleFolder(const BundleFolder&) = delete;
     BundleFolder& operator=(const BundleFolder&) = delete;

@@ -1,5 +1,6 @@
 #include "ChunkBytes.h"
 #include "SheetFakes.h"
+
 #include <game/CompoSpriteSet.h>
 #include <game/SheetLoaderDAT.h>
 #include <gtest/gtest.h>
@@ -43,10 +44,10 @@ protected:
 TEST_F(SheetLoaderDATTest, ReadsSpritesAndTheImageBesideTheFile) {
     ChunkBytes other;
     other.i32(1).i32(2).i32(3); // 12 bytes of an unknown chunk
-    m_bundle.write("sheets/ui.dat", ChunkBytes::file("QZ3D", {spriteChunk("ui.png", {"a", "b"}),
-                                                             ChunkBytes::chunk("WHAT", other),
-                                                             spriteChunk("ignored.png", {"z"}, 2),
-                                                             spriteChunk("ui2.png", {"c"})}));
+    m_bundle.write(
+        "sheets/ui.dat",
+        ChunkBytes::file("QZ3D", {spriteChunk("ui.png", {"a", "b"}), ChunkBytes::chunk("WHAT", other),
+                                  spriteChunk("ignored.png", {"z"}, 2), spriteChunk("ui2.png", {"c"})}));
     m_bundle.write("sheets/ui.png", "png");
     m_bundle.write("sheets/ui2.png", "png");
     const Ptr<game::SpriteSheet> sheet = m_loader.loadSheet(&m_context, "sheets/ui.dat");
@@ -179,7 +180,8 @@ TEST_F(CompositeDAT, BadFilesAreRefused) {
     const std::pair<Bytes, std::string> cases[] = {
         {ChunkBytes::file("ABCD", {}), "Malformed Composite Sprite file: "},
         {bigTotal, "Malformed Composprite file: "},
-        {ChunkBytes::file("QZ3D", {ChunkBytes::chunk("COMP", missing)}), "Sprite \"nowhere\" not loaded while loading "},
+        {ChunkBytes::file("QZ3D", {ChunkBytes::chunk("COMP", missing)}),
+         "Sprite \"nowhere\" not loaded while loading "},
     };
     for (const auto& [bytes, start] : cases) {
         const std::string message = support::messageOf<lang::Exception>([&] { load(bytes); });

@@ -1,4 +1,5 @@
 #include "SheetFakes.h"
+
 #include <game/CompoSpriteSet.h>
 #include <game/SheetLoaderJSON.h>
 #include <gtest/gtest.h>
@@ -62,7 +63,8 @@ TEST_F(SheetLoaderJSONTest, ScaleValues) {
 }
 
 TEST_F(SheetLoaderJSONTest, TexturePackerFramesAreNamedByBaseNameAndPivotedAtTheCentre) {
-    const Ptr<game::SpriteSheet> sheet = fromText(R"({"meta": {"app": ")" + TEXTURE_PACKER + R"("}, "frames": [
+    const Ptr<game::SpriteSheet> sheet =
+        fromText(R"({"meta": {"app": ")" + TEXTURE_PACKER + R"("}, "frames": [
         {"filename": "a/b.c.png", "frame": {"x": 100, "y": 50, "w": 10, "h": 20}, "rotated": true},
         {"filename": "ICON", "frame": {"x": 0, "y": 0, "w": 7, "h": 9}, "rotated": false, "trimmed": true}]})");
     const game::Sprite* rotated = sheet->getSprite("b.c");
@@ -97,8 +99,9 @@ TEST_F(SheetLoaderJSONTest, TheToolFieldPicksTheDialect) {
     };
     for (const auto& [app, expected] : cases) {
         const std::string message = support::messageOf<lang::Exception>([&] {
-            fromText(R"({"meta": {"app": ")" + app +
-                     R"("}, "frames": [{"filename": "f", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}, "rotated": false}]})");
+            fromText(
+                R"({"meta": {"app": ")" + app +
+                R"("}, "frames": [{"filename": "f", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}, "rotated": false}]})");
             throw lang::Exception(lang::Format("loaded"));
         });
         EXPECT_EQ(message, expected) << "\"" << app << "\"";
@@ -197,8 +200,9 @@ TEST_F(CompositeJSON, FilesWithoutCompositesOrOfAnotherToolOrSprite) {
 
     m_bundle.write("missing.json", R"({"meta": {"app": "Adobe", "sheet": "ui"}, "compo": [{"name": "c",
         "sprites": [{"name": "Z", "x": 0, "y": 0}]}]})");
-    EXPECT_EQ(support::messageOf<lang::Exception>([&] { m_loader.loadCompositeSet("missing.json", m_sheets); }),
-              "Sprite \"Z\" not loaded while loading missing.json");
+    EXPECT_EQ(
+        support::messageOf<lang::Exception>([&] { m_loader.loadCompositeSet("missing.json", m_sheets); }),
+        "Sprite \"Z\" not loaded while loading missing.json");
 }
 
 } // namespace

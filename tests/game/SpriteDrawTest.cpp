@@ -1,4 +1,5 @@
 #include "SheetFakes.h"
+
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ TEST(SpriteDraw, ASpriteOutlivesItsSheetAndStillDraws) {
     const Ptr<FakeImage> image = new FakeImage;
     Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
     const Ptr<game::Sprite> kept = sheet->createSprite("s", 0, 0, 4, 4, 2, 2, game::Sprite::ROTATION_NONE);
-    const Ptr<game::Sprite> replaced = sheet->createSprite("r", 0, 0, 4, 4, 2, 2, game::Sprite::ROTATION_NONE);
+    const Ptr<game::Sprite> replaced =
+        sheet->createSprite("r", 0, 0, 4, 4, 2, 2, game::Sprite::ROTATION_NONE);
     sheet->createSprite("r", 0, 0, 8, 8, 4, 4, game::Sprite::ROTATION_NONE);
     EXPECT_EQ(kept->getSheet(), sheet.get());
     EXPECT_EQ(replaced->getSheet(), nullptr); // the sheet no longer holds it
