@@ -29,6 +29,7 @@ using LineRange = std::pair<std::int32_t, std::int32_t>;
 std::vector<LineRange> wrapLines(int maxWidth, IFont& font, const std::string& text, int& maxLineWidth);
 
 /// wrapLines of a text already split into code points.
-std::vector<LineRange> wrapLinesUTF32(int maxWidth, IFont& font, const std::u32string& text, int& maxLineWidth);
+std::vector<LineRange> wrapLinesUTF32(int maxWidth, IFont& font, const std::u32string& text,
+                                      int& maxLineWidth);
 
 } // namespace game
