@@ -3,6 +3,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/DataInputStream.h>
 #include <string>
+#include <utility>
 
 namespace io {
 class InputStream;
@@ -72,6 +73,8 @@ public:
     int size() const { return m_size; }
     /// Moves to the end of the current chunk's payload, whatever was read of it.
     void skipChunk();
+    /// Changes the malformed-file message, for formats that tell it by their magic.
+    void setMalformedPattern(std::string pattern) { m_malformed = std::move(pattern); }
     /// Throws io::IOException with the malformed message.
     [[noreturn]] void malformed() const;
 

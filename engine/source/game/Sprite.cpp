@@ -10,8 +10,8 @@ Sprite::Sprite(SpriteSheet* sheet, const std::string& name, int x, int y, int wi
     : m_sheet(sheet), m_name(name), m_x(static_cast<std::int16_t>(x)), m_y(static_cast<std::int16_t>(y)),
       m_width(static_cast<std::int16_t>(width)), m_height(static_cast<std::int16_t>(height)),
       m_pivotX(static_cast<std::int16_t>(pivotX)), m_pivotY(static_cast<std::int16_t>(pivotY)) {
-    gr::Image* const image = sheet ? sheet->getImage() : nullptr;
-    gr::Texture* const texture = image ? image->getTexture() : nullptr;
+    m_image = sheet ? sheet->getImage() : nullptr;
+    gr::Texture* const texture = m_image ? m_image->getTexture() : nullptr;
     if (!texture) {
         return;
     }
@@ -32,6 +32,46 @@ Sprite::Sprite(SpriteSheet* sheet, const std::string& name, int x, int y, int wi
         m_uv[1] = {right, top};
         m_uv[2] = {left, bottom};
         m_uv[3] = {right, bottom};
+    }
+}
+
+Sprite::~Sprite() = default;
+
+gr::Image* Sprite::getImage() const {
+    return m_image.get();
+}
+
+void Sprite::drawScaled(gr::Context* context, float x, float y, float scaleX, float scaleY,
+                        const Anchor& anchor) const {
+    switch (anchor.vertical) {
+    case Anchor::PIVOT:
+    case Anchor::BASELINE:
+        y -= m_pivotY * scaleY;
+        break;
+    case Anchor::BOTTOM:
+        y -= m_height * scaleY;
+        break;
+    case Anchor::VCENTER:
+        y -= (m_height >> 1) * scaleY;
+        break;
+    default:
+        break;
+    }
+    switch (anchor.horizontal) {
+    case Anchor::PIVOT:
+        x -= m_pivotX * scaleX;
+        break;
+    case Anchor::RIGHT:
+        x -= m_width * scaleX;
+        break;
+    case Anchor::HCENTER:
+        x -= (m_width >> 1) * scaleX;
+        break;
+    default:
+        break;
+    }
+    if (m_image) {
+        m_image->draw(context, x, y, m_width * scaleX, m_height * scaleY, m_uv);
     }
 }
 

@@ -4,7 +4,11 @@
 
 namespace game {
 
-SpriteSheet::~SpriteSheet() = default;
+SpriteSheet::~SpriteSheet() {
+    for (const auto& entry : m_sprites) {
+        entry.second->m_sheet = nullptr;
+    }
+}
 
 void SpriteSheet::loadImage(gr::Context* context, io::InputStream& stream) {
     lang::Ptr<gr::Image> image = context->createImage(stream, stream.toString());
@@ -19,6 +23,9 @@ void SpriteSheet::loadImage(gr::Context* context, const std::string& fileName) {
 Sprite* SpriteSheet::createSprite(const std::string& name, int x, int y, int width, int height, int pivotX,
                                   int pivotY, Sprite::SourceRotation rotation) {
     lang::Ptr<Sprite>& entry = m_sprites[name];
+    if (entry) {
+        entry->m_sheet = nullptr;
+    }
     entry = new Sprite(this, name, x, y, width, height, pivotX, pivotY, rotation);
     return entry.get();
 }
