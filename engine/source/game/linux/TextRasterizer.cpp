@@ -1,6 +1,7 @@
 #include "game/linux/TextRasterizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <unordered_map>
@@ -116,6 +117,7 @@ struct TextRasterizer::Glyph {
 struct TextRasterizer::Face {
     FT_Face face = nullptr;
     std::unordered_map<char32_t, Glyph> glyphs;
+    const Glyph* latin[256] = {}; ///< glyphs of the first 256 code points, once rendered
     ~Face() {
         if (face) {
             FT_Done_Face(face);
@@ -186,6 +188,17 @@ std::vector<std::string> TextRasterizer::faceNames() {
 TextRasterizer::~TextRasterizer() = default;
 
 const TextRasterizer::Glyph* TextRasterizer::glyph(char32_t code) {
+    if (code < 256) {
+        const Glyph*& known = m_face->latin[code];
+        if (!known) {
+            known = load(code);
+        }
+        return known;
+    }
+    return load(code);
+}
+
+const TextRasterizer::Glyph* TextRasterizer::load(char32_t code) {
     auto found = m_face->glyphs.find(code);
     if (found != m_face->glyphs.end()) {
         return &found->second;
@@ -232,26 +245,42 @@ void TextRasterizer::draw(const std::u32string& text, std::uint8_t* pixels, int 
     const std::uint8_t g = channel(green);
     const std::uint8_t b = channel(blue);
     const std::uint8_t a = channel(alpha);
+    // The premultiplied pixel of each coverage, for the usual case of drawing onto nothing.
+    std::uint8_t shades[256][4];
+    for (int c = 0; c < 256; ++c) {
+        const int cover = scale(c, a);
+        shades[c][0] = scale(r, cover);
+        shades[c][1] = scale(g, cover);
+        shades[c][2] = scale(b, cover);
+        shades[c][3] = static_cast<std::uint8_t>(cover);
+    }
     long pen = 0;
     for (char32_t code : text) {
         const Glyph& shape = *glyph(code);
         const int x0 = static_cast<int>(pen / 64) + shape.left;
         const int y0 = m_ascender - shape.top;
         pen += shape.advance;
+        const int firstColumn = std::max(0, -x0);
+        const int endColumn = std::min(shape.width, width - x0);
         for (int row = std::max(0, -y0); row < shape.rows && y0 + row < height; ++row) {
-            std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y0 + row) * pitch;
+            std::uint8_t* out =
+                pixels + static_cast<std::ptrdiff_t>(y0 + row) * pitch + static_cast<std::ptrdiff_t>(x0) * 4;
             const std::uint8_t* in = shape.coverage.data() + static_cast<std::ptrdiff_t>(row) * shape.width;
-            for (int column = std::max(0, -x0); column < shape.width && x0 + column < width; ++column) {
-                const int cover = scale(in[column], a);
-                if (cover == 0) {
+            for (int column = firstColumn; column < endColumn; ++column) {
+                const std::uint8_t* shade = shades[in[column]];
+                if (shade[3] == 0) {
                     continue;
                 }
-                std::uint8_t* pixel = out + static_cast<std::ptrdiff_t>(x0 + column) * 4;
-                const int keep = 255 - cover;
-                pixel[0] = static_cast<std::uint8_t>(scale(r, cover) + scale(pixel[0], keep));
-                pixel[1] = static_cast<std::uint8_t>(scale(g, cover) + scale(pixel[1], keep));
-                pixel[2] = static_cast<std::uint8_t>(scale(b, cover) + scale(pixel[2], keep));
-                pixel[3] = static_cast<std::uint8_t>(cover + scale(pixel[3], keep));
+                std::uint8_t* pixel = out + static_cast<std::ptrdiff_t>(column) * 4;
+                if (pixel[3] == 0) {
+                    std::memcpy(pixel, shade, 4);
+                    continue;
+                }
+                const int keep = 255 - shade[3];
+                pixel[0] = static_cast<std::uint8_t>(shade[0] + scale(pixel[0], keep));
+                pixel[1] = static_cast<std::uint8_t>(shade[1] + scale(pixel[1], keep));
+                pixel[2] = static_cast<std::uint8_t>(shade[2] + scale(pixel[2], keep));
+                pixel[3] = static_cast<std::uint8_t>(shade[3] + scale(pixel[3], keep));
             }
         }
     }

@@ -49,6 +49,7 @@ private:
 
     TextRasterizer() = default;
     const Glyph* glyph(char32_t code);
+    const Glyph* load(char32_t code);
 
     std::unique_ptr<Face> m_face;
     int m_ascender = 0;
