@@ -7,3 +7,9 @@
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
     return "alloc_dealloc_mismatch=0";
 }
+
+// fontconfig keeps a little of what it allocates while it parses its configuration files at start-up, with
+// nothing left pointing at it; that memory is the library's, taken once per process.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

@@ -108,6 +108,11 @@ protected:
         game::LabelPool::instance().clear();
     }
 
+    void TearDown() override {
+        game::LabelPool::instance().clear(); // its images go before their context
+        gltest::ContextGLTest::TearDown();
+    }
+
     static game::LabelPool& pool() { return game::LabelPool::instance(); }
 
     /// An empty label image of `width` x `height` A8B8G8R8 pixels.
