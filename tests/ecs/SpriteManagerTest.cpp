@@ -3,6 +3,7 @@
 #include <array>
 #include <ecs/resource/AssetManagers.h>
 #include <ecs/resource/SpriteManager.h>
+#include <game/SheetLoaderDAT.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
 #include <support/JSONText.h>
@@ -172,6 +173,7 @@ TEST_F(SpriteAssets, OnlyDatAndJsonSheetsHaveALoader) {
         {"ui", "Unsupported sprite sheet file \"ui\": the extension must be \".dat\" or \".json\""},
         {"ui.dat", "No sheet loader is set for \"ui.dat\""},
     };
+    ecs::resource::setSheetLoader(".dat", {});
     for (const auto& [file, message] : cases) {
         try {
             m_scope->load<game::Sprite>(file);
@@ -180,6 +182,8 @@ TEST_F(SpriteAssets, OnlyDatAndJsonSheetsHaveALoader) {
             EXPECT_EQ(std::string(e.what()), message);
         }
     }
+    ecs::resource::setSheetLoader(".dat",
+                                  [] { return lang::Ptr<game::SheetLoader>(new game::SheetLoaderDAT); });
     EXPECT_TRUE(sprites().sheets().empty());
 }
 

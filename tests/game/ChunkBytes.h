@@ -57,7 +57,8 @@ public:
         return out.bytes;
     }
     /// A whole file: magic, total of the chunk area, the chunks.
-    static std::vector<unsigned char> file(const char* magic, const std::vector<std::vector<unsigned char>>& chunks) {
+    static std::vector<unsigned char> file(const char* magic,
+                                           const std::vector<std::vector<unsigned char>>& chunks) {
         ChunkBytes area;
         for (const auto& c : chunks) {
             area.raw(c);

@@ -1,14 +1,15 @@
 #include "ChunkBytes.h"
+
 #include <game/ChunkReader.h>
 #include <gtest/gtest.h>
-#include <support/ExceptionMessage.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
+#include <support/ExceptionMessage.h>
 
 namespace {
 
-using game::detail::chunkTag;
 using game::detail::ChunkReader;
+using game::detail::chunkTag;
 using game::test::ChunkBytes;
 
 io::ByteArrayInputStream memory(const std::vector<unsigned char>& bytes) {
@@ -25,7 +26,8 @@ TEST(ChunkReader, WalksChunksAndSkipsWhatIsLeftOfEach) {
     first.i16(7).i16(8).i16(9);
     ChunkBytes second;
     second.i32(42);
-    auto bytes = ChunkBytes::file("QZ3D", {ChunkBytes::chunk("ABCD", first), ChunkBytes::chunk("SPRT", second)});
+    auto bytes =
+        ChunkBytes::file("QZ3D", {ChunkBytes::chunk("ABCD", first), ChunkBytes::chunk("SPRT", second)});
     auto stream = memory(bytes);
     ChunkReader in(stream, "Malformed QZ3D file: {0}");
     ASSERT_EQ(in.readMagic(), chunkTag("QZ3D"));

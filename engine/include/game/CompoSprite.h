@@ -25,13 +25,13 @@ public:
         Entry(const std::string& entryName, Sprite* entrySprite, const math::float2& entryPosition)
             : name(entryName), sprite(entrySprite), position(entryPosition) {}
 
-        std::string name;                ///< the item's key in its composite
-        lang::Ptr<Sprite> sprite;        ///< the sprite shown; held, so it outlives its sheet if need be
-        math::float2 position;           ///< where the sprite's pivot lands
-        math::float2 scale{1.0f, 1.0f};  ///< along x and y
-        math::float2 flip{1.0f, 1.0f};   ///< −1 mirrors that axis
-        float rotation = 0.0f;           ///< radians
-        bool visible = true;             ///< invisible entries take no part in the bounds
+        std::string name;               ///< the item's key in its composite
+        lang::Ptr<Sprite> sprite;       ///< the sprite shown; held, so it outlives its sheet if need be
+        math::float2 position;          ///< where the sprite's pivot lands
+        math::float2 scale{1.0f, 1.0f}; ///< along x and y
+        math::float2 flip{1.0f, 1.0f};  ///< −1 mirrors that axis
+        float rotation = 0.0f;          ///< radians
+        bool visible = true;            ///< invisible entries take no part in the bounds
     };
 
     using Entries = std::vector<lang::Ptr<Entry>>;

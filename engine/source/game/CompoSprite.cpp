@@ -28,8 +28,10 @@ CompoSprite::Entry* CompoSprite::addSprite(const std::string& name, float x, flo
 
 CompoSprite::Entry* CompoSprite::addSprite(const std::string& spriteName, const std::string& itemName,
                                            Sprite* sprite, const math::float2& position,
-                                           const math::float2& scale, const math::float2& flip, float rotation) {
-    lang::Ptr<Entry> entry = new Entry(itemName.empty() ? spriteName : spriteName + "#" + itemName, sprite, position);
+                                           const math::float2& scale, const math::float2& flip,
+                                           float rotation) {
+    lang::Ptr<Entry> entry =
+        new Entry(itemName.empty() ? spriteName : spriteName + "#" + itemName, sprite, position);
     entry->scale = scale;
     entry->flip = flip;
     entry->rotation = rotation;

@@ -89,7 +89,7 @@ void readCompositesKVRL(detail::ChunkReader& in, CompoSpriteSet& set, const Shee
 void SheetLoaderDAT::readSheet(gr::Context* context, io::InputStream& stream, SpriteSheet& sheet,
                                const std::string& fileName) {
     detail::ChunkReader in(stream, "Malformed QZ3D file: {0}");
-    if (in.remaining() < 4 || in.readMagic() != QZ3D) {
+    if (in.readMagic() != QZ3D) {
         return;
     }
     in.readTotal();

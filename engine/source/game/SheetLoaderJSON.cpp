@@ -140,14 +140,15 @@ void SheetLoaderJSON::readSheet(gr::Context* context, io::InputStream& stream, S
 
     if (isTexturePacker(app)) {
         if (!root.hasArray("frames")) {
-            throw lang::Exception(lang::Format("Unsupported TexturePacker JSON sheet format (use JSON Array format instead)"));
+            throw lang::Exception(
+                lang::Format("Unsupported TexturePacker JSON sheet format (use JSON Array format instead)"));
         }
         for (const util::JSON& frame : root.getArray("frames")) {
             const util::JSON& rect = frame.get("frame");
             const int w = rect.getInt("w");
             const int h = rect.getInt("h");
-            sheet.createSprite(baseName(frame.getString("filename")), rect.getInt("x"), rect.getInt("y"), w, h,
-                               w / 2, h / 2,
+            sheet.createSprite(baseName(frame.getString("filename")), rect.getInt("x"), rect.getInt("y"), w,
+                               h, w / 2, h / 2,
                                frame.getBool("rotated") ? Sprite::ROTATION_90_CW : Sprite::ROTATION_NONE);
         }
     } else if (isSecondExporter(app)) {

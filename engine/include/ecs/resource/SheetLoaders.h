@@ -6,7 +6,8 @@
 #include <string>
 
 /// The sprite-sheet loaders by file extension: ".dat" for the chunked binary format, ".json" for the JSON
-/// format. The sprite manager and the resource scopes pick a loader through them.
+/// format. The sprite manager and the resource scopes pick a loader through them; game::SheetLoaderDAT and
+/// game::SheetLoaderJSON are set from the start.
 ///
 /// Main thread only.
 namespace ecs::resource {

@@ -1,4 +1,6 @@
 #include <ecs/resource/SheetLoaders.h>
+#include <game/SheetLoaderDAT.h>
+#include <game/SheetLoaderJSON.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
 #include <map>
@@ -8,7 +10,10 @@ namespace ecs::resource {
 namespace {
 
 std::map<std::string, SheetLoaderCreator>& creators() {
-    static std::map<std::string, SheetLoaderCreator> instance;
+    static std::map<std::string, SheetLoaderCreator> instance{
+        {".dat", [] { return lang::Ptr<game::SheetLoader>(new game::SheetLoaderDAT); }},
+        {".json", [] { return lang::Ptr<game::SheetLoader>(new game::SheetLoaderJSON); }},
+    };
     return instance;
 }
 
