@@ -15,6 +15,7 @@
 #include <ecs/ResourceScope.h>
 #include <ecs/ResourceSystem.h>
 #include <ecs/resource/SheetLoaders.h>
+#include <game/IFont.h>
 #include <game/SheetLoader.h>
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
@@ -144,6 +145,31 @@ inline std::string describe(const lang::Object* object) {
     return object ? static_cast<const Made*>(object)->description : "null";
 }
 
+/// A font that tells how it was made, and draws nothing.
+class MadeFont : public game::IFont {
+public:
+    explicit MadeFont(std::string how) : description(std::move(how)) {}
+    const std::string description;
+
+    void drawString(gr::Context*, const std::string&, float, float, game::Anchor, float, float) override {}
+    void drawString(gr::Context*, const std::string&, int, int, float, float, game::Anchor, float,
+                    float) override {}
+    std::string filter(const std::string& text) override { return text; }
+    bool isCharacterSupported(int) override { return true; }
+    int getStringWidth(const std::string&, int, int) override { return 0; }
+    int getStringHeight(const std::string&, int, int) override { return 0; }
+    int getHeight() override { return 0; }
+    int getMaxAscending() override { return 0; }
+    int getMaxDescending() override { return 0; }
+    int getLeading() override { return 0; }
+    int getTracking() override { return 0; }
+    gr::Rect getBounds(const std::string&, game::Anchor, int, int) override { return {}; }
+};
+
+inline std::string describe(const game::IFont* font) {
+    return font ? static_cast<const MadeFont*>(font)->description : "null";
+}
+
 /// The fonts offered by the "operating system" of the tests.
 inline std::vector<std::string>& offeredFonts() {
     static std::vector<std::string> names;
@@ -154,15 +180,15 @@ inline std::vector<std::string>& offeredFonts() {
 /// in hex>", "clip <file> <stream|whole>".
 inline ecs::ResourceScope::MediaLoaders describingLoaders() {
     ecs::ResourceScope::MediaLoaders loaders;
-    loaders.bitmapFont = [](gr::Context*, const std::string& file) -> lang::Ptr<lang::Object> {
+    loaders.bitmapFont = [](gr::Context*, const std::string& file) -> lang::Ptr<game::IFont> {
         io::BundleInputStream stream(file); // a missing file fails as a real font would
-        return new Made("bitmap " + file);
+        return new MadeFont("bitmap " + file);
     };
     loaders.systemFont = [](gr::Context*, const std::string& name, int size,
-                            std::uint32_t argb) -> lang::Ptr<lang::Object> {
+                            std::uint32_t argb) -> lang::Ptr<game::IFont> {
         char colour[16];
         std::snprintf(colour, sizeof colour, "%08X", argb);
-        return new Made("system " + name + "/" + std::to_string(size) + "/" + colour);
+        return new MadeFont("system " + name + "/" + std::to_string(size) + "/" + colour);
     };
     loaders.fontNames = [] { return offeredFonts(); };
     loaders.audioClip = [](const std::string& file, bool stream) -> lang::Ptr<lang::Object> {

@@ -4,6 +4,7 @@
 #include <ecs/Component.h>
 #include <ecs/TypeIdentifier.h>
 #include <functional>
+#include <game/IFont.h>
 #include <lang/Identifier.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
@@ -62,14 +63,15 @@ public:
     static inline const TypeIdentifier TYPE{"ecs::ResourceScope"};
 
     /// A font as the scope keeps it.
-    using Font = lang::Object;
+    using Font = game::IFont;
     /// A sound clip as the scope keeps it.
     using AudioClip = lang::Object;
     /// An asset of an asset manager: (asset type, asset id).
     using AssetRef = std::pair<lang::Identifier, lang::Identifier>;
 
     /// How scopes make fonts and clips. A loader that is not set makes the operation that needs it throw
-    /// lang::Exception.
+    /// lang::Exception. The font loaders start set: game::BitmapFont, game::SystemFont (a face the system
+    /// lacks, or none, gives "DejaVu Sans") and game::SystemFont::getAvailableFontNames.
     struct MediaLoaders {
         /// The bitmap font of a bundle file.
         std::function<lang::Ptr<Font>(gr::Context* context, const std::string& fileName)> bitmapFont;

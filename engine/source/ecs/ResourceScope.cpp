@@ -6,7 +6,10 @@
 #include <ecs/ResourceSystem.h>
 #include <ecs/resource/AssetBase.h>
 #include <ecs/resource/SheetLoaders.h>
+#include <game/BitmapFont.h>
 #include <game/Sprite.h>
+#include <game/SystemFont.h>
+#include <gr/Color.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
@@ -15,8 +18,28 @@
 namespace ecs {
 namespace {
 
+/// The face of last resort, which every machine of the project has.
+const char* const FALLBACK_FACE = "DejaVu Sans";
+
+ResourceScope::MediaLoaders defaultLoaders() {
+    ResourceScope::MediaLoaders media;
+    media.bitmapFont = [](gr::Context* context,
+                          const std::string& fileName) -> lang::Ptr<ResourceScope::Font> {
+        return new game::BitmapFont(context, fileName);
+    };
+    media.systemFont = [](gr::Context* context, const std::string& name, int size,
+                          std::uint32_t argb) -> lang::Ptr<ResourceScope::Font> {
+        const std::vector<std::string>& offered = game::SystemFont::getAvailableFontNames();
+        const bool known = std::find(offered.begin(), offered.end(), name) != offered.end();
+        return new game::SystemFont(context, known ? name : FALLBACK_FACE, size, gr::Color(argb),
+                                    game::SystemFont::NORMAL);
+    };
+    media.fontNames = [] { return game::SystemFont::getAvailableFontNames(); };
+    return media;
+}
+
 ResourceScope::MediaLoaders& loaders() {
-    static ResourceScope::MediaLoaders instance;
+    static ResourceScope::MediaLoaders instance = defaultLoaders();
     return instance;
 }
 
