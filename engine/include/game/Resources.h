@@ -5,6 +5,7 @@
 #include <audio/AudioOutput.h>
 #include <cstdint>
 #include <functional>
+#include <game/SpriteProvider.h>
 #include <io/PathName.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
@@ -33,7 +34,7 @@ class Sprite;
 ///
 /// Names are matched byte for byte. Main thread only; the registry takes no lock (the output's feeder
 /// thread has locks of its own).
-class Resources : public lang::Object {
+class Resources : public lang::Object, public SpriteProvider {
 public:
     /// What a sprite name stands for.
     struct SpriteEntry {
@@ -107,7 +108,7 @@ public:
     void setSprite(const std::string& name, const SpriteEntry& entry);
 
     /// The sprite registered under `name` when its entry is a plain sprite; null otherwise.
-    Sprite* getSprite(const std::string& name) const;
+    Sprite* getSprite(const std::string& name) const override;
 
     gr::Context* context() const { return m_context; }
     const std::string& locale() const { return m_locale; }
