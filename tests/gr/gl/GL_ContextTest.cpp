@@ -344,3 +344,33 @@ TEST_F(GL_ContextTest, TheDeviceDrawsTrianglesWithTheFirstPassProgram) {
 }
 
 } // namespace
+
+namespace {
+
+/// A context that keeps its textures' pixels to restore them after hibernation.
+class ShadowingGLContext : public gr::gles2::GL_Context {
+public:
+    ShadowingGLContext(int width, int height, PresentCallback onPresent)
+        : GL_Context(width, height, ORIENTATION_0, onPresent) {
+        setTextureShadowingEnabled(true);
+    }
+};
+
+void presentNothing() {}
+
+} // namespace
+
+TEST_F(GL_ContextTest, ShadowedTexturesLeaveTheContextsListWhenDestroyed) {
+    context = nullptr;
+    lang::Ptr<gr::Context> shadowing = new ShadowingGLContext(320, 480, &presentNothing);
+    lang::Ptr<gr::Texture> kept = shadowing->createTexture(4, 4, 0, img::SurfaceFormat::A8B8G8R8, 0);
+    lang::Ptr<gr::Texture> dropped = shadowing->createTexture(4, 4, 0, img::SurfaceFormat::A8B8G8R8, 0);
+    dropped = nullptr;
+    // Restoring walks the list: a freed texture left in it would be used after its end.
+    shadowing->hibernateContext();
+    shadowing->resumeContext();
+    EXPECT_EQ(kept->width(), 4);
+    // A texture that outlives its context no longer reaches it.
+    shadowing = nullptr;
+    kept = nullptr;
+}

@@ -65,6 +65,9 @@ public:
     /// Unbinds every texture from units 0 to 7 (the cache's units, at most the device's), deletes the GL
     /// objects and waits for GL to finish. Unit 0 is left active.
     void deallocate();
+    /// Called by the context that lists this texture when the context goes first: the texture no longer
+    /// reaches it.
+    void forgetContext() { m_context = nullptr; }
 
     int width() const override { return m_width; }
     int height() const override { return m_height; }

@@ -71,6 +71,9 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, Prese
 }
 
 GL_Context::~GL_Context() {
+    for (GL_Texture* texture : m_textures)
+        texture->forgetContext();
+    m_textures.clear();
     batcher()->reset();
     m_captureImage = nullptr;
     m_plainShader = nullptr;

@@ -6,6 +6,7 @@
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLExtensions.h>
 #include <gr/gles2/GLTable.h>
+#include <gr/gles2/GL_Context.h>
 #include <gr/gles2/GL_State.h>
 #include <gr/gles2/GL_Texture.h>
 #include <lang/Exception.h>
@@ -62,6 +63,9 @@ GL_Texture::GL_Texture(Context* context, int width, int height, int mipLevels, c
 }
 
 GL_Texture::~GL_Texture() {
+    // A context that shadows textures lists them to restore them later; it must not keep a freed one.
+    if (auto* context = dynamic_cast<GL_Context*>(m_context))
+        context->removeTexture(this);
     deallocate();
 }
 
