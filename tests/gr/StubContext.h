@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gr/NullContext.h"
+
 #include <functional>
 #include <gr/Context.h>
 #include <gr/GraphicsException.h>
@@ -12,7 +14,7 @@ namespace gr::test {
 /// A render context that draws nothing: every operation of the interface is implemented, the state is
 /// stored, and scene brackets and image loads are recorded so that tests can see the base class's
 /// portable logic at work.
-class StubContext : public Context {
+class StubContext : public NullContext<Context> {
 public:
     std::vector<std::string> calls;
     /// Called by createImage(stream, name) with the stream; its result is returned.
@@ -20,33 +22,10 @@ public:
     /// Thrown by beginScene() when set.
     bool failBeginScene = false;
 
-    Shader* createShader(const std::string&, int) override { return nullptr; }
-    Texture* createTexture(const std::string&) override { return nullptr; }
-    Texture* createTexture(int, int, int, const img::SurfaceFormat&, int) override { return nullptr; }
-    Texture* createCubeTexture(const std::string&) override { return nullptr; }
+    using NullContext::createImage;
     Image* createImage(io::InputStream& stream, const std::string& name) override {
         return onCreateImage ? onCreateImage(stream, name) : nullptr;
     }
-    Image* createImage(int, int, int, const img::SurfaceFormat&, UsageFlags) override { return nullptr; }
-    Primitive* createPrimitive(Primitive::PrimType, const VertexFormat&, int, int, UsageFlags) override {
-        return nullptr;
-    }
-    Primitive* getDynamicPrimitive(Primitive::PrimType, const VertexFormat&, int, int) override {
-        return nullptr;
-    }
-
-    void begin2D() override {}
-    void end2D() override {}
-    void drawLine2D(std::uint32_t, int, int, int, int, int) override {}
-    void drawLine2D(std::uint32_t, int*, int, int) override {}
-    void drawCircle2D(std::uint32_t, int, int, int, int) override {}
-    void fillTriangle2D(std::uint32_t, int, int, int, int, int, int) override {}
-    void fillRect2D(std::uint32_t, int, int, int, int, Blend) override {}
-    void fillCircle2D(std::uint32_t, int, int, int) override {}
-    void texturizeTriangle2D(Image*, const math::float4&, int, int, int, int, int, int) override {}
-    void texturizeRect2D(Image*, const math::float4&, int, int, int, int) override {}
-    void texturizeCircle2D(Image*, const math::float4&, int, int, int) override {}
-
     RenderState2D& getRenderState2D() override { return m_state; }
     const Rect& viewport() const override { return m_viewport; }
     img::SurfaceFormat SurfaceFormat() const override { return img::SurfaceFormat::B8G8R8; }

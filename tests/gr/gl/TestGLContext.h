@@ -2,40 +2,17 @@
 // A GL render context for shader and primitive tests: it holds the sort inputs and counts draws like the
 // real one, counts flushes, and draws nothing of its own.
 
+#include "gr/NullContext.h"
+
 #include <gr/gles2/GL_Context.h>
 #include <string>
 
 namespace gr::test {
 
-class TestGLContext : public gles2::GL_Context {
+class TestGLContext : public NullContext<gles2::GL_Context> {
 public:
     /// The number of flush() calls.
     int flushes = 0;
-
-    Shader* createShader(const std::string&, int) override { return nullptr; }
-    Texture* createTexture(const std::string&) override { return nullptr; }
-    Texture* createTexture(int, int, int, const img::SurfaceFormat&, int) override { return nullptr; }
-    Texture* createCubeTexture(const std::string&) override { return nullptr; }
-    Image* createImage(io::InputStream&, const std::string&) override { return nullptr; }
-    Image* createImage(int, int, int, const img::SurfaceFormat&, UsageFlags) override { return nullptr; }
-    Primitive* createPrimitive(Primitive::PrimType, const VertexFormat&, int, int, UsageFlags) override {
-        return nullptr;
-    }
-    Primitive* getDynamicPrimitive(Primitive::PrimType, const VertexFormat&, int, int) override {
-        return nullptr;
-    }
-
-    void begin2D() override {}
-    void end2D() override {}
-    void drawLine2D(std::uint32_t, int, int, int, int, int) override {}
-    void drawLine2D(std::uint32_t, int*, int, int) override {}
-    void drawCircle2D(std::uint32_t, int, int, int, int) override {}
-    void fillTriangle2D(std::uint32_t, int, int, int, int, int, int) override {}
-    void fillRect2D(std::uint32_t, int, int, int, int, Blend) override {}
-    void fillCircle2D(std::uint32_t, int, int, int) override {}
-    void texturizeTriangle2D(Image*, const math::float4&, int, int, int, int, int, int) override {}
-    void texturizeRect2D(Image*, const math::float4&, int, int, int, int) override {}
-    void texturizeCircle2D(Image*, const math::float4&, int, int, int) override {}
 
     RenderState2D& getRenderState2D() override { return m_state; }
     const Rect& viewport() const override { return m_viewport; }
