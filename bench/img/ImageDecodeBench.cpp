@@ -79,13 +79,10 @@ void decodeWithReader(benchmark::State& state, io::FileFormat format) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pixels.size()));
 }
 
-void BM_PNG_ImageReader(benchmark::State& state) {
-    decodeWithReader(state, io::FILEFORMAT_PNG);
-}
-
-void BM_PNG_stbi(benchmark::State& state) {
+/// Decodes the `format` file of the benchmark's size with stb_image into RGBA.
+void decodeWithStbi(benchmark::State& state, io::FileFormat format) {
     const int size = static_cast<int>(state.range(0));
-    const Bytes& file = encoded(io::FILEFORMAT_PNG, size);
+    const Bytes& file = encoded(format, size);
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
         stbi_uc* pixels =
@@ -96,6 +93,14 @@ void BM_PNG_stbi(benchmark::State& state) {
         stbi_image_free(pixels);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size * size * 4);
+}
+
+void BM_PNG_ImageReader(benchmark::State& state) {
+    decodeWithReader(state, io::FILEFORMAT_PNG);
+}
+
+void BM_PNG_stbi(benchmark::State& state) {
+    decodeWithStbi(state, io::FILEFORMAT_PNG);
 }
 
 void BM_JPEG_ImageReader(benchmark::State& state) {
@@ -103,18 +108,7 @@ void BM_JPEG_ImageReader(benchmark::State& state) {
 }
 
 void BM_JPEG_stbi(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
-    const Bytes& file = encoded(io::FILEFORMAT_JPG, size);
-    for (auto _ : state) {
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* pixels =
-            stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 4);
-        if (!pixels)
-            throw std::runtime_error("stb_image failed");
-        benchmark::DoNotOptimize(pixels);
-        stbi_image_free(pixels);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size * size * 4);
+    decodeWithStbi(state, io::FILEFORMAT_JPG);
 }
 
 void BM_JPEG_TurboJPEG(benchmark::State& state) {

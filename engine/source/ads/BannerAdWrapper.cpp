@@ -16,7 +16,7 @@ const char* networkText(const AdManagerDelegate::Network& network) {
 
 BannerAdWrapper::BannerAdWrapper(const Rect& frame, const std::string& pubId, const std::string& zoneId,
                                  bool expandable)
-    : m_package(MediationPackage::current()), _isExpandable(expandable), _pubId(pubId), _zoneId(zoneId),
+    : AdWrapper(pubId, zoneId), m_package(MediationPackage::current()), _isExpandable(expandable),
       m_frame(frame) {
     _adManager = m_package->createManager(false, this);
     AdLogger::log("%s: manager=%p", __func__, static_cast<void*>(_adManager.get()));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ads/AdWrapper.h"
 #include "ads/AdWrapperDelegates.h"
 
 #include <ads/AdManager.h>
-#include <ads/AdManagerDelegate.h>
 #include <ads/MediationPackage.h>
 #include <memory>
 #include <pf/OneShotTimer.h>
@@ -11,12 +11,10 @@
 
 namespace ads {
 
-class AdPresenter;
-
 /// The view that carries a banner or an expandable banner of the mediation package: it keeps the package's
 /// manager paused, so that ads come only from explicit requests, animates the banner in and out and hides
 /// an expandable that did not expand within 20 seconds. Main thread only.
-class BannerAdWrapper : public AdManagerDelegate {
+class BannerAdWrapper : public AdWrapper {
 public:
     static constexpr float EXPANDABLE_SHOW_TIMEOUT = 20.0f;
     static constexpr float SLIDE_SECONDS = 0.7f;
@@ -37,8 +35,6 @@ public:
 
     BannerAdWrapper(const Rect& frame, const std::string& pubId, const std::string& zoneId, bool expandable);
     ~BannerAdWrapper() override;
-    BannerAdWrapper(const BannerAdWrapper&) = delete;
-    BannerAdWrapper& operator=(const BannerAdWrapper&) = delete;
 
     void show();
     void hideAnimated(bool animated);
@@ -51,14 +47,8 @@ public:
     void expandableShowTimeout();
     void expandableAdExpansionEventRecognized();
 
-    const std::string& pubId() const { return _pubId; }
-    const std::string& zoneId() const { return _zoneId; }
-    const std::string& targetingText() const { return _targetingParams; }
-    void setTargetingText(const std::string& text) { _targetingParams = text; }
     bool isExpandable() const { return _isExpandable; }
     bool isExpanded() const { return _isExpanded; }
-    AdPresenter* viewController() const { return _viewController; }
-    void setViewController(AdPresenter* viewController) { _viewController = viewController; }
     BannerAdWrapperDelegate* delegate() const { return _delegate; }
     void setDelegate(BannerAdWrapperDelegate* delegate) { _delegate = delegate; }
 
@@ -82,10 +72,6 @@ public:
     void adViewHidden() override;
     void fullScreenPresented(const Network& network) override;
     void fullScreenDismissed(const Network& network) override;
-    std::string publisherId() override { return _pubId; }
-    std::string zone() override { return _zoneId; }
-    std::string targetingParams() override { return _targetingParams; }
-    AdPresenter* presenterForFullScreen() override { return _viewController; }
     bool runsFirstRequestFromCache() override { return false; }
     int anchor() override { return ANCHOR; }
     Size anchorPoint() override { return Size(); }
@@ -102,10 +88,6 @@ private:
     std::unique_ptr<AdManager> _adManager;
     pf::OneShotTimer _timer;
     bool _isExpandable;
-    std::string _pubId;
-    std::string _zoneId;
-    std::string _targetingParams;
-    AdPresenter* _viewController = nullptr;
     BannerAdWrapperDelegate* _delegate = nullptr;
 
     Rect m_frame;

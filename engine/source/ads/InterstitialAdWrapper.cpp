@@ -15,7 +15,7 @@ const char* networkText(const AdManagerDelegate::Network& network) {
 } // namespace
 
 InterstitialAdWrapper::InterstitialAdWrapper(const std::string& pubId, const std::string& zoneId)
-    : m_package(MediationPackage::current()), _pubId(pubId), _zoneId(zoneId) {
+    : AdWrapper(pubId, zoneId), m_package(MediationPackage::current()) {
     _adManager = m_package->createManager(true, this);
     AdLogger::log("%s: manager=%p", __func__, static_cast<void*>(_adManager.get()));
     setPaused(true);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ads/AdWrapper.h"
 #include "ads/AdWrapperDelegates.h"
 
 #include <ads/AdManager.h>
-#include <ads/AdManagerDelegate.h>
 #include <ads/MediationPackage.h>
 #include <memory>
 #include <pf/OneShotTimer.h>
@@ -11,11 +11,9 @@
 
 namespace ads {
 
-class AdPresenter;
-
 /// Drives the full-screen interstitials of the mediation package: the manager stays paused, and a show
 /// that does not reach the screen within 30 seconds is reported hidden. Main thread only.
-class InterstitialAdWrapper : public AdManagerDelegate {
+class InterstitialAdWrapper : public AdWrapper {
 public:
     static constexpr float SHOW_TIMEOUT = 30.0f;
     static constexpr double REQUEST_TIMEOUT = 5.0;
@@ -26,8 +24,6 @@ public:
 
     InterstitialAdWrapper(const std::string& pubId, const std::string& zoneId);
     ~InterstitialAdWrapper() override;
-    InterstitialAdWrapper(const InterstitialAdWrapper&) = delete;
-    InterstitialAdWrapper& operator=(const InterstitialAdWrapper&) = delete;
 
     void request();
     void precacheAd();
@@ -36,12 +32,6 @@ public:
     void invalidateTimer();
     void interstitialShowTimeout();
 
-    const std::string& pubId() const { return _pubId; }
-    const std::string& zoneId() const { return _zoneId; }
-    const std::string& targetingText() const { return _targetingParams; }
-    void setTargetingText(const std::string& text) { _targetingParams = text; }
-    AdPresenter* viewController() const { return _viewController; }
-    void setViewController(AdPresenter* viewController) { _viewController = viewController; }
     InterstitialAdWrapperDelegate* delegate() const { return _delegate; }
     void setDelegate(InterstitialAdWrapperDelegate* delegate) { _delegate = delegate; }
     bool isTimerRunning() const { return _timer.isRunning(); }
@@ -59,10 +49,6 @@ public:
     void fullScreenDismissed(const Network& network) override;
     void allNetworksFailedToLoad() override;
     void allNetworksFailedToLoadWithTimeout(bool timedOut) override;
-    std::string publisherId() override { return _pubId; }
-    std::string zone() override { return _zoneId; }
-    std::string targetingParams() override { return _targetingParams; }
-    AdPresenter* presenterForFullScreen() override { return _viewController; }
     bool runsFirstRequestFromCache() override { return true; }
     double requestTimeout() override { return REQUEST_TIMEOUT; }
     bool answersOrientationQuestions() override { return true; }
@@ -80,10 +66,6 @@ private:
     std::shared_ptr<MediationPackage> m_package;
     std::unique_ptr<AdManager> _adManager;
     pf::OneShotTimer _timer;
-    std::string _pubId;
-    std::string _zoneId;
-    std::string _targetingParams;
-    AdPresenter* _viewController = nullptr;
     InterstitialAdWrapperDelegate* _delegate = nullptr;
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);
 };

@@ -7,14 +7,21 @@ namespace gr {
 
 namespace {
 
+/// How the components of an encoding are stored.
+enum class Kind { NONE, FLOAT, SHORT, BYTE, PACKED5551, HALF };
+
 struct FormatInfo {
     int size;
     int dim;
+    Kind kind;
 };
 
 constexpr FormatInfo FORMAT_INFO[VertexFormat::DF_SIZE] = {
-    {0, 0}, {4, 1},  {2, 1}, {1, 1}, {8, 2}, {4, 2}, {2, 2}, {12, 3}, {6, 3},
-    {3, 3}, {16, 4}, {8, 4}, {4, 4}, {2, 4}, {4, 2}, {6, 3}, {8, 4},
+    {0, 0, Kind::NONE},  {4, 1, Kind::FLOAT},      {2, 1, Kind::SHORT},  {1, 1, Kind::BYTE},
+    {8, 2, Kind::FLOAT}, {4, 2, Kind::SHORT},      {2, 2, Kind::BYTE},   {12, 3, Kind::FLOAT},
+    {6, 3, Kind::SHORT}, {3, 3, Kind::BYTE},       {16, 4, Kind::FLOAT}, {8, 4, Kind::SHORT},
+    {4, 4, Kind::BYTE},  {2, 4, Kind::PACKED5551}, {4, 2, Kind::HALF},   {6, 3, Kind::HALF},
+    {8, 4, Kind::HALF},
 };
 
 constexpr const char* DATA_TYPE_NAMES[VertexFormat::DT_SIZE] = {
@@ -131,29 +138,20 @@ void VertexFormat::getData(DataFormat format, const void* src, math::float4* out
     const auto* p = static_cast<const unsigned char*>(src);
     const int dim = FORMAT_INFO[format].dim;
     float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    switch (format) {
-    case DF_FLOAT1:
-    case DF_FLOAT2:
-    case DF_FLOAT3:
-    case DF_FLOAT4:
+    switch (FORMAT_INFO[format].kind) {
+    case Kind::FLOAT:
         for (int i = 0; i < dim; ++i)
             c[i] = load<float>(p + 4 * i);
         break;
-    case DF_SHORT1:
-    case DF_SHORT2:
-    case DF_SHORT3:
-    case DF_SHORT4:
+    case Kind::SHORT:
         for (int i = 0; i < dim; ++i)
             c[i] = load<std::int16_t>(p + 2 * i);
         break;
-    case DF_BYTE1:
-    case DF_BYTE2:
-    case DF_BYTE3:
-    case DF_BYTE4:
+    case Kind::BYTE:
         for (int i = 0; i < dim; ++i)
             c[i] = static_cast<std::int8_t>(p[i]);
         break;
-    case DF_PACKED5551: {
+    case Kind::PACKED5551: {
         const auto word = load<std::uint16_t>(p);
         c[0] = static_cast<float>(word & 0x1Fu);
         c[1] = static_cast<float>((word >> 5) & 0x1Fu);
@@ -176,29 +174,20 @@ void VertexFormat::setData(DataFormat format, void* dst, const math::float4& val
     const int dim = FORMAT_INFO[format].dim;
     float c[4];
     components(value, c);
-    switch (format) {
-    case DF_FLOAT1:
-    case DF_FLOAT2:
-    case DF_FLOAT3:
-    case DF_FLOAT4:
+    switch (FORMAT_INFO[format].kind) {
+    case Kind::FLOAT:
         for (int i = 0; i < dim; ++i)
             store(p + 4 * i, c[i]);
         break;
-    case DF_SHORT1:
-    case DF_SHORT2:
-    case DF_SHORT3:
-    case DF_SHORT4:
+    case Kind::SHORT:
         for (int i = 0; i < dim; ++i)
             store(p + 2 * i, static_cast<std::uint16_t>(truncatedLowBits(c[i], 16)));
         break;
-    case DF_BYTE1:
-    case DF_BYTE2:
-    case DF_BYTE3:
-    case DF_BYTE4:
+    case Kind::BYTE:
         for (int i = 0; i < dim; ++i)
             p[i] = static_cast<unsigned char>(truncatedLowBits(c[i], 8));
         break;
-    case DF_PACKED5551: {
+    case Kind::PACKED5551: {
         const std::uint32_t word =
             (truncatedLowBits(c[0], 5) & 0x1Fu) | (truncatedLowBits(c[1], 5) & 0x1Fu) << 5 |
             (truncatedLowBits(c[2], 5) & 0x1Fu) << 10 | (std::fabs(c[3]) >= 1.0f ? 0x8000u : 0u);

@@ -97,26 +97,9 @@ void ImageReader::readBMPHeader() {
     m_bitsPerPixel = depth;
     m_scanlineBytes = static_cast<int>((static_cast<int64_t>(depth) * width + 31) / 32 * 4);
     m_bottomUp = true;
-    m_paletteFormat = SurfaceFormat();
-    switch (depth) {
-    case 4:
-        m_format = SurfaceFormat(SurfaceFormat::P4);
-        m_paletteFormat = SurfaceFormat(SurfaceFormat::X8B8G8R8);
-        break;
-    case 8:
-        m_format = SurfaceFormat(SurfaceFormat::P8);
-        m_paletteFormat = SurfaceFormat(SurfaceFormat::X8B8G8R8);
-        break;
-    case 16:
-        m_format = SurfaceFormat(SurfaceFormat::R5G5B5);
-        break;
-    case 24:
-        m_format = SurfaceFormat(SurfaceFormat::R8G8B8);
-        break;
-    default:
-        m_format = SurfaceFormat(SurfaceFormat::X8R8G8B8);
-        break;
-    }
+    const detail::PixelFormats formats = detail::pixelFormats(depth, SurfaceFormat::X8R8G8B8);
+    m_format = formats.format;
+    m_paletteFormat = formats.palette;
 }
 
 } // namespace img

@@ -67,22 +67,9 @@ void ImageReader::readTGAHeader() {
     m_bitsPerPixel = depth;
     m_bottomUp = (descriptor & 0x20) == 0;
     m_runLength = imageType > 8;
-    m_paletteFormat = SurfaceFormat();
-    switch (depth) {
-    case 8:
-        m_format = SurfaceFormat(SurfaceFormat::P8);
-        m_paletteFormat = SurfaceFormat(SurfaceFormat::X8B8G8R8);
-        break;
-    case 16:
-        m_format = SurfaceFormat(SurfaceFormat::R5G5B5);
-        break;
-    case 24:
-        m_format = SurfaceFormat(SurfaceFormat::R8G8B8);
-        break;
-    default:
-        m_format = SurfaceFormat(SurfaceFormat::A8R8G8B8);
-        break;
-    }
+    const detail::PixelFormats formats = detail::pixelFormats(depth, SurfaceFormat::A8R8G8B8);
+    m_format = formats.format;
+    m_paletteFormat = formats.palette;
 }
 
 void ImageReader::readTGARunLengthRow(uint8_t* row) {

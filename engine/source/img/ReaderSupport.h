@@ -39,5 +39,28 @@ inline void requireWritable(const SurfaceFormat& format, const char* fileType, c
     }
 }
 
+/// The surface format of uncompressed BMP or TGA pixels `depth` bits deep, and the palette's format for
+/// the palette depths (an empty format otherwise).
+struct PixelFormats {
+    SurfaceFormat format;
+    SurfaceFormat palette;
+};
+
+/// `wide` is the format of 32-bit pixels, which the file types read differently.
+inline PixelFormats pixelFormats(int depth, SurfaceFormat::SurfaceFormatType wide) {
+    switch (depth) {
+    case 4:
+        return {SurfaceFormat::P4, SurfaceFormat::X8B8G8R8};
+    case 8:
+        return {SurfaceFormat::P8, SurfaceFormat::X8B8G8R8};
+    case 16:
+        return {SurfaceFormat::R5G5B5, SurfaceFormat()};
+    case 24:
+        return {SurfaceFormat::R8G8B8, SurfaceFormat()};
+    default:
+        return {wide, SurfaceFormat()};
+    }
+}
+
 } // namespace detail
 } // namespace img
