@@ -6,6 +6,7 @@
 #include <ecs/ResourceSystem.h>
 #include <ecs/resource/AssetBase.h>
 #include <ecs/resource/SheetLoaders.h>
+#include <game/Resources.h>
 #include <game/Sprite.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
@@ -15,8 +16,21 @@
 namespace ecs {
 namespace {
 
+/// A clip of the bundle file `fileName`, made by the application's resource registry so that scenes and
+/// the registry decode sound the same way.
+lang::Ptr<ResourceScope::AudioClip> loadBundleClip(const std::string& fileName, bool stream) {
+    static const char* const NAME = "clip";
+    const lang::Ptr<game::Resources> registry = new game::Resources(nullptr);
+    registry->createAudio(fileName, NAME, stream);
+    return registry->getAudio(NAME);
+}
+
 ResourceScope::MediaLoaders& loaders() {
-    static ResourceScope::MediaLoaders instance;
+    static ResourceScope::MediaLoaders instance = [] {
+        ResourceScope::MediaLoaders defaults;
+        defaults.audioClip = &loadBundleClip;
+        return defaults;
+    }();
     return instance;
 }
 
@@ -67,6 +81,9 @@ void warn(int line, const char* message) {
 } // namespace
 
 void ResourceScope::setMediaLoaders(MediaLoaders media) {
+    if (!media.audioClip) {
+        media.audioClip = &loadBundleClip;
+    }
     loaders() = std::move(media);
 }
 
@@ -230,9 +247,6 @@ ResourceScope::Font* ResourceScope::createBitmapFont(const std::string& filename
 
 ResourceScope::AudioClip* ResourceScope::loadAudioClip(const std::string& filename, const std::string& id,
                                                        bool stream) {
-    if (!loaders().audioClip) {
-        throwNoLoader("audio clip", filename);
-    }
     const lang::Ptr<AudioClip> clip = loaders().audioClip(filename, stream);
     lang::Ptr<AudioClip>& entry = m_audioClips[id];
     if (entry) {
