@@ -200,7 +200,7 @@ TEST_F(Scope, TheDefaultClipLoaderDecodesBundleFilesStreamedOrWhole) {
         EXPECT_EQ(clip->dataSize(), int(pcm.size()));
         EXPECT_EQ(readAll(*clip), pcm);
     }
-    ASSERT_TRUE(support::writeBytes(m_folder / "tone.wav", {}));
+    write("tone.wav", "");
     EXPECT_EQ(readAll(*whole), pcm) << "a clip decoded whole no longer needs its file";
 }
 
