@@ -1,9 +1,10 @@
 #include "SceneSupport.h"
+#include "audio/OpenAL/AudioOutputImpl.h"
 
 #include <ecs/AudioSystem.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
-#include <lang/Format.h>
+#include <lang/WeakPtr.h>
 #include <string>
 #include <support/JSONText.h>
 #include <support/LogCapture.h>
@@ -11,31 +12,14 @@
 
 namespace {
 
+using audio::AudioOutput;
 using ecs::AudioSystem;
 using lang::Ptr;
 using support::parsed;
-using Journal = std::vector<std::string>;
 
-/// Writes what happens to the outputs to a journal: "build <channels>/<bits>/<rate>", "start", "stop".
-Journal& outputs() {
-    static Journal entries;
-    return entries;
-}
-
-class RecordingOutput : public AudioSystem::Output {
-public:
-    void startOutput() override { outputs().push_back("start"); }
-    void stopOutput() override { outputs().push_back("stop"); }
-};
-
-/// Builds recording outputs; a configuration of 3 channels is refused as the sound output refuses it.
-lang::Ptr<AudioSystem::Output> buildRecording(const AudioSystem::Configuration& c) {
-    if (c.channels == 3) {
-        throw lang::Exception(lang::Format("Unsupported count of channels while creating AudioOutput"));
-    }
-    outputs().push_back("build " + std::to_string(c.channels) + "/" + std::to_string(c.bitsPerSample) + "/" +
-                        std::to_string(c.samplesPerSecond));
-    return new RecordingOutput;
+/// How many times `output` has started streaming.
+int starts(const AudioOutput* output) {
+    return output->impl().feederThreadsStarted();
 }
 
 /// A component of the type named `type`, standing in for the audio listener and source.
@@ -48,46 +32,56 @@ private:
     lang::Identifier m_type;
 };
 
-class AudioSystemTest : public testing::Test {
-protected:
-    void SetUp() override {
-        outputs().clear();
-        AudioSystem::setOutputFactory(&buildRecording);
-    }
-    void TearDown() override { AudioSystem::setOutputFactory(nullptr); }
-};
+class AudioSystemTest : public testing::Test {};
 
 TEST_F(AudioSystemTest, ActivationBuildsTheOutputFromTheConfigurationAndStartsItOnce) {
     const Ptr<AudioSystem> audio = new AudioSystem;
     audio->deserialize(parsed(R"({"samplesPerSecond":22050})"));
     audio->activateAudio(true);
-    AudioSystem::Output* output = audio->getAudioOutput();
+    const Ptr<AudioOutput> output = audio->getAudioOutput();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->configuration().channels, 1);
+    EXPECT_EQ(output->configuration().bitsPerSample, 16);
+    EXPECT_EQ(output->configuration().sampleRate, 22050u);
     audio->activateAudio(true);
-    EXPECT_EQ(audio->getAudioOutput(), output);
-    EXPECT_EQ(outputs(), (Journal{"build 1/16/22050", "start"}));
+    EXPECT_EQ(audio->getAudioOutput(), output.get());
+    EXPECT_TRUE(output->isOutputStarted());
+    EXPECT_EQ(starts(output.get()), 1);
 
     audio->activateAudio(false);
     audio->activateAudio(false);
+    EXPECT_FALSE(output->isOutputStarted());
     audio->activateAudio(true);
-    EXPECT_EQ(audio->getAudioOutput(), output) << "the stopped output is started again";
-    EXPECT_EQ(outputs(), (Journal{"build 1/16/22050", "start", "stop", "start"}));
+    EXPECT_EQ(audio->getAudioOutput(), output.get()) << "the stopped output is started again";
+    EXPECT_TRUE(output->isOutputStarted());
+    EXPECT_EQ(starts(output.get()), 2);
 }
 
 TEST_F(AudioSystemTest, DeactivationWithoutAnOutputBuildsNothing) {
+    // Building an output of 3 channels would fail and log: nothing is logged, so nothing was built.
     const Ptr<AudioSystem> audio = new AudioSystem;
+    audio->deserialize(parsed(R"({"channels":3})"));
+    support::LogCapture log;
     audio->activateAudio(false);
-    EXPECT_TRUE(outputs().empty());
+    EXPECT_TRUE(log.records.empty());
 }
 
 TEST_F(AudioSystemTest, TheOutputIsBuiltStoppedWhenAskedFor) {
     const Ptr<AudioSystem> audio = new AudioSystem;
-    ASSERT_NE(audio->getAudioOutput(), nullptr);
+    const lang::WeakPtr<AudioOutput> first = audio->getAudioOutput();
+    ASSERT_TRUE(first.lock());
+    EXPECT_FALSE(first.lock()->isOutputStarted());
     audio->activateAudio(true);
+    EXPECT_TRUE(first.lock()->isOutputStarted());
+
     audio->onAttach();
-    EXPECT_EQ(outputs(), (Journal{"build 1/16/16000", "start", "build 1/16/16000"}))
-        << "attaching replaces the output by a fresh, stopped one";
+    EXPECT_FALSE(first.lock()) << "attaching replaces the output";
+    AudioOutput* const fresh = audio->getAudioOutput();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->isOutputStarted()) << "the fresh output is stopped";
     audio->activateAudio(true);
-    EXPECT_EQ(outputs().back(), "start");
+    EXPECT_TRUE(fresh->isOutputStarted());
+    EXPECT_EQ(starts(fresh), 1);
 }
 
 TEST_F(AudioSystemTest, AFreshSystemSerializesTheDefaults) {
@@ -115,17 +109,27 @@ TEST_F(AudioSystemTest, OnlyNumbersChangeTheConfiguration) {
 }
 
 TEST_F(AudioSystemTest, AnOutputThatCannotBeBuiltLeavesTheSceneSilent) {
-    const Ptr<AudioSystem> audio = new AudioSystem;
-    audio->deserialize(parsed(R"({"channels":3})"));
-    support::LogCapture log;
-    audio->activateAudio(true);
-    audio->onAttach();
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "AudioSystem",
-                        "Failed to create the audio output: Unsupported count of channels while creating "
-                        "AudioOutput"),
-              2);
-    EXPECT_THROW(audio->getAudioOutput(), lang::Exception);
-    EXPECT_TRUE(outputs().empty());
+    const struct {
+        const char* data;
+        const char* reason;
+    } cases[] = {
+        {R"({"channels":3})", "Unsupported count of channels while creating AudioOutput"},
+        {R"({"bitsPerSample":24})", "Unsupported bits per sample while creating AudioOutput"},
+        {R"({"samplesPerSecond":22051})", "Unsupported samples per second while creating AudioOutput"},
+        {R"({"samplesPerSecond":-22050})", "Unsupported samples per second while creating AudioOutput"},
+    };
+    for (const auto& c : cases) {
+        const Ptr<AudioSystem> audio = new AudioSystem;
+        audio->deserialize(parsed(c.data));
+        support::LogCapture log;
+        audio->activateAudio(true);
+        audio->onAttach();
+        EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "AudioSystem",
+                            std::string("Failed to create the audio output: ") + c.reason),
+                  2)
+            << c.data;
+        EXPECT_THROW(audio->getAudioOutput(), lang::Exception) << c.data;
+    }
 }
 
 TEST_F(AudioSystemTest, SystemsFollowTheActivationEventNamedBeforeTheyAreMade) {
@@ -134,9 +138,10 @@ TEST_F(AudioSystemTest, SystemsFollowTheActivationEventNamedBeforeTheyAreMade) {
     AudioSystem::setActivationEvent(activation);
     const Ptr<AudioSystem> after = new AudioSystem;
     lang::event::call(activation, true);
-    EXPECT_EQ(outputs(), (Journal{"build 1/16/16000", "start"}));
+    EXPECT_TRUE(after->getAudioOutput()->isOutputStarted());
+    EXPECT_FALSE(before->getAudioOutput()->isOutputStarted());
     lang::event::call(activation, false);
-    EXPECT_EQ(outputs().back(), "stop");
+    EXPECT_FALSE(after->getAudioOutput()->isOutputStarted());
 }
 
 class AudioSystemSceneTest : public test::SceneTest {

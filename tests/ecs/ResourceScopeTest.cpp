@@ -1,9 +1,13 @@
 #include "ResourceSupport.h"
+#include "support/SoundFiles.h"
 
+#include <audio/AudioClipCursor.h>
+#include <audio/AudioOutput.h>
 #include <ecs/AudioSystem.h>
 #include <ecs/LayoutSystem.h>
 #include <ecs/TagSystem.h>
 #include <gtest/gtest.h>
+#include <io/IOException.h>
 #include <support/JSONText.h>
 #include <support/LogCapture.h>
 
@@ -16,20 +20,25 @@ using Journal = std::vector<std::string>;
 
 const auto WARNING = lang::log::PRIORITY_WARNING;
 
-/// The instances stopped by the outputs of the audio systems, by clip description.
-Journal& stopped() {
-    static Journal clips;
-    return clips;
-}
-
-class StopRecordingOutput : public ecs::AudioSystem::Output {
-public:
-    void startOutput() override {}
-    void stopOutput() override {}
-    void stopClip(lang::Object* clip) override { stopped().push_back(test::describe(clip)); }
+class Scope : public test::ResourceTest {
+protected:
+    /// Writes the bundle file `name`: a 16-bit WAV of `frames` frames of noise.
+    void writeWav(const std::string& name, int channels, unsigned rate, int frames = 2000) {
+        ASSERT_TRUE(support::writeBytes(
+            m_folder / name, support::wavFile(channels, rate, 16, support::noise16(channels, frames))));
+    }
 };
 
-class Scope : public test::ResourceTest {};
+/// Every byte of PCM `clip` delivers from the start.
+support::Bytes readAll(audio::AudioClip& clip) {
+    support::Bytes pcm;
+    audio::AudioClipCursor cursor;
+    unsigned char buffer[1024];
+    for (int read; (read = clip.getData(buffer, sizeof buffer, cursor)) > 0;) {
+        pcm.insert(pcm.end(), buffer, buffer + read);
+    }
+    return pcm;
+}
 
 TEST_F(Scope, SystemsAreMadeByTypeAndKeyedByNameOrType) {
     support::LogCapture log;
@@ -125,13 +134,17 @@ TEST_F(Scope, LookupsNeverClimbButTheNearestScopeIsFoundUpTheTree) {
 }
 
 TEST_F(Scope, ClipsReadFromTheDocumentAreListedOnceWhenWrittenBack) {
+    writeWav("click.wav", 1, 22050);
+    writeWav("m.wav", 2, 11025);
     const util::JSON document =
         parsed(R"({"audioclips": [{"id": "click", "stream": false, "filename": "click.wav"},
-                                                          {"id": "music", "stream": true, "filename": "m.mp3"}],
+                                                          {"id": "music", "stream": true, "filename": "m.wav"}],
                                            "custom": {"kept": true}})");
     m_scope->deserialize(document);
-    EXPECT_EQ(test::describe(m_scope->getAudioClip("click")), "clip click.wav whole");
-    EXPECT_EQ(test::describe(m_scope->getAudioClip("music")), "clip m.mp3 stream");
+    ASSERT_NE(m_scope->getAudioClip("click"), nullptr);
+    ASSERT_NE(m_scope->getAudioClip("music"), nullptr);
+    EXPECT_EQ(m_scope->getAudioClip("click")->sampleRate(), 22050u);
+    EXPECT_EQ(m_scope->getAudioClip("music")->channels(), 2);
     EXPECT_EQ(m_scope->serialize(), document);
 
     support::LogCapture log;
@@ -142,22 +155,75 @@ TEST_F(Scope, ClipsReadFromTheDocumentAreListedOnceWhenWrittenBack) {
 }
 
 TEST_F(Scope, AReplacedClipStopsPlayingAndEveryCreationIsRecorded) {
-    ecs::AudioSystem::setOutputFactory([](const ecs::AudioSystem::Configuration&) {
-        return lang::Ptr<ecs::AudioSystem::Output>(new StopRecordingOutput);
-    });
-    stopped().clear();
+    writeWav("a.wav", 1, 8000);
+    writeWav("b.wav", 1, 12000);
+    writeWav("c.wav", 1, 16000);
+    writeWav("d.wav", 1, 24000);
+    writeWav("other.wav", 2, 16000);
     m_scope->deserialize(parsed(R"({"systems": [{"type": "ecs::AudioSystem"}],
                                     "audioclips": [{"id": "click", "stream": false, "filename": "a.wav"},
-                                                   {"id": "click", "stream": true, "filename": "b.wav"}]})"));
-    EXPECT_EQ(test::describe(m_scope->getAudioClip("click")), "clip a.wav whole");
-    m_scope->createAudioClip("c.wav", "click", true);
+                                                   {"id": "click", "stream": true, "filename": "b.wav"},
+                                                   {"id": "other", "stream": true, "filename": "other.wav"}]})"));
+    auto* const system = dynamic_cast<ecs::AudioSystem*>(ecs::host::getSystem(ecs::AudioSystem::TYPE));
+    ASSERT_NE(system, nullptr);
+    system->activateAudio(true);
+    audio::AudioOutput* const output = system->getAudioOutput();
+    const Ptr<audio::AudioClip> first = m_scope->getAudioClip("click");
+    const Ptr<audio::AudioClip> other = m_scope->getAudioClip("other");
+    EXPECT_EQ(first->sampleRate(), 8000u) << "the first registration of an id stays";
+    ASSERT_GE(output->playClip(first, 1.0f, true, 0), 0);
+    ASSERT_GE(output->playClip(other, 1.0f, true, 1), 0);
+
+    const Ptr<audio::AudioClip> second = m_scope->createAudioClip("c.wav", "click", true);
+    EXPECT_FALSE(output->isClipPlaying(first.get()));
+    ASSERT_GE(output->playClip(second, 1.0f, true, 0), 0);
     m_scope->createAudioClip("d.wav", "click", false);
-    EXPECT_EQ(stopped(), (Journal{"clip a.wav whole", "clip c.wav stream"}));
-    EXPECT_EQ(test::describe(m_scope->getAudioClip("click")), "clip d.wav whole");
-    EXPECT_EQ(m_scope->serialize().get("audioclips").getArray().size(), 4u);
-    EXPECT_EQ(m_scope->serialize().get("audioclips")[3],
+    EXPECT_FALSE(output->isClipPlaying(second.get()));
+    EXPECT_TRUE(output->isClipPlaying(other.get())) << "only the replaced clip stops";
+    EXPECT_EQ(m_scope->getAudioClip("click")->sampleRate(), 24000u);
+    EXPECT_EQ(m_scope->serialize().get("audioclips").getArray().size(), 5u);
+    EXPECT_EQ(m_scope->serialize().get("audioclips")[4],
               parsed(R"({"filename": "d.wav", "id": "click", "stream": false})"));
-    ecs::AudioSystem::setOutputFactory({});
+}
+
+TEST_F(Scope, TheDefaultClipLoaderDecodesBundleFilesStreamedOrWhole) {
+    const support::Bytes pcm = support::noise16(2, 3000);
+    ASSERT_TRUE(support::writeBytes(m_folder / "tone.wav", support::wavFile(2, 22050, 16, pcm)));
+    ResourceScope::setMediaLoaders({});
+    audio::AudioClip* const streamed = m_scope->createAudioClip("tone.wav", "streamed", true);
+    audio::AudioClip* const whole = m_scope->createAudioClip("tone.wav", "whole", false);
+    for (audio::AudioClip* clip : {streamed, whole}) {
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->channels(), 2);
+        EXPECT_EQ(clip->bitsPerSample(), 16);
+        EXPECT_EQ(clip->sampleRate(), 22050u);
+        EXPECT_EQ(clip->dataSize(), int(pcm.size()));
+        EXPECT_EQ(readAll(*clip), pcm);
+    }
+    write("tone.wav", "");
+    EXPECT_EQ(readAll(*whole), pcm) << "a clip decoded whole no longer needs its file";
+}
+
+TEST_F(Scope, AClipThatCannotBeLoadedIsNeitherRegisteredNorRecorded) {
+    write("bad.wav", "RIFF, but not a wave file");
+    write("empty.wav", "");
+    const struct {
+        const char* file;
+        bool stream;
+        bool missing;
+    } cases[] = {
+        {"missing.wav", true, true}, {"missing.wav", false, true}, {"bad.wav", true, false},
+        {"bad.wav", false, false},   {"empty.wav", true, false},   {"empty.wav", false, false},
+    };
+    for (const auto& c : cases) {
+        if (c.missing) {
+            EXPECT_THROW(m_scope->createAudioClip(c.file, "x", c.stream), io::IOException) << c.file;
+        } else {
+            EXPECT_THROW(m_scope->createAudioClip(c.file, "x", c.stream), lang::Exception) << c.file;
+        }
+        EXPECT_EQ(m_scope->getAudioClip("x"), nullptr) << c.file;
+    }
+    EXPECT_EQ(m_scope->serialize(), util::JSON());
 }
 
 TEST_F(Scope, CreateSystemRecordsOnlyWhatItMakes) {
@@ -201,9 +267,8 @@ TEST_F(Scope, RequiredMembersAndStringListsAreChecked) {
     }
 }
 
-TEST_F(Scope, WithoutLoadersFontsAndClipsFailByName) {
+TEST_F(Scope, WithoutLoadersFontsFailByName) {
     ResourceScope::setMediaLoaders({});
-    EXPECT_THROW(m_scope->createAudioClip("a.wav", "a", true), lang::Exception);
     try {
         m_scope->createBitmapFont("f.dat");
         ADD_FAILURE();

@@ -2,7 +2,7 @@
 
 // Test doubles and a fixture for the bundle and resource tests: a bundle folder of files the test writes,
 // a render context whose images keep their pixels, a sheet loader that reads a small JSON form, and fonts
-// and clips that only say how they were made.
+// that only say how they were made.
 
 #include "SceneSupport.h"
 #include "gr/StubContext.h"
@@ -134,7 +134,7 @@ private:
     }
 };
 
-/// A font or a clip that tells how it was made.
+/// A font that tells how it was made.
 class Made : public lang::Object {
 public:
     explicit Made(std::string how) : description(std::move(how)) {}
@@ -176,8 +176,8 @@ inline std::vector<std::string>& offeredFonts() {
     return names;
 }
 
-/// Loaders whose fonts and clips describe their arguments: "bitmap <file>", "system <name>/<size>/<argb
-/// in hex>", "clip <file> <stream|whole>".
+/// Loaders whose fonts describe their arguments: "bitmap <file>", "system <name>/<size>/<argb in hex>".
+/// Clips come from the default loader.
 inline ecs::ResourceScope::MediaLoaders describingLoaders() {
     ecs::ResourceScope::MediaLoaders loaders;
     loaders.bitmapFont = [](gr::Context*, const std::string& file) -> lang::Ptr<game::IFont> {
@@ -191,9 +191,6 @@ inline ecs::ResourceScope::MediaLoaders describingLoaders() {
         return new MadeFont("system " + name + "/" + std::to_string(size) + "/" + colour);
     };
     loaders.fontNames = [] { return offeredFonts(); };
-    loaders.audioClip = [](const std::string& file, bool stream) -> lang::Ptr<lang::Object> {
-        return new Made("clip " + file + (stream ? " stream" : " whole"));
-    };
     return loaders;
 }
 
@@ -233,7 +230,7 @@ inline std::string dump(const ecs::Entity* entity) {
 }
 
 /// A started scene whose root carries the root resource scope, with a bundle system and a resource system,
-/// over a fresh bundle folder; ".json" sheets read by SheetReader, fonts and clips by describingLoaders().
+/// over a fresh bundle folder; ".json" sheets read by SheetReader, fonts by describingLoaders().
 class ResourceTest : public SceneTest {
 protected:
     void SetUp() override {

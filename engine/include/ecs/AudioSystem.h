@@ -1,8 +1,9 @@
 #pragma once
 
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioOutput.h>
 #include <ecs/System.h>
 #include <ecs/TypeIdentifier.h>
-#include <functional>
 #include <lang/Event.h>
 #include <lang/EventLink.h>
 #include <lang/Object.h>
@@ -20,39 +21,14 @@ namespace ecs {
 /// whose "data" is the configuration: {"channels": 1, "bitsPerSample": 16, "samplesPerSecond": 16000} (the
 /// defaults; a key that is missing or not a number keeps its value).
 ///
-/// The output is built at the first of activateAudio(true), getAudioOutput() and onAttach(), through the
-/// process-wide output factory (setOutputFactory). The application's audio activation reaches it through the
-/// event given to setActivationEvent, which the application shell names.
+/// The output, an audio::AudioOutput, is built at the first of activateAudio(true), getAudioOutput() and
+/// onAttach(). The application's audio activation reaches it through the event given to setActivationEvent,
+/// which the application shell names.
 ///
 /// Main thread only.
 class AudioSystem : public System {
 public:
     static inline const TypeIdentifier TYPE{"ecs::AudioSystem"};
-
-    /// The format of the output.
-    struct Configuration {
-        int channels = 1;
-        int bitsPerSample = 16;
-        int samplesPerSecond = 16000;
-    };
-
-    /// A sound output as the system uses it.
-    class Output : public lang::Object {
-    public:
-        /// Starts mixing and playback.
-        virtual void startOutput() = 0;
-        /// Stops playback; the output can be started again.
-        virtual void stopOutput() = 0;
-        /// Stops every instance of `clip` (a clip of a resource scope) that plays or waits to play.
-        virtual void stopClip(lang::Object* clip) { static_cast<void>(clip); }
-    };
-
-    /// Builds a stopped output for a configuration; throws for a configuration the output does not support.
-    using OutputFactory = std::function<lang::Ptr<Output>(const Configuration&)>;
-
-    /// Sets the factory of every output built from now on. An empty factory restores the default, which
-    /// builds a silent output that accepts any configuration.
-    static void setOutputFactory(OutputFactory factory);
 
     /// Names the event (true when the application becomes active, false when it resigns) that the audio
     /// systems constructed from now on follow with activateAudio.
@@ -83,14 +59,17 @@ public:
 
     /// True: builds the output when there is none and starts it, unless it runs already. False: stops the
     /// output when it runs; the output stays for the next activation. A failure to build the output logs an
-    /// ERROR under the tag "AudioSystem" and the system stays without an output: the scene runs silent.
+    /// ERROR under the tag "AudioSystem" and the system stays without an output: the scene runs silent. An
+    /// output that cannot start (it logs why) stays stopped and is tried again at the next activation.
     void activateAudio(bool active);
 
     /// The output, built (stopped) when there is none.
-    /// @throws whatever the output factory throws for the configuration; the system keeps no output then.
-    Output* getAudioOutput();
+    /// @throws lang::Exception for a configuration the output does not support (see audio::AudioOutput); the
+    ///         system keeps no output then.
+    audio::AudioOutput* getAudioOutput();
 
-    const Configuration& configuration() const { return m_configuration; }
+    /// The layout of the output: 1 channel, 16 bits, 16000 Hz until "data" says otherwise.
+    const audio::AudioConfiguration& configuration() const { return m_configuration; }
     /// The listener that joined last, or null.
     Component* listener() const { return m_listener.get(); }
     /// The sources that joined, in joining order.
@@ -100,9 +79,8 @@ private:
     /// Builds a fresh output from the configuration, replacing the present one.
     void buildOutput();
 
-    Configuration m_configuration;
-    lang::Ptr<Output> m_output;
-    bool m_outputStarted = false;
+    audio::AudioConfiguration m_configuration{1, 16, 16000};
+    lang::Ptr<audio::AudioOutput> m_output;
     lang::Ptr<Component> m_listener;
     std::vector<lang::Ptr<Component>> m_sources;
     std::vector<lang::Ptr<lang::event::Link>> m_links;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <audio/AudioClip.h>
 #include <cstdint>
 #include <ecs/Component.h>
 #include <ecs/TypeIdentifier.h>
@@ -54,8 +55,9 @@ class AssetBase;
 /// user of each asset it fetched (get) until it is destroyed. Fonts, clips and composite descriptions belong
 /// to the scope alone. Systems go to the host and stay there.
 ///
-/// Fonts and clips are made through the media loaders (setMediaLoaders), which the application wires to its
-/// font and sound libraries.
+/// Fonts and clips are made through the media loaders (setMediaLoaders). The application wires the font
+/// loaders to its font library; clips are decoded from the bundle by audio::AudioReader unless a clip
+/// loader of its own is set.
 ///
 /// Main thread only.
 class ResourceScope : public Component {
@@ -65,13 +67,14 @@ public:
     /// A font as the scope keeps it.
     using Font = game::IFont;
     /// A sound clip as the scope keeps it.
-    using AudioClip = lang::Object;
+    using AudioClip = audio::AudioClip;
     /// An asset of an asset manager: (asset type, asset id).
     using AssetRef = std::pair<lang::Identifier, lang::Identifier>;
 
-    /// How scopes make fonts and clips. A loader that is not set makes the operation that needs it throw
-    /// lang::Exception. The font loaders start set: game::BitmapFont, game::SystemFont (a face the system
-    /// lacks, or none, gives "DejaVu Sans") and game::SystemFont::getAvailableFontNames.
+    /// How scopes make fonts and clips. A font loader that is not set makes the operation that needs it
+    /// throw lang::Exception; a clip loader that is not set stands for the default one. The loaders start
+    /// set: game::BitmapFont, game::SystemFont (a face the system lacks, or none, gives "DejaVu Sans"),
+    /// game::SystemFont::getAvailableFontNames and the default clip loader.
     struct MediaLoaders {
         /// The bitmap font of a bundle file.
         std::function<lang::Ptr<Font>(gr::Context* context, const std::string& fileName)> bitmapFont;
@@ -82,10 +85,13 @@ public:
         /// The names of the font faces the operating system offers.
         std::function<std::vector<std::string>()> fontNames;
         /// A clip of a bundle file: decoded while it plays when `stream`, decoded whole at once otherwise.
+        /// The default opens the bundle file and reads it with audio::AudioReader in the format its
+        /// extension names, as game::Resources::createAudio does; it throws io::IOException for a file that
+        /// cannot be opened and the reader's exceptions for one it cannot decode.
         std::function<lang::Ptr<AudioClip>(const std::string& fileName, bool stream)> audioClip;
     };
 
-    /// Sets the loaders of every scope.
+    /// Sets the loaders of every scope; an empty clip loader restores the default.
     static void setMediaLoaders(MediaLoaders loaders);
     /// The loaders set.
     static const MediaLoaders& mediaLoaders();

@@ -3,25 +3,12 @@
 #include <exception>
 #include <lang/Log.h>
 #include <optional>
-#include <utility>
 
 namespace ecs {
 namespace {
 
 const TypeIdentifier LISTENER_TYPE{"ecs::AudioListener"};
 const TypeIdentifier SOURCE_TYPE{"ecs::AudioSource"};
-
-/// Plays nothing; stands in where no sound device is wired.
-class SilentOutput : public AudioSystem::Output {
-public:
-    void startOutput() override {}
-    void stopOutput() override {}
-};
-
-AudioSystem::OutputFactory& outputFactory() {
-    static AudioSystem::OutputFactory factory;
-    return factory;
-}
 
 std::optional<lang::event::Event<void(bool)>>& activationEvent() {
     static std::optional<lang::event::Event<void(bool)>> event;
@@ -34,10 +21,6 @@ void logBuildFailure(const char* function, int line, const char* reason) {
 }
 
 } // namespace
-
-void AudioSystem::setOutputFactory(OutputFactory factory) {
-    outputFactory() = std::move(factory);
-}
 
 void AudioSystem::setActivationEvent(const lang::event::Event<void(bool)>& event) {
     activationEvent() = event;
@@ -60,20 +43,20 @@ util::JSON AudioSystem::serialize() const {
     util::JSON json;
     json["channels"] = m_configuration.channels;
     json["bitsPerSample"] = m_configuration.bitsPerSample;
-    json["samplesPerSecond"] = m_configuration.samplesPerSecond;
+    json["samplesPerSecond"] = static_cast<int>(m_configuration.sampleRate);
     return json;
 }
 
 void AudioSystem::deserialize(const util::JSON& data) {
-    const std::pair<const char*, int Configuration::*> fields[] = {
-        {"channels", &Configuration::channels},
-        {"bitsPerSample", &Configuration::bitsPerSample},
-        {"samplesPerSecond", &Configuration::samplesPerSecond},
-    };
-    for (const auto& [key, field] : fields) {
-        if (data.hasNumber(key)) {
-            m_configuration.*field = data.getInt(key);
-        }
+    if (data.hasNumber("channels")) {
+        m_configuration.channels = data.getInt("channels");
+    }
+    if (data.hasNumber("bitsPerSample")) {
+        m_configuration.bitsPerSample = data.getInt("bitsPerSample");
+    }
+    if (data.hasNumber("samplesPerSecond")) {
+        // A negative rate wraps to one no output accepts, so building the output fails as it should.
+        m_configuration.sampleRate = static_cast<unsigned int>(data.getInt("samplesPerSecond"));
     }
 }
 
@@ -107,8 +90,7 @@ void AudioSystem::remove(Component* component) {
 
 void AudioSystem::activateAudio(bool active) {
     if (!active) {
-        if (m_output && m_outputStarted) {
-            m_outputStarted = false;
+        if (m_output && m_output->isOutputStarted()) {
             m_output->stopOutput();
         }
         return;
@@ -121,13 +103,12 @@ void AudioSystem::activateAudio(bool active) {
             return;
         }
     }
-    if (m_output && !m_outputStarted) {
+    if (!m_output->isOutputStarted()) {
         m_output->startOutput();
-        m_outputStarted = true;
     }
 }
 
-AudioSystem::Output* AudioSystem::getAudioOutput() {
+audio::AudioOutput* AudioSystem::getAudioOutput() {
     if (!m_output) {
         buildOutput();
     }
@@ -136,9 +117,7 @@ AudioSystem::Output* AudioSystem::getAudioOutput() {
 
 void AudioSystem::buildOutput() {
     m_output = nullptr;
-    m_outputStarted = false;
-    const OutputFactory& factory = outputFactory();
-    m_output = factory ? factory(m_configuration) : lang::Ptr<Output>(new SilentOutput);
+    m_output = new audio::AudioOutput(m_configuration);
 }
 
 } // namespace ecs

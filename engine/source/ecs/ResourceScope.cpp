@@ -7,6 +7,7 @@
 #include <ecs/resource/AssetBase.h>
 #include <ecs/resource/SheetLoaders.h>
 #include <game/BitmapFont.h>
+#include <game/Resources.h>
 #include <game/Sprite.h>
 #include <game/SystemFont.h>
 #include <gr/Color.h>
@@ -20,6 +21,15 @@ namespace {
 
 /// The face of last resort, which every machine of the project has.
 const char* const FALLBACK_FACE = "DejaVu Sans";
+
+/// A clip of the bundle file `fileName`, made by the application's resource registry so that scenes and
+/// the registry decode sound the same way.
+lang::Ptr<ResourceScope::AudioClip> loadBundleClip(const std::string& fileName, bool stream) {
+    static const char* const NAME = "clip";
+    const lang::Ptr<game::Resources> registry = new game::Resources(nullptr);
+    registry->createAudio(fileName, NAME, stream);
+    return registry->getAudio(NAME);
+}
 
 ResourceScope::MediaLoaders defaultLoaders() {
     ResourceScope::MediaLoaders media;
@@ -35,6 +45,7 @@ ResourceScope::MediaLoaders defaultLoaders() {
                                     game::SystemFont::NORMAL);
     };
     media.fontNames = [] { return game::SystemFont::getAvailableFontNames(); };
+    media.audioClip = &loadBundleClip;
     return media;
 }
 
@@ -90,6 +101,9 @@ void warn(int line, const char* message) {
 } // namespace
 
 void ResourceScope::setMediaLoaders(MediaLoaders media) {
+    if (!media.audioClip) {
+        media.audioClip = &loadBundleClip;
+    }
     loaders() = std::move(media);
 }
 
@@ -253,9 +267,6 @@ ResourceScope::Font* ResourceScope::createBitmapFont(const std::string& filename
 
 ResourceScope::AudioClip* ResourceScope::loadAudioClip(const std::string& filename, const std::string& id,
                                                        bool stream) {
-    if (!loaders().audioClip) {
-        throwNoLoader("audio clip", filename);
-    }
     const lang::Ptr<AudioClip> clip = loaders().audioClip(filename, stream);
     lang::Ptr<AudioClip>& entry = m_audioClips[id];
     if (entry) {
