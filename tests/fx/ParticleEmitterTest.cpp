@@ -345,3 +345,24 @@ TEST(ParticleEmitterTest, SameSeedGivesIdenticalVertices) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ParticleEmitterTest, DefaultsGiveOneSilentEmitterAndRedParticles) {
+    fx::ParticleSettings s;
+    fx::ParticleEffectImp imp;
+    imp.reset(s);
+    ASSERT_EQ(imp.emitters.size(), 1u);
+    s.emissionRate = constant(100);
+    imp.update(s, 1.0f);
+    EXPECT_TRUE(imp.emitters[0].particles.empty()) << "the default particle limit is 0";
+
+    fx::EmitterData e = emitter(1);
+    imp.spawn(s, &e);
+    const fx::Particle& p = e.particles.at(0);
+    EXPECT_FLOAT_EQ(p.color.x, 1);
+    EXPECT_FLOAT_EQ(p.color.y, 0);
+    EXPECT_FLOAT_EQ(p.color.z, 0);
+}
+
+} // namespace
