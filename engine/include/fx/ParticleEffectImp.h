@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <fx/ParticleEffect.h>
+#include <lang/Object.h>
+#include <math/Domain.h>
+#include <math/Transform.h>
+#include <math/float2.h>
+#include <math/float3.h>
+#include <string>
+#include <vector>
+
+namespace game {
+class Sprite;
+}
+namespace gr {
+class Texture;
+}
+namespace util {
+class JSON;
+}
+
+namespace fx {
+
+/// One particle: a plain record, stored by value in its emitter.
+struct Particle {
+    math::float2 position;
+    math::float2 velocity;
+    float size = 0;
+    float sizeSpeed = 0;
+    float alpha = 0;
+    float alphaSpeed = 0;
+    math::float3 color;
+    math::float3 colorSpeed;
+    float rotationSpeed = 0;        ///< radians per second
+    float rotationAcceleration = 0; ///< radians per second squared
+    float rotation = 0;             ///< radians
+    float age = 0;
+    float lifeTime = 0; ///< 0 or less: unlimited
+    std::int32_t frame = 0;
+};
+
+/// One emitter and its particles in birth order.
+struct EmitterData {
+    std::vector<Particle> particles;
+    bool radial = false;
+    float emitAccumulator = 0;
+    float time = 0;
+    math::float2 position;
+    math::float2 velocity;
+    float rotation = 0;      ///< degrees
+    float rotationSpeed = 0; ///< degrees per second
+    float velocityFactor = 0;
+    float maxParticles = 0;
+    float startTime = 0;
+    float stopTime = 0; ///< negative: never stops emitting
+    float lifeTime = 0; ///< negative: lives forever
+    float spriteFrameRate = 0;
+};
+
+/// The values that steer a particle effect: the animation and kill modes, the radial flag and the sampling
+/// domains, with their defaults. Angles in degrees, times in seconds.
+struct ParticleSettings {
+    ParticleSettings();
+
+    std::string shaderName;
+    ParticleEffect::AnimType textureAnimation = ParticleEffect::AnimType::LIFE;
+    ParticleEffect::KillType emissionLimitKill = ParticleEffect::KillType::NONE;
+    bool isRadial = false;
+
+    math::Domain spriteFrameRate;
+    math::Domain emitterAmount;
+    math::Domain emissionRate;
+    math::Domain emissionMaxParticles;
+    math::Domain emissionStartTime;
+    math::Domain emissionStopTime;
+    math::Domain emissionLifeTime;
+    math::Domain emissionPosition;
+    math::Domain emissionVelocity;
+    math::Domain emissionRotation;
+    math::Domain emissionRotationSpeed;
+    math::Domain emissionVelocityFactor;
+    math::Domain emissionGravity;
+    math::Domain emissionWind;
+    math::Domain particleLifeTime;
+    math::Domain particleStartPosition;
+    math::Domain particleStartVelocity;
+    math::Domain particleStartSize;
+    math::Domain particleEndSize;
+    math::Domain particleStartAlpha;
+    math::Domain particleEndAlpha;
+    math::Domain particleStartColor;
+    math::Domain particleEndColor;
+    math::Domain particleSpriteRotation;
+    math::Domain particleSpriteStartRotationSpeed;
+    math::Domain particleSpriteEndRotationSpeed;
+    math::Domain particleGravity;
+    math::Domain particleWind;
+
+    /// The domain of the given property name, or null for a name that is not a domain property.
+    math::Domain* domain(const std::string& name);
+};
+
+/// The vertex of particle drawing: colour (rgb, alpha), texture coordinate, clip-space position.
+struct VertexPTC {
+    float color[4];
+    float texCoord[2];
+    float position[3];
+};
+static_assert(sizeof(VertexPTC) == 36, "VertexPTC is read by the device as 36-byte records");
+
+/// Looks up a sprite by name for an effect file; answers a placeholder (or null) for unknown names.
+class SpriteLookup {
+public:
+    virtual ~SpriteLookup() = default;
+    virtual game::Sprite* getSprite(const std::string& name) = 0;
+};
+
+/// The moving state of a particle effect: its sprites, emitters and particles, and the steps that build,
+/// advance and draw them. Main thread only.
+class ParticleEffectImp : public lang::Object {
+public:
+    std::vector<game::Sprite*> sprites; ///< not owned
+    std::vector<EmitterData> emitters;
+    gr::Texture* texture = nullptr; ///< the sheet texture of the last sprite loaded
+
+    /// Rebuilds the emitters from the emitter-level domains; every particle goes.
+    void reset(const ParticleSettings& settings);
+
+    /// One simulation step of dt seconds.
+    void update(const ParticleSettings& settings, float dt);
+
+    /// Removes the particles whose positive life is over, keeping the others in order.
+    static void killOld(std::vector<Particle>& particles);
+
+    /// Moves the emitter and spawns the particles owed this step.
+    void updateEmitter(const ParticleSettings& settings, EmitterData* e, float dt);
+
+    /// Ages, moves, spins, fades and recolours the emitter's particles and steps their frames.
+    void updateParticles(const ParticleSettings& settings, EmitterData* e, float dt);
+
+    /// A particle slot to (re)initialise: appended below the limit, reused at it per the kill type, or null.
+    Particle* getNew(const ParticleSettings& settings, EmitterData* e);
+
+    /// Spawns one particle into the emitter (nothing when getNew gives none).
+    void spawn(const ParticleSettings& settings, EmitterData* e);
+
+    /// True when the emitter is drawn: not expired and holding particles.
+    static bool isDrawn(const EmitterData& e);
+
+    /// Appends the six vertices (triangles A-B-C, C-B-D) of every particle of the emitter, transformed by
+    /// world and mapped from a viewport of the given pixel size to clip space. Particles whose frame lies
+    /// outside the sprite list use the nearest sprite; with no sprites nothing is appended.
+    void buildVertices(const EmitterData& e, const math::Transform& world, float viewportWidth,
+                       float viewportHeight, std::vector<VertexPTC>& out) const;
+
+    /// Applies a parsed effect file: its sprites (appended, texture updated), its modes and the domains it
+    /// names, then rebuilds the emitters. Keys applied before a failing key keep their values; the failure
+    /// propagates and the emitters are not rebuilt. Without a lookup the sprites are skipped.
+    void init(ParticleSettings& settings, const util::JSON& effect, SpriteLookup* lookup);
+};
+
+/// Builds one domain from an effect-file entry's type name and parameters.
+/// @throws lang::Exception for an unknown type name, "NONE", or too few parameters.
+math::Domain getDomain(const std::string& typeName, const util::JSON& parameters);
+
+} // namespace fx

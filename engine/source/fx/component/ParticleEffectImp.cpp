@@ -1,0 +1,304 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fx/ParticleEffectImp.h>
+#include <game/Sprite.h>
+#include <game/SpriteSheet.h>
+#include <gr/Image.h>
+#include <lang/Exception.h>
+#include <limits>
+#include <util/JSON.h>
+
+namespace fx {
+
+namespace {
+
+constexpr float DEG_TO_RAD = 0.017453292f;
+
+math::Domain constant(float c) {
+    math::Domain d;
+    d.setConstant(c);
+    return d;
+}
+
+// 1 / life for a limited life; 0 for an unlimited one so the values stay at their start samples.
+float inverseLife(float life) {
+    return life > 0 ? 1.0f / life : 0.0f;
+}
+
+int randomIndex(std::size_t count) {
+    return static_cast<int>(static_cast<unsigned>(std::rand()) % count);
+}
+
+} // namespace
+
+ParticleSettings::ParticleSettings()
+    : spriteFrameRate(constant(0)), emitterAmount(constant(1)), emissionRate(constant(0)),
+      emissionMaxParticles(constant(0)), emissionStartTime(constant(0)), emissionStopTime(constant(-1)),
+      emissionLifeTime(constant(-1)), emissionPosition(constant(0)), emissionVelocity(constant(0)),
+      emissionRotation(constant(0)), emissionRotationSpeed(constant(0)), emissionVelocityFactor(constant(1)),
+      emissionGravity(constant(0)), emissionWind(constant(0)), particleLifeTime(constant(-1)),
+      particleStartPosition(constant(0)), particleStartVelocity(constant(0)), particleStartSize(constant(1)),
+      particleEndSize(constant(1)), particleStartAlpha(constant(1)), particleEndAlpha(constant(1)),
+      particleStartColor(constant(1)), particleEndColor(constant(1)), particleSpriteRotation(constant(0)),
+      particleSpriteStartRotationSpeed(constant(0)), particleSpriteEndRotationSpeed(constant(0)),
+      particleGravity(constant(0)), particleWind(constant(0)) {}
+
+math::Domain* ParticleSettings::domain(const std::string& name) {
+    struct Entry {
+        const char* name;
+        math::Domain ParticleSettings::*member;
+    };
+    static const Entry entries[] = {
+        {"emitterAmount", &ParticleSettings::emitterAmount},
+        {"spriteFrameRate", &ParticleSettings::spriteFrameRate},
+        {"emissionRate", &ParticleSettings::emissionRate},
+        {"emissionMaxParticles", &ParticleSettings::emissionMaxParticles},
+        {"emissionStartTime", &ParticleSettings::emissionStartTime},
+        {"emissionStopTime", &ParticleSettings::emissionStopTime},
+        {"emissionLifeTime", &ParticleSettings::emissionLifeTime},
+        {"emissionPosition", &ParticleSettings::emissionPosition},
+        {"emissionVelocity", &ParticleSettings::emissionVelocity},
+        {"emissionRotation", &ParticleSettings::emissionRotation},
+        {"emissionRotationSpeed", &ParticleSettings::emissionRotationSpeed},
+        {"emissionVelocityFactor", &ParticleSettings::emissionVelocityFactor},
+        {"emissionGravity", &ParticleSettings::emissionGravity},
+        {"emissionWind", &ParticleSettings::emissionWind},
+        {"particleLifeTime", &ParticleSettings::particleLifeTime},
+        {"particleStartPosition", &ParticleSettings::particleStartPosition},
+        {"particleStartVelocity", &ParticleSettings::particleStartVelocity},
+        {"particleStartSize", &ParticleSettings::particleStartSize},
+        {"particleEndSize", &ParticleSettings::particleEndSize},
+        {"particleStartAlpha", &ParticleSettings::particleStartAlpha},
+        {"particleEndAlpha", &ParticleSettings::particleEndAlpha},
+        {"particleStartColor", &ParticleSettings::particleStartColor},
+        {"particleEndColor", &ParticleSettings::particleEndColor},
+        {"particleSpriteRotation", &ParticleSettings::particleSpriteRotation},
+        {"particleSpriteStartRotationSpeed", &ParticleSettings::particleSpriteStartRotationSpeed},
+        {"particleSpriteEndRotationSpeed", &ParticleSettings::particleSpriteEndRotationSpeed},
+        {"particleGravity", &ParticleSettings::particleGravity},
+        {"particleWind", &ParticleSettings::particleWind},
+    };
+    for (const Entry& entry : entries) {
+        if (name == entry.name)
+            return &(this->*entry.member);
+    }
+    return nullptr;
+}
+
+void ParticleEffectImp::reset(const ParticleSettings& s) {
+    emitters.clear();
+    const int n = static_cast<int>(s.emitterAmount.getRandomFloat());
+    for (int i = 0; i < n; ++i) {
+        EmitterData e;
+        e.radial = s.isRadial;
+        e.position = s.emissionPosition.getRandomFloat2();
+        e.velocity = s.emissionVelocity.getRandomFloat2();
+        e.rotation = s.emissionRotation.getRandomFloat();
+        e.rotationSpeed = s.emissionRotationSpeed.getRandomFloat();
+        e.velocityFactor = s.emissionVelocityFactor.getRandomFloat();
+        e.maxParticles = s.emissionMaxParticles.getRandomFloat();
+        e.startTime = s.emissionStartTime.getRandomFloat();
+        e.stopTime = s.emissionStopTime.getRandomFloat();
+        e.lifeTime = s.emissionLifeTime.getRandomFloat();
+        e.spriteFrameRate = s.spriteFrameRate.getRandomFloat();
+        emitters.push_back(std::move(e));
+    }
+}
+
+void ParticleEffectImp::update(const ParticleSettings& s, float dt) {
+    for (EmitterData& e : emitters) {
+        e.time += dt;
+        if (e.time < e.startTime)
+            continue;
+        if (e.lifeTime >= 0 && e.time >= e.lifeTime)
+            continue;
+        killOld(e.particles);
+        updateEmitter(s, &e, dt);
+        updateParticles(s, &e, dt);
+    }
+}
+
+void ParticleEffectImp::killOld(std::vector<Particle>& particles) {
+    particles.erase(std::remove_if(particles.begin(), particles.end(),
+                                   [](const Particle& p) { return p.lifeTime > 0 && p.age >= p.lifeTime; }),
+                    particles.end());
+}
+
+void ParticleEffectImp::updateEmitter(const ParticleSettings& s, EmitterData* e, float dt) {
+    e->velocity += s.emissionGravity.getRandomFloat2() * dt;
+    e->rotation += e->rotationSpeed * dt;
+    e->position += e->velocity * dt;
+    if (e->stopTime >= 0 && e->time >= e->stopTime)
+        return;
+    float a = e->emitAccumulator + s.emissionRate.getRandomFloat() * dt;
+    if (!(a >= 0)) {
+        e->emitAccumulator = 0;
+        return;
+    }
+    a = std::min(a, e->maxParticles);
+    e->emitAccumulator = a;
+    while (e->emitAccumulator >= 1) {
+        spawn(s, e);
+        e->emitAccumulator -= 1;
+    }
+}
+
+void ParticleEffectImp::spawn(const ParticleSettings& s, EmitterData* e) {
+    Particle* p = getNew(s, e);
+    if (!p)
+        return;
+    const float life = s.particleLifeTime.getRandomFloat();
+    p->age = 0;
+    p->lifeTime = life;
+    const float inv = inverseLife(life);
+    p->rotation = (e->rotation + s.particleSpriteRotation.getRandomFloat()) * DEG_TO_RAD;
+    p->size = s.particleStartSize.getRandomFloat();
+    p->sizeSpeed = inv * (s.particleEndSize.getRandomFloat() - p->size);
+    p->alpha = s.particleStartAlpha.getRandomFloat();
+    p->alphaSpeed = inv * (s.particleEndAlpha.getRandomFloat() - p->alpha);
+    p->color = s.particleStartColor.getRandomFloat3();
+    const math::float3 endColor = s.particleEndColor.getRandomFloat3();
+    p->colorSpeed = (endColor - p->color) * inv;
+    const float s0 = s.particleSpriteStartRotationSpeed.getRandomFloat();
+    const float s1 = s.particleSpriteEndRotationSpeed.getRandomFloat();
+    p->rotationSpeed = s0 * DEG_TO_RAD;
+    p->rotationAcceleration = inv * (s1 - s0) * DEG_TO_RAD;
+    p->frame = 0;
+    if (s.textureAnimation == ParticleEffect::AnimType::RANDOM && !sprites.empty())
+        p->frame = randomIndex(sprites.size());
+    p->position = s.particleStartPosition.getRandomFloat2();
+    if (e->radial) {
+        const math::float2 n = math::normalize0(p->position + e->position);
+        p->rotation = (n.x == 0 && n.y == 0) ? 0.0f : std::atan2(n.y, n.x);
+    }
+    if (e->rotation != 0) {
+        const float a = e->rotation * DEG_TO_RAD;
+        const float c = std::cos(a), sn = std::sin(a);
+        p->position = {p->position.x * c - p->position.y * sn, p->position.x * sn + p->position.y * c};
+    }
+    math::float2 t;
+    if (e->rotationSpeed != 0) {
+        const math::float2 n = math::normalize0(p->position);
+        const float r = math::length(p->position);
+        const float w = e->rotationSpeed * DEG_TO_RAD;
+        t = {-w * r * n.y, w * r * n.x};
+    }
+    p->position += e->position;
+    math::float2 v = s.particleStartVelocity.getRandomFloat2();
+    if (e->radial)
+        v = math::normalize0(p->position + e->position) * math::length(v);
+    const math::float2 wind = s.particleWind.getRandomFloat2();
+    p->velocity = (t + e->velocity) * e->velocityFactor + v + wind;
+}
+
+Particle* ParticleEffectImp::getNew(const ParticleSettings& s, EmitterData* e) {
+    const std::size_t count = e->particles.size();
+    if (static_cast<float>(count) < e->maxParticles) {
+        e->particles.emplace_back();
+        return &e->particles.back();
+    }
+    switch (s.emissionLimitKill) {
+    case ParticleEffect::KillType::RANDOM:
+        return count == 0 ? nullptr : &e->particles[static_cast<std::size_t>(randomIndex(count))];
+    case ParticleEffect::KillType::OLDEST: {
+        Particle* oldest = nullptr;
+        for (Particle& p : e->particles) {
+            if (p.age > 0 && (!oldest || p.age > oldest->age))
+                oldest = &p;
+        }
+        return oldest;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void ParticleEffectImp::updateParticles(const ParticleSettings& s, EmitterData* e, float dt) {
+    const math::float2 g = s.particleGravity.getRandomFloat2();
+    const float d = e->spriteFrameRate > std::numeric_limits<float>::min()
+                        ? 1.0f / e->spriteFrameRate
+                        : std::numeric_limits<float>::max();
+    const int m = static_cast<int>(sprites.size());
+    for (Particle& p : e->particles) {
+        if (m > 0 && std::fmod(p.age, d) + dt >= d) {
+            switch (s.textureAnimation) {
+            case ParticleEffect::AnimType::LOOP:
+                p.frame = (p.frame + 1) % m;
+                break;
+            case ParticleEffect::AnimType::LIFE:
+                if (p.lifeTime > 0)
+                    p.frame =
+                        std::clamp(static_cast<int>(static_cast<float>(m) * (p.age / p.lifeTime)), 0, m - 1);
+                break;
+            case ParticleEffect::AnimType::RANDOM:
+                p.frame = randomIndex(sprites.size());
+                break;
+            }
+        }
+        p.age += dt;
+        p.rotation += p.rotationSpeed * dt;
+        p.size += p.sizeSpeed * dt;
+        p.alpha += p.alphaSpeed * dt;
+        p.color += p.colorSpeed * dt;
+        p.rotationSpeed += p.rotationAcceleration * dt;
+        p.velocity += g * dt;
+        p.position += p.velocity * dt;
+    }
+}
+
+bool ParticleEffectImp::isDrawn(const EmitterData& e) {
+    if (e.lifeTime >= 0 && e.time >= e.lifeTime)
+        return false;
+    return !e.particles.empty();
+}
+
+void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transform& world, float viewportWidth,
+                                      float viewportHeight, std::vector<VertexPTC>& out) const {
+    if (sprites.empty())
+        return;
+    out.reserve(out.size() + e.particles.size() * 6);
+    const float sx = 2.0f / viewportWidth;
+    const float sy = -2.0f / viewportHeight;
+    const int last = static_cast<int>(sprites.size()) - 1;
+    for (const Particle& p : e.particles) {
+        const game::Sprite* sprite = sprites[static_cast<std::size_t>(std::clamp(p.frame, 0, last))];
+        const float px = static_cast<float>(sprite->getPivotX());
+        const float py = static_cast<float>(sprite->getPivotY());
+        const float w = static_cast<float>(sprite->getWidth());
+        const float h = static_cast<float>(sprite->getHeight());
+
+        math::Transform t;
+        const math::float2 col0 =
+            math::normalize0(math::float2(std::cos(p.rotation), std::sin(p.rotation))) * p.size;
+        const math::float2 col1 =
+            math::normalize0(math::float2(-std::sin(p.rotation), std::cos(p.rotation))) * p.size;
+        t.matrix(0, 0) = col0.x;
+        t.matrix(1, 0) = col0.y;
+        t.matrix(0, 1) = col1.x;
+        t.matrix(1, 1) = col1.y;
+        t.setTranslation(p.position);
+        const math::Transform m = world.transform(t);
+        const float a = m.matrix(0, 0), b = m.matrix(0, 1), c = m.matrix(1, 0), dd = m.matrix(1, 1);
+        const float tx = m.matrix(0, 3), ty = m.matrix(1, 3);
+
+        const math::float2 corners[4] = {{-px, -py}, {w - px, -py}, {-px, h - py}, {w - px, h - py}};
+        const math::float2* uv = sprite->textureCoordinates();
+        VertexPTC v[4];
+        for (int i = 0; i < 4; ++i) {
+            const float X = a * corners[i].x + b * corners[i].y + tx;
+            const float Y = c * corners[i].x + dd * corners[i].y + ty;
+            v[i] = VertexPTC{{p.color.x, p.color.y, p.color.z, p.alpha},
+                             {uv[i].x, uv[i].y},
+                             {X * sx - 1.0f, Y * sy + 1.0f, 0.5f}};
+        }
+        out.push_back(v[0]);
+        out.push_back(v[1]);
+        out.push_back(v[2]);
+        out.push_back(v[2]);
+        out.push_back(v[1]);
+        out.push_back(v[3]);
+    }
+}
+
+} // namespace fx
