@@ -12,8 +12,9 @@ class CameraListener;
 /// A live stream of camera frames, captured from construction to destruction.
 ///
 /// Frames and statuses reach the listener on the main thread, at lang::event::process. The source is
-/// a folder of PGM frames played in a loop when the setting "cameraFrames" names one, otherwise
-/// none is available.
+/// a folder of PGM frames played in a loop (setting "cameraFrameRate", 15 a second by default) when the
+/// setting "cameraFrames" names one, otherwise a V4L2 capture device (/dev/video*) when there is one.
+/// Frames are blocks that begin with the luma plane, width bytes per row; late frames are dropped.
 class Camera : public lang::Object {
 public:
     /// The camera to open; any other value means no preference.

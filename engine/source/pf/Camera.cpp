@@ -2,6 +2,7 @@
 #include <pf/CameraListener.h>
 
 #include "linux/CameraFrames.h"
+#include "linux/CameraV4L2.h"
 
 #include <algorithm>
 #include <atomic>
@@ -107,13 +108,24 @@ struct Delivery {
 
 std::string framesFolder() { return util::Settings::instance().getString("cameraFrames", ""); }
 
+/// Capture devices, looked up when the folder source is not chosen.
+std::vector<std::string> devices() {
+    if (!framesFolder().empty())
+        return {};
+    return camera::listV4L2Devices();
+}
+
 } // namespace
 
 class Camera::Impl {
 public:
-    Impl(CameraListener* listener, const std::string& folder) : m_delivery(std::make_shared<Delivery>()) {
+    Impl(CameraListener* listener, const std::string& folder, const std::string& device)
+        : m_delivery(std::make_shared<Delivery>()) {
         m_delivery->listener = listener;
-        loadFrames(folder);
+        if (device.empty())
+            loadFrames(folder);
+        else
+            openDevice(device);
         const std::string rate = util::Settings::instance().getString("cameraFrameRate", "");
         if (!rate.empty()) {
             const double fps = std::atof(rate.c_str());
@@ -121,7 +133,7 @@ public:
                 m_interval = std::chrono::microseconds(static_cast<long>(1e6 / fps));
         }
         auto delivery = m_delivery;
-        const bool haveInput = !m_frames.empty();
+        const bool haveInput = !m_frames.empty() || m_device;
         auto started = m_started;
         SerialQueue::instance().add([delivery, haveInput, started] {
             if (haveInput)
@@ -133,7 +145,9 @@ public:
             started->decided = true;
             started->wake.notify_all();
         });
-        if (haveInput)
+        if (m_device)
+            m_player = std::thread([this] { capture(); });
+        else if (haveInput)
             m_player = std::thread([this] { play(); });
     }
 
@@ -150,12 +164,24 @@ public:
 
     std::vector<Size> supported() const {
         std::vector<Size> sizes;
-        if (!m_frames.empty() && isPreset(m_size))
+        if (m_device) {
+            for (const Size& preset : PRESETS)
+                if (std::find(m_deviceSizes.begin(), m_deviceSizes.end(), preset) != m_deviceSizes.end())
+                    sizes.push_back(preset);
+        } else if (!m_frames.empty() && isPreset(m_size)) {
             sizes.push_back(m_size);
+        }
         return sizes;
     }
 
     void setResolution(Size size) {
+        if (m_device) {
+            // The capture thread switches the stream; a size the device refuses is reported as status 1.
+            std::lock_guard<std::mutex> lock(m_started->mutex);
+            m_requested = size;
+            m_resize = true;
+            return;
+        }
         auto delivery = m_delivery;
         const bool usable = !m_frames.empty() && size == m_size;
         SerialQueue::instance().add([delivery, usable] {
@@ -202,24 +228,76 @@ private:
         }
     }
 
+    void openDevice(const std::string& path) {
+        auto device = std::make_unique<camera::V4L2Capture>();
+        std::string error;
+        if (!device->open(path, error)) {
+            lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING, "%s", error.c_str());
+            return;
+        }
+        for (const auto& size : device->frameSizes())
+            m_deviceSizes.push_back({size.first, size.second});
+        m_device = std::move(device);
+    }
+
+    void post(const std::shared_ptr<const camera::LumaFrame>& frame) {
+        // Late frames are dropped: at most one frame waits for the main thread.
+        if (m_delivery->framePending.exchange(true))
+            return;
+        auto delivery = m_delivery;
+        lang::event::detail::addQueue(0, [delivery, frame] {
+            delivery->framePending = false;
+            if (!delivery->enabled || !delivery->listener)
+                return;
+            std::vector<unsigned char> bytes = frame->bytes;
+            delivery->listener->onFrameAvailable(bytes.data(), bytes.size(), frame->width, frame->height);
+        });
+    }
+
+    void capture() {
+        {
+            std::unique_lock<std::mutex> lock(m_started->mutex);
+            m_started->wake.wait(lock, [this] { return m_started->decided || m_started->stopping; });
+            if (!m_started->running || m_started->stopping)
+                return;
+        }
+        std::string error;
+        if (!m_device->start(0, 0, error)) {
+            Delivery::status(m_delivery, STATUS_OUTPUT_FAILED, "Failed at setting the output");
+            return;
+        }
+        for (;;) {
+            Size requested{0, 0};
+            {
+                std::lock_guard<std::mutex> lock(m_started->mutex);
+                if (m_started->stopping)
+                    break;
+                if (m_resize) {
+                    requested = m_requested;
+                    m_resize = false;
+                }
+            }
+            if (requested.width > 0 && !m_device->start(requested.width, requested.height, error)) {
+                Delivery::status(m_delivery, STATUS_RUNTIME_ERROR, "Setting camera resolution failed");
+                if (!m_device->start(0, 0, error)) {
+                    Delivery::status(m_delivery, STATUS_RUNTIME_ERROR, error);
+                    break;
+                }
+            }
+            auto frame = std::make_shared<camera::LumaFrame>();
+            if (m_device->read(*frame, 100))
+                post(frame);
+        }
+        m_device->stop();
+    }
+
     void play() {
         std::unique_lock<std::mutex> lock(m_started->mutex);
         m_started->wake.wait(lock, [this] { return m_started->decided || m_started->stopping; });
         if (!m_started->running)
             return;
         for (std::size_t index = 0; !m_started->stopping; index = (index + 1) % m_frames.size()) {
-            // Late frames are dropped: at most one frame waits for the main thread.
-            if (!m_delivery->framePending.exchange(true)) {
-                auto delivery = m_delivery;
-                auto frame = m_frames[index];
-                lang::event::detail::addQueue(0, [delivery, frame] {
-                    delivery->framePending = false;
-                    if (!delivery->enabled || !delivery->listener)
-                        return;
-                    std::vector<unsigned char> bytes = frame->bytes;
-                    delivery->listener->onFrameAvailable(bytes.data(), bytes.size(), frame->width, frame->height);
-                });
-            }
+            post(m_frames[index]);
             m_started->wake.wait_for(lock, m_interval, [this] { return m_started->stopping; });
         }
     }
@@ -229,19 +307,29 @@ private:
     std::vector<std::shared_ptr<const camera::LumaFrame>> m_frames;
     Size m_size{0, 0};
     std::chrono::microseconds m_interval{1000000 / 15};
+    std::unique_ptr<camera::V4L2Capture> m_device;
+    std::vector<Size> m_deviceSizes;
+    Size m_requested{0, 0};
+    bool m_resize = false;
     std::thread m_player;
 };
 
-Camera::Camera(Position, CameraListener* listener) {
-    // The folder source is the one camera there is, at the back: every position opens it.
-    if (!isSupported())
+Camera::Camera(Position position, CameraListener* listener) {
+    // The folder source is one back camera. Capture devices tell no position: a request for a
+    // position matches none of them and takes the last one listed, no preference takes the first.
+    const std::string folder = framesFolder();
+    const std::vector<std::string> found = devices();
+    if (folder.empty() && found.empty())
         throw lang::Exception(lang::Format("Camera not available"));
-    m_impl = std::make_shared<Impl>(listener, framesFolder());
+    std::string device;
+    if (folder.empty())
+        device = position == POSITION_BACK || position == POSITION_FRONT ? found.back() : found.front();
+    m_impl = std::make_shared<Impl>(listener, folder, device);
 }
 
 Camera::~Camera() = default;
 
-bool Camera::isSupported() { return !framesFolder().empty(); }
+bool Camera::isSupported() { return !framesFolder().empty() || !devices().empty(); }
 
 bool Camera::isAvailable(Position position) { return position == POSITION_BACK && isSupported(); }
 
