@@ -20,8 +20,10 @@ const std::vector<std::vector<unsigned char>>& frames() {
         for (int scale : {2, 4, 8}) {
             const int s = side * scale;
             all.push_back(qrtest::frameWithCode(TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, scale));
-            all.push_back(qrtest::frameWithCode(TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, scale, 20, 40, 40));
-            all.push_back(qrtest::frameWithCode(TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, scale, 30, 50, 50));
+            all.push_back(
+                qrtest::frameWithCode(TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, scale, 20, 40, 40));
+            all.push_back(
+                qrtest::frameWithCode(TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, scale, 30, 50, 50));
         }
         all.emplace_back(640 * 480, 128);
         return all;
@@ -48,13 +50,15 @@ void run(benchmark::State& state, Decode decode) {
 
 void FirstAttempt(benchmark::State& state) {
     QrDecoder decoder;
-    run(state, [&](std::vector<unsigned char>& f) { return decoder.recognizeFrame(f.data(), f.size(), 640, 480); });
+    run(state,
+        [&](std::vector<unsigned char>& f) { return decoder.recognizeFrame(f.data(), f.size(), 640, 480); });
 }
 BENCHMARK(FirstAttempt)->Unit(benchmark::kMillisecond);
 
 void TwoAttempts(benchmark::State& state) {
     QrDecoder decoder;
-    run(state, [&](std::vector<unsigned char>& f) { return decoder.processFrame(f.data(), f.size(), 640, 480); });
+    run(state,
+        [&](std::vector<unsigned char>& f) { return decoder.processFrame(f.data(), f.size(), 640, 480); });
 }
 BENCHMARK(TwoAttempts)->Unit(benchmark::kMillisecond);
 

@@ -4,14 +4,14 @@
 #define ZX_USE_UTF8
 #endif
 #include <ZXing/ReadBarcode.h>
-
 #include <exception>
 #include <vector>
 
 namespace {
 
 bool fits(std::size_t size, int width, int height) {
-    return width > 0 && height > 0 && size / static_cast<std::size_t>(width) >= static_cast<std::size_t>(height);
+    return width > 0 && height > 0 &&
+           size / static_cast<std::size_t>(width) >= static_cast<std::size_t>(height);
 }
 
 } // namespace
@@ -23,7 +23,8 @@ std::string QrDecoder::processFrame(unsigned char* data, std::size_t size, int w
     return preprocessRecognizeFrame(data, size, width, height);
 }
 
-std::string QrDecoder::recognizeFrame(const unsigned char* data, std::size_t size, int width, int height) const {
+std::string QrDecoder::recognizeFrame(const unsigned char* data, std::size_t size, int width,
+                                      int height) const {
     if (!data || !fits(size, width, height))
         return {};
     try {
@@ -33,7 +34,8 @@ std::string QrDecoder::recognizeFrame(const unsigned char* data, std::size_t siz
         hints.setTryRotate(false);
         hints.setTryDownscale(false);
         hints.setBinarizer(ZXing::Binarizer::LocalAverage);
-        const ZXing::Result result = ZXing::ReadBarcode({data, width, height, ZXing::ImageFormat::Lum}, hints);
+        const ZXing::Result result =
+            ZXing::ReadBarcode({data, width, height, ZXing::ImageFormat::Lum}, hints);
         return result.isValid() ? result.text() : std::string();
     } catch (const std::exception&) {
         return {};

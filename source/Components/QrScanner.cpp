@@ -57,8 +57,9 @@ void QrScanner::configure() {
     const std::vector<pf::Camera::Size> sizes = m_camera->getSupportedImageResolutions();
     const pf::Camera::Size chosen = selectResolution(sizes);
     if (chosen.width > 0 && chosen.height > 0) {
-        lang::log::log("RESOLUTION", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "SelSize %d - %d - %lu",
-                       chosen.width, chosen.height, static_cast<unsigned long>(sizes.size()));
+        lang::log::log("RESOLUTION", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                       "SelSize %d - %d - %lu", chosen.width, chosen.height,
+                       static_cast<unsigned long>(sizes.size()));
         m_camera->setImageResolution(chosen);
     }
 }

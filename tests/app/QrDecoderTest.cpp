@@ -1,6 +1,7 @@
 // Decoding one luminance frame: the plain try, the brightened and doubled centre, refused frames.
 
 #include "Components/QrDecoder.h"
+
 #include "app/QrTestImages.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ TEST(QrDecoderTest, ClearCodeDecodesOnTheFirstTry) {
 TEST(QrDecoderTest, SmallDimCentredCodeNeedsTheSecondAttempt) {
     // Two pixels a module, dark 20 on 40: too little contrast for the plain try.
     const int s = qrtest::codeSide(TEXT) * 2;
-    std::vector<unsigned char> frame = qrtest::frameWithCode(TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, 2, 20, 40, 40);
+    std::vector<unsigned char> frame =
+        qrtest::frameWithCode(TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, 2, 20, 40, 40);
     QrDecoder decoder;
     EXPECT_EQ(decoder.recognizeFrame(frame.data(), frame.size(), 640, 480), "");
     EXPECT_EQ(decoder.processFrame(frame.data(), frame.size(), 640, 480), TEXT);
@@ -66,9 +68,7 @@ TEST(QrDecoderTest, BrighteningTable) {
     } cases[] = {
         {100, 200, 255}, // 631, capped
         {100, 50, 172},  // 172.99999 truncated: the factor is held in single precision
-        {100, 0, 20},
-        {0, 0, 0},
-        {0, 1, 255},
+        {100, 0, 20},    {0, 0, 0}, {0, 1, 255},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QrDecoder::brighten(c.in, c.m), c.out) << "m " << c.m << " p " << int(c.in);

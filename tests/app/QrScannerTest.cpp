@@ -1,6 +1,7 @@
 // The scanner: camera choice, size choice, one decode at a time and results on the main thread.
 
 #include "Components/QrScanner.h"
+
 #include "app/QrTestImages.h"
 
 #include <chrono>

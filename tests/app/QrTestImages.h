@@ -5,7 +5,6 @@
 #endif
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
-
 #include <string>
 #include <vector>
 
@@ -17,7 +16,8 @@ inline std::vector<unsigned char> frameWithCode(const std::string& text, int wid
                                                 int scale, unsigned char dark = 0, unsigned char light = 255,
                                                 unsigned char background = 255) {
     std::vector<unsigned char> frame(static_cast<std::size_t>(width) * height, background);
-    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(text, 0, 0);
+    const ZXing::BitMatrix bits =
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(text, 0, 0);
     for (int my = 0; my < bits.height(); ++my)
         for (int mx = 0; mx < bits.width(); ++mx)
             for (int dy = 0; dy < scale; ++dy)

@@ -1,8 +1,5 @@
 // The folder-of-frames camera: statuses, frames and their delivery on the main thread.
 
-#include <pf/Camera.h>
-#include <pf/CameraListener.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,8 @@
 #include <lang/EventQueue.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
+#include <pf/Camera.h>
+#include <pf/CameraListener.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -122,7 +121,8 @@ TEST_F(CameraTest, FolderWithoutFramesReportsInputFailure) {
     lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
     pump([&] { return !recorder.statuses.empty(); });
     ASSERT_EQ(recorder.statuses.size(), 1u);
-    EXPECT_EQ(recorder.statuses[0], std::make_pair(2, std::string("Camera initialization failed, unable to add input")));
+    EXPECT_EQ(recorder.statuses[0],
+              std::make_pair(2, std::string("Camera initialization failed, unable to add input")));
     EXPECT_TRUE(recorder.frames.empty());
 }
 
@@ -166,7 +166,8 @@ TEST(CameraListenerTest, DefaultBufferGrowsZeroFilledAndShrinksKeepingBytes) {
         bytes[i] = static_cast<unsigned char>(i + 1);
     }
     bytes = listener.getBuffer(8);
-    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 8), std::vector<unsigned char>({1, 2, 3, 4, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 8),
+              std::vector<unsigned char>({1, 2, 3, 4, 0, 0, 0, 0}));
     bytes = listener.getBuffer(2);
     EXPECT_EQ(bytes[0], 1);
     EXPECT_EQ(bytes[1], 2);

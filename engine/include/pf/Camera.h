@@ -28,7 +28,12 @@ public:
     };
 
     /// Status reports handed to the listener with a message text.
-    enum Status { STATUS_OK = 0, STATUS_RUNTIME_ERROR = 1, STATUS_INPUT_FAILED = 2, STATUS_OUTPUT_FAILED = 3 };
+    enum Status {
+        STATUS_OK = 0,
+        STATUS_RUNTIME_ERROR = 1,
+        STATUS_INPUT_FAILED = 2,
+        STATUS_OUTPUT_FAILED = 3
+    };
 
     /// Opens the camera at `position`, or the last one listed when none is there.
     /// @throws lang::Exception "Camera not available" when there is no camera at all.

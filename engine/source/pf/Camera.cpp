@@ -1,6 +1,3 @@
-#include <pf/Camera.h>
-#include <pf/CameraListener.h>
-
 #include "linux/CameraFrames.h"
 #include "linux/CameraV4L2.h"
 
@@ -18,6 +15,8 @@
 #include <lang/Log.h>
 #include <map>
 #include <mutex>
+#include <pf/Camera.h>
+#include <pf/CameraListener.h>
 #include <string>
 #include <thread>
 #include <util/Settings.h>
@@ -98,7 +97,8 @@ struct Delivery {
     std::atomic<bool> enabled{true};
     std::atomic<bool> framePending{false};
 
-    static void status(const std::shared_ptr<Delivery>& self, Camera::Status status, const std::string& message) {
+    static void status(const std::shared_ptr<Delivery>& self, Camera::Status status,
+                       const std::string& message) {
         lang::event::detail::addQueue(0, [self, status, message] {
             if (self->enabled && self->listener)
                 self->listener->onCameraStatus(status, message);
@@ -106,7 +106,9 @@ struct Delivery {
     }
 };
 
-std::string framesFolder() { return util::Settings::instance().getString("cameraFrames", ""); }
+std::string framesFolder() {
+    return util::Settings::instance().getString("cameraFrames", "");
+}
 
 /// Capture devices, looked up when the folder source is not chosen.
 std::vector<std::string> devices() {
@@ -139,7 +141,8 @@ public:
             if (haveInput)
                 Delivery::status(delivery, STATUS_OK, "Camera successfully initialized");
             else
-                Delivery::status(delivery, STATUS_INPUT_FAILED, "Camera initialization failed, unable to add input");
+                Delivery::status(delivery, STATUS_INPUT_FAILED,
+                                 "Camera initialization failed, unable to add input");
             std::lock_guard<std::mutex> lock(started->mutex);
             started->running = haveInput;
             started->decided = true;
@@ -232,7 +235,8 @@ private:
         auto device = std::make_unique<camera::V4L2Capture>();
         std::string error;
         if (!device->open(path, error)) {
-            lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING, "%s", error.c_str());
+            lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING, "%s",
+                           error.c_str());
             return;
         }
         for (const auto& size : device->frameSizes())
@@ -329,11 +333,17 @@ Camera::Camera(Position position, CameraListener* listener) {
 
 Camera::~Camera() = default;
 
-bool Camera::isSupported() { return !framesFolder().empty() || !devices().empty(); }
+bool Camera::isSupported() {
+    return !framesFolder().empty() || !devices().empty();
+}
 
-bool Camera::isAvailable(Position position) { return position == POSITION_BACK && isSupported(); }
+bool Camera::isAvailable(Position position) {
+    return position == POSITION_BACK && isSupported();
+}
 
-std::vector<Camera::Size> Camera::getSupportedImageResolutions() { return m_impl->supported(); }
+std::vector<Camera::Size> Camera::getSupportedImageResolutions() {
+    return m_impl->supported();
+}
 
 void Camera::setImageResolution(Size size) {
     if (!isPreset(size))

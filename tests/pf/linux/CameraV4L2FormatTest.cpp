@@ -43,8 +43,9 @@ TEST(CameraV4L2FormatTest, ShortOrMalformedBuffersAreRefused) {
         {true, 19, 0, 2, 3},   // empty frame
     };
     for (const Case& c : cases) {
-        const bool ok = c.nv12 ? pf::camera::convertNv12(bytes.data(), c.size, c.width, c.height, c.stride, frame)
-                               : pf::camera::convertYuyv(bytes.data(), c.size, c.width, c.height, c.stride, frame);
+        const bool ok =
+            c.nv12 ? pf::camera::convertNv12(bytes.data(), c.size, c.width, c.height, c.stride, frame)
+                   : pf::camera::convertYuyv(bytes.data(), c.size, c.width, c.height, c.stride, frame);
         EXPECT_FALSE(ok) << c.nv12 << " " << c.size << " " << c.width << "x" << c.height;
     }
 }

@@ -6,7 +6,8 @@
 
 namespace pf::camera {
 
-bool convertYuyv(const unsigned char* data, std::size_t size, int width, int height, int stride, LumaFrame& out) {
+bool convertYuyv(const unsigned char* data, std::size_t size, int width, int height, int stride,
+                 LumaFrame& out) {
     if (width <= 0 || height <= 0 || (width & 1) || stride < width * 2 ||
         size < static_cast<std::size_t>(stride) * (height - 1) + static_cast<std::size_t>(width) * 2)
         return false;
@@ -30,7 +31,8 @@ bool convertYuyv(const unsigned char* data, std::size_t size, int width, int hei
     return true;
 }
 
-bool convertNv12(const unsigned char* data, std::size_t size, int width, int height, int stride, LumaFrame& out) {
+bool convertNv12(const unsigned char* data, std::size_t size, int width, int height, int stride,
+                 LumaFrame& out) {
     if (width <= 0 || height <= 0 || stride < width)
         return false;
     const std::size_t w = width, h = height, chromaRows = (h + 1) / 2;

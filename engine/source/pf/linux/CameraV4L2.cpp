@@ -26,8 +26,8 @@ bool isCaptureDevice(int fd) {
     v4l2_capability capability{};
     if (xioctl(fd, VIDIOC_QUERYCAP, &capability) == -1)
         return false;
-    const unsigned caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
-                                                                          : capability.capabilities;
+    const unsigned caps =
+        (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
     return (caps & V4L2_CAP_VIDEO_CAPTURE) && (caps & V4L2_CAP_STREAMING);
 }
 
