@@ -77,17 +77,25 @@ TEST_F(CameraTest, ReportsStatusThenLoopsFramesOnTheMainThread) {
     writePgm(m_folder + "/b.pgm", 640, 480, 20);
     Recorder recorder;
     lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
-    pump([&] { return recorder.frames.size() >= 3; });
+    // Frames come in folder order, but one that finds the previous still undelivered is dropped.
+    auto seen = [&](unsigned char value) {
+        for (const auto& frame : recorder.frames)
+            if (frame[0] == value)
+                return true;
+        return false;
+    };
+    pump([&] { return seen(10) && seen(20) && recorder.frames.size() >= 3; });
     ASSERT_EQ(recorder.statuses.size(), 1u);
     EXPECT_EQ(recorder.statuses[0], std::make_pair(0, std::string("Camera successfully initialized")));
     ASSERT_GE(recorder.frames.size(), 3u);
+    EXPECT_TRUE(seen(10) && seen(20));
     EXPECT_FALSE(recorder.offThread);
     EXPECT_EQ(recorder.width, 640);
     EXPECT_EQ(recorder.height, 480);
-    EXPECT_EQ(recorder.frames[0].size(), 640u * 480u);
-    EXPECT_EQ(recorder.frames[0][0], 10);
-    EXPECT_EQ(recorder.frames[1][0], 20);
-    EXPECT_EQ(recorder.frames[2][0], 10);
+    for (const auto& frame : recorder.frames) {
+        ASSERT_EQ(frame.size(), 640u * 480u);
+        EXPECT_TRUE(frame[0] == 10 || frame[0] == 20);
+    }
     EXPECT_EQ(camera->getSupportedImageResolutions(), std::vector<pf::Camera::Size>({{640, 480}}));
 }
 
