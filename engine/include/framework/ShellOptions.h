@@ -21,6 +21,8 @@ struct ShellOptions {
     int frames = 0;
     std::string touches;
     std::string capture;
+    /// --camera-frames DIR: the folder of frames the camera plays (also set as the setting "cameraFrames").
+    std::string cameraFrames;
     /// The program name, then the arguments not consumed above.
     std::vector<std::string> arguments;
 

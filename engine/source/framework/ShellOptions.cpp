@@ -5,6 +5,7 @@
 #include <io/DirectoryRoots.h>
 #include <lang/Exception.h>
 #include <sys/stat.h>
+#include <util/Settings.h>
 
 namespace framework {
 
@@ -84,6 +85,9 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
             options.touches = value();
         } else if (argument == "--capture") {
             options.capture = value();
+        } else if (argument == "--camera-frames") {
+            options.cameraFrames = value();
+            util::Settings::instance().set("cameraFrames", options.cameraFrames);
         } else if (argument.rfind("--", 0) == 0) {
             throw lang::Exception(lang::Format("Unknown option {0}", argument));
         } else {

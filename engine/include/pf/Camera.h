@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <lang/Object.h>
+#include <memory>
+#include <vector>
+
+namespace pf {
+
+class CameraListener;
+
+/// A live stream of camera frames, captured from construction to destruction.
+///
+/// Frames and statuses reach the listener on the main thread, at lang::event::process. The source is
+/// a folder of PGM frames played in a loop (setting "cameraFrameRate", 15 a second by default) when the
+/// setting "cameraFrames" names one, otherwise a V4L2 capture device (/dev/video*) when there is one.
+/// Frames are blocks that begin with the luma plane, width bytes per row; late frames are dropped.
+class Camera : public lang::Object {
+public:
+    /// The camera to open; any other value means no preference.
+    enum Position { POSITION_BACK = 1, POSITION_FRONT = 2 };
+
+    /// A frame size in pixels.
+    struct Size {
+        std::int32_t width;
+        std::int32_t height;
+        bool operator==(const Size& other) const { return width == other.width && height == other.height; }
+    };
+
+    /// Status reports handed to the listener with a message text.
+    enum Status {
+        STATUS_OK = 0,
+        STATUS_RUNTIME_ERROR = 1,
+        STATUS_INPUT_FAILED = 2,
+        STATUS_OUTPUT_FAILED = 3
+    };
+
+    /// Opens the camera at `position`, or the last one listed when none is there.
+    /// @throws lang::Exception "Camera not available" when there is no camera at all.
+    Camera(Position position, CameraListener* listener);
+    ~Camera() override;
+
+    /// Whether the device has a camera.
+    static bool isSupported();
+
+    /// Whether a camera at `position` (1 back, 2 front) exists; false for any other value.
+    static bool isAvailable(Position position);
+
+    /// The preset sizes the open camera can use.
+    std::vector<Size> getSupportedImageResolutions();
+
+    /// Switches to the preset of `size`; a preset the camera cannot use is reported later as status 1.
+    /// @throws lang::Exception "Camera resolution not supported" for a size that is no preset.
+    void setImageResolution(Size size);
+
+    class Impl;
+
+private:
+    std::shared_ptr<Impl> m_impl;
+};
+
+} // namespace pf

@@ -1,0 +1,354 @@
+#include "linux/CameraFrames.h"
+#include "linux/CameraV4L2.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <dirent.h>
+#include <functional>
+#include <lang/EventQueue.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/Log.h>
+#include <map>
+#include <mutex>
+#include <pf/Camera.h>
+#include <pf/CameraListener.h>
+#include <string>
+#include <thread>
+#include <util/Settings.h>
+
+namespace pf {
+
+void CameraListener::onFrameAvailable(unsigned char*, unsigned long, int, int) {}
+
+unsigned char* CameraListener::getBuffer(unsigned long size) {
+    m_buffer.resize(size, 0);
+    return m_buffer.data();
+}
+
+void CameraListener::onCameraStatus(Camera::Status, const std::string&) {}
+
+namespace {
+
+const Camera::Size PRESETS[] = {{352, 288}, {640, 480}, {1280, 720}, {1920, 1080}, {960, 540}};
+
+bool isPreset(Camera::Size size) {
+    return std::find(std::begin(PRESETS), std::end(PRESETS), size) != std::end(PRESETS);
+}
+
+/// The one thread, shared by all cameras, that performs every session change in order.
+class SerialQueue {
+public:
+    static SerialQueue& instance() {
+        static SerialQueue queue;
+        return queue;
+    }
+
+    void add(std::function<void()> task) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+    ~SerialQueue() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    SerialQueue() : m_thread([this] { run(); }) {}
+
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+/// What posted deliveries need: the listener and the flag that lets calls through.
+/// Deliveries keep it alive; the camera clears the flag before it goes.
+struct Delivery {
+    CameraListener* listener = nullptr;
+    std::atomic<bool> enabled{true};
+    std::atomic<bool> framePending{false};
+
+    static void status(const std::shared_ptr<Delivery>& self, Camera::Status status,
+                       const std::string& message) {
+        lang::event::detail::addQueue(0, [self, status, message] {
+            if (self->enabled && self->listener)
+                self->listener->onCameraStatus(status, message);
+        });
+    }
+};
+
+std::string framesFolder() {
+    return util::Settings::instance().getString("cameraFrames", "");
+}
+
+/// Capture devices, looked up when the folder source is not chosen.
+std::vector<std::string> devices() {
+    if (!framesFolder().empty())
+        return {};
+    return camera::listV4L2Devices();
+}
+
+} // namespace
+
+class Camera::Impl {
+public:
+    Impl(CameraListener* listener, const std::string& folder, const std::string& device)
+        : m_delivery(std::make_shared<Delivery>()) {
+        m_delivery->listener = listener;
+        if (device.empty())
+            loadFrames(folder);
+        else
+            openDevice(device);
+        const std::string rate = util::Settings::instance().getString("cameraFrameRate", "");
+        if (!rate.empty()) {
+            const double fps = std::atof(rate.c_str());
+            if (fps > 0 && fps <= 1000)
+                m_interval = std::chrono::microseconds(static_cast<long>(1e6 / fps));
+        }
+        auto delivery = m_delivery;
+        const bool haveInput = !m_frames.empty() || m_device;
+        auto started = m_started;
+        SerialQueue::instance().add([delivery, haveInput, started] {
+            if (haveInput)
+                Delivery::status(delivery, STATUS_OK, "Camera successfully initialized");
+            else
+                Delivery::status(delivery, STATUS_INPUT_FAILED,
+                                 "Camera initialization failed, unable to add input");
+            std::lock_guard<std::mutex> lock(started->mutex);
+            started->running = haveInput;
+            started->decided = true;
+            started->wake.notify_all();
+        });
+        if (m_device)
+            m_player = std::thread([this] { capture(); });
+        else if (haveInput)
+            m_player = std::thread([this] { play(); });
+    }
+
+    ~Impl() {
+        m_delivery->enabled = false;
+        {
+            std::lock_guard<std::mutex> lock(m_started->mutex);
+            m_started->stopping = true;
+        }
+        m_started->wake.notify_all();
+        if (m_player.joinable())
+            m_player.join();
+    }
+
+    std::vector<Size> supported() const {
+        std::vector<Size> sizes;
+        if (m_device) {
+            for (const Size& preset : PRESETS)
+                if (std::find(m_deviceSizes.begin(), m_deviceSizes.end(), preset) != m_deviceSizes.end())
+                    sizes.push_back(preset);
+        } else if (!m_frames.empty() && isPreset(m_size)) {
+            sizes.push_back(m_size);
+        }
+        return sizes;
+    }
+
+    void setResolution(Size size) {
+        if (m_device) {
+            // The capture thread switches the stream; a size the device refuses is reported as status 1.
+            std::lock_guard<std::mutex> lock(m_started->mutex);
+            m_requested = size;
+            m_resize = true;
+            return;
+        }
+        auto delivery = m_delivery;
+        const bool usable = !m_frames.empty() && size == m_size;
+        SerialQueue::instance().add([delivery, usable] {
+            if (!usable)
+                Delivery::status(delivery, STATUS_RUNTIME_ERROR, "Setting camera resolution failed");
+        });
+    }
+
+private:
+    struct Start {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool decided = false;
+        bool running = false;
+        bool stopping = false;
+    };
+
+    void loadFrames(const std::string& folder) {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pgm") == 0)
+                    names.push_back(name);
+            }
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            auto frame = std::make_shared<camera::LumaFrame>();
+            std::string error;
+            if (!camera::readPgm(folder + "/" + name, *frame, error)) {
+                lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                               "Skipping frame: %s", error.c_str());
+                continue;
+            }
+            if (!m_frames.empty() && (frame->width != m_size.width || frame->height != m_size.height)) {
+                lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                               "Skipping frame of another size: %s", name.c_str());
+                continue;
+            }
+            m_size = {frame->width, frame->height};
+            m_frames.push_back(std::move(frame));
+        }
+    }
+
+    void openDevice(const std::string& path) {
+        auto device = std::make_unique<camera::V4L2Capture>();
+        std::string error;
+        if (!device->open(path, error)) {
+            lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING, "%s",
+                           error.c_str());
+            return;
+        }
+        for (const auto& size : device->frameSizes())
+            m_deviceSizes.push_back({size.first, size.second});
+        m_device = std::move(device);
+    }
+
+    void post(const std::shared_ptr<const camera::LumaFrame>& frame) {
+        // Late frames are dropped: at most one frame waits for the main thread.
+        if (m_delivery->framePending.exchange(true))
+            return;
+        auto delivery = m_delivery;
+        lang::event::detail::addQueue(0, [delivery, frame] {
+            delivery->framePending = false;
+            if (!delivery->enabled || !delivery->listener)
+                return;
+            std::vector<unsigned char> bytes = frame->bytes;
+            delivery->listener->onFrameAvailable(bytes.data(), bytes.size(), frame->width, frame->height);
+        });
+    }
+
+    void capture() {
+        {
+            std::unique_lock<std::mutex> lock(m_started->mutex);
+            m_started->wake.wait(lock, [this] { return m_started->decided || m_started->stopping; });
+            if (!m_started->running || m_started->stopping)
+                return;
+        }
+        std::string error;
+        if (!m_device->start(0, 0, error)) {
+            Delivery::status(m_delivery, STATUS_OUTPUT_FAILED, "Failed at setting the output");
+            return;
+        }
+        for (;;) {
+            Size requested{0, 0};
+            {
+                std::lock_guard<std::mutex> lock(m_started->mutex);
+                if (m_started->stopping)
+                    break;
+                if (m_resize) {
+                    requested = m_requested;
+                    m_resize = false;
+                }
+            }
+            if (requested.width > 0 && !m_device->start(requested.width, requested.height, error)) {
+                Delivery::status(m_delivery, STATUS_RUNTIME_ERROR, "Setting camera resolution failed");
+                if (!m_device->start(0, 0, error)) {
+                    Delivery::status(m_delivery, STATUS_RUNTIME_ERROR, error);
+                    break;
+                }
+            }
+            auto frame = std::make_shared<camera::LumaFrame>();
+            if (m_device->read(*frame, 100))
+                post(frame);
+        }
+        m_device->stop();
+    }
+
+    void play() {
+        std::unique_lock<std::mutex> lock(m_started->mutex);
+        m_started->wake.wait(lock, [this] { return m_started->decided || m_started->stopping; });
+        if (!m_started->running)
+            return;
+        for (std::size_t index = 0; !m_started->stopping; index = (index + 1) % m_frames.size()) {
+            post(m_frames[index]);
+            m_started->wake.wait_for(lock, m_interval, [this] { return m_started->stopping; });
+        }
+    }
+
+    std::shared_ptr<Delivery> m_delivery;
+    std::shared_ptr<Start> m_started = std::make_shared<Start>();
+    std::vector<std::shared_ptr<const camera::LumaFrame>> m_frames;
+    Size m_size{0, 0};
+    std::chrono::microseconds m_interval{1000000 / 15};
+    std::unique_ptr<camera::V4L2Capture> m_device;
+    std::vector<Size> m_deviceSizes;
+    Size m_requested{0, 0};
+    bool m_resize = false;
+    std::thread m_player;
+};
+
+Camera::Camera(Position position, CameraListener* listener) {
+    // The folder source is one back camera. Capture devices tell no position: a request for a
+    // position matches none of them and takes the last one listed, no preference takes the first.
+    const std::string folder = framesFolder();
+    const std::vector<std::string> found = devices();
+    if (folder.empty() && found.empty())
+        throw lang::Exception(lang::Format("Camera not available"));
+    std::string device;
+    if (folder.empty())
+        device = position == POSITION_BACK || position == POSITION_FRONT ? found.back() : found.front();
+    m_impl = std::make_shared<Impl>(listener, folder, device);
+}
+
+Camera::~Camera() = default;
+
+bool Camera::isSupported() {
+    return !framesFolder().empty() || !devices().empty();
+}
+
+bool Camera::isAvailable(Position position) {
+    return position == POSITION_BACK && isSupported();
+}
+
+std::vector<Camera::Size> Camera::getSupportedImageResolutions() {
+    return m_impl->supported();
+}
+
+void Camera::setImageResolution(Size size) {
+    if (!isPreset(size))
+        throw lang::Exception(lang::Format("Camera resolution not supported"));
+    m_impl->setResolution(size);
+}
+
+} // namespace pf

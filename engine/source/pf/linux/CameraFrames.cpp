@@ -1,0 +1,85 @@
+#include "CameraFrames.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace pf::camera {
+
+bool convertYuyv(const unsigned char* data, std::size_t size, int width, int height, int stride,
+                 LumaFrame& out) {
+    if (width <= 0 || height <= 0 || (width & 1) || stride < width * 2 ||
+        size < static_cast<std::size_t>(stride) * (height - 1) + static_cast<std::size_t>(width) * 2)
+        return false;
+    const std::size_t w = width, h = height;
+    out.width = width;
+    out.height = height;
+    out.bytes.assign(w * h + w * ((h + 1) / 2), 0);
+    unsigned char* luma = out.bytes.data();
+    unsigned char* chroma = luma + w * h;
+    for (std::size_t y = 0; y < h; ++y) {
+        const unsigned char* row = data + y * stride;
+        for (std::size_t x = 0; x < w; x += 2) {
+            luma[y * w + x] = row[x * 2];
+            luma[y * w + x + 1] = row[x * 2 + 2];
+            if ((y & 1) == 0) {
+                chroma[(y / 2) * w + x] = row[x * 2 + 1];
+                chroma[(y / 2) * w + x + 1] = row[x * 2 + 3];
+            }
+        }
+    }
+    return true;
+}
+
+bool convertNv12(const unsigned char* data, std::size_t size, int width, int height, int stride,
+                 LumaFrame& out) {
+    if (width <= 0 || height <= 0 || stride < width)
+        return false;
+    const std::size_t w = width, h = height, chromaRows = (h + 1) / 2;
+    if (size < static_cast<std::size_t>(stride) * (h + chromaRows - 1) + w)
+        return false;
+    out.width = width;
+    out.height = height;
+    out.bytes.resize(w * (h + chromaRows));
+    for (std::size_t y = 0; y < h + chromaRows; ++y)
+        std::memcpy(out.bytes.data() + y * w, data + y * stride, w);
+    return true;
+}
+
+bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::string magic;
+    file >> magic;
+    int values[3] = {0, 0, 0};
+    for (int& value : values) {
+        file >> std::ws;
+        while (file.peek() == '#') {
+            std::string comment;
+            std::getline(file, comment);
+            file >> std::ws;
+        }
+        file >> value;
+    }
+    if (!file || magic != "P5" || values[0] <= 0 || values[1] <= 0 || values[2] <= 0 || values[2] > 255 ||
+        values[0] > 16384 || values[1] > 16384) {
+        error = "not an 8-bit binary PGM: " + path;
+        return false;
+    }
+    file.get();
+    const std::size_t count = static_cast<std::size_t>(values[0]) * values[1];
+    out.bytes.assign(count, 0);
+    file.read(reinterpret_cast<char*>(out.bytes.data()), static_cast<std::streamsize>(count));
+    if (static_cast<std::size_t>(file.gcount()) != count) {
+        error = "truncated PGM: " + path;
+        return false;
+    }
+    out.width = values[0];
+    out.height = values[1];
+    return true;
+}
+
+} // namespace pf::camera

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pf::camera {
+
+/// A captured frame turned into a luma-first block.
+struct LumaFrame {
+    std::vector<unsigned char> bytes;
+    int width = 0;
+    int height = 0;
+};
+
+/// Packed YUYV (Y0 U Y1 V) with `stride` bytes per row into a luma plane followed by the
+/// interleaved chroma at half height, as a bi-planar frame. Returns false for a short buffer.
+bool convertYuyv(const unsigned char* data, std::size_t size, int width, int height, int stride,
+                 LumaFrame& out);
+
+/// NV12 (luma plane of `stride` bytes per row, then interleaved chroma) into a tightly packed block.
+/// Returns false for a short buffer.
+bool convertNv12(const unsigned char* data, std::size_t size, int width, int height, int stride,
+                 LumaFrame& out);
+
+/// Reads a binary PGM (P5, 8-bit) file. Returns false with `error` set for anything else.
+bool readPgm(const std::string& path, LumaFrame& out, std::string& error);
+
+} // namespace pf::camera

@@ -1,0 +1,184 @@
+// The folder-of-frames camera: statuses, frames and their delivery on the main thread.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <lang/EventQueue.h>
+#include <lang/Exception.h>
+#include <lang/Ptr.h>
+#include <pf/Camera.h>
+#include <pf/CameraListener.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <util/Settings.h>
+#include <vector>
+
+namespace {
+
+struct Recorder : pf::CameraListener {
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::pair<int, std::string>> statuses;
+    std::vector<std::vector<unsigned char>> frames;
+    int width = 0, height = 0;
+    bool offThread = false;
+
+    void onFrameAvailable(unsigned char* data, unsigned long size, int w, int h) override {
+        offThread |= std::this_thread::get_id() != mainThread;
+        frames.emplace_back(data, data + size);
+        width = w;
+        height = h;
+    }
+    void onCameraStatus(pf::Camera::Status status, const std::string& message) override {
+        offThread |= std::this_thread::get_id() != mainThread;
+        statuses.emplace_back(status, message);
+    }
+};
+
+void writePgm(const std::string& path, int width, int height, unsigned char value) {
+    std::ofstream file(path, std::ios::binary);
+    file << "P5\n" << width << " " << height << "\n255\n";
+    std::string pixels(static_cast<std::size_t>(width) * height, static_cast<char>(value));
+    file << pixels;
+}
+
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/camera-frames-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        util::Settings::instance().set("cameraFrames", m_folder);
+        util::Settings::instance().set("cameraFrameRate", "200");
+    }
+    void TearDown() override {
+        lang::event::clearEvents();
+        util::Settings::instance().set("cameraFrames", "");
+        std::system(("rm -rf '" + m_folder + "'").c_str());
+    }
+
+    // Processes events until `done` or a time limit.
+    template <class F>
+    void pump(F done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            lang::event::process(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(CameraTest, ReportsStatusThenLoopsFramesOnTheMainThread) {
+    writePgm(m_folder + "/a.pgm", 640, 480, 10);
+    writePgm(m_folder + "/b.pgm", 640, 480, 20);
+    Recorder recorder;
+    lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+    // Frames come in folder order, but one that finds the previous still undelivered is dropped.
+    auto seen = [&](unsigned char value) {
+        for (const auto& frame : recorder.frames)
+            if (frame[0] == value)
+                return true;
+        return false;
+    };
+    pump([&] { return seen(10) && seen(20) && recorder.frames.size() >= 3; });
+    ASSERT_EQ(recorder.statuses.size(), 1u);
+    EXPECT_EQ(recorder.statuses[0], std::make_pair(0, std::string("Camera successfully initialized")));
+    ASSERT_GE(recorder.frames.size(), 3u);
+    EXPECT_TRUE(seen(10) && seen(20));
+    EXPECT_FALSE(recorder.offThread);
+    EXPECT_EQ(recorder.width, 640);
+    EXPECT_EQ(recorder.height, 480);
+    for (const auto& frame : recorder.frames) {
+        ASSERT_EQ(frame.size(), 640u * 480u);
+        EXPECT_TRUE(frame[0] == 10 || frame[0] == 20);
+    }
+    EXPECT_EQ(camera->getSupportedImageResolutions(), std::vector<pf::Camera::Size>({{640, 480}}));
+}
+
+TEST_F(CameraTest, FrontRequestOpensTheBackCamera) {
+    writePgm(m_folder + "/a.pgm", 352, 288, 1);
+    EXPECT_TRUE(pf::Camera::isSupported());
+    EXPECT_TRUE(pf::Camera::isAvailable(pf::Camera::POSITION_BACK));
+    EXPECT_FALSE(pf::Camera::isAvailable(pf::Camera::POSITION_FRONT));
+    EXPECT_FALSE(pf::Camera::isAvailable(static_cast<pf::Camera::Position>(0)));
+    Recorder recorder;
+    lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_FRONT, &recorder);
+    pump([&] { return !recorder.frames.empty(); });
+    EXPECT_EQ(recorder.width, 352);
+}
+
+TEST_F(CameraTest, NoSourceThrowsNotAvailable) {
+    util::Settings::instance().set("cameraFrames", "");
+    Recorder recorder;
+    EXPECT_FALSE(pf::Camera::isSupported());
+    try {
+        pf::Camera camera(pf::Camera::POSITION_BACK, &recorder);
+        FAIL() << "no exception";
+    } catch (const lang::Exception& e) {
+        EXPECT_STREQ(e.what(), "Camera not available");
+    }
+}
+
+TEST_F(CameraTest, FolderWithoutFramesReportsInputFailure) {
+    std::ofstream(m_folder + "/broken.pgm") << "P5\n640 480\n255\n";
+    Recorder recorder;
+    lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+    pump([&] { return !recorder.statuses.empty(); });
+    ASSERT_EQ(recorder.statuses.size(), 1u);
+    EXPECT_EQ(recorder.statuses[0],
+              std::make_pair(2, std::string("Camera initialization failed, unable to add input")));
+    EXPECT_TRUE(recorder.frames.empty());
+}
+
+TEST_F(CameraTest, ResolutionOutsideThePresetsThrowsAndKnownUnusableOneReportsStatus1) {
+    writePgm(m_folder + "/a.pgm", 640, 480, 1);
+    Recorder recorder;
+    lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+    try {
+        camera->setImageResolution({800, 600});
+        FAIL() << "no exception";
+    } catch (const lang::Exception& e) {
+        EXPECT_STREQ(e.what(), "Camera resolution not supported");
+    }
+    camera->setImageResolution({640, 480});
+    camera->setImageResolution({1280, 720});
+    pump([&] { return recorder.statuses.size() >= 2; });
+    ASSERT_EQ(recorder.statuses.size(), 2u);
+    EXPECT_EQ(recorder.statuses[1], std::make_pair(1, std::string("Setting camera resolution failed")));
+}
+
+TEST_F(CameraTest, DestroyedCameraDeliversNothingStillInFlight) {
+    writePgm(m_folder + "/a.pgm", 640, 480, 1);
+    Recorder recorder;
+    {
+        lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+        camera->setImageResolution({1280, 720});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lang::event::process(0);
+    EXPECT_TRUE(recorder.statuses.empty());
+    EXPECT_TRUE(recorder.frames.empty());
+}
+
+TEST(CameraListenerTest, DefaultBufferGrowsZeroFilledAndShrinksKeepingBytes) {
+    struct Plain : pf::CameraListener {};
+    Plain listener;
+    unsigned char* bytes = listener.getBuffer(4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bytes[i], 0);
+        bytes[i] = static_cast<unsigned char>(i + 1);
+    }
+    bytes = listener.getBuffer(8);
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 8),
+              std::vector<unsigned char>({1, 2, 3, 4, 0, 0, 0, 0}));
+    bytes = listener.getBuffer(2);
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[1], 2);
+}
+
+} // namespace
