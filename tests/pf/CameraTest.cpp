@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <img/ImageWriter.h>
+#include <io/FileOutputStream.h>
 #include <lang/EventQueue.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
@@ -42,6 +44,14 @@ void writePgm(const std::string& path, int width, int height, unsigned char valu
     file << "P5\n" << width << " " << height << "\n255\n";
     std::string pixels(static_cast<std::size_t>(width) * height, static_cast<char>(value));
     file << pixels;
+}
+
+// A grey PNG of `value` written through the engine's writer, as an RGB picture.
+void writePng(const std::string& path, int width, int height, unsigned char value) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3, value);
+    io::FileOutputStream file(path);
+    img::ImageWriter::writePNG(file, rgb.data(), width, height,
+                               img::SurfaceFormat(img::SurfaceFormat::B8G8R8));
 }
 
 class CameraTest : public ::testing::Test {
@@ -97,6 +107,22 @@ TEST_F(CameraTest, ReportsStatusThenLoopsFramesOnTheMainThread) {
         EXPECT_TRUE(frame[0] == 10 || frame[0] == 20);
     }
     EXPECT_EQ(camera->getSupportedImageResolutions(), std::vector<pf::Camera::Size>({{640, 480}}));
+}
+
+TEST_F(CameraTest, PngFramesPlayAsTheirLuminanceAndBrokenFilesAreSkipped) {
+    writePng(m_folder + "/a.png", 352, 288, 77);
+    std::ofstream(m_folder + "/b.png") << "not a png";
+    Recorder recorder;
+    lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+    pump([&] { return recorder.frames.size() >= 2; });
+    ASSERT_GE(recorder.frames.size(), 2u);
+    EXPECT_EQ(recorder.width, 352);
+    EXPECT_EQ(recorder.height, 288);
+    for (const auto& frame : recorder.frames) {
+        ASSERT_EQ(frame.size(), 352u * 288u);
+        EXPECT_EQ(frame[0], 77);
+        EXPECT_EQ(frame.back(), 77);
+    }
 }
 
 TEST_F(CameraTest, FrontRequestOpensTheBackCamera) {

@@ -207,7 +207,8 @@ private:
         if (DIR* dir = opendir(folder.c_str())) {
             while (dirent* entry = readdir(dir)) {
                 const std::string name = entry->d_name;
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pgm") == 0)
+                const std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+                if (extension == ".pgm" || extension == ".png")
                     names.push_back(name);
             }
             closedir(dir);
@@ -216,7 +217,7 @@ private:
         for (const std::string& name : names) {
             auto frame = std::make_shared<camera::LumaFrame>();
             std::string error;
-            if (!camera::readPgm(folder + "/" + name, *frame, error)) {
+            if (!camera::readFrameFile(folder + "/" + name, *frame, error)) {
                 lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                                "Skipping frame: %s", error.c_str());
                 continue;

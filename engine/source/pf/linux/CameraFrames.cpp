@@ -1,7 +1,10 @@
 #include "CameraFrames.h"
 
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <img/ImageReader.h>
+#include <io/FileInputStream.h>
 #include <sstream>
 
 namespace pf::camera {
@@ -80,6 +83,39 @@ bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
     out.width = values[0];
     out.height = values[1];
     return true;
+}
+
+bool readPng(const std::string& path, LumaFrame& out, std::string& error) {
+    try {
+        io::FileInputStream file(path);
+        lang::Ptr<img::ImageReader> reader = new img::ImageReader(file, io::FILEFORMAT_PNG);
+        const int width = reader->surfaceWidth();
+        const int height = reader->surfaceHeight();
+        const img::SurfaceFormat luma(img::SurfaceFormat::L8);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(luma.getMemoryUsage(width, height)));
+        reader->readSurface(bytes.data(), luma.getMemoryUsage(width, 1), width, height, luma, nullptr,
+                            img::SurfaceFormat());
+        out.bytes = std::move(bytes);
+        out.width = width;
+        out.height = height;
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+bool readFrameFile(const std::string& path, LumaFrame& out, std::string& error) {
+    const auto endsWith = [&](const char* suffix) {
+        const std::size_t length = std::strlen(suffix);
+        return path.size() > length && path.compare(path.size() - length, length, suffix) == 0;
+    };
+    if (endsWith(".png"))
+        return readPng(path, out, error);
+    if (endsWith(".pgm"))
+        return readPgm(path, out, error);
+    error = "not a frame file: " + path;
+    return false;
 }
 
 } // namespace pf::camera

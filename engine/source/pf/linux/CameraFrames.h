@@ -27,4 +27,10 @@ bool convertNv12(const unsigned char* data, std::size_t size, int width, int hei
 /// Reads a binary PGM (P5, 8-bit) file. Returns false with `error` set for anything else.
 bool readPgm(const std::string& path, LumaFrame& out, std::string& error);
 
+/// Reads a PNG file of any colour type as its luminance. Returns false with `error` set when it cannot.
+bool readPng(const std::string& path, LumaFrame& out, std::string& error);
+
+/// Reads a ".pgm" or ".png" frame file, by its extension. Returns false with `error` set when it cannot.
+bool readFrameFile(const std::string& path, LumaFrame& out, std::string& error);
+
 } // namespace pf::camera
