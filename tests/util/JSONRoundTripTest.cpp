@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <util/JSON.h>
+#include <util/JSONWriter.h>
 
 namespace {
 
@@ -148,6 +149,22 @@ TEST(JSONRoundTripTest, RandomTreesReadBackEqualInBothForms) {
         }
         const nlohmann::json strict = nlohmann::json::parse(value.toString());
         expectSameAsStrictReader(value, strict);
+    }
+}
+
+TEST(JSONRoundTripTest, ToStringWritesWhatTheWriterWrites) {
+    RandomTrees random(20240615);
+    for (int i = 0; i < 300; ++i) {
+        const JSON built = random.root(4);
+        JSON read;
+        read.parse(built.toString());
+        for (const JSON* value : {&built, static_cast<const JSON*>(&read)}) {
+            for (const bool pretty : {false, true}) {
+                util::JSONWriter writer(pretty);
+                value->visit("", writer);
+                ASSERT_EQ(writer.getText(), value->toString(pretty));
+            }
+        }
     }
 }
 

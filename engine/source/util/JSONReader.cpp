@@ -1,58 +1,322 @@
-// util::JSON::parse: the tokenizer builds a tree of arena nodes over a scratch copy of the text, and the
-// tree is converted into a util::JSON value.
+// util::JSON::parse: the tokenizer hands its tokens to a builder that makes the final nodes straight away, in
+// an arena that the top value owns. Text with a value that has no key inside an object takes the tree path
+// instead (the tokenizer builds a tree of json_value nodes, which is then converted), whose conversion
+// stage defines what such text gives.
 
+#include "util/json/arena.h"
 #include "util/json/block_allocator.h"
+#include "util/json/reader.h"
+#include "util/json/tokenizer.h"
 #include "util/json/vjson.h"
 
 #include <algorithm>
+#include <cstring>
+#include <lang/Format.h>
+#include <memory>
 #include <util/JSON.h>
+#include <vector>
 
 namespace util {
 
+namespace json {
+
 namespace {
 
-constexpr std::size_t ARENA_BLOCK_SIZE = 131072;
+constexpr std::size_t TREE_ARENA_BLOCK_SIZE = 131072;
 constexpr std::size_t EXCERPT_LENGTH = 80;
 
+/// The first chunk of a parsed tree's arena, from the length of its text: the nodes of a typical document
+/// take about three times the bytes of its text.
+std::size_t firstChunkSize(std::size_t textSize) {
+    return std::clamp<std::size_t>(textSize * 3 + 64, 256, Arena::CHUNK_SIZE);
+}
+
+/// A key's hash for the reader's cache of recent keys, from its first eight bytes (as KeyRecord::prefix
+/// holds them), its size and the bytes after.
+uint64_t hashKey(uint64_t prefix, std::string_view key) {
+    uint64_t hash = (prefix ^ key.size() * 0x9E3779B97F4A7C15ull) * 0xFF51AFD7ED558CCDull;
+    for (std::size_t i = 8; i < key.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data() + i, std::min<std::size_t>(8, key.size() - i));
+        hash = (hash ^ hash >> 32 ^ word) * 0xC4CEB9FE1A85EC53ull;
+    }
+    return hash ^ hash >> 29;
+}
+
+/// A value read but not placed yet: its payload bits, and its tag and key as a node will hold them.
+struct Staged {
+    uint64_t bits;
+    uint64_t meta;
+};
+
+/// The values waiting for their containers to close.
+class Stage {
+public:
+    Stage() : m_values(new Staged[64]), m_capacity(64) {}
+
+    std::size_t size() const { return m_size; }
+    Staged* at(std::size_t index) { return m_values.get() + index; }
+    void resize(std::size_t size) { m_size = size; }
+    void push(uint64_t bits, uint64_t meta) {
+        if (m_size == m_capacity)
+            grow();
+        m_values[m_size++] = Staged{bits, meta};
+    }
+
+private:
+    void grow() {
+        std::unique_ptr<Staged[]> values(new Staged[m_capacity * 2]);
+        std::copy(m_values.get(), m_values.get() + m_size, values.get());
+        m_values = std::move(values);
+        m_capacity *= 2;
+    }
+
+    std::unique_ptr<Staged[]> m_values;
+    std::size_t m_size = 0;
+    std::size_t m_capacity;
+};
+
+const KeyRecord* keyOf(const Staged& member) {
+    return reinterpret_cast<const KeyRecord*>(static_cast<uintptr_t>(member.meta >> Access::KEY_SHIFT));
+}
+
+/// Orders members by the bytes of their keys.
+bool keyLess(const Staged& a, const Staged& b) {
+    return KeyRecord::less(keyOf(a), keyOf(b));
+}
+
+bool sameKey(const Staged& a, const Staged& b) {
+    return KeyRecord::same(keyOf(a), keyOf(b));
+}
+
+/// Builds the final nodes from the tokens: values wait on a stack until their container closes, which then
+/// gets one block of exactly its nodes in the arena, an object's sorted by key with the first of equal keys
+/// kept. Keys are kept once for all the members that name them (among the keys met lately).
+class Builder {
+public:
+    explicit Builder(Arena& arena) : m_arena(arena) {}
+
+    /// Whether the text has a value without a key inside an object, which the tree path must read.
+    bool needsTreePath() const { return m_treePath; }
+
+    /// The top value, owning `arena`, once the tokenizer has read the whole text.
+    JSON finish(Arena* arena) {
+        const Staged& root = *m_stage.at(0);
+        return Access::makeOwner(arena, static_cast<JSON::Type>(root.meta & Access::TYPE_MASK),
+                                 static_cast<uintptr_t>(root.bits));
+    }
+
+    void open(bool object) {
+        if (m_treePath || !keyed())
+            return;
+        m_frames[m_depth++] = Frame{m_stage.size(), m_pendingKey, object};
+        m_pendingKey = 0;
+    }
+
+    void close(bool object) {
+        if (m_treePath)
+            return;
+        const Frame frame = m_frames[--m_depth];
+        Staged* first = m_stage.at(frame.start);
+        std::size_t count = m_stage.size() - frame.start;
+        if (object)
+            count = sortMembers(first, count);
+        uintptr_t handle = 0;
+        if (count > 0) {
+            BlockHeader* header = m_arena.allocateBlock(count);
+            auto* nodes = reinterpret_cast<JSON*>(header + 1);
+            // Keys name the members of objects; those of array elements are left behind.
+            const uint64_t keep = object ? ~uint64_t{0} : Access::VALUE_MASK;
+            for (std::size_t i = 0; i < count; ++i)
+                Access::construct(nodes + i, first[i].bits, first[i].meta & keep);
+            handle = reinterpret_cast<uintptr_t>(header) | Access::ARENA_BLOCK;
+        }
+        m_stage.resize(frame.start);
+        const uint64_t type = object ? JSON::TYPE_OBJECT : JSON::TYPE_ARRAY;
+        m_stage.push(handle, type | (handle ? Access::IN_ARENA : 0) | frame.key);
+    }
+
+    void key(std::string_view text) {
+        if (!m_treePath)
+            m_pendingKey = Access::keyBits(intern(text));
+    }
+
+    void string(std::string_view text) {
+        if (m_treePath || !keyed())
+            return;
+        const CompactString* compact = m_arena.makeString(text);
+        push(reinterpret_cast<uintptr_t>(compact) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
+    }
+
+    char* reserveString(std::size_t room) {
+        m_reserved = m_arena.reserveString(room);
+        return const_cast<char*>(m_reserved->bytes());
+    }
+
+    void decodedString(const char*, std::size_t size) {
+        m_arena.finishString(m_reserved, size);
+        if (m_treePath || !keyed())
+            return;
+        push(reinterpret_cast<uintptr_t>(m_reserved) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
+    }
+
+    void integer(int64_t value) {
+        add(static_cast<uint64_t>(value), JSON::TYPE_NUMBER | Access::KIND_SIGNED);
+    }
+    void unsignedInteger(uint64_t value) { add(value, JSON::TYPE_NUMBER | Access::KIND_UNSIGNED); }
+    void real(double value) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits, JSON::TYPE_NUMBER | Access::KIND_DOUBLE);
+    }
+    void boolean(bool value) { add(value ? 1 : 0, JSON::TYPE_BOOL); }
+    void null() { add(0, JSON::TYPE_NULL); }
+
+private:
+    struct Frame {
+        std::size_t start; ///< the container's first value on the stack
+        uint64_t key;      ///< the container's own key
+        bool object;
+    };
+
+    /// Whether a value may go into the current container: inside an object it needs a key, else the tree
+    /// path takes over.
+    bool keyed() {
+        if (m_pendingKey == 0 && m_depth > 0 && m_frames[m_depth - 1].object)
+            m_treePath = true;
+        return !m_treePath;
+    }
+
+    void add(uint64_t bits, uint64_t meta) {
+        if (!m_treePath && keyed())
+            push(bits, meta);
+    }
+
+    void push(uint64_t bits, uint64_t meta) {
+        m_stage.push(bits, meta | m_pendingKey);
+        m_pendingKey = 0;
+    }
+
+    KeyRecord* intern(std::string_view text) {
+        const uint64_t prefix = KeyRecord::prefixOf(text);
+        KeyRecord*& cached = m_keys[hashKey(prefix, text) & (KEY_CACHE_SIZE - 1)];
+        if (cached && cached->prefix == prefix && cached->size == text.size() &&
+            (text.size() <= 8 || std::memcmp(cached->bytes() + 8, text.data() + 8, text.size() - 8) == 0))
+            return cached;
+        cached = m_arena.makeKey(text, prefix);
+        return cached;
+    }
+
+    /// Sorts the members by key, the first of equal keys kept; gives how many are left.
+    std::size_t sortMembers(Staged* first, std::size_t count) {
+        if (count < 2)
+            return count;
+        if (count <= 16) {
+            for (std::size_t i = 1; i < count; ++i) {
+                const Staged moving = first[i];
+                std::size_t j = i;
+                for (; j > 0 && keyLess(moving, first[j - 1]); --j)
+                    first[j] = first[j - 1];
+                first[j] = moving;
+            }
+            return static_cast<std::size_t>(std::unique(first, first + count, sameKey) - first);
+        }
+        bool sorted = true;
+        for (std::size_t i = 1; i < count && sorted; ++i)
+            sorted = keyLess(first[i - 1], first[i]);
+        if (sorted)
+            return count;
+        // Many members: sort their keys' prefixes and positions, then place the values.
+        m_sortKeys.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const KeyRecord* key = keyOf(first[i]);
+            m_sortKeys[i] = SortKey{key->prefix, key->wordAt(8), key->wordAt(16),
+                                    key,         key->size,      static_cast<uint32_t>(i)};
+        }
+        std::sort(m_sortKeys.begin(), m_sortKeys.end(), [](const SortKey& a, const SortKey& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            if (a.second != b.second)
+                return a.second < b.second;
+            if (a.third != b.third)
+                return a.third < b.third;
+            if (a.key != b.key && (a.size > 24 || b.size > 24)) {
+                const int order = KeyRecord::compareFrom(a.key, b.key, 24);
+                if (order != 0)
+                    return order < 0;
+            }
+            if (a.size != b.size)
+                return a.size < b.size;
+            return a.index < b.index;
+        });
+        m_sortValues.assign(first, first + count);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0 && KeyRecord::same(m_sortKeys[i - 1].key, m_sortKeys[i].key))
+                continue;
+            first[kept++] = m_sortValues[m_sortKeys[i].index];
+        }
+        return kept;
+    }
+
+    /// A member's key as the sort of a large object orders it: its first 24 bytes as three numbers, then the
+    /// rest, then the member's position (the first of equal keys is kept).
+    struct SortKey {
+        uint64_t prefix;
+        uint64_t second;
+        uint64_t third;
+        const KeyRecord* key;
+        uint32_t size;
+        uint32_t index;
+    };
+
+    static constexpr std::size_t KEY_CACHE_SIZE = 512;
+
+    Arena& m_arena;
+    Stage m_stage;
+    std::vector<SortKey> m_sortKeys;
+    std::vector<Staged> m_sortValues;
+    Frame m_frames[MAX_DEPTH];
+    int m_depth = 0;
+    uint64_t m_pendingKey = 0; ///< the key bits of a key read but not yet given to a value
+    bool m_treePath = false;
+    CompactString* m_reserved = nullptr; ///< the string being decoded into the arena
+    KeyRecord* m_keys[KEY_CACHE_SIZE] = {};
+};
+
 /// The node and everything below it as a value (recursive; the tokenizer bounds the depth).
-JSON toValue(const json::json_value& node) {
+JSON toValue(const json_value& node) {
     switch (node.type) {
-    case json::JSON_NULL:
+    case JSON_NULL:
         return JSON();
-    case json::JSON_BOOL:
+    case JSON_BOOL:
         return JSON(node.int_value != 0);
-    case json::JSON_INT:
+    case JSON_INT:
         return JSON(node.int_value);
-    case json::JSON_UINT:
+    case JSON_UINT:
         return JSON(static_cast<uint64_t>(node.int_value));
-    case json::JSON_FLOAT:
+    case JSON_FLOAT:
         return JSON(node.float_value);
-    case json::JSON_STRING:
+    case JSON_STRING:
         return JSON(std::string(node.string_value, node.string_length));
-    case json::JSON_ARRAY: {
-        std::size_t count = 0;
-        for (const json::json_value* child = node.first_child; child; child = child->next_sibling)
-            ++count;
+    case JSON_ARRAY: {
         JSON::Elements elements;
-        elements.reserve(count);
-        for (const json::json_value* child = node.first_child; child; child = child->next_sibling)
+        for (const json_value* child = node.first_child; child; child = child->next_sibling)
             elements.push_back(toValue(*child));
         return JSON(std::move(elements));
     }
-    case json::JSON_OBJECT: {
+    case JSON_OBJECT: {
         JSON::Members members;
-        for (const json::json_value* child = node.first_child; child; child = child->next_sibling) {
+        for (const json_value* child = node.first_child; child; child = child->next_sibling) {
             if (!child->name) {
                 const std::string name = node.name ? std::string(node.name, node.name_length) : std::string();
                 throw JSON::ParseError(lang::Format(
                     "Parsing JSON failed!\nReason: Object \"{0}\" contains value without key", name));
             }
-            // Keys mostly arrive in order, so the end is a good hint; the first member of a key wins.
-            const std::size_t before = members.size();
-            const auto member =
-                members.try_emplace(members.end(), std::string(child->name, child->name_length));
-            if (members.size() != before)
-                member->second = toValue(*child);
+            // The first member of a key wins; later ones are not even converted.
+            const std::string_view key(child->name, child->name_length);
+            if (!members.contains(key))
+                members.emplace(key, toValue(*child));
         }
         return JSON(std::move(members));
     }
@@ -69,27 +333,51 @@ std::string excerpt(const std::string& text, std::size_t offset) {
     return text.substr(offset, end - offset);
 }
 
+[[noreturn]] void throwParseError(const std::string& text, std::size_t start, const char* source,
+                                  const char* position, const char* reason, int line) {
+    const std::size_t offset = start + static_cast<std::size_t>(position - source);
+    line +=
+        static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+    throw JSON::ParseError(line, reason, excerpt(text, offset));
+}
+
 } // namespace
+
+JSON parseByTree(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(" \t\n\r");
+    if (start == std::string::npos)
+        return JSON();
+    const char* source = text.c_str() + start;
+    block_allocator arena(TREE_ARENA_BLOCK_SIZE);
+    const char* errorPosition = nullptr;
+    const char* reason = nullptr;
+    int line = 0;
+    const json_value* root = json_parse(source, &errorPosition, &reason, &line, &arena);
+    if (!root)
+        throwParseError(text, start, source, errorPosition, reason, line);
+    return toValue(*root);
+}
+
+} // namespace json
 
 JSON& JSON::parse(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \t\n\r");
     if (start == std::string::npos)
         return *this = JSON();
 
-    std::string scratch(text, start); // the tokenizer writes into it, up to its terminating zero
-    json::block_allocator arena(ARENA_BLOCK_SIZE);
-    char* errorPos = nullptr;
-    const char* reason = nullptr;
-    int line = 0;
-    const json::json_value* root = json::json_parse(scratch.data(), &errorPos, &reason, &line, &arena);
-    if (!root) {
-        // The tokenizer gives a root or an error, a zero byte where the text begins included.
-        const std::size_t offset = start + static_cast<std::size_t>(errorPos - scratch.data());
-        line += static_cast<int>(
-            std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
-        throw ParseError(line, reason, excerpt(text, offset));
+    const char* source = text.c_str() + start;
+    auto arena = std::make_unique<json::Arena>(json::firstChunkSize(text.size() - start));
+    arena->textSize = text.size() - start;
+    auto builder = std::make_unique<json::Builder>(*arena);
+    json::Tokenizer<json::Builder> tokenizer(*builder);
+    if (!tokenizer.run(source, text.c_str() + text.size())) {
+        json::throwParseError(text, start, source, tokenizer.errorPosition(), tokenizer.errorReason(),
+                              tokenizer.errorLine());
     }
-    return *this = toValue(*root);
+    if (builder->needsTreePath())
+        return *this = json::parseByTree(text);
+    JSON root = builder->finish(arena.release());
+    return *this = std::move(root);
 }
 
 } // namespace util
