@@ -175,16 +175,23 @@ TEST(JSONStorageTest, ReadsAndWritesThroughTheReaderMatchTheTreePath) {
 TEST(JSONStorageTest, LargeObjectsAreSortedAndKeepTheFirstOfRepeatedKeys) {
     std::mt19937 random(7);
     std::vector<std::string> keys;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
+        // Keys that share their first bytes, some beyond 24 of them, some ending where others go on.
         keys.push_back("screen" + std::to_string(random() % 50) + ".label" + std::to_string(random() % 2000));
-    std::string text = "{";
-    JSON expected = JSON::Members();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        text += (i ? ",\"" : "\"") + keys[i] + "\":" + std::to_string(i);
-        expected.getObject().emplace(keys[i], static_cast<int>(i)); // the first of a key stays
+        keys.push_back("a key that is longer than most, number " + std::to_string(random() % 500));
+        keys.push_back(std::string("k\\u0000", random() % 2 ? 1 : 7) + std::to_string(random() % 3));
     }
+    std::string text = "{";
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        text += (i ? ",\"" : "\"") + keys[i] + "\":" + std::to_string(i);
     text += "}";
     const JSON value = parsed(text);
+    JSON expected = JSON::Members();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string key = JSON(parsed("[\"" + keys[i] + "\"]")[0]).getString(); // decoded
+        keys[i] = key;
+        expected.getObject().emplace(key, static_cast<int>(i)); // the first of a key stays
+    }
     EXPECT_EQ(expected, value);
     const std::set<std::string> distinct(keys.begin(), keys.end());
     ASSERT_EQ(distinct.size(), value.getObject().size());

@@ -52,28 +52,36 @@ struct Staged {
 /// The values waiting for their containers to close.
 class Stage {
 public:
-    Stage() : m_values(new Staged[64]), m_capacity(64) {}
+    Stage() : m_values(new Staged[INITIAL_CAPACITY]), m_end(m_values + INITIAL_CAPACITY) {}
+    ~Stage() { delete[] m_values; }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
 
-    std::size_t size() const { return m_size; }
-    Staged* at(std::size_t index) { return m_values.get() + index; }
-    void resize(std::size_t size) { m_size = size; }
+    std::size_t size() const { return static_cast<std::size_t>(m_top - m_values); }
+    Staged* at(std::size_t index) { return m_values + index; }
+    void resize(std::size_t size) { m_top = m_values + size; }
     void push(uint64_t bits, uint64_t meta) {
-        if (m_size == m_capacity)
+        if (m_top == m_end)
             grow();
-        m_values[m_size++] = Staged{bits, meta};
+        *m_top++ = Staged{bits, meta};
     }
 
 private:
+    static constexpr std::size_t INITIAL_CAPACITY = 64;
+
     void grow() {
-        std::unique_ptr<Staged[]> values(new Staged[m_capacity * 2]);
-        std::copy(m_values.get(), m_values.get() + m_size, values.get());
-        m_values = std::move(values);
-        m_capacity *= 2;
+        const std::size_t size = this->size();
+        auto* values = new Staged[size * 2];
+        std::copy(m_values, m_top, values);
+        delete[] m_values;
+        m_values = values;
+        m_top = values + size;
+        m_end = values + size * 2;
     }
 
-    std::unique_ptr<Staged[]> m_values;
-    std::size_t m_size = 0;
-    std::size_t m_capacity;
+    Staged* m_values;
+    Staged* m_top = m_values;
+    Staged* m_end;
 };
 
 const KeyRecord* keyOf(const Staged& member) {
@@ -148,18 +156,6 @@ public:
         push(reinterpret_cast<uintptr_t>(compact) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
     }
 
-    char* reserveString(std::size_t room) {
-        m_reserved = m_arena.reserveString(room);
-        return const_cast<char*>(m_reserved->bytes());
-    }
-
-    void decodedString(const char*, std::size_t size) {
-        m_arena.finishString(m_reserved, size);
-        if (m_treePath || !keyed())
-            return;
-        push(reinterpret_cast<uintptr_t>(m_reserved) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
-    }
-
     void integer(int64_t value) {
         add(static_cast<uint64_t>(value), JSON::TYPE_NUMBER | Access::KIND_SIGNED);
     }
@@ -199,12 +195,14 @@ private:
 
     KeyRecord* intern(std::string_view text) {
         const uint64_t prefix = KeyRecord::prefixOf(text);
-        KeyRecord*& cached = m_keys[hashKey(prefix, text) & (KEY_CACHE_SIZE - 1)];
-        if (cached && cached->prefix == prefix && cached->size == text.size() &&
-            (text.size() <= 8 || std::memcmp(cached->bytes() + 8, text.data() + 8, text.size() - 8) == 0))
-            return cached;
-        cached = m_arena.makeKey(text, prefix);
-        return cached;
+        CachedKey& cached = m_keys[hashKey(prefix, text) & (KEY_CACHE_SIZE - 1)];
+        // The prefix kept beside the record spares a look at a record that does not match.
+        if (cached.record && cached.prefix == prefix && cached.record->size == text.size() &&
+            (text.size() <= 8 ||
+             std::memcmp(cached.record->bytes() + 8, text.data() + 8, text.size() - 8) == 0))
+            return cached.record;
+        cached = CachedKey{prefix, m_arena.makeKey(text, prefix)};
+        return cached.record;
     }
 
     /// Sorts the members by key, the first of equal keys kept; gives how many are left.
@@ -227,32 +225,24 @@ private:
         if (sorted)
             return count;
         // Many members: sort their keys' prefixes and positions, then place the values.
-        m_sortKeys.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const KeyRecord* key = keyOf(first[i]);
-            m_sortKeys[i] = SortKey{key->prefix, key->wordAt(8), key->wordAt(16),
-                                    key,         key->size,      static_cast<uint32_t>(i)};
-        }
-        std::sort(m_sortKeys.begin(), m_sortKeys.end(), [](const SortKey& a, const SortKey& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            if (a.second != b.second)
-                return a.second < b.second;
-            if (a.third != b.third)
-                return a.third < b.third;
-            if (a.key != b.key && (a.size > 24 || b.size > 24)) {
-                const int order = KeyRecord::compareFrom(a.key, b.key, 24);
-                if (order != 0)
-                    return order < 0;
-            }
-            if (a.size != b.size)
-                return a.size < b.size;
-            return a.index < b.index;
-        });
         m_sortValues.assign(first, first + count);
+        m_sorting = m_sortValues.data();
+        m_sortKeys.resize(count);
+        constexpr std::size_t AHEAD = 8; // the keys lie all over the arena: ask for them early
+        for (std::size_t i = 0; i < count && i < AHEAD; ++i)
+            __builtin_prefetch(keyOf(first[i]));
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + AHEAD < count)
+                __builtin_prefetch(keyOf(first[i + AHEAD]));
+            const KeyRecord* key = keyOf(first[i]);
+            m_sortKeys[i] =
+                SortKey{key->prefix, key->wordAt(8), key->wordAt(16), key->size, static_cast<uint32_t>(i)};
+        }
+        m_sortScratch.resize(count);
+        radixSort(m_sortKeys.data(), m_sortScratch.data(), count, 0);
         std::size_t kept = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (i > 0 && KeyRecord::same(m_sortKeys[i - 1].key, m_sortKeys[i].key))
+            if (i > 0 && sameSortKey(m_sortKeys[i - 1], m_sortKeys[i]))
                 continue;
             first[kept++] = m_sortValues[m_sortKeys[i].index];
         }
@@ -265,23 +255,106 @@ private:
         uint64_t prefix;
         uint64_t second;
         uint64_t third;
-        const KeyRecord* key;
         uint32_t size;
-        uint32_t index;
+        uint32_t index; ///< the member's position, in m_sorting
     };
+
+    /// The key of a member being sorted.
+    const KeyRecord* sortedKey(const SortKey& key) const { return keyOf(m_sorting[key.index]); }
+
+    /// Orders sort keys fully: by key (the first 24 bytes, the rest, the sizes), then by position.
+    bool sortKeyLess(const SortKey& a, const SortKey& b) const {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (a.second != b.second)
+            return a.second < b.second;
+        if (a.third != b.third)
+            return a.third < b.third;
+        if (a.size > 24 || b.size > 24) {
+            const int order = KeyRecord::compareFrom(sortedKey(a), sortedKey(b), 24);
+            if (order != 0)
+                return order < 0;
+        }
+        if (a.size != b.size)
+            return a.size < b.size;
+        return a.index < b.index;
+    }
+
+    /// The byte at `depth` (0 to 23) of a sort key's first 24 bytes.
+    static unsigned byteAt(const SortKey& key, int depth) {
+        const uint64_t word = depth < 8 ? key.prefix : depth < 16 ? key.second : key.third;
+        return static_cast<unsigned>(word >> (56 - 8 * (depth % 8))) & 0xFF;
+    }
+
+    /// Sorts keys whose bytes before `depth` agree, by their bytes from `depth` on: one bucket per value of
+    /// the byte, each sorted the same way one byte deeper; small buckets, and keys that agree in all 24
+    /// bytes, by comparison. (Comparisons of such keys, which often share long beginnings, are what made
+    /// sorting slow.)
+    void radixSort(SortKey* keys, SortKey* scratch, std::size_t count, int depth) const {
+        for (;;) {
+            if (count <= 32) {
+                for (std::size_t i = 1; i < count; ++i) {
+                    const SortKey moving = keys[i];
+                    std::size_t j = i;
+                    for (; j > 0 && sortKeyLess(moving, keys[j - 1]); --j)
+                        keys[j] = keys[j - 1];
+                    keys[j] = moving;
+                }
+                return;
+            }
+            if (depth == 24) {
+                std::sort(keys, keys + count,
+                          [this](const SortKey& a, const SortKey& b) { return sortKeyLess(a, b); });
+                return;
+            }
+            std::size_t counts[256] = {};
+            for (std::size_t i = 0; i < count; ++i)
+                ++counts[byteAt(keys[i], depth)];
+            if (counts[byteAt(keys[0], depth)] == count) {
+                ++depth; // all agree in this byte
+                continue;
+            }
+            std::size_t starts[256];
+            std::size_t next[256];
+            for (std::size_t b = 0, offset = 0; b < 256; ++b) {
+                starts[b] = next[b] = offset;
+                offset += counts[b];
+            }
+            for (std::size_t i = 0; i < count; ++i)
+                scratch[next[byteAt(keys[i], depth)]++] = keys[i];
+            std::copy(scratch, scratch + count, keys);
+            for (std::size_t b = 0; b < 256; ++b) {
+                if (counts[b] > 1)
+                    radixSort(keys + starts[b], scratch + starts[b], counts[b], depth + 1);
+            }
+            return;
+        }
+    }
+
+    /// Whether two sorted keys are the same, looked up in their records only when their first 24 bytes and
+    /// sizes agree.
+    bool sameSortKey(const SortKey& a, const SortKey& b) const {
+        return a.prefix == b.prefix && a.second == b.second && a.third == b.third && a.size == b.size &&
+               (a.size <= 24 || KeyRecord::compareFrom(sortedKey(a), sortedKey(b), 24) == 0);
+    }
 
     static constexpr std::size_t KEY_CACHE_SIZE = 512;
 
     Arena& m_arena;
     Stage m_stage;
     std::vector<SortKey> m_sortKeys;
+    std::vector<SortKey> m_sortScratch;
     std::vector<Staged> m_sortValues;
+    const Staged* m_sorting = nullptr; ///< the members of the object being sorted
     Frame m_frames[MAX_DEPTH];
     int m_depth = 0;
     uint64_t m_pendingKey = 0; ///< the key bits of a key read but not yet given to a value
     bool m_treePath = false;
-    CompactString* m_reserved = nullptr; ///< the string being decoded into the arena
-    KeyRecord* m_keys[KEY_CACHE_SIZE] = {};
+    struct CachedKey {
+        uint64_t prefix;
+        KeyRecord* record;
+    };
+    CachedKey m_keys[KEY_CACHE_SIZE] = {};
 };
 
 /// The node and everything below it as a value (recursive; the tokenizer bounds the depth).

@@ -13,8 +13,16 @@ const std::string& KeyRecord::text() const {
     auto* fresh = new std::string(view());
     // Another thread may have made it meanwhile: keep the first.
     if (__atomic_compare_exchange_n(const_cast<std::string**>(slot), &made, fresh, false, __ATOMIC_ACQ_REL,
-                                    __ATOMIC_ACQUIRE))
+                                    __ATOMIC_ACQUIRE)) {
+        // The arena frees it: join its list.
+        auto* self = const_cast<KeyRecord*>(this);
+        KeyRecord* head = __atomic_load_n(&arena->m_madeKeys, __ATOMIC_RELAXED);
+        do {
+            self->nextMade = head;
+        } while (!__atomic_compare_exchange_n(&arena->m_madeKeys, &head, self, true, __ATOMIC_RELEASE,
+                                              __ATOMIC_RELAXED));
         return *fresh;
+    }
     delete fresh;
     return *made;
 }
@@ -36,7 +44,7 @@ Arena::~Arena() {
             first += sizeof(BlockHeader) + header->capacity * sizeof(JSON);
         }
     });
-    for (KeyRecord* key = m_keys; key; key = key->next)
+    for (KeyRecord* key = m_madeKeys; key; key = key->nextMade)
         delete key->string;
 }
 
@@ -44,11 +52,11 @@ KeyRecord* Arena::makeKey(std::string_view bytes, uint64_t prefix) {
     auto* key =
         static_cast<KeyRecord*>(m_bytes.allocate(sizeof(KeyRecord) + bytes.size(), alignof(KeyRecord)));
     key->string = nullptr;
-    key->next = m_keys;
+    key->arena = this;
+    key->nextMade = nullptr;
     key->prefix = prefix;
     key->size = static_cast<uint32_t>(bytes.size());
     std::memcpy(key + 1, bytes.data(), bytes.size());
-    m_keys = key;
     return key;
 }
 

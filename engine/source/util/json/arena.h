@@ -21,12 +21,16 @@ struct CompactString {
     std::string_view view() const noexcept { return {bytes(), size}; }
 };
 
+class Arena;
+
 /// A key of a parsed tree, kept once per distinct key met nearby in the text and shared by all the member
 /// nodes that name it: its bytes, their first eight as a number for quick ordering, and a std::string made
-/// from them on first demand (for iteration, whose entries give the key as a std::string).
+/// from them on first demand (for iteration, whose entries give the key as a std::string), which the arena
+/// frees.
 struct KeyRecord {
     std::string* string; ///< null until made; read and set atomically
-    KeyRecord* next;     ///< the arena's list of keys
+    Arena* arena;
+    KeyRecord* nextMade; ///< the arena's list of keys whose string was made
     uint64_t prefix;     ///< the first eight bytes, big-endian, zero-padded
     uint32_t size;
 
@@ -112,17 +116,6 @@ public:
         return string;
     }
 
-    /// A compact string with room for `room` bytes, whose size finishString sets; nothing else may be made
-    /// in between.
-    CompactString* reserveString(std::size_t room) {
-        return static_cast<CompactString*>(m_bytes.allocate(sizeof(CompactString) + room, 4));
-    }
-    /// Gives the reserved string its size and the room it did not use back.
-    void finishString(CompactString* string, std::size_t size) noexcept {
-        string->size = static_cast<uint32_t>(size);
-        m_bytes.shrink(reinterpret_cast<uintptr_t>(string->bytes() + size));
-    }
-
     /// A new key of these bytes, whose first eight make `prefix` (KeyRecord::prefixOf).
     KeyRecord* makeKey(std::string_view bytes, uint64_t prefix);
 
@@ -145,12 +138,6 @@ private:
                 return allocateSlow(size, alignment);
             m_cursor = start + size;
             return reinterpret_cast<void*>(start);
-        }
-
-        /// Moves the end of the latest allocation back to `end`, if it lies in the current chunk.
-        void shrink(uintptr_t end) noexcept {
-            if (m_chunks && end >= reinterpret_cast<uintptr_t>(m_chunks) + HEADER && end <= m_cursor)
-                m_cursor = end;
         }
 
         /// Calls `visit(first, end)` for the used bytes of each chunk.
@@ -179,7 +166,8 @@ private:
 
     Region m_nodes;
     Region m_bytes;
-    KeyRecord* m_keys = nullptr;
+    friend struct KeyRecord;
+    KeyRecord* m_madeKeys = nullptr; ///< changed atomically: readers on several threads may make strings
 };
 
 /// What the reader and the writer use of a node's storage.
@@ -246,7 +234,12 @@ struct Access {
 
     static uint64_t meta(const JSON& node) noexcept { return node.m_meta; }
     static uint64_t bits(const JSON& node) noexcept { return node.m_bits; }
-    static std::string_view string(const JSON& node) noexcept { return node.stringView(); }
+    static std::string_view string(const JSON& node) noexcept {
+        const uint64_t word = __atomic_load_n(&node.m_bits, __ATOMIC_ACQUIRE);
+        if (word & 1)
+            return reinterpret_cast<const CompactString*>(word & ~uint64_t{1})->view();
+        return *reinterpret_cast<const std::string*>(word);
+    }
     static std::string_view key(const JSON& node) noexcept { return node.keyView(); }
     /// The key of a member node as the writer reads it (no thread may be changing the tree).
     static std::string_view keyOfMember(const JSON& node) noexcept {

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <util/JSON.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace util::json {
 
 namespace {
@@ -28,18 +32,40 @@ struct ByteClasses {
 };
 constexpr ByteClasses BYTE_CLASSES;
 
-/// Whether the eight bytes at `p` are all written as they are: printable ASCII other than ", / and \.
-bool plainEight(const unsigned char* p) noexcept {
+/// The bytes plainBytes looks at once.
+#if defined(__SSE2__)
+constexpr int PLAIN_STEP = 16;
+#else
+constexpr int PLAIN_STEP = 8;
+#endif
+
+/// How many of the PLAIN_STEP bytes at `p` are written as they are (printable ASCII other than ", / and \)
+/// before the first that is not: PLAIN_STEP when all are.
+int plainBytes(const unsigned char* p) noexcept {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed, bytes from 128 on are below 32 too.
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(32)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(127))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    const int mask = _mm_movemask_epi8(special);
+    return mask == 0 ? PLAIN_STEP : __builtin_ctz(static_cast<unsigned>(mask));
+#else
     constexpr uint64_t ONES = 0x0101010101010101ull;
     constexpr uint64_t HIGHS = 0x8080808080808080ull;
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     const auto zeroByte = [](uint64_t v) { return (v - ONES) & ~v & HIGHS; };
-    // Bytes below 32, or from 127 on (127 + 1 sets the high bit).
+    // Bytes below 32, or from 127 on (127 + 1 sets the high bit). Each test may flag a byte above (after) one
+    // it flags rightly, never one before: the lowest flag is right.
     const uint64_t outside = ((word - ONES * 0x20) & ~word) | word | (word + ONES);
-    return ((zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '/') | zeroByte(word ^ ONES * '\\') |
-             outside) &
-            HIGHS) == 0;
+    const uint64_t flags =
+        (zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '/') | zeroByte(word ^ ONES * '\\') | outside) &
+        HIGHS;
+    return flags == 0 ? PLAIN_STEP : __builtin_ctzll(flags) / 8;
+#endif
 }
 
 char* writeUnit(char* out, uint32_t unit) noexcept {
@@ -89,6 +115,11 @@ char* writeASCIIEscape(char* out, unsigned char c) noexcept {
 /// U+FFFD, so nothing is lost silently and no two texts written from different strings become one.
 const unsigned char* writeNonASCII(char*& out, const unsigned char* p, const unsigned char* end) noexcept {
     const auto available = static_cast<std::size_t>(end - p);
+    if (p[0] >= 0xC2 && p[0] < 0xE0 && available >= 2 && (p[1] & 0xC0) == 0x80) {
+        // Two bytes, the most common case (Latin letters with accents).
+        out = writeUnit(out, (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu));
+        return p + 2;
+    }
     const int length = utf8SequenceLength(p, available);
     if (length > 1) {
         const uint32_t codepoint = decodeUTF8(p, length);
@@ -172,6 +203,52 @@ char* writeRealExactly(char* out, double real) noexcept {
     return written.ptr;
 }
 
+/// Whether the decimal d.ddd x 10^`exponent` (`count` digits, up to 16) lies closer to `value` (positive)
+/// than half a unit of the 16th significant digit of values of `decade`, worked out exactly in 128-bit
+/// integers; false when the numbers are too large or too small for that (the caller then takes the exact
+/// way).
+bool withinHalfUnit(double value, const char* digits, int count, int exponent, int decade) noexcept {
+    static constexpr uint64_t POWERS_OF_TEN[] = {1ull,
+                                                 10ull,
+                                                 100ull,
+                                                 1000ull,
+                                                 10000ull,
+                                                 100000ull,
+                                                 1000000ull,
+                                                 10000000ull,
+                                                 100000000ull,
+                                                 1000000000ull,
+                                                 10000000000ull,
+                                                 100000000000ull,
+                                                 1000000000000ull,
+                                                 10000000000000ull,
+                                                 100000000000000ull,
+                                                 1000000000000000ull,
+                                                 10000000000000000ull,
+                                                 100000000000000000ull,
+                                                 1000000000000000000ull,
+                                                 10000000000000000000ull};
+    // value = mantissa * 2^binary, the decimal = significand * 10^(exponent - count + 1), half a unit of the
+    // 16th digit = 10^unit / 2.
+    int binary = 0;
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(std::frexp(value, &binary), 53));
+    binary -= 53;
+    const int unit = decade - 15;
+    const int scale = exponent - count + 1 - unit; // the decimal is significand * 10^scale units
+    if (binary >= 0 || unit > 0 || -unit > 19 || -binary > 66 || scale < 0 || scale > 16)
+        return false;
+    uint64_t significand = 0;
+    for (int i = 0; i < count; ++i)
+        significand = significand * 10 + static_cast<uint64_t>(digits[i] - '0');
+    // Both sides times 2 * 10^-unit * 2^-binary: |2 mantissa 10^-unit - 2 significand 10^scale 2^-binary| <
+    // 2^-binary.
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide twiceValue = Wide{mantissa} * POWERS_OF_TEN[-unit] * 2;
+    const Wide twiceDecimal = (Wide{significand} * POWERS_OF_TEN[scale] * 2) << -binary;
+    const Wide difference = twiceValue > twiceDecimal ? twiceValue - twiceDecimal : twiceDecimal - twiceValue;
+    return difference < (Wide{1} << -binary);
+}
+
 /// A finite real that the integer forms do not hold, in the shortest of "%.16g" and "%.17g" that reads back.
 ///
 /// The shortest digits that read back (std::to_chars) are what "%.16g" writes whenever one unit in the last
@@ -179,9 +256,41 @@ char* writeRealExactly(char* out, double real) noexcept {
 /// half a unit of the 16th digit of the value, so they are its rounding to 16 digits. When the shortest
 /// digits need 17, no 16 digits read back, and they are the rounding to 17 digits. Other values (subnormal
 /// ones, and those whose doubles are finer than 16 digits) take the exact way.
+/// Writes `real` (neither integral nor tiny nor huge) when a decimal of at most eight places reads back as
+/// it and is its rounding to 16 digits, the case of most numbers in data files; gives null otherwise. The
+/// decimal comes from scaling by a power of ten: cheaper than finding the shortest digits in general.
+char* writeShortDecimal(char* out, double real) noexcept {
+    static constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double magnitude = std::fabs(real);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15))
+        return nullptr;
+    for (int places = 1; places <= 8; ++places) {
+        const double scaled = std::nearbyint(magnitude * POWERS_OF_TEN[places]);
+        if (scaled >= 0x1p53)
+            return nullptr;
+        // The decimal and the power are exact doubles, so the division rounds them to the double the
+        // decimal reads as.
+        if (scaled == 0.0 || scaled / POWERS_OF_TEN[places] != magnitude)
+            continue;
+        char digits[20];
+        char* const end = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(scaled)).ptr;
+        int count = static_cast<int>(end - digits);
+        const int exponent = count - 1 - places;
+        while (count > 1 && digits[count - 1] == '0')
+            --count;
+        const int decade = count == 1 && digits[0] == '1' ? exponent - 1 : exponent;
+        if (!withinHalfUnit(magnitude, digits, count, exponent, decade))
+            return nullptr;
+        return writeGeneral(out, real < 0, digits, count, exponent, 16);
+    }
+    return nullptr;
+}
+
 char* writeReal(char* out, double real) noexcept {
     if (real == 0.0 || std::fabs(real) < DBL_MIN)
         return writeRealExactly(out, real);
+    if (char* written = writeShortDecimal(out, real))
+        return written;
     char shortest[NUMBER_BYTES];
     const char* const end =
         std::to_chars(shortest, shortest + sizeof shortest, real, std::chars_format::scientific).ptr;
@@ -204,7 +313,8 @@ char* writeReal(char* out, double real) noexcept {
         // A power of ten may stand for a value just below it, whose digits are one decade finer.
         const int decade = count == 1 && digits[0] == '1' ? exponent - 1 : exponent;
         constexpr double LOG10_2 = 0.30102999566398119521;
-        if ((std::ilogb(real) - 52) * LOG10_2 < decade - 15 - 1e-6)
+        if ((std::ilogb(real) - 52) * LOG10_2 < decade - 15 - 1e-6 ||
+            withinHalfUnit(std::fabs(real), digits, count, exponent, decade))
             precision = 16;
     }
     if (precision == 0)
@@ -295,6 +405,19 @@ private:
         m_buffer.put(bracket);
     }
 
+    /// The nodes of a tree lie wherever their blocks went: ask for what a node points to (a block of nodes, a
+    /// string) a few nodes ahead of writing it.
+    static constexpr std::size_t PREFETCH_DISTANCE = 6;
+    static void prefetch(const JSON& node) {
+        const uint64_t type = Access::meta(node) & Access::TYPE_MASK;
+        if (type >= JSON::TYPE_STRING)
+            __builtin_prefetch(reinterpret_cast<const void*>(Access::bits(node) & ~uint64_t{1}));
+    }
+    static void prefetchFirst(const JSON* nodes, std::size_t size) {
+        for (std::size_t i = 0; i < size && i < PREFETCH_DISTANCE; ++i)
+            prefetch(nodes[i]);
+    }
+
     Buffer m_buffer;
     bool m_pretty;
     int m_depth = 0;
@@ -333,11 +456,16 @@ void TreeWriter::value(const JSON& node) {
         return;
     case JSON::TYPE_ARRAY: {
         const JSON::Elements& elements = Access::elements(node);
+        const JSON* nodes = elements.data();
+        const std::size_t size = elements.size();
+        prefetchFirst(nodes, size);
         open('[');
-        for (std::size_t i = 0; i < elements.size(); ++i) {
+        for (std::size_t i = 0; i < size; ++i) {
             if (i != 0)
                 separate();
-            value(elements[i]);
+            if (i + PREFETCH_DISTANCE < size)
+                prefetch(nodes[i + PREFETCH_DISTANCE]);
+            value(nodes[i]);
         }
         close(']');
         return;
@@ -345,10 +473,14 @@ void TreeWriter::value(const JSON& node) {
     case JSON::TYPE_OBJECT: {
         const JSON::Members& members = Access::members(node);
         const JSON* nodes = Access::nodes(members);
+        const std::size_t size = members.size();
+        prefetchFirst(nodes, size);
         open('{');
-        for (std::size_t i = 0; i < members.size(); ++i) {
+        for (std::size_t i = 0; i < size; ++i) {
             if (i != 0)
                 separate();
+            if (i + PREFETCH_DISTANCE < size)
+                prefetch(nodes[i + PREFETCH_DISTANCE]);
             quoted(Access::keyOfMember(nodes[i]));
             if (m_pretty)
                 m_buffer.append(": ", 2);
@@ -368,20 +500,26 @@ char* writeEscaped(char* out, std::string_view text) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     while (p != end) {
-        // Copy the runs that need no escape whole.
-        const auto* run = p;
-        while (end - p >= 8 && plainEight(p))
-            p += 8;
-        while (p != end && BYTE_CLASSES.of[*p] == 0)
+        // Plain bytes go over a step at a time: the whole step is copied, the output moves on by the plain
+        // ones.
+        if (end - p >= PLAIN_STEP) {
+            const int plain = plainBytes(p);
+            std::memcpy(out, p, PLAIN_STEP);
+            out += plain;
+            p += plain;
+            if (plain == PLAIN_STEP)
+                continue;
+        }
+        const unsigned char c = *p;
+        if (BYTE_CLASSES.of[c] == 0) {
+            *out++ = static_cast<char>(c);
             ++p;
-        std::memcpy(out, run, static_cast<std::size_t>(p - run));
-        out += p - run;
-        if (p == end)
-            break;
-        if (*p < 0x80)
-            out = writeASCIIEscape(out, *p++);
-        else
+        } else if (c < 0x80) {
+            out = writeASCIIEscape(out, c);
+            ++p;
+        } else {
             p = writeNonASCII(out, p, end);
+        }
     }
     return out;
 }

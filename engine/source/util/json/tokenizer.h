@@ -6,6 +6,7 @@
 
 #include "util/json/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,10 @@
 #include <locale.h>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace util::json {
 
@@ -87,70 +92,6 @@ inline double readOutOfRange(const char* begin) {
     return strtod_l(begin, nullptr, cLocale);
 }
 
-/// Reads a float token of the plain form -?d+(.d*)?([eE][+-]?d+)? with at most 15 significant digits and a
-/// power of ten up to 22 either way, the case of nearly every number in data files: the digits and the power
-/// are exact doubles, so one rounded operation gives the value std::from_chars gives. False for any other
-/// token, which std::from_chars reads.
-inline bool readSimpleFloat(const char* p, const char* end, double& value) {
-    static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    if (p == end || !digit(*p))
-        return false;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int exponent = 0;
-    for (; p != end && digit(*p); ++p) {
-        if (mantissa == 0 && *p == '0')
-            continue;
-        if (++digits > 15)
-            return false;
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    if (p != end && *p == '.') {
-        for (++p; p != end && digit(*p); ++p) {
-            --exponent;
-            if (mantissa == 0 && *p == '0')
-                continue;
-            if (++digits > 15)
-                return false;
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        }
-    }
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool negativeExponent = p != end && *p == '-';
-        if (p != end && (*p == '+' || *p == '-'))
-            ++p;
-        if (p == end || !digit(*p))
-            return false;
-        int power = 0;
-        for (; p != end && digit(*p); ++p) {
-            if (power > 1000)
-                return false;
-            power = power * 10 + (*p - '0');
-        }
-        exponent += negativeExponent ? -power : power;
-    }
-    if (p != end)
-        return false;
-    if (mantissa == 0) {
-        value = negative ? -0.0 : 0.0;
-        return true;
-    }
-    if (exponent < -22 || exponent > 22)
-        return false;
-    const auto magnitude = static_cast<double>(mantissa);
-    value = exponent < 0 ? magnitude / POWERS_OF_TEN[-exponent] : magnitude * POWERS_OF_TEN[exponent];
-    if (negative)
-        value = -value;
-    return true;
-}
-
 /// Runs over the text and hands its tokens to a Sink:
 ///
 /// - open(bool object), close(bool object): a container begins, ends;
@@ -160,9 +101,7 @@ inline bool readSimpleFloat(const char* p, const char* end, double& value) {
 /// - string(std::string_view), integer(int64_t), unsignedInteger(uint64_t), real(double), boolean(bool),
 ///   null(): a value, which uses up the pending key.
 ///
-/// Texts given to key() and string() are decoded (UTF-8) and valid only during the call. A string with
-/// escapes is decoded straight into room the sink gives: reserveString(room) gives at least `room` bytes,
-/// and decodedString(bytes, size) then hands over the value decoded there.
+/// Texts given to key() and string() are decoded (UTF-8) and valid only during the call.
 template <class Sink>
 class Tokenizer {
 public:
@@ -180,21 +119,57 @@ public:
     int errorLine() const { return m_line; }
 
 private:
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    /// Whether none of the eight bytes at `p` ends or interrupts a run of plain string bytes: a quote, a
-    /// backslash, a control byte or a byte of a non-ASCII character. (It may say no for a plain run too.)
-    static bool plainEight(const char* p) {
+    static bool isBlank(char c) {
+        return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+    }
+#if defined(__SSE2__)
+    static constexpr int PLAIN_STEP = 16;
+#else
+    static constexpr int PLAIN_STEP = 8;
+#endif
+    /// How many of the PLAIN_STEP bytes at `p` are plain string bytes before the first that ends or
+    /// interrupts the run (a quote, a backslash, a control byte or a byte of a non-ASCII character):
+    /// PLAIN_STEP when none does.
+    static int plainBytes(const char* p) {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed, bytes from 128 on are below 32 too.
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(32)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const int mask = _mm_movemask_epi8(special);
+        return mask == 0 ? PLAIN_STEP : __builtin_ctz(static_cast<unsigned>(mask));
+#else
         constexpr uint64_t ONES = 0x0101010101010101ull;
         constexpr uint64_t HIGHS = 0x8080808080808080ull;
         uint64_t word;
         std::memcpy(&word, p, sizeof word);
         const auto zeroByte = [](uint64_t v) { return (v - ONES) & ~v & HIGHS; };
-        return ((zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '\\') | ((word - ONES * 0x20) & ~word) |
-                 word) &
-                HIGHS) == 0;
+        // Each test may flag a byte after one it flags rightly, never one before: the lowest flag is right.
+        const uint64_t flags = (zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '\\') |
+                                ((word - ONES * 0x20) & ~word) | word) &
+                               HIGHS;
+        return flags == 0 ? PLAIN_STEP : __builtin_ctzll(flags) / 8;
+#endif
+    }
+    /// The first byte from `p` on that is not a plain string byte (see plainBytes).
+    const char* skipPlain(const char* p) const {
+        while (m_end - p >= PLAIN_STEP) {
+            const int plain = plainBytes(p);
+            p += plain;
+            if (plain < PLAIN_STEP)
+                return p;
+        }
+        while (static_cast<unsigned char>(*p) >= 32 && static_cast<unsigned char>(*p) < 0x80 && *p != '"' &&
+               *p != '\\')
+            ++p;
+        return p;
     }
     /// Whether `c` ends a number token (the zero byte that ends the text included).
-    static bool endsNumber(char c) { return isBlank(c) || c == ',' || c == ']' || c == '}' || c == '\0'; }
+    static bool endsNumber(char c) {
+        return c == ',' || c == ']' || c == '}' ||
+               (static_cast<unsigned char>(c) <= ' ' && (isBlank(c) || c == '\0'));
+    }
 
     /// Records the error; gives null, for `return fail(...)`.
     std::nullptr_t fail(const char* position, const char* why) {
@@ -203,7 +178,9 @@ private:
         return nullptr;
     }
 
-    bool inObject() const { return m_depth > 0 && m_objects[m_depth - 1]; }
+    bool inObject() const {
+        return m_depth > 0 && m_objects[m_depth - 1];
+    }
 
     /// The tokens by their first byte; each gives the byte after the token, or null on an error.
     const char* openContainer(const char* p);
@@ -214,9 +191,8 @@ private:
     const char* readFloat(const char* p, const char* end);
     const char* readLiteral(const char* p);
     /// Decodes a string with escapes whose content starts at `start`, the bytes before `in` plain, into
-    /// `out` (room for all the bytes up to the closing quote), setting `written` to the end of the output.
-    /// @return as readString.
-    const char* decodeEscaped(const char* start, const char* in, char* out, char*& written);
+    /// m_decoded. @return as readString.
+    const char* decodeEscaped(const char* start, const char* in);
 
     Sink& m_sink;
     const char* m_end = nullptr; ///< the end of the readable bytes
@@ -325,8 +301,7 @@ const char* Tokenizer<Sink>::readString(const char* p) {
     const char* in = start;
     std::string_view text;
     for (;;) {
-        while (m_end - in >= 8 && plainEight(in))
-            in += 8;
+        in = skipPlain(in);
         const auto c = static_cast<unsigned char>(*in);
         if (c == '"') {
             text = std::string_view(start, static_cast<std::size_t>(in - start));
@@ -334,25 +309,10 @@ const char* Tokenizer<Sink>::readString(const char* p) {
             break;
         }
         if (c == '\\') {
-            // The decoded bytes are never more than the bytes up to the closing quote.
-            const char* close = in;
-            while (*close != '"' && *close != '\0')
-                close += *close == '\\' && close[1] != '\0' ? 2 : 1;
-            const auto room = static_cast<std::size_t>(close - start);
-            const bool isKey = !m_pendingKey && inObject();
-            if (isKey && m_decoded.size() < room)
-                m_decoded.resize(room);
-            char* out = isKey ? m_decoded.data() : m_sink.reserveString(room);
-            char* written = out;
-            in = decodeEscaped(start, in, out, written);
+            in = decodeEscaped(start, in);
             if (!in)
                 return nullptr;
-            if (!isKey) {
-                m_sink.decodedString(out, static_cast<std::size_t>(written - out));
-                m_pendingKey = false;
-                return in;
-            }
-            text = std::string_view(out, static_cast<std::size_t>(written - out));
+            text = m_decoded;
             break;
         }
         if (c < 32) {
@@ -383,23 +343,44 @@ const char* Tokenizer<Sink>::readString(const char* p) {
 }
 
 template <class Sink>
-const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in, char* out, char*& written) {
+const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in) {
+    // The decoded bytes are written through a pointer; each step first makes room for what it may write.
+    m_decoded.resize(std::max<std::size_t>(m_decoded.capacity(), 64));
+    char* out = m_decoded.data();
+    char* limit = out + m_decoded.size();
+    const auto room = [&](std::size_t bytes) {
+        if (static_cast<std::size_t>(limit - out) < bytes) {
+            const auto used = static_cast<std::size_t>(out - m_decoded.data());
+            m_decoded.resize(std::max(m_decoded.size() * 2, used + bytes));
+            out = m_decoded.data() + used;
+            limit = m_decoded.data() + m_decoded.size();
+        }
+    };
+    room(static_cast<std::size_t>(in - start));
     std::memcpy(out, start, static_cast<std::size_t>(in - start));
     out += in - start;
     for (;;) {
-        // Plain runs go over whole.
-        const char* run = in;
-        while (m_end - in >= 8 && plainEight(in))
-            in += 8;
+        // Plain runs go over eight bytes at a time (all eight copied, the output moving on by the plain
+        // ones).
+        while (m_end - in >= PLAIN_STEP) {
+            room(PLAIN_STEP);
+            const int plain = plainBytes(in);
+            std::memcpy(out, in, PLAIN_STEP);
+            out += plain;
+            in += plain;
+            if (plain < PLAIN_STEP)
+                break;
+        }
         while (static_cast<unsigned char>(*in) >= 32 && static_cast<unsigned char>(*in) < 0x80 &&
-               *in != '"' && *in != '\\')
-            ++in;
-        std::memcpy(out, run, static_cast<std::size_t>(in - run));
-        out += in - run;
+               *in != '"' && *in != '\\') {
+            room(1);
+            *out++ = *in++;
+        }
 
+        room(8); // a character or an escape writes at most four bytes
         const auto c = static_cast<unsigned char>(*in);
         if (c == '\0' || c == '"') {
-            written = out;
+            m_decoded.resize(static_cast<std::size_t>(out - m_decoded.data()));
             return c == '"' ? in + 1 : in;
         }
         if (c < 32)
@@ -408,9 +389,8 @@ const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in, ch
             const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(in), SIZE_MAX);
             if (length == 0)
                 return fail(in, reason::INVALID_UTF8);
-            std::memcpy(out, in, static_cast<std::size_t>(length));
-            out += length;
-            in += length;
+            for (int i = 0; i < length; ++i)
+                *out++ = *in++;
             continue;
         }
         switch (in[1]) {
@@ -462,59 +442,104 @@ template <class Sink>
 const char* Tokenizer<Sink>::readNumber(const char* p) {
     if (m_depth == 0)
         return fail(p, reason::UNEXPECTED_CHARACTER);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
 
     // An integer: an optional minus (a lone one reads as 0), then decimal digits, leading zeros allowed.
     const bool negative = *p == '-';
-    const char* end = negative ? p + 1 : p;
+    const char* const digits = negative ? p + 1 : p;
+    const char* end = digits;
     uint64_t magnitude = 0;
     bool overflow = false;
-    for (; *end >= '0' && *end <= '9'; ++end) {
-        const auto value = static_cast<uint64_t>(*end - '0');
-        if (magnitude > (std::numeric_limits<uint64_t>::max() - value) / 10)
-            overflow = true;
-        magnitude = magnitude * 10 + value;
+    int significant = 0; // digits from the first that is not zero
+    for (; digit(*end); ++end) {
+        overflow |= __builtin_mul_overflow(magnitude, 10, &magnitude) |
+                    __builtin_add_overflow(magnitude, static_cast<uint64_t>(*end - '0'), &magnitude);
+        significant += magnitude != 0;
     }
-    if (!endsNumber(*end)) {
-        // Any other token runs to the first blank, comma, bracket or the end; a fraction or an exponent
-        // makes it a float.
-        bool isFloat = false;
-        for (; !endsNumber(*end); ++end) {
-            if (*end == '.' || *end == 'e' || *end == 'E')
-                isFloat = true;
-        }
-        if (!isFloat)
-            return fail(p, reason::BAD_INTEGER);
-        return readFloat(p, end);
+    if (endsNumber(*end)) {
+        constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        if (overflow || (negative && magnitude > maxSigned + 1))
+            return fail(p, reason::NUMBER_OUT_OF_RANGE);
+        if (negative)
+            m_sink.integer(magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1);
+        else if (magnitude > maxSigned)
+            m_sink.unsignedInteger(magnitude); // from 2^63 on, as an unsigned integer
+        else
+            m_sink.integer(static_cast<int64_t>(magnitude));
+        m_pendingKey = false;
+        return end;
     }
-    constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (overflow || (negative && magnitude > maxSigned + 1))
-        return fail(p, reason::NUMBER_OUT_OF_RANGE);
 
-    if (negative)
-        m_sink.integer(magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1);
-    else if (magnitude > maxSigned)
-        m_sink.unsignedInteger(magnitude); // from 2^63 on, as an unsigned integer
-    else
-        m_sink.integer(static_cast<int64_t>(magnitude));
-    m_pendingKey = false;
-    return end;
+    // A float of the plain form -?d+(.d*)?([eE][+-]?d+)? with at most 15 significant digits and a power of
+    // ten up to 22 either way, the case of nearly every number in data files: the digits and the power are
+    // exact doubles, so one rounded operation gives the value std::from_chars gives.
+    if (*end == '.' || *end == 'e' || *end == 'E') {
+        bool plain = !overflow && significant <= 15 && end != digits;
+        uint64_t mantissa = magnitude;
+        int exponent = 0;
+        if (*end == '.') {
+            for (++end; digit(*end); ++end) {
+                --exponent;
+                if (mantissa == 0 && *end == '0')
+                    continue;
+                if (++significant > 15)
+                    plain = false;
+                else
+                    mantissa = mantissa * 10 + static_cast<uint64_t>(*end - '0');
+            }
+        }
+        if (*end == 'e' || *end == 'E') {
+            ++end;
+            const bool negativePower = *end == '-';
+            if (*end == '+' || *end == '-')
+                ++end;
+            plain = plain && digit(*end);
+            int power = 0;
+            for (; digit(*end); ++end)
+                power = power < 1000 ? power * 10 + (*end - '0') : power;
+            exponent += negativePower ? -power : power;
+        }
+        if (plain && endsNumber(*end) && (mantissa == 0 || (exponent >= -22 && exponent <= 22))) {
+            static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            double value = 0.0;
+            if (mantissa != 0) {
+                const auto exact = static_cast<double>(mantissa);
+                value = exponent < 0 ? exact / POWERS_OF_TEN[-exponent] : exact * POWERS_OF_TEN[exponent];
+            }
+            m_sink.real(negative ? -value : value);
+            m_pendingKey = false;
+            return end;
+        }
+    }
+
+    // Any other token runs to the first blank, comma, bracket or the end; a fraction or an exponent makes it
+    // a float, which std::from_chars reads.
+    end = p;
+    bool isFloat = false;
+    for (; !endsNumber(*end); ++end) {
+        if (*end == '.' || *end == 'e' || *end == 'E')
+            isFloat = true;
+    }
+    if (!isFloat)
+        return fail(p, reason::BAD_INTEGER);
+    return readFloat(p, end);
 }
 
 template <class Sink>
 const char* Tokenizer<Sink>::readFloat(const char* p, const char* end) {
     double value = 0.0;
-    if (!readSimpleFloat(p, end, value)) {
-        const auto [stop, error] = std::from_chars(p, end, value);
-        if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
-            return fail(p, reason::BAD_FLOAT);
-        if (error == std::errc::result_out_of_range) {
-            value = readOutOfRange(p);
-            if (std::isinf(value))
-                return fail(p, reason::NUMBER_OUT_OF_RANGE);
-        }
-        if (!std::isfinite(value))
-            return fail(p, reason::BAD_FLOAT);
+    const auto [stop, error] = std::from_chars(p, end, value);
+    if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
+        return fail(p, reason::BAD_FLOAT);
+    if (error == std::errc::result_out_of_range) {
+        value = readOutOfRange(p);
+        if (std::isinf(value))
+            return fail(p, reason::NUMBER_OUT_OF_RANGE);
     }
+    if (!std::isfinite(value))
+        return fail(p, reason::BAD_FLOAT);
     m_sink.real(value);
     m_pendingKey = false;
     return end;

@@ -37,15 +37,6 @@ public:
         node->string_length = text.size();
     }
 
-    char* reserveString(std::size_t room) { return static_cast<char*>(m_arena.custommalloc(room + 1)); }
-
-    void decodedString(char* bytes, std::size_t size) {
-        bytes[size] = '\0';
-        json_value* node = addNode(JSON_STRING);
-        node->string_value = bytes;
-        node->string_length = size;
-    }
-
     void integer(int64_t value) { addNode(JSON_INT)->int_value = value; }
     void unsignedInteger(uint64_t value) { addNode(JSON_UINT)->int_value = static_cast<int64_t>(value); }
     void real(double value) { addNode(JSON_FLOAT)->float_value = value; }
