@@ -215,6 +215,27 @@ TEST(JSONStorageTest, ParsingAllocatesByTheChunkNotByTheValue) {
     EXPECT_EQ(19999, value[19999].getInt("id"));
 }
 
+TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {
+    // 10000 objects of 6 members named from 200 keys: 60000 nodes (about 2.4 MB) and the keys once; were
+    // the keys kept once per member, the arena would need about as much again.
+    std::mt19937 random(11);
+    std::string text = "[";
+    for (int i = 0; i < 10000; ++i) {
+        text += i ? ",{" : "{";
+        for (int m = 0; m < 6; ++m)
+            text += (m ? ",\"" : "\"") + std::string("component property ") + std::to_string(random() % 200) +
+                    "\":1";
+        text += "}";
+    }
+    text += "]";
+    JSON value;
+    allocations = 0;
+    counting = true;
+    value.parse(text);
+    counting = false;
+    EXPECT_LT(allocations.load(), 60);
+}
+
 TEST(JSONStorageTest, ReadersOnSeveralThreadsShareTheStringsOfAParsedTree) {
     const JSON tree = parsed(R"({"messages":["one","two","three"],"k":{"long key of a member":1}})");
     std::vector<const std::string*> seen(8);

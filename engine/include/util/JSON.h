@@ -509,7 +509,10 @@ public:
     /// member is missing.
     const JSON& operator[](const std::string& key) const { return get(key); }
     /// The member `key`; a Null value first becomes an empty Object, and a missing member is inserted as
-    /// Null. @throws BadType when this is neither Null nor an Object.
+    /// Null. Inserting moves the members after it (see Members): a reference to another member of this
+    /// Object taken before no longer names it, so copy a member first to assign it to a new one
+    /// (`JSON copy = value["a"]; value["b"] = copy;`).
+    /// @throws BadType when this is neither Null nor an Object.
     JSON& operator[](const std::string& key);
 
     /// Erases the member `key` if there is one. @throws BadType when this is not an Object.

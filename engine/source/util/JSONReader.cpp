@@ -43,6 +43,12 @@ uint64_t hashKey(uint64_t prefix, std::string_view key) {
     return hash ^ hash >> 29;
 }
 
+/// A key the reader knows, by its first eight bytes and its record.
+struct KnownKey {
+    uint64_t prefix;
+    KeyRecord* record;
+};
+
 /// A value read but not placed yet: its payload bits, and its tag and key as a node will hold them.
 struct Staged {
     uint64_t bits;
@@ -193,16 +199,52 @@ private:
         m_pendingKey = 0;
     }
 
+    /// The record of a key: the one made for the same bytes before, or a new one. The table of known keys
+    /// grows up to a bound; beyond it, keys it does not hold get records of their own.
     KeyRecord* intern(std::string_view text) {
         const uint64_t prefix = KeyRecord::prefixOf(text);
-        CachedKey& cached = m_keys[hashKey(prefix, text) & (KEY_CACHE_SIZE - 1)];
-        // The prefix kept beside the record spares a look at a record that does not match.
-        if (cached.record && cached.prefix == prefix && cached.record->size == text.size() &&
-            (text.size() <= 8 ||
-             std::memcmp(cached.record->bytes() + 8, text.data() + 8, text.size() - 8) == 0))
-            return cached.record;
-        cached = CachedKey{prefix, m_arena.makeKey(text, prefix)};
-        return cached.record;
+        const std::size_t mask = m_keys.size() - 1;
+        for (std::size_t slot = hashKey(prefix, text) & mask;; slot = (slot + 1) & mask) {
+            KnownKey& known = m_keys[slot];
+            if (!known.record) {
+                KeyRecord* record = m_arena.makeKey(text, prefix);
+                if (m_knownKeys * 2 >= m_keys.size() && !growKeys())
+                    return record;
+                // Growing moved the slots: look for a free one again.
+                KnownKey* free = &known;
+                if (m_keys.size() - 1 != mask)
+                    free = &findFree(hashKey(prefix, text));
+                *free = KnownKey{prefix, record};
+                ++m_knownKeys;
+                return record;
+            }
+            // The prefix kept beside the record spares a look at a record that does not match.
+            if (known.prefix == prefix && known.record->size == text.size() &&
+                (text.size() <= 8 ||
+                 std::memcmp(known.record->bytes() + 8, text.data() + 8, text.size() - 8) == 0))
+                return known.record;
+        }
+    }
+
+    /// Doubles the table of known keys, unless it is at its bound.
+    bool growKeys() {
+        if (m_keys.size() >= MAX_KNOWN_KEYS)
+            return false;
+        std::vector<KnownKey> old(m_keys.size() * 2);
+        old.swap(m_keys);
+        for (const KnownKey& known : old) {
+            if (known.record)
+                findFree(hashKey(known.prefix, known.record->view())) = known;
+        }
+        return true;
+    }
+
+    KnownKey& findFree(uint64_t hash) {
+        const std::size_t mask = m_keys.size() - 1;
+        std::size_t slot = hash & mask;
+        while (m_keys[slot].record)
+            slot = (slot + 1) & mask;
+        return m_keys[slot];
     }
 
     /// Sorts the members by key, the first of equal keys kept; gives how many are left.
@@ -338,7 +380,7 @@ private:
                (a.size <= 24 || KeyRecord::compareFrom(sortedKey(a), sortedKey(b), 24) == 0);
     }
 
-    static constexpr std::size_t KEY_CACHE_SIZE = 512;
+    static constexpr std::size_t MAX_KNOWN_KEYS = 4096; // a table that stays in the cache
 
     Arena& m_arena;
     Stage m_stage;
@@ -350,11 +392,8 @@ private:
     int m_depth = 0;
     uint64_t m_pendingKey = 0; ///< the key bits of a key read but not yet given to a value
     bool m_treePath = false;
-    struct CachedKey {
-        uint64_t prefix;
-        KeyRecord* record;
-    };
-    CachedKey m_keys[KEY_CACHE_SIZE] = {};
+    std::vector<KnownKey> m_keys = std::vector<KnownKey>(64); ///< open addressing, a power of two long
+    std::size_t m_knownKeys = 0;
 };
 
 /// The node and everything below it as a value (recursive; the tokenizer bounds the depth).
