@@ -1,10 +1,13 @@
-// util::JSON parse and compact write beside nlohmann::json and RapidJSON, on the same generated scene file
-// of about 5 MB, and the heap each library holds per JSON value: at its peak while parsing (scratch copy
-// and arena included) and once the parse is done.
+// util::JSON parse and compact write beside RapidJSON (Document::Parse with its default allocator, and its
+// Writer) and nlohmann::json, on three generated documents of about 5 MB each: a scene file as the editor
+// writes it, a numbers-heavy document (animation curves and vertex data) and a strings-heavy one (a table of
+// localised texts); and the heap each library holds per JSON value on the scene: at its peak while parsing
+// and once the parse is done.
 //
 // Parsing and freeing a large tree over and over lets glibc hand the freed heap back to the kernel after each
-// round (for trees whose blocks are too large for its fast bins, such as util::JSON's), so the next round
-// pays page faults again; on a virtual machine they can outweigh the parse itself. To time the parsers alone:
+// round, so the next round pays page faults again; on a virtual machine they can outweigh the parse itself.
+// Run the program as it ships, and again with freed memory kept for both peers alike:
+//   build/bench/util_bench --benchmark_filter=JSON
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000 build/bench/util_bench --benchmark_filter=JSON
 
 #include <algorithm>
@@ -47,7 +50,8 @@ void uncounted(void* block) {
 
 } // namespace
 
-// Kept out of line, so that the compiler does not pair the malloc inside with the deletes it sees.
+// Kept out of line, so that the compiler does not pair the malloc and free inside with the news and deletes
+// it sees.
 [[gnu::noinline]] void* operator new(std::size_t size) {
     void* block = std::malloc(size ? size : 1);
     if (!block)
@@ -56,12 +60,12 @@ void uncounted(void* block) {
     return block;
 }
 
-void operator delete(void* block) noexcept {
+[[gnu::noinline]] void operator delete(void* block) noexcept {
     uncounted(block);
     std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
     uncounted(block);
     std::free(block);
 }
@@ -95,7 +99,8 @@ public:
     }
 };
 
-using RapidDocument =
+/// RapidJSON's document with its allocator counted, for the heap figures only.
+using CountedRapidDocument =
     rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<CountingAllocator>,
                                CountingAllocator>;
 
@@ -165,16 +170,81 @@ private:
     std::mt19937_64 m_random{20240611};
 };
 
-const std::string& scene() {
-    static const std::string text = SceneText().make(5 << 20);
+/// A numbers-heavy document: animation curves (times and values with three decimals), vertex data of
+/// full-precision doubles, and tile maps of small integers.
+std::string numbersText(std::size_t targetBytes) {
+    std::mt19937_64 random(20240612);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> tile(0, 255);
+    char buffer[32];
+    const auto number = [&](double value, int decimals) {
+        const auto written = decimals < 0 ? std::to_chars(buffer, buffer + sizeof buffer, value)
+                                          : std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                          std::chars_format::fixed, decimals);
+        return std::string(buffer, written.ptr);
+    };
+    std::string text = "{\"curves\":[";
+    for (int curve = 0; text.size() < targetBytes / 3; ++curve) {
+        text += curve == 0 ? "[" : ",[";
+        for (int key = 0; key < 64; ++key) {
+            text += key == 0 ? "" : ",";
+            text += number(key * 0.125, 3) + "," + number(unit(random) * 100, 3);
+        }
+        text += "]";
+    }
+    text += "],\"vertices\":[";
+    for (int vertex = 0; text.size() < targetBytes * 2 / 3; ++vertex) {
+        text += vertex == 0 ? "" : ",";
+        text += number(unit(random) * 1000, -1) + "," + number(unit(random), -1) + "," +
+                number(unit(random) * 1e-3, -1);
+    }
+    text += "],\"tiles\":[";
+    for (int row = 0; text.size() < targetBytes; ++row) {
+        text += row == 0 ? "[" : ",[";
+        for (int column = 0; column < 128; ++column)
+            text += (column == 0 ? "" : ",") + std::to_string(tile(random));
+        text += "]";
+    }
+    text += "]}";
     return text;
 }
 
-/// The number of JSON values in the scene (keys are not values).
-int64_t nodeCount() {
-    static const int64_t count = [] {
+/// A strings-heavy document: a table of localised texts keyed by message names, as long as sentences, with
+/// some non-ASCII letters and escapes.
+std::string stringsText(std::size_t targetBytes) {
+    static const char* const words[] = {"race",    "kart",   "lap",    "boost", "tr\xC3\xA8s",
+                                        "vite",    "corner", "drift",  "coin",  "\xC3\xA9t\xC3\xA9",
+                                        "garage",  "pilot",  "smooth", "track", "\\\"ready\\\"",
+                                        "harbour", "night",  "\\n"};
+    std::mt19937_64 random(20240613);
+    std::uniform_int_distribution<std::size_t> word(0, sizeof words / sizeof *words - 1);
+    std::uniform_int_distribution<int> length(3, 30);
+    std::string text = "{\"language\":\"fr\",\"messages\":{";
+    for (int id = 0; text.size() < targetBytes; ++id) {
+        text += id == 0 ? "\"" : ",\"";
+        text += "screen" + std::to_string(id % 97) + ".label" + std::to_string(id) + "\":\"";
+        for (int n = length(random); n > 0; --n)
+            text += std::string(words[word(random)]) + (n > 1 ? " " : "");
+        text += "\"";
+    }
+    text += "}}";
+    return text;
+}
+
+enum Document { SCENE, NUMBERS, STRINGS };
+
+const std::string& document(Document which) {
+    static const std::string texts[] = {SceneText().make(5 << 20), numbersText(5 << 20),
+                                        stringsText(5 << 20)};
+    return texts[which];
+}
+
+/// The number of JSON values in a document (keys are not values).
+int64_t nodeCount(Document which) {
+    static int64_t counts[3] = {-1, -1, -1};
+    if (counts[which] < 0) {
         util::JSON value;
-        value.parse(scene());
+        value.parse(document(which));
         int64_t nodes = 0;
         const auto walk = [&nodes](const util::JSON& node, const auto& self) -> void {
             ++nodes;
@@ -187,89 +257,89 @@ int64_t nodeCount() {
             }
         };
         walk(value, walk);
-        return nodes;
-    }();
-    return count;
+        counts[which] = nodes;
+    }
+    return counts[which];
 }
 
-void reportThroughput(benchmark::State& state) {
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(scene().size()));
-    state.counters["nodes"] = static_cast<double>(nodeCount());
+void reportThroughput(benchmark::State& state, Document which) {
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document(which).size()));
+    state.counters["nodes"] = static_cast<double>(nodeCount(which));
 }
 
 // --- Parse ---
 
-void JSONParse_Zelmar(benchmark::State& state) {
-    const std::string& text = scene();
+void JSONParse_Zelmar(benchmark::State& state, Document which) {
+    const std::string& text = document(which);
     for (auto _ : state) {
         util::JSON value;
         value.parse(text);
         benchmark::DoNotOptimize(value);
     }
-    reportThroughput(state);
+    reportThroughput(state, which);
 }
 
-void JSONParse_Nlohmann(benchmark::State& state) {
-    const std::string& text = scene();
+void JSONParse_Nlohmann(benchmark::State& state, Document which) {
+    const std::string& text = document(which);
     for (auto _ : state) {
         nlohmann::json value = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(value);
     }
-    reportThroughput(state);
+    reportThroughput(state, which);
 }
 
-void JSONParse_RapidJSON(benchmark::State& state) {
-    const std::string& text = scene();
+void JSONParse_RapidJSON(benchmark::State& state, Document which) {
+    const std::string& text = document(which);
     for (auto _ : state) {
-        RapidDocument value;
+        rapidjson::Document value;
         value.Parse(text.c_str());
         if (value.HasParseError())
-            state.SkipWithError("RapidJSON refused the scene");
+            state.SkipWithError("RapidJSON refused the document");
         benchmark::DoNotOptimize(value);
     }
-    reportThroughput(state);
+    reportThroughput(state, which);
 }
 
-// --- Compact write of the parsed scene ---
+// --- Compact write of a parsed document ---
 
-void JSONWrite_Zelmar(benchmark::State& state) {
+void JSONWrite_Zelmar(benchmark::State& state, Document which) {
     util::JSON value;
-    value.parse(scene());
+    value.parse(document(which));
     for (auto _ : state)
         benchmark::DoNotOptimize(value.toString(false));
-    reportThroughput(state);
+    reportThroughput(state, which);
 }
 
-void JSONWrite_Nlohmann(benchmark::State& state) {
-    const nlohmann::json value = nlohmann::json::parse(scene());
+void JSONWrite_Nlohmann(benchmark::State& state, Document which) {
+    const nlohmann::json value = nlohmann::json::parse(document(which));
     for (auto _ : state)
         benchmark::DoNotOptimize(value.dump());
-    reportThroughput(state);
+    reportThroughput(state, which);
 }
 
-void JSONWrite_RapidJSON(benchmark::State& state) {
-    RapidDocument value;
-    value.Parse(scene().c_str());
+void JSONWrite_RapidJSON(benchmark::State& state, Document which) {
+    rapidjson::Document value;
+    value.Parse(document(which).c_str());
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         value.Accept(writer);
         benchmark::DoNotOptimize(buffer.GetString());
     }
-    reportThroughput(state);
+    reportThroughput(state, which);
 }
 
 // --- Heap per value: peak while parsing, and held by the parsed value ---
 
 template <class Parse>
-void measureHeap(benchmark::State& state, Parse parse) {
-    const double nodes = static_cast<double>(nodeCount());
+void measureHeap(benchmark::State& state, Document which, Parse parse) {
+    const double nodes = static_cast<double>(nodeCount(which));
     double peak = 0;
     double held = 0;
     for (auto _ : state) {
         heap = HeapCount{true, 0, 0};
         {
-            auto value = parse();
+            auto value = parse(document(which));
             held = static_cast<double>(heap.live);
             benchmark::DoNotOptimize(value);
         }
@@ -280,34 +350,39 @@ void measureHeap(benchmark::State& state, Parse parse) {
     state.counters["held_B/node"] = held / nodes;
 }
 
-void JSONMemory_Zelmar(benchmark::State& state) {
-    measureHeap(state, [] {
+void JSONMemory_Zelmar(benchmark::State& state, Document which) {
+    measureHeap(state, which, [](const std::string& text) {
         util::JSON value;
-        value.parse(scene());
+        value.parse(text);
         return value;
     });
 }
 
-void JSONMemory_Nlohmann(benchmark::State& state) {
-    measureHeap(state, [] { return nlohmann::json::parse(scene()); });
+void JSONMemory_Nlohmann(benchmark::State& state, Document which) {
+    measureHeap(state, which, [](const std::string& text) { return nlohmann::json::parse(text); });
 }
 
-void JSONMemory_RapidJSON(benchmark::State& state) {
-    measureHeap(state, [] {
-        auto value = std::make_unique<RapidDocument>();
-        value->Parse(scene().c_str());
+void JSONMemory_RapidJSON(benchmark::State& state, Document which) {
+    measureHeap(state, which, [](const std::string& text) {
+        auto value = std::make_unique<CountedRapidDocument>();
+        value->Parse(text.c_str());
         return value;
     });
 }
 
 } // namespace
 
-BENCHMARK(JSONParse_Zelmar)->Unit(benchmark::kMillisecond);
-BENCHMARK(JSONParse_Nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(JSONParse_RapidJSON)->Unit(benchmark::kMillisecond);
-BENCHMARK(JSONWrite_Zelmar)->Unit(benchmark::kMillisecond);
-BENCHMARK(JSONWrite_Nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(JSONWrite_RapidJSON)->Unit(benchmark::kMillisecond);
-BENCHMARK(JSONMemory_Zelmar)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(JSONMemory_Nlohmann)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(JSONMemory_RapidJSON)->Iterations(3)->Unit(benchmark::kMillisecond);
+#define JSON_BENCHMARKS(name, which)                                                                         \
+    BENCHMARK_CAPTURE(JSONParse_Zelmar, name, which)->Unit(benchmark::kMillisecond);                         \
+    BENCHMARK_CAPTURE(JSONParse_RapidJSON, name, which)->Unit(benchmark::kMillisecond);                      \
+    BENCHMARK_CAPTURE(JSONParse_Nlohmann, name, which)->Unit(benchmark::kMillisecond);                       \
+    BENCHMARK_CAPTURE(JSONWrite_Zelmar, name, which)->Unit(benchmark::kMillisecond);                         \
+    BENCHMARK_CAPTURE(JSONWrite_RapidJSON, name, which)->Unit(benchmark::kMillisecond);                      \
+    BENCHMARK_CAPTURE(JSONWrite_Nlohmann, name, which)->Unit(benchmark::kMillisecond);                       \
+    BENCHMARK_CAPTURE(JSONMemory_Zelmar, name, which)->Iterations(3)->Unit(benchmark::kMillisecond);         \
+    BENCHMARK_CAPTURE(JSONMemory_RapidJSON, name, which)->Iterations(3)->Unit(benchmark::kMillisecond);      \
+    BENCHMARK_CAPTURE(JSONMemory_Nlohmann, name, which)->Iterations(3)->Unit(benchmark::kMillisecond)
+
+JSON_BENCHMARKS(scene, SCENE);
+JSON_BENCHMARKS(numbers, NUMBERS);
+JSON_BENCHMARKS(strings, STRINGS);

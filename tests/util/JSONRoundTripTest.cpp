@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <util/JSON.h>
+#include <util/JSONWriter.h>
 
 namespace {
 
@@ -148,6 +149,85 @@ TEST(JSONRoundTripTest, RandomTreesReadBackEqualInBothForms) {
         }
         const nlohmann::json strict = nlohmann::json::parse(value.toString());
         expectSameAsStrictReader(value, strict);
+    }
+}
+
+TEST(JSONRoundTripTest, ToStringWritesWhatTheWriterWrites) {
+    RandomTrees random(20240615);
+    for (int i = 0; i < 300; ++i) {
+        const JSON built = random.root(4);
+        JSON read;
+        read.parse(built.toString());
+        for (const JSON* value : {&built, static_cast<const JSON*>(&read)}) {
+            for (const bool pretty : {false, true}) {
+                util::JSONWriter writer(pretty);
+                value->visit("", writer);
+                ASSERT_EQ(writer.getText(), value->toString(pretty));
+            }
+        }
+    }
+}
+
+TEST(JSONRoundTripTest, LongStringsReadBackWhateverTheyHold) {
+    // Runs of plain text broken by escapes and multi-byte characters at every offset, in strings long
+    // enough to grow the reader's buffers.
+    std::mt19937 random(20240616);
+    const std::string pieces[] = {"plain text ",
+                                  "\"",
+                                  "\\",
+                                  "/",
+                                  "\n",
+                                  std::string(1, '\0'),
+                                  "\x1F",
+                                  "\xC3\xA9",
+                                  "\xE2\x82\xAC",
+                                  "\xF0\x9F\x98\x80",
+                                  "0123456789abcdef"};
+    for (int i = 0; i < 500; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 80); n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        JSON value;
+        value["key " + text] = text;
+        value["list"][0] = text;
+        for (const bool pretty : {false, true}) {
+            JSON back;
+            back.parse(value.toString(pretty));
+            ASSERT_EQ(value, back) << value.toString();
+        }
+    }
+}
+
+TEST(JSONRoundTripTest, LongTextsOfRawUTF8AndEscapesRead) {
+    std::mt19937 random(20240617);
+    struct Piece {
+        const char* text; // as it stands in JSON text
+        std::string value;
+    };
+    const Piece pieces[] = {{"plain ", "plain "},
+                            {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+                            {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+                            {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+                            {"\\\"", "\""},
+                            {"\\n", "\n"},
+                            {"\\u00e9", "\xC3\xA9"},
+                            {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+                            {"\\/", "/"},
+                            {"0123456789abcdef", "0123456789abcdef"}};
+    for (int i = 0; i < 500; ++i) {
+        std::string text;
+        std::string value;
+        for (int n = static_cast<int>(random() % 60); n > 0; --n) {
+            const Piece& piece = pieces[random() % std::size(pieces)];
+            text += piece.text;
+            value += piece.value;
+        }
+        const JSON read = [&] {
+            JSON parsedValue;
+            parsedValue.parse("{\"" + text + "\":[\"" + text + "\"]}");
+            return parsedValue;
+        }();
+        ASSERT_EQ(value, read.getArray(value)[0].getString()) << text;
     }
 }
 

@@ -1,10 +1,15 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <util/JSON.h>
 #include <util/JSONWriter.h>
+#include <vector>
 
 namespace {
 
@@ -138,6 +143,53 @@ TEST(JSONWriterTest, NumbersKeepTheirValue) {
     JSON object;
     object["x"] = std::nan("");
     EXPECT_EQ(R"({"x":null})", object.toString());
+}
+
+/// The text of a Number made from `real`, by the rule the writer follows: the integer form when it holds the
+/// value exactly, else "%.16g" when it reads back as the same double, else "%.17g".
+std::string expectedText(double real) {
+    if (!std::isfinite(real))
+        return "null";
+    const int64_t integer = JSON(real).getInt64();
+    if (real == static_cast<double>(integer) && !(integer == 0 && std::signbit(real)))
+        return std::to_string(integer);
+    if (integer < 0 && real == static_cast<double>(static_cast<uint64_t>(integer)))
+        return std::to_string(static_cast<uint64_t>(integer));
+    char text[40];
+    std::snprintf(text, sizeof text, "%.16g", real);
+    if (std::strtod(text, nullptr) != real)
+        std::snprintf(text, sizeof text, "%.17g", real);
+    return text;
+}
+
+TEST(JSONWriterTest, NumbersFollowThePrintfFormsForAnyDouble) {
+    std::mt19937_64 random(20240614);
+    std::vector<double> values = {0.5,
+                                  -0.0,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1e-5,
+                                  0.0001,
+                                  9.999999999999999e22,
+                                  1e15 + 0.5,
+                                  0.30000000000000004,
+                                  4503599627370495.5,
+                                  1.7976931348623157e308};
+    for (int i = 0; i < 100000; ++i) {
+        uint64_t bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any); // any double, subnormals included
+        // Decimals as data files hold them, and values just beside them.
+        const double decimal = static_cast<double>(static_cast<int64_t>(random() % 20000001) - 10000000) /
+                               std::pow(10.0, static_cast<double>(random() % 12));
+        values.push_back(decimal);
+        values.push_back(std::nextafter(decimal, HUGE_VAL));
+        values.push_back(
+            std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 200) - 100));
+    }
+    for (const double value : values)
+        ASSERT_EQ(expectedText(value), JSON(value).toString()) << value;
 }
 
 TEST(JSONWriterTest, AKeyGivenOutsideAnObjectIsWritten) {

@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <lang/Exception.h>
 #include <lang/Object.h>
 #include <map>
+#include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
-#include <variant>
+#include <utility>
 #include <vector>
 
 namespace io {
@@ -15,6 +19,11 @@ class InputStream;
 } // namespace io
 
 namespace util {
+
+namespace json {
+class Arena;
+struct Access;
+} // namespace json
 
 /// One JSON value: Null, Bool, Number, String, Array or Object, owning its whole tree.
 ///
@@ -42,6 +51,12 @@ namespace util {
 /// std::string text = scene.toString();          // compact JSON text
 /// ```
 ///
+/// Storage: a value is one compact node (the lang::Object base and 16 bytes); Arrays and Objects hold their
+/// nodes in one block each, an Object's sorted by key, each member node carrying its key. A value read by
+/// parse() keeps its whole tree, strings and keys in an arena of large blocks that the top value owns, and
+/// gives it back at once; changing a part of such a tree moves only that part to the heap. Moving a part out
+/// of a parsed tree copies it, since the arena goes with the top value.
+///
 /// A value has no lock: one thread at a time changes it, and readers on several threads need it unchanged.
 class JSON : public lang::Object {
 public:
@@ -55,10 +70,8 @@ public:
         TYPE_OBJECT = 5,
     };
 
-    /// The elements of an Array, in order.
-    using Elements = std::vector<JSON>;
-    /// The members of an Object, ordered by the bytes of their keys.
-    using Members = std::map<std::string, JSON>;
+    class Elements;
+    class Members;
 
     /// Base of every JSON failure; catch it to survive any of them. Nothing throws it directly.
     class JSONException : public lang::Exception {
@@ -130,36 +143,281 @@ public:
         ~Visitor() = default;
     };
 
+    /// The elements of an Array, in order: a vector of values in one block (the subset of the
+    /// std::vector interface that values need; iterators are pointers and stay valid until the block grows).
+    class Elements {
+    public:
+        using value_type = JSON;
+        using size_type = std::size_t;
+        using difference_type = std::ptrdiff_t;
+        using reference = JSON&;
+        using const_reference = const JSON&;
+        using pointer = JSON*;
+        using const_pointer = const JSON*;
+        using iterator = JSON*;
+        using const_iterator = const JSON*;
+        using reverse_iterator = std::reverse_iterator<iterator>;
+        using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+        Elements() noexcept = default;
+        Elements(std::initializer_list<JSON> values);
+        /// `count` copies of `value`.
+        explicit Elements(size_type count, const JSON& value = JSON());
+        explicit Elements(const std::vector<JSON>& values);
+        Elements(const Elements& other);
+        Elements(Elements&& other) noexcept;
+        Elements& operator=(const Elements& other);
+        Elements& operator=(Elements&& other) noexcept;
+        ~Elements();
+
+        /// A std::vector holding copies of the elements.
+        operator std::vector<JSON>() const;
+
+        size_type size() const noexcept;
+        bool empty() const noexcept { return size() == 0; }
+        size_type capacity() const noexcept;
+
+        JSON* data() noexcept;
+        const JSON* data() const noexcept;
+        iterator begin() noexcept { return data(); }
+        iterator end() noexcept { return data() + size(); }
+        const_iterator begin() const noexcept { return data(); }
+        const_iterator end() const noexcept { return data() + size(); }
+        const_iterator cbegin() const noexcept { return begin(); }
+        const_iterator cend() const noexcept { return end(); }
+        reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
+        reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
+        const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+        const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+
+        JSON& operator[](size_type index) noexcept { return data()[index]; }
+        const JSON& operator[](size_type index) const noexcept { return data()[index]; }
+        /// @throws std::out_of_range when `index` is at or past the size.
+        JSON& at(size_type index);
+        const JSON& at(size_type index) const;
+        JSON& front() noexcept { return data()[0]; }
+        const JSON& front() const noexcept { return data()[0]; }
+        JSON& back() noexcept { return data()[size() - 1]; }
+        const JSON& back() const noexcept { return data()[size() - 1]; }
+
+        void reserve(size_type count);
+        /// Appends Null elements or removes the last ones until there are `count`.
+        void resize(size_type count);
+        void clear() noexcept;
+        void push_back(const JSON& value);
+        void push_back(JSON&& value);
+        template <class... Args>
+        JSON& emplace_back(Args&&... args);
+        void pop_back() noexcept;
+        iterator insert(const_iterator position, const JSON& value);
+        iterator insert(const_iterator position, JSON&& value);
+        iterator erase(const_iterator position) noexcept;
+        iterator erase(const_iterator first, const_iterator last) noexcept;
+        void swap(Elements& other) noexcept;
+
+        friend bool operator==(const Elements& a, const Elements& b);
+        friend bool operator!=(const Elements& a, const Elements& b) { return !(a == b); }
+
+    private:
+        friend class JSON;
+        friend struct json::Access;
+
+        /// A new Null element at the end, the block grown (and moved to the heap) as needed.
+        JSON* appendSlot();
+        /// A new Null element at `index`, later elements moved up by one.
+        JSON* insertSlot(size_type index);
+        /// The block, or null when there is none.
+        void* block() const noexcept { return reinterpret_cast<void*>(m_block & ~uintptr_t{1}); }
+
+        /// The block of elements (a header of size and capacity, then the nodes) and, in bit 0, whether it
+        /// lies in a parsed tree's arena.
+        uintptr_t m_block = 0;
+    };
+
+    /// The members of an Object, ordered by the bytes of their keys, at most one per key: a sorted vector of
+    /// values in one block, each carrying its key (the subset of the std::map interface that values need).
+    /// Iteration gives pairs of references, `first` the key and `second` the value, so that
+    /// `for (const auto& [key, value] : object.getObject())` and `found->second` read as with a map (the
+    /// pairs are made on the fly: bind them with `const auto&` or `auto`, not `auto&`).
+    /// Inserting or erasing moves the later members, and invalidates iterators and references to them.
+    class Members {
+    public:
+        using key_type = std::string;
+        using mapped_type = JSON;
+        using value_type = std::pair<const std::string, JSON>;
+        using size_type = std::size_t;
+        using difference_type = std::ptrdiff_t;
+
+        /// One member as iteration gives it.
+        template <class Value>
+        struct Entry {
+            const std::string& first;
+            Value& second;
+        };
+
+        /// A random-access iterator over the members in key order.
+        template <class Value>
+        class Iterator {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = Members::value_type;
+            using difference_type = std::ptrdiff_t;
+            using reference = Entry<Value>;
+            /// What operator-> gives: the entry, kept alive for the expression.
+            struct pointer {
+                Entry<Value> entry;
+                const Entry<Value>* operator->() const noexcept { return &entry; }
+            };
+
+            Iterator() noexcept = default;
+            template <class Other, std::enable_if_t<std::is_same_v<Value, const Other>, int> = 0>
+            Iterator(const Iterator<Other>& other) noexcept : m_node(other.node()) {}
+
+            reference operator*() const;
+            pointer operator->() const { return pointer{**this}; }
+            reference operator[](difference_type n) const { return *(*this + n); }
+
+            Iterator& operator++() noexcept { return ++m_node, *this; }
+            Iterator operator++(int) noexcept { return Iterator(m_node++); }
+            Iterator& operator--() noexcept { return --m_node, *this; }
+            Iterator operator--(int) noexcept { return Iterator(m_node--); }
+            Iterator& operator+=(difference_type n) noexcept { return m_node += n, *this; }
+            Iterator& operator-=(difference_type n) noexcept { return m_node -= n, *this; }
+            friend Iterator operator+(Iterator i, difference_type n) noexcept { return i += n; }
+            friend Iterator operator+(difference_type n, Iterator i) noexcept { return i += n; }
+            friend Iterator operator-(Iterator i, difference_type n) noexcept { return i -= n; }
+            friend difference_type operator-(const Iterator& a, const Iterator& b) noexcept {
+                return a.m_node - b.m_node;
+            }
+            friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
+                return a.m_node == b.m_node;
+            }
+            friend bool operator!=(const Iterator& a, const Iterator& b) noexcept {
+                return a.m_node != b.m_node;
+            }
+            friend bool operator<(const Iterator& a, const Iterator& b) noexcept {
+                return a.m_node < b.m_node;
+            }
+            friend bool operator>(const Iterator& a, const Iterator& b) noexcept {
+                return a.m_node > b.m_node;
+            }
+            friend bool operator<=(const Iterator& a, const Iterator& b) noexcept {
+                return a.m_node <= b.m_node;
+            }
+            friend bool operator>=(const Iterator& a, const Iterator& b) noexcept {
+                return a.m_node >= b.m_node;
+            }
+
+            /// The member's node.
+            Value* node() const noexcept { return m_node; }
+
+        private:
+            friend class Members;
+            explicit Iterator(Value* node) noexcept : m_node(node) {}
+
+            Value* m_node = nullptr;
+        };
+
+        using iterator = Iterator<JSON>;
+        using const_iterator = Iterator<const JSON>;
+
+        Members() noexcept = default;
+        /// The members of the list; of repeated keys the first wins.
+        Members(std::initializer_list<value_type> members);
+        Members(const Members& other);
+        Members(Members&& other) noexcept;
+        Members& operator=(const Members& other);
+        Members& operator=(Members&& other) noexcept;
+        ~Members();
+
+        size_type size() const noexcept;
+        bool empty() const noexcept { return size() == 0; }
+
+        iterator begin() noexcept { return iterator(nodes()); }
+        iterator end() noexcept { return iterator(nodes() + size()); }
+        const_iterator begin() const noexcept { return const_iterator(nodes()); }
+        const_iterator end() const noexcept { return const_iterator(nodes() + size()); }
+        const_iterator cbegin() const noexcept { return begin(); }
+        const_iterator cend() const noexcept { return end(); }
+
+        iterator find(std::string_view key) noexcept;
+        const_iterator find(std::string_view key) const noexcept;
+        size_type count(std::string_view key) const noexcept { return find(key) != end() ? 1 : 0; }
+        bool contains(std::string_view key) const noexcept { return find(key) != end(); }
+        /// @throws std::out_of_range when there is no member `key`.
+        JSON& at(std::string_view key);
+        const JSON& at(std::string_view key) const;
+
+        /// The member `key`, inserted as Null when missing.
+        JSON& operator[](std::string_view key);
+        /// Inserts the member `key` made from `args` unless there is one; gives the member and whether it is
+        /// new.
+        template <class... Args>
+        std::pair<iterator, bool> emplace(std::string_view key, Args&&... args);
+        template <class... Args>
+        std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args) {
+            return emplace(key, std::forward<Args>(args)...);
+        }
+        std::pair<iterator, bool> insert(const value_type& member) {
+            return emplace(member.first, member.second);
+        }
+        /// Sets the member `key` to `value`, inserting it when missing.
+        template <class Value>
+        std::pair<iterator, bool> insert_or_assign(std::string_view key, Value&& value);
+
+        /// Erases the member `key`; gives 1 if there was one, else 0.
+        size_type erase(std::string_view key) noexcept;
+        iterator erase(const_iterator position) noexcept;
+        void clear() noexcept;
+        void swap(Members& other) noexcept;
+
+        friend bool operator==(const Members& a, const Members& b);
+        friend bool operator!=(const Members& a, const Members& b) { return !(a == b); }
+
+    private:
+        friend class JSON;
+        friend struct json::Access;
+
+        JSON* nodes() const noexcept;
+        /// The index where `key` is or would go, and whether it is there.
+        std::pair<size_type, bool> search(std::string_view key) const noexcept;
+        /// A new Null member `key` at `index`, later members moved up by one.
+        JSON& insertAt(size_type index, std::string_view key);
+        void* block() const noexcept { return reinterpret_cast<void*>(m_block & ~uintptr_t{1}); }
+
+        /// As Elements::m_block, the nodes sorted by key.
+        uintptr_t m_block = 0;
+    };
+
     /// Null.
-    JSON() noexcept = default;
+    JSON() noexcept : m_bits(0), m_meta(TYPE_NULL) {}
 
     /// A deep copy with a fresh reference count.
     JSON(const JSON& other);
-    /// Takes over the tree of `other`, which becomes Null.
+    /// Takes over the tree of `other`, which becomes Null. A part of a parsed tree (not its top) is copied
+    /// instead, so that the result does not depend on the top value that owns the tree's arena.
     JSON(JSON&& other) noexcept;
 
     /// A Bool. Only a real bool makes one: pointers and numbers do not turn into a Bool by accident.
     template <class T, std::enable_if_t<std::is_same_v<T, bool>, int> = 0>
     JSON(T value)
-    noexcept : m_value(std::in_place_type<bool>, value) {}
+    noexcept : m_bits(value ? 1 : 0), m_meta(TYPE_BOOL) {}
     /// A Number made from a double.
     JSON(double value) noexcept;
     /// A Number made from an integer of any width and signedness.
     template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
     JSON(T value)
-    noexcept
-        : m_value(std::in_place_type<Number>,
-                  Number{static_cast<double>(value), static_cast<int64_t>(value)}) {}
+    noexcept : m_bits(static_cast<uint64_t>(value)), m_meta(numberTag(value)) {}
     /// A String; a null pointer gives the empty String.
     JSON(const char* text);
     /// A String.
     JSON(std::string text);
     /// An Array with a copy of the elements.
-    JSON(Elements elements);
+    JSON(Elements elements) noexcept;
     /// An Object with a copy of the members.
-    JSON(Members members);
+    JSON(Members members) noexcept;
 
-    ~JSON() override = default;
+    ~JSON() override;
 
     /// Replaces the whole value, type included, with a deep copy; assigning a value to itself, or to a part
     /// of itself, is safe.
@@ -178,7 +436,7 @@ public:
 
     /// @name Tests (they never throw)
     /// @{
-    Type getType() const { return static_cast<Type>(m_value.index()); }
+    Type getType() const { return static_cast<Type>(m_meta & TYPE_MASK); }
     bool isNull() const { return getType() == TYPE_NULL; }
     bool isNumber() const { return getType() == TYPE_NUMBER; }
     bool isString() const { return getType() == TYPE_STRING; }
@@ -251,7 +509,10 @@ public:
     /// member is missing.
     const JSON& operator[](const std::string& key) const { return get(key); }
     /// The member `key`; a Null value first becomes an empty Object, and a missing member is inserted as
-    /// Null. @throws BadType when this is neither Null nor an Object.
+    /// Null. Inserting moves the members after it (see Members): a reference to another member of this
+    /// Object taken before no longer names it, so copy a member first to assign it to a new one
+    /// (`JSON copy = value["a"]; value["b"] = copy;`).
+    /// @throws BadType when this is neither Null nor an Object.
     JSON& operator[](const std::string& key);
 
     /// Erases the member `key` if there is one. @throws BadType when this is not an Object.
@@ -291,6 +552,38 @@ public:
 
 private:
     friend bool operator==(const JSON& a, const JSON& b);
+    friend struct json::Access;
+    friend class json::Arena;
+
+    // m_meta, low byte: the type, the form a Number was made from, and whether the node's tree lies in an
+    // arena. Above it, for a member of an Object, the key: a std::string the node owns (KEY_OWNED), or a
+    // key of a parsed tree's arena.
+    static constexpr uint64_t TYPE_MASK = 0x07;
+    static constexpr uint64_t KIND_DOUBLE = 0x00;   ///< m_bits holds the double
+    static constexpr uint64_t KIND_SIGNED = 0x08;   ///< m_bits holds a signed 64-bit integer
+    static constexpr uint64_t KIND_UNSIGNED = 0x10; ///< m_bits holds an unsigned integer above INT64_MAX
+    static constexpr uint64_t KIND_MASK = 0x18;
+    static constexpr uint64_t KEY_OWNED = 0x20;
+    /// The node's tree may lie in an arena that the node does not own (a part of a parsed tree).
+    static constexpr uint64_t IN_ARENA = 0x40;
+    /// The node owns an arena: m_bits points to it, and it holds the Array or Object.
+    static constexpr uint64_t OWNS_ARENA = 0x80;
+    static constexpr uint64_t VALUE_MASK = TYPE_MASK | KIND_MASK | IN_ARENA | OWNS_ARENA;
+    static constexpr int KEY_SHIFT = 8;
+
+    template <class T>
+    static constexpr uint64_t numberTag(T value) noexcept {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(uint64_t)) {
+            if (value > static_cast<T>(INT64_MAX))
+                return TYPE_NUMBER | KIND_UNSIGNED;
+        }
+        (void)value;
+        return TYPE_NUMBER | KIND_SIGNED;
+    }
+
+    struct Raw {};
+    /// A node with these payload bits, key included, as they stand.
+    JSON(Raw, uint64_t bits, uint64_t meta) noexcept : m_bits(bits), m_meta(meta) {}
 
     bool hasOfType(const std::string& key, Type type) const;
     /// The member `key` of this Object, for the modifiable reads by key (which never insert).
@@ -298,20 +591,46 @@ private:
     /// Merges without copying `other` first; `other` must not be a part of this value.
     void merge(const JSON& other);
 
-    /// The two forms of a Number.
-    struct Number {
-        double real;
-        int64_t integer;
-        friend bool operator==(const Number& a, const Number& b) {
-            return a.integer == b.integer && a.real == b.real;
-        }
-    };
+    /// Gives up everything the node owns and becomes Null, keeping its key.
+    void reset() noexcept;
+    /// Takes the payload of `other` as it stands (arena and all), leaving `other` Null; keys stay where
+    /// they are.
+    void takePayload(JSON& other) noexcept;
+    /// This node's payload replaced by a tree that depends on no arena it does not own: copied when it is a
+    /// part of a parsed tree, taken as it stands otherwise; `other` becomes Null.
+    void takeIndependent(JSON& other);
+    /// Becomes a deep copy of `other` (which depends on no arena afterwards), keeping its key.
+    void copyFrom(const JSON& other);
+    /// Takes everything of `other`, its key included, as it stands; this node must be a keyless Null, and
+    /// `other` becomes one.
+    void relocateFrom(JSON& other) noexcept;
+    /// Gives up the key of a member node.
+    void dropKey() noexcept;
+    /// Gives a keyless node the key `key`, which it owns from now on.
+    void attachOwnedKey(std::string* key) noexcept;
+    /// A key made for a member node.
+    static std::string* makeOwnedKey(std::string_view key);
 
-    /// The contents; the index of the alternative is the Type.
-    std::variant<std::monostate, bool, Number, std::string, Elements, Members> m_value;
-    static_assert(std::is_same_v<std::variant_alternative_t<TYPE_NUMBER, decltype(m_value)>, Number> &&
-                      std::is_same_v<std::variant_alternative_t<TYPE_OBJECT, decltype(m_value)>, Members>,
-                  "the alternatives follow the order of Type");
+    const Elements& elements() const noexcept;
+    Elements& elements() noexcept;
+    const Members& members() const noexcept;
+    Members& members() noexcept;
+
+    /// The bytes of a String, wherever they are kept.
+    std::string_view stringView() const noexcept;
+    /// The key of a member node, as a view and as a string.
+    std::string_view keyView() const noexcept;
+    const std::string& keyString() const;
+
+    double realForm() const noexcept;
+    int64_t integerForm() const noexcept;
+
+    union {
+        mutable uint64_t m_bits; ///< Bool, Number, String (a tagged pointer), or the owned arena
+        Elements m_elements;     ///< an Array that owns no arena
+        Members m_members;       ///< an Object that owns no arena
+    };
+    uint64_t m_meta;
 };
 
 /// Value equality: same type and same contents. Numbers must agree in both forms (so NaN equals nothing),
@@ -327,5 +646,72 @@ JSON toJSON(const std::map<std::string, std::string>& map);
 /// The value read from the rest of `stream` as JSON text.
 /// @throws JSON::ParseError when the text is not JSON; io::IOException when the stream fails.
 JSON toJSON(io::InputStream& stream);
+
+// --- Inline parts of the containers ---
+
+namespace json {
+/// The header of a block of nodes; the nodes follow it.
+struct BlockHeader {
+    uint32_t size;
+    uint32_t capacity; ///< the top bit: the nodes' trees may lie in an arena
+};
+static_assert(sizeof(BlockHeader) == 8, "the nodes follow the header at an 8-byte boundary");
+} // namespace json
+
+inline std::size_t JSON::Elements::size() const noexcept {
+    return m_block ? static_cast<const json::BlockHeader*>(block())->size : 0;
+}
+
+inline JSON* JSON::Elements::data() noexcept {
+    return m_block ? reinterpret_cast<JSON*>(static_cast<json::BlockHeader*>(block()) + 1) : nullptr;
+}
+
+inline const JSON* JSON::Elements::data() const noexcept {
+    return m_block ? reinterpret_cast<const JSON*>(static_cast<const json::BlockHeader*>(block()) + 1)
+                   : nullptr;
+}
+
+template <class... Args>
+JSON& JSON::Elements::emplace_back(Args&&... args) {
+    // Made first: `args` may refer to an element that growing the block moves.
+    JSON value(std::forward<Args>(args)...);
+    JSON* slot = appendSlot();
+    slot->takePayload(value);
+    return *slot;
+}
+
+inline std::size_t JSON::Members::size() const noexcept {
+    return m_block ? static_cast<const json::BlockHeader*>(block())->size : 0;
+}
+
+inline JSON* JSON::Members::nodes() const noexcept {
+    return m_block ? reinterpret_cast<JSON*>(static_cast<json::BlockHeader*>(block()) + 1) : nullptr;
+}
+
+template <class Value>
+typename JSON::Members::Iterator<Value>::reference JSON::Members::Iterator<Value>::operator*() const {
+    return reference{m_node->keyString(), *m_node};
+}
+
+template <class... Args>
+std::pair<JSON::Members::iterator, bool> JSON::Members::emplace(std::string_view key, Args&&... args) {
+    const auto [index, found] = search(key);
+    if (found)
+        return {iterator(nodes() + index), false};
+    JSON value(std::forward<Args>(args)...);
+    JSON& slot = insertAt(index, key);
+    slot.takePayload(value);
+    return {iterator(&slot), true};
+}
+
+template <class Value>
+std::pair<JSON::Members::iterator, bool> JSON::Members::insert_or_assign(std::string_view key,
+                                                                         Value&& value) {
+    JSON taken(std::forward<Value>(value));
+    const auto [index, found] = search(key);
+    JSON& slot = found ? nodes()[index] : insertAt(index, key);
+    slot = std::move(taken);
+    return {iterator(&slot), !found};
+}
 
 } // namespace util

@@ -1,18 +1,24 @@
+#include "util/json/arena.h"
+#include "util/json/text.h"
+
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <limits>
+#include <map>
 #include <util/JSON.h>
-#include <util/JSONWriter.h>
 
 namespace util {
+
+static_assert(sizeof(JSON) == sizeof(lang::Object) + 16, "a value is its object base and 16 bytes");
 
 namespace {
 
 /// The integer form of a Number made from a double: the value truncated toward zero where it fits, the
 /// unsigned 64 bits from 2^63 up to 2^64, and the nearest end of the range beyond (0 for NaN).
-int64_t integerForm(double real) {
+int64_t truncated(double real) {
     if (std::isnan(real))
         return 0;
     if (real >= 0x1p64)
@@ -24,12 +30,31 @@ int64_t integerForm(double real) {
     return static_cast<int64_t>(real);
 }
 
+uint64_t bitsOf(double real) {
+    uint64_t bits;
+    std::memcpy(&bits, &real, sizeof bits);
+    return bits;
+}
+
+double realOf(uint64_t bits) {
+    double real;
+    std::memcpy(&real, &bits, sizeof real);
+    return real;
+}
+
 /// The shortest text that reads back as `value`.
 template <class Real>
 std::string shortest(Real value) {
     char buffer[32];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, written.ptr);
+}
+
+/// Bit 0 of a String's payload: the bytes are a compact string of an arena, not a std::string.
+constexpr uint64_t COMPACT_STRING = 1;
+
+uint64_t loadAcquire(const uint64_t& word) {
+    return __atomic_load_n(&word, __ATOMIC_ACQUIRE);
 }
 
 } // namespace
@@ -55,25 +80,128 @@ JSON::ParseError::ParseError(int line, const std::string& reason, const std::str
 
 JSON::ParseError::ParseError(const lang::Format& message) : JSONException(message) {}
 
-JSON::JSON(const JSON& other) : lang::Object(), m_value(other.m_value) {}
+// --- Construction, destruction and the payload moves ---
 
-JSON::JSON(JSON&& other) noexcept : lang::Object(), m_value(std::move(other.m_value)) {
-    other.m_value.emplace<std::monostate>();
+JSON::JSON(const JSON& other) : lang::Object(), m_bits(0), m_meta(TYPE_NULL) {
+    copyFrom(other);
 }
 
-JSON::JSON(double value) noexcept : m_value(std::in_place_type<Number>, Number{value, integerForm(value)}) {}
+JSON::JSON(JSON&& other) noexcept : lang::Object(), m_bits(0), m_meta(TYPE_NULL) {
+    takeIndependent(other);
+}
 
-JSON::JSON(const char* text) : m_value(std::in_place_type<std::string>, text ? text : "") {}
+JSON::JSON(double value) noexcept : m_bits(bitsOf(value)), m_meta(TYPE_NUMBER | KIND_DOUBLE) {}
 
-JSON::JSON(std::string text) : m_value(std::move(text)) {}
+JSON::JSON(const char* text) : JSON(std::string(text ? text : "")) {}
 
-JSON::JSON(Elements elements) : m_value(std::move(elements)) {}
+JSON::JSON(std::string text)
+    : m_bits(reinterpret_cast<uintptr_t>(new std::string(std::move(text)))), m_meta(TYPE_STRING) {}
 
-JSON::JSON(Members members) : m_value(std::move(members)) {}
+JSON::JSON(Elements elements) noexcept : m_elements(), m_meta(TYPE_ARRAY) {
+    // A container that is not a part of a tree depends on no arena: take its block as it stands.
+    m_elements.m_block = elements.m_block;
+    elements.m_block = 0;
+}
+
+JSON::JSON(Members members) noexcept : m_members(), m_meta(TYPE_OBJECT) {
+    m_members.m_block = members.m_block;
+    members.m_block = 0;
+}
+
+JSON::~JSON() {
+    reset();
+    if (m_meta & KEY_OWNED)
+        delete reinterpret_cast<std::string*>(m_meta >> KEY_SHIFT);
+}
+
+void JSON::reset() noexcept {
+    switch (getType()) {
+    case TYPE_STRING:
+        if (!(m_bits & COMPACT_STRING))
+            delete reinterpret_cast<std::string*>(m_bits);
+        break;
+    case TYPE_ARRAY:
+        if (m_meta & OWNS_ARENA)
+            delete reinterpret_cast<json::Arena*>(m_bits);
+        else
+            m_elements.~Elements();
+        break;
+    case TYPE_OBJECT:
+        if (m_meta & OWNS_ARENA)
+            delete reinterpret_cast<json::Arena*>(m_bits);
+        else
+            m_members.~Members();
+        break;
+    default:
+        break;
+    }
+    m_bits = 0;
+    m_meta &= ~VALUE_MASK; // Null, the key kept
+}
+
+void JSON::takePayload(JSON& other) noexcept {
+    const uint64_t value = other.m_meta & VALUE_MASK;
+    const Type type = other.getType();
+    if ((type == TYPE_ARRAY || type == TYPE_OBJECT) && !(value & OWNS_ARENA)) {
+        // The handles are plain words; the union member follows the type.
+        if (type == TYPE_ARRAY) {
+            new (&m_elements) Elements();
+            m_elements.m_block = other.m_elements.m_block;
+            other.m_elements.m_block = 0;
+            other.m_elements.~Elements();
+        } else {
+            new (&m_members) Members();
+            m_members.m_block = other.m_members.m_block;
+            other.m_members.m_block = 0;
+            other.m_members.~Members();
+        }
+    } else {
+        m_bits = other.m_bits;
+    }
+    other.m_bits = 0;
+    other.m_meta &= ~VALUE_MASK;
+    m_meta = (m_meta & ~VALUE_MASK) | value;
+}
+
+void JSON::takeIndependent(JSON& other) {
+    if (other.m_meta & IN_ARENA) {
+        // The tree lies in an arena that another node owns: copy it out.
+        copyFrom(other);
+        other.reset();
+    } else {
+        takePayload(other);
+    }
+}
+
+void JSON::copyFrom(const JSON& other) {
+    const Type type = other.getType();
+    switch (type) {
+    case TYPE_NULL:
+    case TYPE_BOOL:
+    case TYPE_NUMBER:
+        m_bits = other.m_bits;
+        break;
+    case TYPE_STRING:
+        m_bits = reinterpret_cast<uintptr_t>(new std::string(other.stringView()));
+        break;
+    case TYPE_ARRAY:
+        new (&m_elements) Elements(other.elements());
+        break;
+    case TYPE_OBJECT:
+        new (&m_members) Members(other.members());
+        break;
+    }
+    m_meta = (m_meta & ~VALUE_MASK) | type | (other.m_meta & KIND_MASK);
+}
 
 JSON& JSON::operator=(const JSON& other) {
-    // Copy first: `other` may live inside this value.
-    return *this = JSON(other);
+    if (this != &other) {
+        // Copy first: `other` may live inside this value.
+        JSON copy(other);
+        reset();
+        takePayload(copy);
+    }
+    return *this;
 }
 
 JSON& JSON::operator=(JSON&& other) noexcept {
@@ -81,9 +209,68 @@ JSON& JSON::operator=(JSON&& other) noexcept {
         return *this;
     // Take `other` out first, so that its old home inside this value may go.
     JSON taken(std::move(other));
-    m_value.swap(taken.m_value);
+    reset();
+    takePayload(taken);
     return *this;
 }
+
+// --- Internal views ---
+
+const JSON::Elements& JSON::elements() const noexcept {
+    return (m_meta & OWNS_ARENA) ? reinterpret_cast<const json::Arena*>(m_bits)->elements : m_elements;
+}
+
+JSON::Elements& JSON::elements() noexcept {
+    return (m_meta & OWNS_ARENA) ? reinterpret_cast<json::Arena*>(m_bits)->elements : m_elements;
+}
+
+const JSON::Members& JSON::members() const noexcept {
+    return (m_meta & OWNS_ARENA) ? reinterpret_cast<const json::Arena*>(m_bits)->members : m_members;
+}
+
+JSON::Members& JSON::members() noexcept {
+    return (m_meta & OWNS_ARENA) ? reinterpret_cast<json::Arena*>(m_bits)->members : m_members;
+}
+
+std::string_view JSON::stringView() const noexcept {
+    const uint64_t word = loadAcquire(m_bits);
+    if (word & COMPACT_STRING)
+        return reinterpret_cast<const json::CompactString*>(word & ~COMPACT_STRING)->view();
+    return *reinterpret_cast<const std::string*>(word);
+}
+
+std::string_view JSON::keyView() const noexcept {
+    const uintptr_t key = static_cast<uintptr_t>(m_meta >> KEY_SHIFT);
+    if (m_meta & KEY_OWNED)
+        return *reinterpret_cast<const std::string*>(key);
+    return reinterpret_cast<const json::KeyRecord*>(key)->view();
+}
+
+const std::string& JSON::keyString() const {
+    const uintptr_t key = static_cast<uintptr_t>(m_meta >> KEY_SHIFT);
+    if (m_meta & KEY_OWNED)
+        return *reinterpret_cast<const std::string*>(key);
+    return reinterpret_cast<const json::KeyRecord*>(key)->text();
+}
+
+double JSON::realForm() const noexcept {
+    switch (m_meta & KIND_MASK) {
+    case KIND_SIGNED:
+        return static_cast<double>(static_cast<int64_t>(m_bits));
+    case KIND_UNSIGNED:
+        return static_cast<double>(m_bits);
+    default:
+        return realOf(m_bits);
+    }
+}
+
+int64_t JSON::integerForm() const noexcept {
+    if ((m_meta & KIND_MASK) == KIND_DOUBLE)
+        return truncated(realOf(m_bits));
+    return static_cast<int64_t>(m_bits);
+}
+
+// --- Reads ---
 
 const char* JSON::typeName(Type type) {
     switch (type) {
@@ -109,40 +296,40 @@ void JSON::checkType(Type expected) const {
 }
 
 bool JSON::has(const std::string& key) const {
-    return isObject() && getObject().count(key) != 0;
+    return isObject() && members().contains(key);
 }
 
 bool JSON::hasOfType(const std::string& key, Type type) const {
     if (!isObject())
         return false;
-    const Members& members = getObject();
-    const auto found = members.find(key);
-    return found != members.end() && found->second.getType() == type;
+    const Members& all = members();
+    const auto found = all.find(key);
+    return found != all.end() && found.node()->getType() == type;
 }
 
 bool JSON::getBool() const {
     checkType(TYPE_BOOL);
-    return std::get<bool>(m_value);
+    return m_bits != 0;
 }
 
 int JSON::getInt() const {
     checkType(TYPE_NUMBER);
-    return static_cast<int32_t>(static_cast<uint32_t>(std::get<Number>(m_value).integer));
+    return static_cast<int32_t>(static_cast<uint32_t>(integerForm()));
 }
 
 int64_t JSON::getInt64() const {
     checkType(TYPE_NUMBER);
-    return std::get<Number>(m_value).integer;
+    return integerForm();
 }
 
 uint64_t JSON::getUInt64() const {
     checkType(TYPE_NUMBER);
-    return static_cast<uint64_t>(std::get<Number>(m_value).integer);
+    return static_cast<uint64_t>(integerForm());
 }
 
 float JSON::getFloat() const {
     checkType(TYPE_NUMBER);
-    const double real = std::get<Number>(m_value).real;
+    const double real = realForm();
     // From halfway between the largest float and the next power of two on, rounding gives infinity.
     if (std::isfinite(real) && std::fabs(real) >= 0x1.ffffffp127)
         throw OutOfRange(real);
@@ -151,45 +338,55 @@ float JSON::getFloat() const {
 
 double JSON::getDouble() const {
     checkType(TYPE_NUMBER);
-    return std::get<Number>(m_value).real;
+    return realForm();
 }
 
 const std::string& JSON::getString() const {
     checkType(TYPE_STRING);
-    return std::get<std::string>(m_value);
+    uint64_t word = loadAcquire(m_bits);
+    if (!(word & COMPACT_STRING))
+        return *reinterpret_cast<const std::string*>(word);
+    // A String of a parsed tree becomes a std::string on first demand; readers on several threads may ask
+    // at once, and the first one's string stays.
+    auto* made =
+        new std::string(reinterpret_cast<const json::CompactString*>(word & ~COMPACT_STRING)->view());
+    if (__atomic_compare_exchange_n(&m_bits, &word, reinterpret_cast<uintptr_t>(made), false,
+                                    __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return *made;
+    delete made;
+    return *reinterpret_cast<const std::string*>(word);
 }
 
 std::string& JSON::getString() {
-    checkType(TYPE_STRING);
-    return std::get<std::string>(m_value);
+    return const_cast<std::string&>(static_cast<const JSON&>(*this).getString());
 }
 
 const JSON::Elements& JSON::getArray() const {
     checkType(TYPE_ARRAY);
-    return std::get<Elements>(m_value);
+    return elements();
 }
 
 JSON::Elements& JSON::getArray() {
     checkType(TYPE_ARRAY);
-    return std::get<Elements>(m_value);
+    return elements();
 }
 
 const JSON::Members& JSON::getObject() const {
     checkType(TYPE_OBJECT);
-    return std::get<Members>(m_value);
+    return members();
 }
 
 JSON::Members& JSON::getObject() {
     checkType(TYPE_OBJECT);
-    return std::get<Members>(m_value);
+    return members();
 }
 
 const JSON& JSON::get(const std::string& key) const {
-    const Members& members = getObject();
-    const auto found = members.find(key);
-    if (found == members.end())
+    const Members& all = getObject();
+    const auto found = all.find(key);
+    if (found == all.end())
         throw KeyNotFound(key);
-    return found->second;
+    return *found.node();
 }
 
 JSON& JSON::member(const std::string& key) {
@@ -197,19 +394,19 @@ JSON& JSON::member(const std::string& key) {
 }
 
 const JSON& JSON::operator[](std::size_t index) const {
-    const Elements& elements = getArray();
-    if (index >= elements.size())
-        throw IndexOutOfBounds(index, elements.size());
-    return elements[index];
+    const Elements& all = getArray();
+    if (index >= all.size())
+        throw IndexOutOfBounds(index, all.size());
+    return all[index];
 }
 
 JSON& JSON::operator[](std::size_t index) {
     if (isNull())
         *this = Elements();
-    Elements& elements = getArray();
-    if (elements.size() <= index)
-        elements.resize(index + 1);
-    return elements[index];
+    Elements& all = getArray();
+    if (all.size() <= index)
+        all.resize(index + 1);
+    return all[index];
 }
 
 JSON& JSON::operator[](const std::string& key) {
@@ -221,6 +418,8 @@ JSON& JSON::operator[](const std::string& key) {
 void JSON::remove(const std::string& key) {
     getObject().erase(key);
 }
+
+// --- Patch, walk, text, comparison ---
 
 void JSON::patch(const JSON& other) {
     // A copy keeps the walk sound when `other` is this value or lies inside it.
@@ -239,17 +438,17 @@ void JSON::merge(const JSON& other) {
     case TYPE_ARRAY: {
         if (!isArray())
             *this = Elements();
-        Elements& elements = getArray();
+        Elements& all = getArray();
         std::size_t position = 0;
-        for (const JSON& element : other.getArray()) {
+        for (const JSON& element : other.elements()) {
             if (element.isNull()) {
-                if (position < elements.size())
-                    elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(position));
+                if (position < all.size())
+                    all.erase(all.begin() + position);
             } else {
-                if (position < elements.size())
-                    elements[position].merge(element);
+                if (position < all.size())
+                    all[position].merge(element);
                 else
-                    elements.push_back(element);
+                    all.push_back(element);
                 ++position;
             }
         }
@@ -258,12 +457,13 @@ void JSON::merge(const JSON& other) {
     case TYPE_OBJECT: {
         if (!isObject())
             *this = Members();
-        Members& members = getObject();
-        for (const auto& [key, value] : other.getObject()) {
-            if (value.isNull())
-                members.erase(key);
+        Members& all = getObject();
+        const Members& patch = other.members();
+        for (const JSON *node = patch.nodes(), *end = node + patch.size(); node != end; ++node) {
+            if (node->isNull())
+                all.erase(node->keyView());
             else
-                members[key].merge(value);
+                all[node->keyView()].merge(*node);
         }
         return;
     }
@@ -276,39 +476,60 @@ void JSON::visit(const std::string& key, Visitor& visitor) const {
         visitor.visit(key);
         return;
     case TYPE_BOOL:
-        visitor.visit(key, std::get<bool>(m_value));
+        visitor.visit(key, m_bits != 0);
         return;
     case TYPE_NUMBER:
-        visitor.visit(key, std::get<Number>(m_value).real, std::get<Number>(m_value).integer);
+        visitor.visit(key, realForm(), integerForm());
         return;
-    case TYPE_STRING:
-        visitor.visit(key, getString());
+    case TYPE_STRING: {
+        const uint64_t word = loadAcquire(m_bits);
+        if (word & COMPACT_STRING)
+            visitor.visit(key, std::string(stringView()));
+        else
+            visitor.visit(key, *reinterpret_cast<const std::string*>(word));
         return;
+    }
     case TYPE_ARRAY: {
         visitor.startArray(key);
         const std::string noKey;
-        for (const JSON& element : getArray())
+        for (const JSON& element : elements())
             element.visit(noKey, visitor);
         visitor.endArray();
         return;
     }
-    case TYPE_OBJECT:
+    case TYPE_OBJECT: {
         visitor.startObject(key);
-        for (const auto& [memberKey, value] : getObject())
-            value.visit(memberKey, visitor);
+        const Members& all = members();
+        for (const JSON *node = all.nodes(), *end = node + all.size(); node != end; ++node)
+            node->visit(node->keyString(), visitor);
         visitor.endObject();
         return;
+    }
     }
 }
 
 std::string JSON::toString(bool pretty) const {
-    JSONWriter writer(pretty);
-    visit(std::string(), writer);
-    return std::move(writer).getText();
+    return json::writeText(*this, pretty);
 }
 
 bool operator==(const JSON& a, const JSON& b) {
-    return a.m_value == b.m_value;
+    if (a.getType() != b.getType())
+        return false;
+    switch (a.getType()) {
+    case JSON::TYPE_NULL:
+        return true;
+    case JSON::TYPE_BOOL:
+        return (a.m_bits != 0) == (b.m_bits != 0);
+    case JSON::TYPE_NUMBER:
+        return a.integerForm() == b.integerForm() && a.realForm() == b.realForm();
+    case JSON::TYPE_STRING:
+        return a.stringView() == b.stringView();
+    case JSON::TYPE_ARRAY:
+        return a.elements() == b.elements();
+    case JSON::TYPE_OBJECT:
+        return a.members() == b.members();
+    }
+    return false;
 }
 
 JSON toJSON(const std::map<std::string, std::string>& map) {

@@ -1,58 +1,434 @@
-// util::JSON::parse: the tokenizer builds a tree of arena nodes over a scratch copy of the text, and the
-// tree is converted into a util::JSON value.
+// util::JSON::parse: the tokenizer hands its tokens to a builder that makes the final nodes straight away, in
+// an arena that the top value owns. Text with a value that has no key inside an object takes the tree path
+// instead (the tokenizer builds a tree of json_value nodes, which is then converted), whose conversion
+// stage defines what such text gives.
 
+#include "util/json/arena.h"
 #include "util/json/block_allocator.h"
+#include "util/json/reader.h"
+#include "util/json/tokenizer.h"
 #include "util/json/vjson.h"
 
 #include <algorithm>
+#include <cstring>
+#include <lang/Format.h>
+#include <memory>
 #include <util/JSON.h>
+#include <vector>
 
 namespace util {
 
+namespace json {
+
 namespace {
 
-constexpr std::size_t ARENA_BLOCK_SIZE = 131072;
+constexpr std::size_t TREE_ARENA_BLOCK_SIZE = 131072;
 constexpr std::size_t EXCERPT_LENGTH = 80;
 
+/// The first chunk of a parsed tree's arena, from the length of its text: the nodes of a typical document
+/// take about three times the bytes of its text.
+std::size_t firstChunkSize(std::size_t textSize) {
+    return std::clamp<std::size_t>(textSize * 3 + 64, 256, Arena::CHUNK_SIZE);
+}
+
+/// A key's hash for the reader's cache of recent keys, from its first eight bytes (as KeyRecord::prefix
+/// holds them), its size and the bytes after.
+uint64_t hashKey(uint64_t prefix, std::string_view key) {
+    uint64_t hash = (prefix ^ key.size() * 0x9E3779B97F4A7C15ull) * 0xFF51AFD7ED558CCDull;
+    for (std::size_t i = 8; i < key.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data() + i, std::min<std::size_t>(8, key.size() - i));
+        hash = (hash ^ hash >> 32 ^ word) * 0xC4CEB9FE1A85EC53ull;
+    }
+    return hash ^ hash >> 29;
+}
+
+/// A key the reader knows, by its first eight bytes and its record.
+struct KnownKey {
+    uint64_t prefix;
+    KeyRecord* record;
+};
+
+/// A value read but not placed yet: its payload bits, and its tag and key as a node will hold them.
+struct Staged {
+    uint64_t bits;
+    uint64_t meta;
+};
+
+/// The values waiting for their containers to close.
+class Stage {
+public:
+    Stage() : m_values(new Staged[INITIAL_CAPACITY]), m_end(m_values + INITIAL_CAPACITY) {}
+    ~Stage() { delete[] m_values; }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    std::size_t size() const { return static_cast<std::size_t>(m_top - m_values); }
+    Staged* at(std::size_t index) { return m_values + index; }
+    void resize(std::size_t size) { m_top = m_values + size; }
+    void push(uint64_t bits, uint64_t meta) {
+        if (m_top == m_end)
+            grow();
+        *m_top++ = Staged{bits, meta};
+    }
+
+private:
+    static constexpr std::size_t INITIAL_CAPACITY = 64;
+
+    void grow() {
+        const std::size_t size = this->size();
+        auto* values = new Staged[size * 2];
+        std::copy(m_values, m_top, values);
+        delete[] m_values;
+        m_values = values;
+        m_top = values + size;
+        m_end = values + size * 2;
+    }
+
+    Staged* m_values;
+    Staged* m_top = m_values;
+    Staged* m_end;
+};
+
+const KeyRecord* keyOf(const Staged& member) {
+    return reinterpret_cast<const KeyRecord*>(static_cast<uintptr_t>(member.meta >> Access::KEY_SHIFT));
+}
+
+/// Orders members by the bytes of their keys.
+bool keyLess(const Staged& a, const Staged& b) {
+    return KeyRecord::less(keyOf(a), keyOf(b));
+}
+
+bool sameKey(const Staged& a, const Staged& b) {
+    return KeyRecord::same(keyOf(a), keyOf(b));
+}
+
+/// Builds the final nodes from the tokens: values wait on a stack until their container closes, which then
+/// gets one block of exactly its nodes in the arena, an object's sorted by key with the first of equal keys
+/// kept. Keys are kept once for all the members that name them (among the keys met lately).
+class Builder {
+public:
+    explicit Builder(Arena& arena) : m_arena(arena) {}
+
+    /// Whether the text has a value without a key inside an object, which the tree path must read.
+    bool needsTreePath() const { return m_treePath; }
+
+    /// The top value, owning `arena`, once the tokenizer has read the whole text.
+    JSON finish(Arena* arena) {
+        const Staged& root = *m_stage.at(0);
+        return Access::makeOwner(arena, static_cast<JSON::Type>(root.meta & Access::TYPE_MASK),
+                                 static_cast<uintptr_t>(root.bits));
+    }
+
+    void open(bool object) {
+        if (m_treePath || !keyed())
+            return;
+        m_frames[m_depth++] = Frame{m_stage.size(), m_pendingKey, object};
+        m_pendingKey = 0;
+    }
+
+    void close(bool object) {
+        if (m_treePath)
+            return;
+        const Frame frame = m_frames[--m_depth];
+        Staged* first = m_stage.at(frame.start);
+        std::size_t count = m_stage.size() - frame.start;
+        if (object)
+            count = sortMembers(first, count);
+        uintptr_t handle = 0;
+        if (count > 0) {
+            BlockHeader* header = m_arena.allocateBlock(count);
+            auto* nodes = reinterpret_cast<JSON*>(header + 1);
+            // Keys name the members of objects; those of array elements are left behind.
+            const uint64_t keep = object ? ~uint64_t{0} : Access::VALUE_MASK;
+            for (std::size_t i = 0; i < count; ++i)
+                Access::construct(nodes + i, first[i].bits, first[i].meta & keep);
+            handle = reinterpret_cast<uintptr_t>(header) | Access::ARENA_BLOCK;
+        }
+        m_stage.resize(frame.start);
+        const uint64_t type = object ? JSON::TYPE_OBJECT : JSON::TYPE_ARRAY;
+        m_stage.push(handle, type | (handle ? Access::IN_ARENA : 0) | frame.key);
+    }
+
+    void key(std::string_view text) {
+        if (!m_treePath)
+            m_pendingKey = Access::keyBits(intern(text));
+    }
+
+    void string(std::string_view text) {
+        if (m_treePath || !keyed())
+            return;
+        const CompactString* compact = m_arena.makeString(text);
+        push(reinterpret_cast<uintptr_t>(compact) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
+    }
+
+    void integer(int64_t value) {
+        add(static_cast<uint64_t>(value), JSON::TYPE_NUMBER | Access::KIND_SIGNED);
+    }
+    void unsignedInteger(uint64_t value) { add(value, JSON::TYPE_NUMBER | Access::KIND_UNSIGNED); }
+    void real(double value) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits, JSON::TYPE_NUMBER | Access::KIND_DOUBLE);
+    }
+    void boolean(bool value) { add(value ? 1 : 0, JSON::TYPE_BOOL); }
+    void null() { add(0, JSON::TYPE_NULL); }
+
+private:
+    struct Frame {
+        std::size_t start; ///< the container's first value on the stack
+        uint64_t key;      ///< the container's own key
+        bool object;
+    };
+
+    /// Whether a value may go into the current container: inside an object it needs a key, else the tree
+    /// path takes over.
+    bool keyed() {
+        if (m_pendingKey == 0 && m_depth > 0 && m_frames[m_depth - 1].object)
+            m_treePath = true;
+        return !m_treePath;
+    }
+
+    void add(uint64_t bits, uint64_t meta) {
+        if (!m_treePath && keyed())
+            push(bits, meta);
+    }
+
+    void push(uint64_t bits, uint64_t meta) {
+        m_stage.push(bits, meta | m_pendingKey);
+        m_pendingKey = 0;
+    }
+
+    /// The record of a key: the one made for the same bytes before, or a new one. The table of known keys
+    /// grows up to a bound; beyond it, keys it does not hold get records of their own.
+    KeyRecord* intern(std::string_view text) {
+        const uint64_t prefix = KeyRecord::prefixOf(text);
+        const std::size_t mask = m_keys.size() - 1;
+        for (std::size_t slot = hashKey(prefix, text) & mask;; slot = (slot + 1) & mask) {
+            KnownKey& known = m_keys[slot];
+            if (!known.record) {
+                KeyRecord* record = m_arena.makeKey(text, prefix);
+                if (m_knownKeys * 2 >= m_keys.size() && !growKeys())
+                    return record;
+                // Growing moved the slots: look for a free one again.
+                KnownKey* free = &known;
+                if (m_keys.size() - 1 != mask)
+                    free = &findFree(hashKey(prefix, text));
+                *free = KnownKey{prefix, record};
+                ++m_knownKeys;
+                return record;
+            }
+            // The prefix kept beside the record spares a look at a record that does not match.
+            if (known.prefix == prefix && known.record->size == text.size() &&
+                (text.size() <= 8 ||
+                 std::memcmp(known.record->bytes() + 8, text.data() + 8, text.size() - 8) == 0))
+                return known.record;
+        }
+    }
+
+    /// Doubles the table of known keys, unless it is at its bound.
+    bool growKeys() {
+        if (m_keys.size() >= MAX_KNOWN_KEYS)
+            return false;
+        std::vector<KnownKey> old(m_keys.size() * 2);
+        old.swap(m_keys);
+        for (const KnownKey& known : old) {
+            if (known.record)
+                findFree(hashKey(known.prefix, known.record->view())) = known;
+        }
+        return true;
+    }
+
+    KnownKey& findFree(uint64_t hash) {
+        const std::size_t mask = m_keys.size() - 1;
+        std::size_t slot = hash & mask;
+        while (m_keys[slot].record)
+            slot = (slot + 1) & mask;
+        return m_keys[slot];
+    }
+
+    /// Sorts the members by key, the first of equal keys kept; gives how many are left.
+    std::size_t sortMembers(Staged* first, std::size_t count) {
+        if (count < 2)
+            return count;
+        if (count <= 16) {
+            for (std::size_t i = 1; i < count; ++i) {
+                const Staged moving = first[i];
+                std::size_t j = i;
+                for (; j > 0 && keyLess(moving, first[j - 1]); --j)
+                    first[j] = first[j - 1];
+                first[j] = moving;
+            }
+            return static_cast<std::size_t>(std::unique(first, first + count, sameKey) - first);
+        }
+        bool sorted = true;
+        for (std::size_t i = 1; i < count && sorted; ++i)
+            sorted = keyLess(first[i - 1], first[i]);
+        if (sorted)
+            return count;
+        // Many members: sort their keys' prefixes and positions, then place the values.
+        m_sortValues.assign(first, first + count);
+        m_sorting = m_sortValues.data();
+        m_sortKeys.resize(count);
+        constexpr std::size_t AHEAD = 8; // the keys lie all over the arena: ask for them early
+        for (std::size_t i = 0; i < count && i < AHEAD; ++i)
+            __builtin_prefetch(keyOf(first[i]));
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + AHEAD < count)
+                __builtin_prefetch(keyOf(first[i + AHEAD]));
+            const KeyRecord* key = keyOf(first[i]);
+            m_sortKeys[i] =
+                SortKey{key->prefix, key->wordAt(8), key->wordAt(16), key->size, static_cast<uint32_t>(i)};
+        }
+        m_sortScratch.resize(count);
+        radixSort(m_sortKeys.data(), m_sortScratch.data(), count, 0);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0 && sameSortKey(m_sortKeys[i - 1], m_sortKeys[i]))
+                continue;
+            first[kept++] = m_sortValues[m_sortKeys[i].index];
+        }
+        return kept;
+    }
+
+    /// A member's key as the sort of a large object orders it: its first 24 bytes as three numbers, then the
+    /// rest, then the member's position (the first of equal keys is kept).
+    struct SortKey {
+        uint64_t prefix;
+        uint64_t second;
+        uint64_t third;
+        uint32_t size;
+        uint32_t index; ///< the member's position, in m_sorting
+    };
+
+    /// The key of a member being sorted.
+    const KeyRecord* sortedKey(const SortKey& key) const { return keyOf(m_sorting[key.index]); }
+
+    /// Orders sort keys fully: by key (the first 24 bytes, the rest, the sizes), then by position.
+    bool sortKeyLess(const SortKey& a, const SortKey& b) const {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (a.second != b.second)
+            return a.second < b.second;
+        if (a.third != b.third)
+            return a.third < b.third;
+        if (a.size > 24 || b.size > 24) {
+            const int order = KeyRecord::compareFrom(sortedKey(a), sortedKey(b), 24);
+            if (order != 0)
+                return order < 0;
+        }
+        if (a.size != b.size)
+            return a.size < b.size;
+        return a.index < b.index;
+    }
+
+    /// The byte at `depth` (0 to 23) of a sort key's first 24 bytes.
+    static unsigned byteAt(const SortKey& key, int depth) {
+        const uint64_t word = depth < 8 ? key.prefix : depth < 16 ? key.second : key.third;
+        return static_cast<unsigned>(word >> (56 - 8 * (depth % 8))) & 0xFF;
+    }
+
+    /// Sorts keys whose bytes before `depth` agree, by their bytes from `depth` on: one bucket per value of
+    /// the byte, each sorted the same way one byte deeper; small buckets, and keys that agree in all 24
+    /// bytes, by comparison. (Comparisons of such keys, which often share long beginnings, are what made
+    /// sorting slow.)
+    void radixSort(SortKey* keys, SortKey* scratch, std::size_t count, int depth) const {
+        for (;;) {
+            if (count <= 32) {
+                for (std::size_t i = 1; i < count; ++i) {
+                    const SortKey moving = keys[i];
+                    std::size_t j = i;
+                    for (; j > 0 && sortKeyLess(moving, keys[j - 1]); --j)
+                        keys[j] = keys[j - 1];
+                    keys[j] = moving;
+                }
+                return;
+            }
+            if (depth == 24) {
+                std::sort(keys, keys + count,
+                          [this](const SortKey& a, const SortKey& b) { return sortKeyLess(a, b); });
+                return;
+            }
+            std::size_t counts[256] = {};
+            for (std::size_t i = 0; i < count; ++i)
+                ++counts[byteAt(keys[i], depth)];
+            if (counts[byteAt(keys[0], depth)] == count) {
+                ++depth; // all agree in this byte
+                continue;
+            }
+            std::size_t starts[256];
+            std::size_t next[256];
+            for (std::size_t b = 0, offset = 0; b < 256; ++b) {
+                starts[b] = next[b] = offset;
+                offset += counts[b];
+            }
+            for (std::size_t i = 0; i < count; ++i)
+                scratch[next[byteAt(keys[i], depth)]++] = keys[i];
+            std::copy(scratch, scratch + count, keys);
+            for (std::size_t b = 0; b < 256; ++b) {
+                if (counts[b] > 1)
+                    radixSort(keys + starts[b], scratch + starts[b], counts[b], depth + 1);
+            }
+            return;
+        }
+    }
+
+    /// Whether two sorted keys are the same, looked up in their records only when their first 24 bytes and
+    /// sizes agree.
+    bool sameSortKey(const SortKey& a, const SortKey& b) const {
+        return a.prefix == b.prefix && a.second == b.second && a.third == b.third && a.size == b.size &&
+               (a.size <= 24 || KeyRecord::compareFrom(sortedKey(a), sortedKey(b), 24) == 0);
+    }
+
+    static constexpr std::size_t MAX_KNOWN_KEYS = 4096; // a table that stays in the cache
+
+    Arena& m_arena;
+    Stage m_stage;
+    std::vector<SortKey> m_sortKeys;
+    std::vector<SortKey> m_sortScratch;
+    std::vector<Staged> m_sortValues;
+    const Staged* m_sorting = nullptr; ///< the members of the object being sorted
+    Frame m_frames[MAX_DEPTH];
+    int m_depth = 0;
+    uint64_t m_pendingKey = 0; ///< the key bits of a key read but not yet given to a value
+    bool m_treePath = false;
+    std::vector<KnownKey> m_keys = std::vector<KnownKey>(64); ///< open addressing, a power of two long
+    std::size_t m_knownKeys = 0;
+};
+
 /// The node and everything below it as a value (recursive; the tokenizer bounds the depth).
-JSON toValue(const json::json_value& node) {
+JSON toValue(const json_value& node) {
     switch (node.type) {
-    case json::JSON_NULL:
+    case JSON_NULL:
         return JSON();
-    case json::JSON_BOOL:
+    case JSON_BOOL:
         return JSON(node.int_value != 0);
-    case json::JSON_INT:
+    case JSON_INT:
         return JSON(node.int_value);
-    case json::JSON_UINT:
+    case JSON_UINT:
         return JSON(static_cast<uint64_t>(node.int_value));
-    case json::JSON_FLOAT:
+    case JSON_FLOAT:
         return JSON(node.float_value);
-    case json::JSON_STRING:
+    case JSON_STRING:
         return JSON(std::string(node.string_value, node.string_length));
-    case json::JSON_ARRAY: {
-        std::size_t count = 0;
-        for (const json::json_value* child = node.first_child; child; child = child->next_sibling)
-            ++count;
+    case JSON_ARRAY: {
         JSON::Elements elements;
-        elements.reserve(count);
-        for (const json::json_value* child = node.first_child; child; child = child->next_sibling)
+        for (const json_value* child = node.first_child; child; child = child->next_sibling)
             elements.push_back(toValue(*child));
         return JSON(std::move(elements));
     }
-    case json::JSON_OBJECT: {
+    case JSON_OBJECT: {
         JSON::Members members;
-        for (const json::json_value* child = node.first_child; child; child = child->next_sibling) {
+        for (const json_value* child = node.first_child; child; child = child->next_sibling) {
             if (!child->name) {
                 const std::string name = node.name ? std::string(node.name, node.name_length) : std::string();
                 throw JSON::ParseError(lang::Format(
                     "Parsing JSON failed!\nReason: Object \"{0}\" contains value without key", name));
             }
-            // Keys mostly arrive in order, so the end is a good hint; the first member of a key wins.
-            const std::size_t before = members.size();
-            const auto member =
-                members.try_emplace(members.end(), std::string(child->name, child->name_length));
-            if (members.size() != before)
-                member->second = toValue(*child);
+            // The first member of a key wins; later ones are not even converted.
+            const std::string_view key(child->name, child->name_length);
+            if (!members.contains(key))
+                members.emplace(key, toValue(*child));
         }
         return JSON(std::move(members));
     }
@@ -69,27 +445,51 @@ std::string excerpt(const std::string& text, std::size_t offset) {
     return text.substr(offset, end - offset);
 }
 
+[[noreturn]] void throwParseError(const std::string& text, std::size_t start, const char* source,
+                                  const char* position, const char* reason, int line) {
+    const std::size_t offset = start + static_cast<std::size_t>(position - source);
+    line +=
+        static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+    throw JSON::ParseError(line, reason, excerpt(text, offset));
+}
+
 } // namespace
+
+JSON parseByTree(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(" \t\n\r");
+    if (start == std::string::npos)
+        return JSON();
+    const char* source = text.c_str() + start;
+    block_allocator arena(TREE_ARENA_BLOCK_SIZE);
+    const char* errorPosition = nullptr;
+    const char* reason = nullptr;
+    int line = 0;
+    const json_value* root = json_parse(source, &errorPosition, &reason, &line, &arena);
+    if (!root)
+        throwParseError(text, start, source, errorPosition, reason, line);
+    return toValue(*root);
+}
+
+} // namespace json
 
 JSON& JSON::parse(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \t\n\r");
     if (start == std::string::npos)
         return *this = JSON();
 
-    std::string scratch(text, start); // the tokenizer writes into it, up to its terminating zero
-    json::block_allocator arena(ARENA_BLOCK_SIZE);
-    char* errorPos = nullptr;
-    const char* reason = nullptr;
-    int line = 0;
-    const json::json_value* root = json::json_parse(scratch.data(), &errorPos, &reason, &line, &arena);
-    if (!root) {
-        // The tokenizer gives a root or an error, a zero byte where the text begins included.
-        const std::size_t offset = start + static_cast<std::size_t>(errorPos - scratch.data());
-        line += static_cast<int>(
-            std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
-        throw ParseError(line, reason, excerpt(text, offset));
+    const char* source = text.c_str() + start;
+    auto arena = std::make_unique<json::Arena>(json::firstChunkSize(text.size() - start));
+    arena->textSize = text.size() - start;
+    auto builder = std::make_unique<json::Builder>(*arena);
+    json::Tokenizer<json::Builder> tokenizer(*builder);
+    if (!tokenizer.run(source, text.c_str() + text.size())) {
+        json::throwParseError(text, start, source, tokenizer.errorPosition(), tokenizer.errorReason(),
+                              tokenizer.errorLine());
     }
-    return *this = toValue(*root);
+    if (builder->needsTreePath())
+        return *this = json::parseByTree(text);
+    JSON root = builder->finish(arena.release());
+    return *this = std::move(root);
 }
 
 } // namespace util

@@ -2,14 +2,16 @@
 
 // UTF-8 checks shared by the JSON reader and writer.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace util::json {
 
 /// The length of the well-formed UTF-8 sequence that starts at `p` (1 to 4), or 0 when the bytes there are
 /// not one: a stray continuation byte, an overlong form, an encoded surrogate, a code point above U+10FFFF
-/// or a sequence cut short. Reads no further than the first byte that fails, so a zero byte ends the look.
-inline int utf8SequenceLength(const unsigned char* p) {
+/// or a sequence cut short. Reads neither past the first byte that fails nor past `available` bytes; in text
+/// that ends with a zero byte, SIZE_MAX may stand for `available`.
+inline int utf8SequenceLength(const unsigned char* p, std::size_t available) {
     const unsigned char lead = p[0];
     if (lead < 0x80)
         return 1;
@@ -17,26 +19,28 @@ inline int utf8SequenceLength(const unsigned char* p) {
     if (lead < 0xC2)
         return 0;
     if (lead < 0xE0)
-        return continuation(p[1]) ? 2 : 0;
+        return available >= 2 && continuation(p[1]) ? 2 : 0;
     if (lead < 0xF0) {
         // E0 needs A0..BF (no overlong form), ED needs 80..9F (no surrogate).
         const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
         const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return p[1] >= low && p[1] <= high && continuation(p[2]) ? 3 : 0;
+        return available >= 3 && p[1] >= low && p[1] <= high && continuation(p[2]) ? 3 : 0;
     }
     if (lead < 0xF5) {
         // F0 needs 90..BF (no overlong form), F4 needs 80..8F (nothing above U+10FFFF).
         const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
         const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return p[1] >= low && p[1] <= high && continuation(p[2]) && continuation(p[3]) ? 4 : 0;
+        return available >= 4 && p[1] >= low && p[1] <= high && continuation(p[2]) && continuation(p[3]) ? 4
+                                                                                                         : 0;
     }
     return 0;
 }
 
 /// The UTF-16 unit of a surrogate written as three UTF-8 bytes (ED A0..BF 80..BF) at `p`, or 0 when the
-/// bytes there are no such form. The reader makes this form from a \u escape of a lone surrogate.
-inline uint32_t encodedSurrogate(const unsigned char* p) {
-    if (p[0] != 0xED || p[1] < 0xA0 || p[1] > 0xBF || (p[2] & 0xC0) != 0x80)
+/// `available` bytes there are no such form. The reader makes this form from a \u escape of a lone
+/// surrogate.
+inline uint32_t encodedSurrogate(const unsigned char* p, std::size_t available) {
+    if (available < 3 || p[0] != 0xED || p[1] < 0xA0 || p[1] > 0xBF || (p[2] & 0xC0) != 0x80)
         return 0;
     return 0xD000u | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
 }

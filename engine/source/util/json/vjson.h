@@ -19,8 +19,8 @@ enum json_type : int32_t {
     JSON_UINT = 7, ///< an integer token from 2^63 to 2^64 - 1, kept as its 64 bits
 };
 
-/// One node of the tree that json_parse builds in its arena. Names and strings point into the parsed text;
-/// they are zero-terminated, but may also hold zero bytes (from \u0000), so their lengths come with them.
+/// One node of the tree that json_parse builds in its arena. Names and strings point into the arena; they are
+/// zero-terminated, but may also hold zero bytes (from \u0000), so their lengths come with them.
 /// (The tokenizer keeps the open containers on a stack of its own, so a node needs no parent link.)
 struct json_value {
     json_value* next_sibling;
@@ -37,13 +37,11 @@ struct json_value {
     json_type type;
 };
 
-/// The deepest nesting of objects and arrays json_parse accepts.
-constexpr int MAX_DEPTH = 512;
-
-/// Tokenizes zero-terminated JSON text in one pass, without recursion, into nodes drawn from `allocator`.
+/// Tokenizes zero-terminated JSON text in one pass, without recursion, into nodes drawn from `allocator`
+/// (the tokenizer of tokenizer.h; at most 512 levels of nesting).
 ///
-/// `source` starts with the first non-blank byte of the text and is changed in place: strings are decoded
-/// where they stand and zero-terminated. Strings must be UTF-8; escapes may add any UTF-16 unit, the zero
+/// `source` starts with the first non-blank byte of the text; strings are decoded into the allocator's
+/// blocks and zero-terminated. Strings must be UTF-8; escapes may add any UTF-16 unit, the zero
 /// character and lone surrogates included (a lone surrogate becomes its three-byte form). The text must be
 /// one object or one array; commas and colons are optional and may be doubled or trailing, the first key of
 /// an object wins later, and a key left without a value names the next value read. A zero byte ends the text.
@@ -51,7 +49,7 @@ constexpr int MAX_DEPTH = 512;
 /// @return the root node; null on an error (an empty `source` is one), when `error_pos`
 ///         points at the offending byte of `source`, `error_desc` at a static reason text and `error_line`
 ///         holds the line of the error counted from 1 at the start of `source`.
-json_value* json_parse(char* source, char** error_pos, const char** error_desc, int* error_line,
+json_value* json_parse(const char* source, const char** error_pos, const char** error_desc, int* error_line,
                        block_allocator* allocator);
 
 } // namespace util::json

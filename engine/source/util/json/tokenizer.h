@@ -1,0 +1,567 @@
+#pragma once
+
+// The JSON tokenizer that util::JSON::parse runs: one pass over zero-terminated text, without recursion,
+// handing each token to a sink. The reader's sink builds the final nodes straight away; json_parse's builds
+// the tree of json_value nodes.
+
+#include "util/json/utf8.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace util::json {
+
+/// The deepest nesting of objects and arrays the tokenizer accepts.
+constexpr int MAX_DEPTH = 512;
+
+namespace reason {
+// The reasons of parse errors, shown to users as they stand.
+inline const char* const UNEXPECTED_CHARACTER = "Unexpected character";
+inline const char* const UNKNOWN_IDENTIFIER = "Unknown identifier";
+inline const char* const MISMATCH_CLOSING = "Mismatch closing brace/bracket";
+inline const char* const SECOND_ROOT = "Second root. Only one root allowed";
+inline const char* const BAD_INTEGER = "Bad integer number";
+inline const char* const BAD_FLOAT = "Bad float number";
+inline const char* const NUMBER_OUT_OF_RANGE = "Number out of range";
+inline const char* const CONTROL_CHARACTER = "Control characters not allowed in strings";
+inline const char* const UNRECOGNIZED_ESCAPE = "Unrecognized escape sequence";
+inline const char* const BAD_UNICODE = "Bad unicode codepoint";
+inline const char* const INVALID_UTF8 = "Invalid UTF-8 in string";
+inline const char* const NOT_CLOSED = "Not all objects/arrays have been properly closed";
+inline const char* const TOO_DEEP = "Objects/arrays nested deeper than 512 levels";
+} // namespace reason
+
+/// The value of four hexadecimal digits (either case) at `p`, or -1 at the first byte that is not one;
+/// never reads past a zero byte.
+inline int readHex4(const char* p) {
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+/// Writes the code point as UTF-8 at `out` and returns the byte after it.
+inline char* writeUTF8(char* out, uint32_t codepoint) {
+    if (codepoint < 0x80) {
+        *out++ = static_cast<char>(codepoint);
+    } else if (codepoint < 0x800) {
+        *out++ = static_cast<char>(0xC0 | codepoint >> 6);
+        *out++ = static_cast<char>(0x80 | (codepoint & 0x3F));
+    } else if (codepoint < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | codepoint >> 12);
+        *out++ = static_cast<char>(0x80 | (codepoint >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codepoint & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | codepoint >> 18);
+        *out++ = static_cast<char>(0x80 | (codepoint >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codepoint >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (codepoint & 0x3F));
+    }
+    return out;
+}
+
+/// The value of the decimal float token at `begin` that std::from_chars found out of range: a magnitude too
+/// small to represent reads as zero or the nearest subnormal, as strtod reads it; too large, infinity.
+inline double readOutOfRange(const char* begin) {
+    // The token ends at a byte that cannot continue a number, so strtod stops where it ends. The C locale
+    // keeps the full stop the decimal point whatever the process locale.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t());
+    return strtod_l(begin, nullptr, cLocale);
+}
+
+/// Runs over the text and hands its tokens to a Sink:
+///
+/// - open(bool object), close(bool object): a container begins, ends;
+/// - key(std::string_view): a string read as a key (there was no pending key and the container is an
+///   object); the sink keeps it as the pending key, which names the next value or container, wherever that
+///   goes (a key left without a value when its object closes survives the close);
+/// - string(std::string_view), integer(int64_t), unsignedInteger(uint64_t), real(double), boolean(bool),
+///   null(): a value, which uses up the pending key.
+///
+/// Texts given to key() and string() are decoded (UTF-8) and valid only during the call.
+template <class Sink>
+class Tokenizer {
+public:
+    explicit Tokenizer(Sink& sink) : m_sink(sink) {}
+
+    /// Reads the text from `p`, its first non-blank byte, to the first zero byte. `end` is the end of the
+    /// readable bytes (a zero byte there too): the tokenizer looks at up to eight bytes at once before it.
+    /// @return whether it holds one complete root; otherwise errorPosition(), errorReason() and errorLine()
+    ///         tell what went wrong.
+    bool run(const char* p, const char* end);
+
+    const char* errorPosition() const { return m_errorPosition; }
+    const char* errorReason() const { return m_errorReason; }
+    /// The line of the error, counted from 1 at the start of the text run() was given.
+    int errorLine() const { return m_line; }
+
+private:
+    static bool isBlank(char c) {
+        return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+    }
+#if defined(__SSE2__)
+    static constexpr int PLAIN_STEP = 16;
+#else
+    static constexpr int PLAIN_STEP = 8;
+#endif
+    /// How many of the PLAIN_STEP bytes at `p` are plain string bytes before the first that ends or
+    /// interrupts the run (a quote, a backslash, a control byte or a byte of a non-ASCII character):
+    /// PLAIN_STEP when none does.
+    static int plainBytes(const char* p) {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed, bytes from 128 on are below 32 too.
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(32)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const int mask = _mm_movemask_epi8(special);
+        return mask == 0 ? PLAIN_STEP : __builtin_ctz(static_cast<unsigned>(mask));
+#else
+        constexpr uint64_t ONES = 0x0101010101010101ull;
+        constexpr uint64_t HIGHS = 0x8080808080808080ull;
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const auto zeroByte = [](uint64_t v) { return (v - ONES) & ~v & HIGHS; };
+        // Each test may flag a byte after one it flags rightly, never one before: the lowest flag is right.
+        const uint64_t flags = (zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '\\') |
+                                ((word - ONES * 0x20) & ~word) | word) &
+                               HIGHS;
+        return flags == 0 ? PLAIN_STEP : __builtin_ctzll(flags) / 8;
+#endif
+    }
+    /// The first byte from `p` on that is not a plain string byte (see plainBytes).
+    const char* skipPlain(const char* p) const {
+        while (m_end - p >= PLAIN_STEP) {
+            const int plain = plainBytes(p);
+            p += plain;
+            if (plain < PLAIN_STEP)
+                return p;
+        }
+        while (static_cast<unsigned char>(*p) >= 32 && static_cast<unsigned char>(*p) < 0x80 && *p != '"' &&
+               *p != '\\')
+            ++p;
+        return p;
+    }
+    /// Whether `c` ends a number token (the zero byte that ends the text included).
+    static bool endsNumber(char c) {
+        return c == ',' || c == ']' || c == '}' ||
+               (static_cast<unsigned char>(c) <= ' ' && (isBlank(c) || c == '\0'));
+    }
+
+    /// Records the error; gives null, for `return fail(...)`.
+    std::nullptr_t fail(const char* position, const char* why) {
+        m_errorPosition = position;
+        m_errorReason = why;
+        return nullptr;
+    }
+
+    bool inObject() const {
+        return m_depth > 0 && m_objects[m_depth - 1];
+    }
+
+    /// The tokens by their first byte; each gives the byte after the token, or null on an error.
+    const char* openContainer(const char* p);
+    const char* closeContainer(const char* p);
+    const char* readString(const char* p);
+    const char* readNumber(const char* p);
+    /// The float token from `p` to `end`.
+    const char* readFloat(const char* p, const char* end);
+    const char* readLiteral(const char* p);
+    /// Decodes a string with escapes whose content starts at `start`, the bytes before `in` plain, into
+    /// m_decoded. @return as readString.
+    const char* decodeEscaped(const char* start, const char* in);
+
+    Sink& m_sink;
+    const char* m_end = nullptr; ///< the end of the readable bytes
+    bool m_objects[MAX_DEPTH];   ///< for each open container, outermost first: whether it is an object
+    int m_depth = 0;
+    bool m_hasRoot = false;
+    bool m_pendingKey = false;
+    int m_line = 1; ///< the line being read (line feeds between tokens)
+    std::string m_decoded;
+    const char* m_errorPosition = nullptr;
+    const char* m_errorReason = nullptr;
+};
+
+template <class Sink>
+bool Tokenizer<Sink>::run(const char* p, const char* end) {
+    m_end = end;
+    // The caller has skipped the leading blanks: a zero byte here is no token.
+    if (*p == '\0')
+        return fail(p, reason::UNEXPECTED_CHARACTER), false;
+    for (;;) {
+        switch (*p) {
+        case '{':
+        case '[':
+            p = openContainer(p);
+            break;
+        case '}':
+        case ']':
+            p = closeContainer(p);
+            break;
+        case '"':
+            p = readString(p);
+            break;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            p = readNumber(p);
+            break;
+        case 't':
+        case 'f':
+        case 'n':
+            p = readLiteral(p);
+            break;
+        case ',':
+            if (m_depth == 0)
+                return fail(p, reason::UNEXPECTED_CHARACTER), false;
+            ++p;
+            break;
+        case ':':
+            if (!inObject())
+                return fail(p, reason::UNEXPECTED_CHARACTER), false;
+            ++p;
+            break;
+        default:
+            return fail(p, reason::UNEXPECTED_CHARACTER), false;
+        }
+        if (!p)
+            return false;
+
+        for (; isBlank(*p); ++p) {
+            if (*p == '\n')
+                ++m_line;
+        }
+        if (*p == '\0')
+            return m_depth > 0 ? (fail(p, reason::NOT_CLOSED), false) : true;
+    }
+}
+
+template <class Sink>
+const char* Tokenizer<Sink>::openContainer(const char* p) {
+    if (m_depth == 0 && m_hasRoot)
+        return fail(p + 1, reason::SECOND_ROOT);
+    if (m_depth == MAX_DEPTH)
+        return fail(p, reason::TOO_DEEP);
+    const bool object = *p == '{';
+    m_sink.open(object);
+    m_pendingKey = false;
+    m_hasRoot = true;
+    m_objects[m_depth++] = object;
+    return p + 1;
+}
+
+template <class Sink>
+const char* Tokenizer<Sink>::closeContainer(const char* p) {
+    // A pending key survives the close and names the next value, wherever that goes.
+    const bool object = *p == '}';
+    if (m_depth == 0 || m_objects[m_depth - 1] != object)
+        return fail(p, reason::MISMATCH_CLOSING);
+    --m_depth;
+    m_sink.close(object);
+    return p + 1;
+}
+
+template <class Sink>
+const char* Tokenizer<Sink>::readString(const char* p) {
+    if (m_depth == 0)
+        return fail(p, reason::UNEXPECTED_CHARACTER);
+    const char* const start = p + 1;
+    const char* in = start;
+    std::string_view text;
+    for (;;) {
+        in = skipPlain(in);
+        const auto c = static_cast<unsigned char>(*in);
+        if (c == '"') {
+            text = std::string_view(start, static_cast<std::size_t>(in - start));
+            ++in;
+            break;
+        }
+        if (c == '\\') {
+            in = decodeEscaped(start, in);
+            if (!in)
+                return nullptr;
+            text = m_decoded;
+            break;
+        }
+        if (c < 32) {
+            if (c == '\0') {
+                // The text ends inside the string; the open container reports it.
+                text = std::string_view(start, static_cast<std::size_t>(in - start));
+                break;
+            }
+            return fail(start, reason::CONTROL_CHARACTER);
+        }
+        if (c >= 0x80) {
+            const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(in), SIZE_MAX);
+            if (length == 0)
+                return fail(in, reason::INVALID_UTF8);
+            in += length;
+            continue;
+        }
+        ++in;
+    }
+    if (!m_pendingKey && inObject()) {
+        m_sink.key(text);
+        m_pendingKey = true;
+    } else {
+        m_sink.string(text);
+        m_pendingKey = false;
+    }
+    return in;
+}
+
+template <class Sink>
+const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in) {
+    // The decoded bytes are written through a pointer; each step first makes room for what it may write.
+    m_decoded.resize(std::max<std::size_t>(m_decoded.capacity(), 64));
+    char* out = m_decoded.data();
+    char* limit = out + m_decoded.size();
+    const auto room = [&](std::size_t bytes) {
+        if (static_cast<std::size_t>(limit - out) < bytes) {
+            const auto used = static_cast<std::size_t>(out - m_decoded.data());
+            m_decoded.resize(std::max(m_decoded.size() * 2, used + bytes));
+            out = m_decoded.data() + used;
+            limit = m_decoded.data() + m_decoded.size();
+        }
+    };
+    room(static_cast<std::size_t>(in - start));
+    std::memcpy(out, start, static_cast<std::size_t>(in - start));
+    out += in - start;
+    for (;;) {
+        // Plain runs go over eight bytes at a time (all eight copied, the output moving on by the plain
+        // ones).
+        while (m_end - in >= PLAIN_STEP) {
+            room(PLAIN_STEP);
+            const int plain = plainBytes(in);
+            std::memcpy(out, in, PLAIN_STEP);
+            out += plain;
+            in += plain;
+            if (plain < PLAIN_STEP)
+                break;
+        }
+        while (static_cast<unsigned char>(*in) >= 32 && static_cast<unsigned char>(*in) < 0x80 &&
+               *in != '"' && *in != '\\') {
+            room(1);
+            *out++ = *in++;
+        }
+
+        room(8); // a character or an escape writes at most four bytes
+        const auto c = static_cast<unsigned char>(*in);
+        if (c == '\0' || c == '"') {
+            m_decoded.resize(static_cast<std::size_t>(out - m_decoded.data()));
+            return c == '"' ? in + 1 : in;
+        }
+        if (c < 32)
+            return fail(start, reason::CONTROL_CHARACTER);
+        if (c >= 0x80) {
+            const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(in), SIZE_MAX);
+            if (length == 0)
+                return fail(in, reason::INVALID_UTF8);
+            for (int i = 0; i < length; ++i)
+                *out++ = *in++;
+            continue;
+        }
+        switch (in[1]) {
+        case '"':
+        case '/':
+        case '\\':
+            *out++ = in[1];
+            break;
+        case 'b':
+            *out++ = '\b';
+            break;
+        case 'f':
+            *out++ = '\f';
+            break;
+        case 'n':
+            *out++ = '\n';
+            break;
+        case 'r':
+            *out++ = '\r';
+            break;
+        case 't':
+            *out++ = '\t';
+            break;
+        case 'u': {
+            const int unit = readHex4(in + 2);
+            if (unit < 0)
+                return fail(in, reason::BAD_UNICODE);
+            uint32_t codepoint = static_cast<uint32_t>(unit);
+            // A high surrogate escape followed by a low one is one character.
+            if (unit >= 0xD800 && unit <= 0xDBFF && in[6] == '\\' && in[7] == 'u') {
+                const int low = readHex4(in + 8);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + static_cast<uint32_t>(low - 0xDC00);
+                    in += 6;
+                }
+            }
+            out = writeUTF8(out, codepoint);
+            in += 6;
+            continue;
+        }
+        default:
+            return fail(start, reason::UNRECOGNIZED_ESCAPE);
+        }
+        in += 2;
+    }
+}
+
+template <class Sink>
+const char* Tokenizer<Sink>::readNumber(const char* p) {
+    if (m_depth == 0)
+        return fail(p, reason::UNEXPECTED_CHARACTER);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+
+    // An integer: an optional minus (a lone one reads as 0), then decimal digits, leading zeros allowed.
+    const bool negative = *p == '-';
+    const char* const digits = negative ? p + 1 : p;
+    const char* end = digits;
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    int significant = 0; // digits from the first that is not zero
+    for (; digit(*end); ++end) {
+        overflow |= __builtin_mul_overflow(magnitude, 10, &magnitude) |
+                    __builtin_add_overflow(magnitude, static_cast<uint64_t>(*end - '0'), &magnitude);
+        significant += magnitude != 0;
+    }
+    if (endsNumber(*end)) {
+        constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        if (overflow || (negative && magnitude > maxSigned + 1))
+            return fail(p, reason::NUMBER_OUT_OF_RANGE);
+        if (negative)
+            m_sink.integer(magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1);
+        else if (magnitude > maxSigned)
+            m_sink.unsignedInteger(magnitude); // from 2^63 on, as an unsigned integer
+        else
+            m_sink.integer(static_cast<int64_t>(magnitude));
+        m_pendingKey = false;
+        return end;
+    }
+
+    // A float of the plain form -?d+(.d*)?([eE][+-]?d+)? with at most 15 significant digits and a power of
+    // ten up to 22 either way, the case of nearly every number in data files: the digits and the power are
+    // exact doubles, so one rounded operation gives the value std::from_chars gives.
+    if (*end == '.' || *end == 'e' || *end == 'E') {
+        bool plain = !overflow && significant <= 15 && end != digits;
+        uint64_t mantissa = magnitude;
+        int exponent = 0;
+        if (*end == '.') {
+            for (++end; digit(*end); ++end) {
+                --exponent;
+                if (mantissa == 0 && *end == '0')
+                    continue;
+                if (++significant > 15)
+                    plain = false;
+                else
+                    mantissa = mantissa * 10 + static_cast<uint64_t>(*end - '0');
+            }
+        }
+        if (*end == 'e' || *end == 'E') {
+            ++end;
+            const bool negativePower = *end == '-';
+            if (*end == '+' || *end == '-')
+                ++end;
+            plain = plain && digit(*end);
+            int power = 0;
+            for (; digit(*end); ++end)
+                power = power < 1000 ? power * 10 + (*end - '0') : power;
+            exponent += negativePower ? -power : power;
+        }
+        if (plain && endsNumber(*end) && (mantissa == 0 || (exponent >= -22 && exponent <= 22))) {
+            static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            double value = 0.0;
+            if (mantissa != 0) {
+                const auto exact = static_cast<double>(mantissa);
+                value = exponent < 0 ? exact / POWERS_OF_TEN[-exponent] : exact * POWERS_OF_TEN[exponent];
+            }
+            m_sink.real(negative ? -value : value);
+            m_pendingKey = false;
+            return end;
+        }
+    }
+
+    // Any other token runs to the first blank, comma, bracket or the end; a fraction or an exponent makes it
+    // a float, which std::from_chars reads.
+    end = p;
+    bool isFloat = false;
+    for (; !endsNumber(*end); ++end) {
+        if (*end == '.' || *end == 'e' || *end == 'E')
+            isFloat = true;
+    }
+    if (!isFloat)
+        return fail(p, reason::BAD_INTEGER);
+    return readFloat(p, end);
+}
+
+template <class Sink>
+const char* Tokenizer<Sink>::readFloat(const char* p, const char* end) {
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(p, end, value);
+    if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
+        return fail(p, reason::BAD_FLOAT);
+    if (error == std::errc::result_out_of_range) {
+        value = readOutOfRange(p);
+        if (std::isinf(value))
+            return fail(p, reason::NUMBER_OUT_OF_RANGE);
+    }
+    if (!std::isfinite(value))
+        return fail(p, reason::BAD_FLOAT);
+    m_sink.real(value);
+    m_pendingKey = false;
+    return end;
+}
+
+template <class Sink>
+const char* Tokenizer<Sink>::readLiteral(const char* p) {
+    if (m_depth == 0)
+        return fail(p, reason::UNEXPECTED_CHARACTER);
+    const char* word = *p == 't' ? "true" : *p == 'f' ? "false" : "null";
+    const char* q = p;
+    // The zero byte that ends the text differs from every letter, so the comparison stops there.
+    for (; *word; ++word, ++q) {
+        if (*q != *word)
+            return fail(p, reason::UNKNOWN_IDENTIFIER);
+    }
+    if (*p == 'n')
+        m_sink.null();
+    else
+        m_sink.boolean(*p == 't');
+    m_pendingKey = false;
+    return q;
+}
+
+} // namespace util::json

@@ -1,0 +1,268 @@
+// The storage of util::JSON: trees read by parse() live in an arena that their top value owns; parts that
+// change move to the heap, parts that leave are copied. These tests change, move and share such trees and
+// compare the results with the same steps on a heap tree.
+
+#include "util/json/reader.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <lang/WeakPtr.h>
+#include <malloc.h>
+#include <new>
+#include <random>
+#include <set>
+#include <string>
+#include <support/JSONText.h>
+#include <thread>
+#include <util/JSON.h>
+#include <vector>
+
+namespace {
+
+/// Counts the allocations made while `counting` is set.
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+
+} // namespace
+
+// Kept out of line, so that the compiler does not pair the malloc and free inside with the news and deletes
+// it sees.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+using support::parsed;
+using util::JSON;
+
+const char* const SAMPLE = R"({
+    "name": "Harbour circuit", "laps": 3, "gravity": [0, -9.81],
+    "karts": [
+        {"id": 1, "driver": "Ana", "colour": [1, 0.5, 0, 1], "tags": ["fast", "red"], "boost": null},
+        {"id": 2, "driver": "Bo", "colour": [0, 0, 1, 1], "tags": [], "boost": {"level": 2, "left": 1.5}}
+    ],
+    "track": {"length": 1234.5, "surface": "asphalt", "corners": [{"a": 1}, {"b": [true, false]}]}
+})";
+
+/// The same tree read by parse() and built on the heap (a copy of it), for steps done on both.
+struct Twins {
+    JSON parsedTree = parsed(SAMPLE);
+    JSON heapTree = JSON(parsedTree); // a copy lives on the heap
+};
+
+TEST(JSONStorageTest, ChangingAParsedTreeGivesWhatChangingAHeapTreeGives) {
+    using Step = void (*)(JSON&);
+    const Step steps[] = {
+        [](JSON& v) { v["karts"][0]["driver"] = "Cy"; },
+        [](JSON& v) {
+            v["karts"].getArray().push_back(JSON::Members{{"id", 3}});
+        },
+        [](JSON& v) { v["karts"][1]["tags"][4] = "late"; },
+        [](JSON& v) { v["track"]["corners"].getArray().erase(v["track"]["corners"].getArray().begin()); },
+        [](JSON& v) { v["track"].remove("surface"); },
+        [](JSON& v) {
+            v["track"]["aaa"] = JSON::Elements{1, 2};
+        },
+        [](JSON& v) { v["zzz"]["deeper"]["deepest"] = true; },
+        [](JSON& v) { v["gravity"].getArray().insert(v["gravity"].getArray().begin(), JSON(7)); },
+        [](JSON& v) { v["karts"][0] = v["karts"][1]; },
+        [](JSON& v) { v["karts"][1] = std::move(v["track"]); },
+        [](JSON& v) { v.patch(parsed(R"({"laps":null,"karts":[null,{"id":9}],"name":"x"})")); },
+        [](JSON& v) { v["karts"].getArray().resize(1); },
+        [](JSON& v) { v["name"].getString() += " (night)"; },
+        [](JSON& v) { v.getObject().erase(v.getObject().begin()); },
+        [](JSON& v) { v["karts"][0]["colour"].getArray().clear(); },
+        [](JSON& v) { v = v["karts"]; },
+    };
+    // A step that finds a part missing fails alike on both.
+    const auto run = [](Step step, JSON& value) -> std::string {
+        try {
+            step(value);
+        } catch (const JSON::JSONException& error) {
+            return error.what();
+        }
+        return "";
+    };
+    for (std::size_t count = 1; count <= std::size(steps); ++count) {
+        Twins twins;
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(run(steps[i], twins.heapTree), run(steps[i], twins.parsedTree)) << "step " << i;
+            ASSERT_EQ(twins.heapTree, twins.parsedTree) << "after step " << i;
+            ASSERT_EQ(twins.heapTree.toString(), twins.parsedTree.toString()) << "after step " << i;
+        }
+    }
+}
+
+TEST(JSONStorageTest, PartsMovedOutOfAParsedTreeOutliveIt) {
+    JSON tree = parsed(SAMPLE);
+    JSON karts = std::move(tree["karts"]);
+    JSON::Elements colour = std::move(karts[0]["colour"].getArray());
+    JSON::Members boost = std::move(karts[1]["boost"].getObject());
+    JSON name = std::move(tree["name"]);
+    JSON::Elements swapped{JSON("mine")};
+    swapped.swap(tree["gravity"].getArray());
+    EXPECT_TRUE(tree["karts"].isNull()); // a moved-from value is Null
+    tree = JSON();                       // the arena goes
+
+    EXPECT_EQ(R"([{"boost":null,"colour":[],"driver":"Ana","id":1,"tags":["fast","red"]},)"
+              R"({"boost":{},"colour":[0,0,1,1],"driver":"Bo","id":2,"tags":[]}])",
+              karts.toString());
+    EXPECT_EQ("[1,0.5,0,1]", JSON(colour).toString());
+    EXPECT_EQ(R"({"left":1.5,"level":2})", JSON(boost).toString());
+    EXPECT_EQ("Harbour circuit", name.getString());
+    EXPECT_EQ("[0,-9.81]", JSON(swapped).toString());
+}
+
+TEST(JSONStorageTest, AParsedTreeMovesWholeAndKeepsItsArena) {
+    JSON tree = parsed(SAMPLE);
+    const std::string text = tree.toString();
+    JSON holder;
+    holder["inner"] = std::move(tree); // the top value moves, arena and all
+    JSON::Elements list;
+    list.push_back(std::move(holder));
+    JSON last(std::move(list));
+    EXPECT_EQ(text, last[0]["inner"].toString());
+}
+
+TEST(JSONStorageTest, ReadsAndWritesThroughTheReaderMatchTheTreePath) {
+    const char* const texts[] = {
+        SAMPLE,
+        R"({"b":1,"a":2,"b":3,"c":{"x":1,"x":{"y":2}}})",
+        R"({"a":1,"a":{ 2 }})", // the value without key lies in a member dropped as a repeat
+        R"({"k":[{"k"},5],"z":{"a":}} )",
+        R"(["\u0000", "\ud83d\ude00", "\ud83d", "caf\u00e9", "a\"b\\c\/d\b\f\n\r\t"])",
+        R"([1e-400, -0.0, 9223372036854775808, -9223372036854775808, 0.1, 123456789012345678])",
+    };
+    for (const char* text : texts) {
+        JSON direct;
+        direct.parse(text);
+        const JSON tree = util::json::parseByTree(text);
+        EXPECT_EQ(tree, direct) << text;
+        EXPECT_EQ(tree.toString(true), direct.toString(true)) << text;
+    }
+    for (const char* text : {"{ 1 }", R"({"o":{"k":1 2}})", R"([{"a" 1 2}])"}) {
+        std::string directError;
+        std::string treeError;
+        try {
+            parsed(text);
+        } catch (const JSON::ParseError& error) {
+            directError = error.what();
+        }
+        try {
+            util::json::parseByTree(text);
+        } catch (const JSON::ParseError& error) {
+            treeError = error.what();
+        }
+        EXPECT_FALSE(directError.empty()) << text;
+        EXPECT_EQ(treeError, directError) << text;
+    }
+}
+
+TEST(JSONStorageTest, LargeObjectsAreSortedAndKeepTheFirstOfRepeatedKeys) {
+    std::mt19937 random(7);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i) {
+        // Keys that share their first bytes, some beyond 24 of them, some ending where others go on.
+        keys.push_back("screen" + std::to_string(random() % 50) + ".label" + std::to_string(random() % 2000));
+        keys.push_back("a key that is longer than most, number " + std::to_string(random() % 500));
+        keys.push_back(std::string("k\\u0000", random() % 2 ? 1 : 7) + std::to_string(random() % 3));
+    }
+    std::string text = "{";
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        text += (i ? ",\"" : "\"") + keys[i] + "\":" + std::to_string(i);
+    text += "}";
+    const JSON value = parsed(text);
+    JSON expected = JSON::Members();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string key = JSON(parsed("[\"" + keys[i] + "\"]")[0]).getString(); // decoded
+        keys[i] = key;
+        expected.getObject().emplace(key, static_cast<int>(i)); // the first of a key stays
+    }
+    EXPECT_EQ(expected, value);
+    const std::set<std::string> distinct(keys.begin(), keys.end());
+    ASSERT_EQ(distinct.size(), value.getObject().size());
+    auto key = distinct.begin();
+    for (const auto& [name, member] : value.getObject())
+        EXPECT_EQ(*key++, name);
+}
+
+TEST(JSONStorageTest, ParsingAllocatesByTheChunkNotByTheValue) {
+    std::string text = "[";
+    for (int i = 0; i < 20000; ++i)
+        text += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"name":"kart","on":true})";
+    text += "]";
+    JSON value;
+    allocations = 0;
+    counting = true;
+    value.parse(text);
+    counting = false;
+    // 80000 values in about 3.5 MB of nodes: chunks of the arena, and a few buffers of the reader.
+    EXPECT_LT(allocations.load(), 100);
+    EXPECT_EQ(19999, value[19999].getInt("id"));
+}
+
+TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {
+    // 10000 objects of 6 members named from 200 keys: 60000 nodes (about 2.4 MB) and the keys once; were
+    // the keys kept once per member, the arena would need about as much again.
+    std::mt19937 random(11);
+    std::string text = "[";
+    for (int i = 0; i < 10000; ++i) {
+        text += i ? ",{" : "{";
+        for (int m = 0; m < 6; ++m)
+            text += (m ? ",\"" : "\"") + std::string("component property ") + std::to_string(random() % 200) +
+                    "\":1";
+        text += "}";
+    }
+    text += "]";
+    JSON value;
+    allocations = 0;
+    counting = true;
+    value.parse(text);
+    counting = false;
+    EXPECT_LT(allocations.load(), 60);
+}
+
+TEST(JSONStorageTest, ReadersOnSeveralThreadsShareTheStringsOfAParsedTree) {
+    const JSON tree = parsed(R"({"messages":["one","two","three"],"k":{"long key of a member":1}})");
+    std::vector<const std::string*> seen(8);
+    std::vector<std::string> keys(8);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 8; ++i) {
+        readers.emplace_back([&tree, &seen, &keys, i] {
+            seen[static_cast<std::size_t>(i)] = &tree.get("messages")[1].getString();
+            for (const auto& [key, value] : tree.getObject("k"))
+                keys[static_cast<std::size_t>(i)] = key;
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(seen[0], seen[static_cast<std::size_t>(i)]); // one string, made by the first reader
+        EXPECT_EQ("long key of a member", keys[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ("two", *seen[0]);
+}
+
+TEST(JSONStorageTest, AWeakReferenceToAPartOfAParsedTreeEndsWithTheTree) {
+    JSON tree = parsed(R"({"a":[1,{"b":2}]})");
+    lang::WeakPtr<JSON> part(&tree["a"][1]);
+    EXPECT_NE(0, tree["a"][1].weakBlockCount());
+    tree = JSON(); // the node ends properly: the weak reference no longer reaches it
+    EXPECT_FALSE(part.lock());
+}
+
+} // namespace
