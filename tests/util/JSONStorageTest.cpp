@@ -13,36 +13,11 @@
 #include <random>
 #include <set>
 #include <string>
+#include <support/AllocationCount.h>
 #include <support/JSONText.h>
 #include <thread>
 #include <util/JSON.h>
 #include <vector>
-
-namespace {
-
-/// Counts the allocations made while `counting` is set.
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-} // namespace
-
-// Kept out of line, so that the compiler does not pair the malloc and free inside with the news and deletes
-// it sees.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace {
 
@@ -206,12 +181,10 @@ TEST(JSONStorageTest, ParsingAllocatesByTheChunkNotByTheValue) {
         text += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"name":"kart","on":true})";
     text += "]";
     JSON value;
-    allocations = 0;
-    counting = true;
+    const std::size_t before = test::allocationCount();
     value.parse(text);
-    counting = false;
     // 80000 values in about 3.5 MB of nodes: chunks of the arena, and a few buffers of the reader.
-    EXPECT_LT(allocations.load(), 100);
+    EXPECT_LT(test::allocationCount() - before, 100u);
     EXPECT_EQ(19999, value[19999].getInt("id"));
 }
 
@@ -229,11 +202,9 @@ TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {
     }
     text += "]";
     JSON value;
-    allocations = 0;
-    counting = true;
+    const std::size_t before = test::allocationCount();
     value.parse(text);
-    counting = false;
-    EXPECT_LT(allocations.load(), 60);
+    EXPECT_LT(test::allocationCount() - before, 60u);
 }
 
 TEST(JSONStorageTest, ReadersOnSeveralThreadsShareTheStringsOfAParsedTree) {

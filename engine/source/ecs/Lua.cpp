@@ -95,7 +95,7 @@ util::JSON Lua::serialize() const {
     if (!m_table || !json.hasObject("luaParams")) {
         return json;
     }
-    for (auto& [name, value] : json.getObject("luaParams")) {
+    for (auto&& [name, value] : json.getObject("luaParams")) {
         switch (value.getType()) {
         case util::JSON::TYPE_BOOL:
             value = m_table->getBoolean(name.c_str());
