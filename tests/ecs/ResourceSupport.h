@@ -121,6 +121,11 @@ public:
         return nullptr;
     }
     void loadSheetClips(const std::string&, game::SpriteSheet&) override {}
+
+protected:
+    void readDescription(gr::Context*, io::InputStream&, game::SpriteSheet&, const std::string&) override {}
+
+public:
     game::CompoSpriteSet* loadCompositeSet(const std::string&, const SheetMap&) override { return nullptr; }
     lang::Ptr<util::JSON> loadCompositeInfo(const std::string& fileName) override {
         const util::JSON json = read(fileName);

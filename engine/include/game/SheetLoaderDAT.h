@@ -11,19 +11,12 @@ namespace game {
 /// come from the "COMP" chunk of a "QZ3D" file (versions 1 and 2) or of an older "KVRL" file. Chunks of
 /// other tags or versions are skipped. A file whose sizes or counts exceed its data throws io::IOException
 /// "Malformed QZ3D file: <name>" (or "Malformed Composprite file: <name>"); one that ends inside a chunk
-/// throws the stream's end-of-file error. Nothing half-built is returned.
+/// throws the stream's end-of-file error. Nothing half-built is returned. A sheet file without the "QZ3D"
+/// magic gives an empty sheet without an image.
 ///
 /// Holds no state.
 class SheetLoaderDAT : public SheetLoader {
 public:
-    /// A new sheet from the bundle file, image included. A file without the "QZ3D" magic gives an empty
-    /// sheet without an image.
-    lang::Ptr<SpriteSheet> loadSheet(gr::Context* context, const std::string& fileName) override;
-    /// A new sheet of the sprites in `sheetStream` with the image of `imageStream`; the image named in
-    /// the file is not loaded.
-    lang::Ptr<SpriteSheet> loadSheet(gr::Context* context, io::InputStream& sheetStream,
-                                     io::InputStream& imageStream) override;
-    void loadSheetClips(const std::string& fileName, SpriteSheet& sheet) override;
     /// @throws io::IOException "Malformed Composite Sprite file: <name>" for another magic, and
     ///         lang::Exception "Sprite "<name>" not loaded while loading <file>" for an item whose sprite
     ///         no sheet holds.
@@ -35,6 +28,12 @@ public:
     /// file names is loaded first, from the folder of `fileName`.
     static void readSheet(gr::Context* context, io::InputStream& stream, SpriteSheet& sheet,
                           const std::string& fileName);
+
+protected:
+    void readDescription(gr::Context* context, io::InputStream& stream, SpriteSheet& sheet,
+                         const std::string& fileName) override {
+        readSheet(context, stream, sheet, fileName);
+    }
 };
 
 } // namespace game

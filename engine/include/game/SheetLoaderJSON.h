@@ -17,13 +17,6 @@ namespace game {
 /// Holds no state.
 class SheetLoaderJSON : public SheetLoader {
 public:
-    lang::Ptr<SpriteSheet> loadSheet(gr::Context* context, const std::string& fileName) override;
-    /// A new sheet of the sprites in `sheetStream` with the image of `imageStream`; "meta"."image" is not
-    /// read.
-    lang::Ptr<SpriteSheet> loadSheet(gr::Context* context, io::InputStream& sheetStream,
-                                     io::InputStream& imageStream) override;
-    /// Adds the file's sprites to `sheet` and sets its scale if the file gives one.
-    void loadSheetClips(const std::string& fileName, SpriteSheet& sheet) override;
     /// The composites of "compo", each with its items in the reverse of the file's order; null without
     /// "compo". @throws lang::Exception "Unsupported JSON composprite format" when the tool is not the second
     ///         exporter, "Sprite "<name>" not loaded while loading <file>" for an item no sheet holds.
@@ -35,6 +28,12 @@ public:
     /// "meta"."image" names is loaded first, from the folder of `fileName`.
     static void readSheet(gr::Context* context, io::InputStream& stream, SpriteSheet& sheet,
                           const std::string& fileName);
+
+protected:
+    void readDescription(gr::Context* context, io::InputStream& stream, SpriteSheet& sheet,
+                         const std::string& fileName) override {
+        readSheet(context, stream, sheet, fileName);
+    }
 };
 
 } // namespace game

@@ -116,26 +116,6 @@ void SheetLoaderDAT::readSheet(gr::Context* context, io::InputStream& stream, Sp
     }
 }
 
-lang::Ptr<SpriteSheet> SheetLoaderDAT::loadSheet(gr::Context* context, const std::string& fileName) {
-    lang::Ptr<SpriteSheet> sheet = new SpriteSheet;
-    io::BundleInputStream stream(fileName);
-    readSheet(context, stream, *sheet, fileName);
-    return sheet;
-}
-
-lang::Ptr<SpriteSheet> SheetLoaderDAT::loadSheet(gr::Context* context, io::InputStream& sheetStream,
-                                                 io::InputStream& imageStream) {
-    lang::Ptr<SpriteSheet> sheet = new SpriteSheet;
-    sheet->loadImage(context, imageStream);
-    readSheet(context, sheetStream, *sheet, std::string());
-    return sheet;
-}
-
-void SheetLoaderDAT::loadSheetClips(const std::string& fileName, SpriteSheet& sheet) {
-    io::BundleInputStream stream(fileName);
-    readSheet(nullptr, stream, sheet, std::string());
-}
-
 CompoSpriteSet* SheetLoaderDAT::loadCompositeSet(const std::string& fileName, const SheetMap& sheets) {
     io::BundleInputStream file(fileName);
     detail::ChunkReader in(file, "Malformed Composite Sprite file: {0}");

@@ -171,26 +171,6 @@ void SheetLoaderJSON::readSheet(gr::Context* context, io::InputStream& stream, S
     }
 }
 
-lang::Ptr<SpriteSheet> SheetLoaderJSON::loadSheet(gr::Context* context, const std::string& fileName) {
-    lang::Ptr<SpriteSheet> sheet = new SpriteSheet;
-    io::BundleInputStream stream(fileName);
-    readSheet(context, stream, *sheet, fileName);
-    return sheet;
-}
-
-lang::Ptr<SpriteSheet> SheetLoaderJSON::loadSheet(gr::Context* context, io::InputStream& sheetStream,
-                                                  io::InputStream& imageStream) {
-    lang::Ptr<SpriteSheet> sheet = new SpriteSheet;
-    sheet->loadImage(context, imageStream);
-    readSheet(context, sheetStream, *sheet, std::string());
-    return sheet;
-}
-
-void SheetLoaderJSON::loadSheetClips(const std::string& fileName, SpriteSheet& sheet) {
-    io::BundleInputStream stream(fileName);
-    readSheet(nullptr, stream, sheet, std::string());
-}
-
 lang::Ptr<util::JSON> SheetLoaderJSON::loadCompositeInfo(const std::string& fileName) {
     const util::JSON root = parseFile(fileName);
     const util::JSON& meta = root.get("meta");

@@ -1,0 +1,26 @@
+#include <game/SheetLoader.h>
+#include <io/BundleInputStream.h>
+
+namespace game {
+
+lang::Ptr<SpriteSheet> SheetLoader::loadSheet(gr::Context* context, const std::string& fileName) {
+    lang::Ptr<SpriteSheet> sheet = new SpriteSheet;
+    io::BundleInputStream stream(fileName);
+    readDescription(context, stream, *sheet, fileName);
+    return sheet;
+}
+
+lang::Ptr<SpriteSheet> SheetLoader::loadSheet(gr::Context* context, io::InputStream& sheetStream,
+                                              io::InputStream& imageStream) {
+    lang::Ptr<SpriteSheet> sheet = new SpriteSheet;
+    sheet->loadImage(context, imageStream);
+    readDescription(context, sheetStream, *sheet, std::string());
+    return sheet;
+}
+
+void SheetLoader::loadSheetClips(const std::string& fileName, SpriteSheet& sheet) {
+    io::BundleInputStream stream(fileName);
+    readDescription(nullptr, stream, sheet, std::string());
+}
+
+} // namespace game
