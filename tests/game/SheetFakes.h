@@ -11,28 +11,13 @@
 #include <io/DirectoryRoots.h>
 #include <lang/Ptr.h>
 #include <string>
+#include <support/SizedTexture.h>
 #include <sys/stat.h>
 #include <vector>
 
 namespace game::test {
 
-class FakeTexture : public gr::Texture {
-public:
-    FakeTexture(int w, int h) : m_width(w), m_height(h) {}
-    int width() const override { return m_width; }
-    int height() const override { return m_height; }
-    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8B8G8R8; }
-    void blt(int, int, const void*, int, int, int, int, const img::SurfaceFormat&) override {}
-    void clear() override {}
-    gr::Rect rect() const override { return gr::Rect(0, 0, m_width, m_height); }
-    void getData(void**, int*) const override {}
-    std::string getName() const override { return std::string(); }
-    void setName(const std::string&) override {}
-
-private:
-    int m_width;
-    int m_height;
-};
+using FakeTexture = support::SizedTexture;
 
 /// One draw of a rectangle with corner texture coordinates.
 struct Draw {

@@ -4,28 +4,17 @@
 #include <gr/Texture.h>
 #include <gtest/gtest.h>
 #include <lang/Ptr.h>
+#include <support/SizedTexture.h>
 
 namespace {
 
 using lang::Ptr;
 
-class Texture256 : public gr::Texture {
-public:
-    int width() const override { return 256; }
-    int height() const override { return 256; }
-    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8B8G8R8; }
-    void blt(int, int, const void*, int, int, int, int, const img::SurfaceFormat&) override {}
-    void clear() override {}
-    gr::Rect rect() const override { return gr::Rect(0, 0, 256, 256); }
-    void getData(void**, int*) const override {}
-    std::string getName() const override { return std::string(); }
-    void setName(const std::string&) override {}
-};
-
 /// A 200 x 100 image over a 256 x 256 texture, or over none.
 class SheetImage : public gr::Image {
 public:
-    explicit SheetImage(bool textured) : m_texture(textured ? new Texture256 : nullptr) {}
+    explicit SheetImage(bool textured)
+        : m_texture(textured ? new support::SizedTexture(256, 256) : nullptr) {}
     void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
     void draw(gr::Context*, float, float, float, float, const math::float2*) override {}
     void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
@@ -40,7 +29,7 @@ public:
     gr::Texture* getTexture() const override { return m_texture.get(); }
 
 private:
-    Ptr<Texture256> m_texture;
+    Ptr<support::SizedTexture> m_texture;
 };
 
 TEST(Sprite, TextureCoordinatesFollowTheTextureSizeAndTheRotation) {
