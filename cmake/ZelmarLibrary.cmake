@@ -1,17 +1,24 @@
-# zelmar_library(<name> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
+# zelmar_library(<name> [MERGES <library>...] [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
 #
 # Declares the engine library <name>: public headers in engine/include/<name>/,
 # sources anywhere below engine/source/<name>/. The target is zelmar_<name>,
 # exported and aliased as Zelmar::<name>. A library without sources yet is a
 # header-only interface target.
+#
+# MERGES names libraries that depend on <name> as much as <name> depends on
+# them: their sources build into this one target, and each keeps its name as
+# an interface target (zelmar_<library>, Zelmar::<library>) that links it.
 set(ZELMAR_LIBRARIES "" CACHE INTERNAL "")
 
 function(zelmar_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "MERGES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   set(target zelmar_${name})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    "${PROJECT_SOURCE_DIR}/engine/source/${name}/*.cpp"
-    "${PROJECT_SOURCE_DIR}/engine/source/${name}/*.c")
+  set(patterns "")
+  foreach(part IN ITEMS ${name} ${ARG_MERGES})
+    list(APPEND patterns "${PROJECT_SOURCE_DIR}/engine/source/${part}/*.cpp"
+      "${PROJECT_SOURCE_DIR}/engine/source/${part}/*.c")
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
   set(include_dir "${PROJECT_SOURCE_DIR}/engine/include")
 
   if(sources)
@@ -29,7 +36,16 @@ function(zelmar_library name)
   target_compile_features(${target} INTERFACE cxx_std_17)
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name} OUTPUT_NAME zelmar-${name})
   add_library(Zelmar::${name} ALIAS ${target})
-  set(ZELMAR_LIBRARIES ${ZELMAR_LIBRARIES} ${name} CACHE INTERNAL "")
+  set(libraries ${ZELMAR_LIBRARIES} ${name})
+
+  foreach(part IN LISTS ARG_MERGES)
+    add_library(zelmar_${part} INTERFACE)
+    target_link_libraries(zelmar_${part} INTERFACE ${target})
+    set_target_properties(zelmar_${part} PROPERTIES EXPORT_NAME ${part})
+    add_library(Zelmar::${part} ALIAS zelmar_${part})
+    list(APPEND libraries ${part})
+  endforeach()
+  set(ZELMAR_LIBRARIES ${libraries} CACHE INTERNAL "")
 endfunction()
 
 # zelmar_test_depends(<library> <target>...)

@@ -142,21 +142,28 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
     const lang::Identifier earlier("test::InternedBeforeTheLibrary");
     ecs::host::getSystems(); // the first use
 
-    const Journal types{"ecs::Bundle",
-                        "ecs::Lua",
-                        "ecs::ResourceScope",
-                        "ecs::StateMachine",
-                        "ecs::Tag",
-                        "ecs::Transform",
-                        "ecs::EntityEvent",
-                        "ecs::AnimationSystem",
-                        "ecs::AudioSystem",
-                        "ecs::BundleSystem",
-                        "ecs::LayoutSystem",
-                        "ecs::LuaSystem",
-                        "ecs::ResourceSystem",
-                        "ecs::StateMachineSystem",
-                        "ecs::TagSystem"};
+    // Every type in the order its name is interned; bases that cannot be created by name log nothing.
+    struct Type {
+        const char* name;
+        bool created;
+    };
+    const std::vector<Type> types{{"ecs::Bundle", true},
+                                  {"ecs::Lua", true},
+                                  {"ecs::Renderable", false},
+                                  {"ecs::ResourceScope", true},
+                                  {"ecs::StateMachine", true},
+                                  {"ecs::Tag", true},
+                                  {"ecs::Transform", true},
+                                  {"ecs::EntityEvent", true},
+                                  {"ecs::AnimationSystem", true},
+                                  {"ecs::AudioSystem", true},
+                                  {"ecs::BundleSystem", true},
+                                  {"ecs::GraphicsSystem", true},
+                                  {"ecs::LayoutSystem", true},
+                                  {"ecs::LuaSystem", true},
+                                  {"ecs::ResourceSystem", true},
+                                  {"ecs::StateMachineSystem", true},
+                                  {"ecs::TagSystem", true}};
     Journal lines;
     Journal functions;
     for (std::size_t i = 0; i < log.records.size(); ++i) {
@@ -166,8 +173,10 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         }
     }
     Journal expected;
-    for (const std::string& type : types) {
-        expected.push_back("Loading Component: " + type);
+    for (const Type& type : types) {
+        if (type.created) {
+            expected.push_back(std::string("Loading Component: ") + type.name);
+        }
     }
     if (lines != expected) {
         fail("log lines out of order");
@@ -178,10 +187,10 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
     }
     const lang::Identifier later("test::InternedAfterTheLibrary");
     std::uint32_t previous = earlier.handle();
-    for (const std::string& type : types) {
-        const std::uint32_t handle = lang::Identifier(type).handle();
+    for (const Type& type : types) {
+        const std::uint32_t handle = lang::Identifier(type.name).handle();
         if (handle != previous + 1) {
-            fail("handle of " + type + " does not follow its predecessor's");
+            fail(std::string("handle of ") + type.name + " does not follow its predecessor's");
         }
         previous = handle;
     }

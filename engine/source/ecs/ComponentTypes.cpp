@@ -6,9 +6,11 @@
 #include <ecs/Bundle.h>
 #include <ecs/BundleSystem.h>
 #include <ecs/EntityEvent.h>
+#include <ecs/GraphicsSystem.h>
 #include <ecs/LayoutSystem.h>
 #include <ecs/Lua.h>
 #include <ecs/LuaSystem.h>
+#include <ecs/Renderable.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/ResourceSystem.h>
 #include <ecs/StateMachine.h>
@@ -40,6 +42,12 @@ void registerComponentType(host::ComponentFactory& factory) {
     lang::Identifier::solveHandle(name);
 }
 
+/// Interns the name of T, a base that cannot be created by name, without a creator.
+template <class T>
+void registerTypeName() {
+    lang::Identifier::solveHandle(T::TYPE.name());
+}
+
 } // namespace
 
 host::ComponentFactory& componentFactory() {
@@ -52,6 +60,7 @@ void registerComponentTypes() {
     host::ComponentFactory& factory = componentFactory();
     registerComponentType<Bundle>(factory);
     registerComponentType<Lua>(factory);
+    registerTypeName<Renderable>();
     registerComponentType<ResourceScope>(factory);
     registerComponentType<StateMachine>(factory);
     registerComponentType<Tag>(factory);
@@ -60,6 +69,7 @@ void registerComponentTypes() {
     registerComponentType<AnimationSystem>(factory);
     registerComponentType<AudioSystem>(factory);
     registerComponentType<BundleSystem>(factory);
+    registerComponentType<GraphicsSystem>(factory);
     registerComponentType<LayoutSystem>(factory);
     registerComponentType<LuaSystem>(factory);
     registerComponentType<ResourceSystem>(factory);

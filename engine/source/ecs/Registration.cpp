@@ -20,13 +20,13 @@ namespace ecs::detail {
 void registerLibrary() {
     static const bool registered = [] {
         game::detail::registerLibrary();
-        fx::detail::registerLibrary();
         util::detail::Registrar<Align::Mode>::registrar();
         util::detail::Registrar<BoxDimension>::registrar();
         util::detail::Registrar<Camera::ProjectionType>::registrar();
         util::detail::Registrar<Layout::ScaleMode>::registrar();
         lang::detail::Registrar<Entity*>::registrar(); // declared by scripts on ecs::Lua
         registerComponentTypes();
+        fx::detail::registerLibrary();
         resource::detail::registerAssetManagerCreator(resource::Bundle::assetType(), [] {
             return lang::Ptr<resource::Manager>(new resource::BundleManager);
         });

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <ecs/Component.h>
+#include <ecs/TypeIdentifier.h>
+#include <gr/Shader.h>
+#include <lang/Object.h>
+#include <lang/Property.h>
+#include <lang/PropertyObject.h>
+#include <string>
+
+namespace gr {
+class Context;
+}
+namespace math {
+class OBB2D;
+class Transform;
+} // namespace math
+
+namespace ecs {
+
+/// The base of every component that draws something: a shader chosen by name and a visibility flag, and
+/// the two operations through which the graphics system (ecs::GraphicsSystem) draws a drawable and asks
+/// for its box on screen.
+///
+/// Properties:
+/// - "shader" (std::string, default empty): the name of the shader, loaded from the render context's
+///   shader path when the property attaches and whenever it changes while attached; empty drops it.
+/// - "visible" (bool, default true): whether the drawable draws; each drawable reads it in render.
+///
+/// A renderable joins no system and handles no event by itself: each concrete drawable does both in its
+/// own constructor. It cannot be created by name.
+class Renderable : public Component {
+    ZELMAR_PROPERTY_TABLE(ecs::Component)
+public:
+    static inline const TypeIdentifier TYPE{"ecs::Renderable"};
+
+    Renderable();
+    ~Renderable() override;
+
+    /// Draws into `context` with the world transform of the drawable's entity.
+    virtual void render(gr::Context& context, const math::Transform& world) = 0;
+
+    /// Writes the drawable's box in world space into `box` and sets `*found`; leaves both untouched when
+    /// there is nothing to show.
+    virtual void getOBB2D(math::OBB2D* box, bool* found) const = 0;
+
+    const std::string& shaderName() const { return m_shaderName.get(); }
+    /// Names the shader; on an attached renderable a different name loads it at once.
+    void setShaderName(const std::string& name) { m_shaderName.set(name); }
+    /// The shader loaded from "shader", or null.
+    gr::Shader* shader() const { return m_shader.get(); }
+
+    bool visible() const { return m_visible.get(); }
+    void setVisible(bool visible) { m_visible.set(visible); }
+
+protected:
+    /// Loads the shader named by "shader" from the host's render context: createShader(shaderPath() + "/" +
+    /// name, 0). An empty name, or no render context, drops the loaded shader. Errors of loading propagate.
+    void shaderSet(lang::Property<std::string>& property, const std::string& previous);
+
+private:
+    lang::Property<std::string> m_shaderName;
+    lang::Property<bool> m_visible{true};
+    lang::Ptr<gr::Shader> m_shader;
+};
+
+} // namespace ecs
