@@ -7,9 +7,13 @@ namespace {
 
 thread_local std::size_t t_allocations = 0;
 
-void* allocate(std::size_t size) {
+void* tryAllocate(std::size_t size) noexcept {
     ++t_allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* allocate(std::size_t size) {
+    if (void* memory = tryAllocate(size)) {
         return memory;
     }
     throw std::bad_alloc();
@@ -37,5 +41,20 @@ void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+// The nothrow forms too (std::stable_sort's buffer comes from them): whatever comes from here must go back
+// through the deletes above, and a sanitizer's own nothrow new would not match them.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return tryAllocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return tryAllocate(size);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
     std::free(memory);
 }
