@@ -28,9 +28,9 @@ public:
 
     /// One element of a list.
     struct PositionedRenderable {
-        int index = 0;                     ///< the position in the list
-        int depth = 0;                     ///< the depth key: (int)(camera-space z × −65535), 0 until computed
-        Renderable* renderable = nullptr;  ///< not owned
+        int index = 0; ///< the position in the list
+        int depth = 0; ///< the depth key: (int)(camera-space z × −65535), 0 until computed
+        Renderable* renderable = nullptr; ///< not owned
     };
 
     /// An empty list of the one layer `layer`.

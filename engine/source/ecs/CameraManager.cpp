@@ -7,11 +7,12 @@
 namespace ecs {
 
 CameraManager::CameraManager()
-    : m_layerChanged(lang::event::listen(Layer::LAYER_CHANGED, [this](Layer* layer) { layerChanged(layer); })),
-      m_layerZChanged(lang::event::listen(LayerSystem::SET_LAYER_Z, [this](const lang::Identifier& layer,
-                                                                           const int& z) {
-          layerZChanged(layer, z);
-      })) {}
+    : m_layerChanged(
+          lang::event::listen(Layer::LAYER_CHANGED, [this](Layer* layer) { layerChanged(layer); })),
+      m_layerZChanged(
+          lang::event::listen(LayerSystem::SET_LAYER_Z, [this](const lang::Identifier& layer, const int& z) {
+              layerZChanged(layer, z);
+          })) {}
 
 CameraManager::~CameraManager() = default;
 

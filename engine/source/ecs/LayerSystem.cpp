@@ -19,9 +19,10 @@ const lang::event::Event<void(const lang::Identifier&, const int&)> LayerSystem:
 const lang::event::Event<void(const lang::Identifier&, int&)> LayerSystem::GET_LAYER_Z;
 
 LayerSystem::LayerSystem()
-    : m_layerChanged(lang::event::listen(Layer::LAYER_CHANGED, [this](Layer* layer) { layerChanged(layer); })),
-      m_setLayerZ(lang::event::listen(SET_LAYER_Z, [this](const lang::Identifier& layer,
-                                                          const int& z) { setLayerZ(layer, z); })),
+    : m_layerChanged(
+          lang::event::listen(Layer::LAYER_CHANGED, [this](Layer* layer) { layerChanged(layer); })),
+      m_setLayerZ(lang::event::listen(
+          SET_LAYER_Z, [this](const lang::Identifier& layer, const int& z) { setLayerZ(layer, z); })),
       m_getLayerZ(lang::event::listen(
           GET_LAYER_Z, [this](const lang::Identifier& layer, int& z) { getLayerZ(layer, z); })) {}
 

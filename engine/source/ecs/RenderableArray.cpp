@@ -79,10 +79,10 @@ void RenderableArray::add(Renderable* renderable) {
 }
 
 void RenderableArray::remove(Renderable* renderable) {
-    const auto found = std::find_if(m_elements.begin(), m_elements.end(),
-                                    [renderable](const PositionedRenderable& element) {
-                                        return element.renderable == renderable;
-                                    });
+    const auto found =
+        std::find_if(m_elements.begin(), m_elements.end(), [renderable](const PositionedRenderable& element) {
+            return element.renderable == renderable;
+        });
     if (found == m_elements.end()) {
         return;
     }
@@ -96,11 +96,11 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
         return;
     }
     const int position = entity->hierarchyIndex();
-    const auto before = std::find_if(m_elements.begin(), m_elements.end(),
-                                     [position](const PositionedRenderable& element) {
-                                         const Entity* other = element.renderable->getEntity();
-                                         return other && other->hierarchyIndex() > position;
-                                     });
+    const auto before =
+        std::find_if(m_elements.begin(), m_elements.end(), [position](const PositionedRenderable& element) {
+            const Entity* other = element.renderable->getEntity();
+            return other && other->hierarchyIndex() > position;
+        });
     const auto first = static_cast<std::size_t>(before - m_elements.begin());
     PositionedRenderable element;
     element.renderable = renderable;
@@ -121,8 +121,8 @@ bool RenderableArray::findLayer(Renderable* renderable) const {
            std::find(m_layers.begin(), m_layers.end(), name) != m_layers.end();
 }
 
-void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers, const RenderableArray& source,
-                                     const math::float4x4& view) {
+void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers,
+                                     const RenderableArray& source, const math::float4x4& view) {
     m_layers = layers;
     m_elements.clear();
 
@@ -149,10 +149,9 @@ void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers
             element.depth = depthKey(view.transform(position).z);
             m_elements.push_back(element);
         }
-        std::stable_sort(m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(),
-                         [](const PositionedRenderable& a, const PositionedRenderable& b) {
-                             return a.depth < b.depth;
-                         });
+        std::stable_sort(
+            m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(),
+            [](const PositionedRenderable& a, const PositionedRenderable& b) { return a.depth < b.depth; });
     }
     renumber(0);
 }
