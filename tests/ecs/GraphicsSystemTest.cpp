@@ -15,6 +15,7 @@
 #include <limits>
 #include <math/Transform.h>
 #include <string>
+#include <support/AllocationCount.h>
 #include <support/JSONText.h>
 #include <support/LogCapture.h>
 #include <vector>
@@ -252,6 +253,26 @@ TEST_F(GraphicsSystemTest, MovingInXOrYKeepsTheListsAndAZChangeRebuildsThem) {
     first->setTransform(at(100, -40, -1));
     EXPECT_TRUE(seen->needsRebuild());
     EXPECT_EQ(frame(), (Names{"second", "first"}));
+}
+
+TEST_F(GraphicsSystemTest, AFrameWithNothingToRebuildAllocatesNothing) {
+    Entity* ui = layer("ui");
+    Entity* first = drawable("first", ui, 0);
+    drawable("second", ui, 1);
+    camera({"ui"});
+    camera({"ALL_LAYERS"}, 2);
+    frame();
+    first->setTransform(at(30, 40, 0));
+    drawn().reserve(8);
+    m_context.calls.reserve(16);
+    drawn().clear();
+    m_context.calls.clear();
+
+    ecs::Transform::updateWorldTransforms(m_root.get());
+    const std::size_t before = test::allocationCount();
+    m_graphics->call(ecs::System::UPDATE_RENDER, static_cast<gr::Context*>(&m_context));
+    EXPECT_EQ(test::allocationCount(), before);
+    EXPECT_EQ(drawn(), (Names{"second", "first", "second", "first"}));
 }
 
 TEST_F(GraphicsSystemTest, DrawablesJoiningLeavingOrChangingLayerReachTheListsAtTheNextDraw) {

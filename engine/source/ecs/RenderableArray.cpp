@@ -142,6 +142,7 @@ void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers
                 continue;
             }
             PositionedRenderable element;
+            element.index = static_cast<int>(i); // the source order, which breaks ties
             element.renderable = elements[i].renderable;
             const Entity* entity = element.renderable->getEntity();
             const math::float3x4& world = entity ? entity->getWorldTransform().matrix : math::float3x4();
@@ -149,9 +150,11 @@ void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers
             element.depth = depthKey(view.transform(position).z);
             m_elements.push_back(element);
         }
-        std::stable_sort(
-            m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(),
-            [](const PositionedRenderable& a, const PositionedRenderable& b) { return a.depth < b.depth; });
+        // Stable by depth key: equal keys keep the source order.
+        std::sort(m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(),
+                  [](const PositionedRenderable& a, const PositionedRenderable& b) {
+                      return a.depth < b.depth || (a.depth == b.depth && a.index < b.index);
+                  });
     }
     renumber(0);
 }
