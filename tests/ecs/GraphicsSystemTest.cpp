@@ -64,6 +64,10 @@ public:
         calls.push_back(text);
     }
     void setOrthographicProjection() override { calls.push_back("orthographic"); }
+    gr::Shader* createShader(const std::string& name, int flags) override {
+        calls.push_back("shader " + name + " " + std::to_string(flags));
+        return nullptr;
+    }
     void setProjection(const math::float4x4& projection) override {
         StubContext::setProjection(projection);
         calls.push_back("projection");
@@ -413,6 +417,18 @@ TEST_F(GraphicsSystemTest, TheViewIsTheInverseOfTheCamerasWorldTransform) {
         EXPECT_FLOAT_EQ(m_context.viewTransform().m[i], expected.m[i]) << i;
         EXPECT_NEAR(product.m[i], math::float4x4().m[i], 1e-5f) << i;
     }
+}
+
+TEST_F(GraphicsSystemTest, ACameraLoadsItsShaderFromTheShaderPath) {
+    m_context.setShaderPath("data/shaders/gles2");
+    const Ptr<Entity> entity = new Entity("camera");
+    auto* seen = new Camera;
+    seen->setLayers({"ui"});
+    seen->setShaderName("blit");
+    entity->addComponent(seen);
+    m_root->addChild(entity.get());
+    ecs::flushEntityEvents();
+    EXPECT_EQ(m_context.calls, (Names{"shader data/shaders/gles2/blit 0"}));
 }
 
 TEST_F(GraphicsSystemTest, ACameraWithoutLayersCannotAttach) {
