@@ -148,6 +148,8 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         bool created;
     };
     const std::vector<Type> types{{"ecs::Bundle", true},
+                                  {"ecs::Camera", true},
+                                  {"ecs::Layer", true},
                                   {"ecs::Lua", true},
                                   {"ecs::Renderable", false},
                                   {"ecs::ResourceScope", true},
@@ -159,6 +161,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
                                   {"ecs::AudioSystem", true},
                                   {"ecs::BundleSystem", true},
                                   {"ecs::GraphicsSystem", true},
+                                  {"ecs::LayerSystem", true},
                                   {"ecs::LayoutSystem", true},
                                   {"ecs::LuaSystem", true},
                                   {"ecs::ResourceSystem", true},

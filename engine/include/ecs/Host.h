@@ -16,6 +16,7 @@ class Context;
 }
 
 namespace ecs {
+class CameraManager;
 class Component;
 class Entity;
 } // namespace ecs
@@ -61,6 +62,10 @@ ComponentFactory& getComponentFactory();
 
 /// The pre-order list of attached entities.
 EntityHierarchyManager& getEntityHierarchyManager();
+
+/// The one camera list, made with the host and kept for the whole run; reset leaves it alone (the
+/// cameras leave it when they detach).
+CameraManager& getCameraManager();
 
 /// The script-binding initialisers by order; no bindings are registered in this program, so it is empty.
 std::map<int, int (*)(lua_State*)> getSwigInitFunctions();

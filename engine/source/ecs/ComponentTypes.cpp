@@ -5,8 +5,11 @@
 #include <ecs/AudioSystem.h>
 #include <ecs/Bundle.h>
 #include <ecs/BundleSystem.h>
+#include <ecs/Camera.h>
 #include <ecs/EntityEvent.h>
 #include <ecs/GraphicsSystem.h>
+#include <ecs/Layer.h>
+#include <ecs/LayerSystem.h>
 #include <ecs/LayoutSystem.h>
 #include <ecs/Lua.h>
 #include <ecs/LuaSystem.h>
@@ -59,6 +62,8 @@ host::ComponentFactory& componentFactory() {
 void registerComponentTypes() {
     host::ComponentFactory& factory = componentFactory();
     registerComponentType<Bundle>(factory);
+    registerComponentType<Camera>(factory);
+    registerComponentType<Layer>(factory);
     registerComponentType<Lua>(factory);
     registerTypeName<Renderable>();
     registerComponentType<ResourceScope>(factory);
@@ -70,6 +75,7 @@ void registerComponentTypes() {
     registerComponentType<AudioSystem>(factory);
     registerComponentType<BundleSystem>(factory);
     registerComponentType<GraphicsSystem>(factory);
+    registerComponentType<LayerSystem>(factory);
     registerComponentType<LayoutSystem>(factory);
     registerComponentType<LuaSystem>(factory);
     registerComponentType<ResourceSystem>(factory);

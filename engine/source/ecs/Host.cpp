@@ -1,6 +1,7 @@
 #include "ComponentTypes.h"
 #include "Registration.h"
 
+#include <ecs/CameraManager.h>
 #include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
 #include <ecs/Host.h>
@@ -14,6 +15,7 @@ struct State {
     gr::Context* context = nullptr;
     SystemMap systems;
     EntityHierarchyManager hierarchy;
+    CameraManager cameras;
 };
 
 /// The host's state, made at the first use of the host, after the library's registration. Never destroyed:
@@ -73,6 +75,10 @@ ComponentFactory& getComponentFactory() {
 
 EntityHierarchyManager& getEntityHierarchyManager() {
     return state().hierarchy;
+}
+
+CameraManager& getCameraManager() {
+    return state().cameras;
 }
 
 std::map<int, int (*)(lua_State*)> getSwigInitFunctions() {

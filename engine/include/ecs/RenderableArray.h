@@ -1,0 +1,86 @@
+#pragma once
+
+#include <ecs/EntityHierarchyListener.h>
+#include <lang/Identifier.h>
+#include <vector>
+
+namespace math {
+struct float4x4;
+}
+
+namespace ecs {
+
+class Entity;
+class Renderable;
+
+/// A draw list: drawables (ecs::Renderable, not owned) that stand under one of the list's layers, each with
+/// its position in the list and a depth key.
+///
+/// The graphics system keeps the master list, named "ALL_LAYERS", in scene-tree pre-order; each camera fills
+/// its own list from it (getRenderables), layer by layer and, inside a layer, by depth key.
+///
+/// The lists change only through add, remove, insert, clear and getRenderables; none is registered with the
+/// host's hierarchy manager. Main thread only.
+class RenderableArray : public EntityHierarchyListener {
+public:
+    /// The layer name that stands for every layer, "ALL_LAYERS" (interned on first use).
+    static lang::Identifier allLayers();
+
+    /// One element of a list.
+    struct PositionedRenderable {
+        int index = 0; ///< the position in the list
+        int depth = 0; ///< the depth key: (int)(camera-space z × −65535), 0 until computed
+        Renderable* renderable = nullptr; ///< not owned
+    };
+
+    /// An empty list of the one layer `layer`.
+    explicit RenderableArray(const lang::Identifier& layer);
+    ~RenderableArray() override;
+
+    /// Inserts every drawable of `entity`'s subtree that passes the layer test.
+    void attachEntity(Entity* entity) override;
+    /// Erases every drawable of `entity`'s subtree.
+    void detachEntity(Entity* entity) override;
+
+    /// insert(the drawable's entity, `renderable`).
+    void add(Renderable* renderable);
+    /// Erases the first element holding `renderable`; the rest are renumbered.
+    void remove(Renderable* renderable);
+    /// When `renderable` passes the layer test (findLayer), inserts it with depth 0 before the first element
+    /// whose drawable's entity comes later than `entity` in the host's pre-order list of attached entities,
+    /// so drawables of one entity keep their order of arrival.
+    void insert(Entity* entity, Renderable* renderable);
+    /// Empties the list; its layer names stay.
+    void clear();
+
+    /// The layer test: the nearest ecs::Layer, climbing from the drawable's entity, must answer
+    /// ecs::Layer::GET_LAYER with a name that this list's layer names hold, or the list must hold
+    /// "ALL_LAYERS". No layer above the drawable: false.
+    bool findLayer(Renderable* renderable) const;
+
+    /// The elements in drawing order.
+    const std::vector<PositionedRenderable>& getRenderables() const { return m_elements; }
+
+    /// Replaces this list with the drawables of `source` on `layers`, layer by layer in the given order:
+    /// for "ALL_LAYERS" every element of `source`, for another name the elements whose nearest layer carries
+    /// exactly that name, each layer's elements sorted stably by ascending depth key, the key taken from the
+    /// z of the drawable's world translation under `view`. The layer names become `layers`.
+    void getRenderables(const std::vector<lang::Identifier>& layers, const RenderableArray& source,
+                        const math::float4x4& view);
+
+    /// The layer names.
+    const std::vector<lang::Identifier>& layers() const { return m_layers; }
+
+    /// The depth key of a camera-space z: (int)(z × −65535) truncated towards zero, held to the range of
+    /// int (NaN gives 0).
+    static int depthKey(float z);
+
+private:
+    /// Sets each element's index to its position, from `first` on.
+    void renumber(std::size_t first);
+
+    std::vector<lang::Identifier> m_layers;
+    std::vector<PositionedRenderable> m_elements;
+};
+
+} // namespace ecs
