@@ -47,14 +47,14 @@ struct Effect {
     std::vector<fx::VertexPTC> vertices;
 
     Effect(int emitters, int perEmitter) {
-        settings.emitterAmount = constant(static_cast<float>(emitters));
-        settings.emissionMaxParticles = constant(static_cast<float>(perEmitter));
-        settings.emissionRate = constant(1e9f);
-        settings.particleStartVelocity = range(10, 40);
-        settings.particleSpriteStartRotationSpeed = constant(90);
-        settings.particleEndSize = constant(2);
-        settings.particleGravity = constant(5);
-        settings.spriteFrameRate = constant(10);
+        settings.emitterAmount.set(constant(static_cast<float>(emitters)));
+        settings.emissionMaxParticles.set(constant(static_cast<float>(perEmitter)));
+        settings.emissionRate.set(constant(1e9f));
+        settings.particleStartVelocity.set(range(10, 40));
+        settings.particleSpriteStartRotationSpeed.set(constant(90));
+        settings.particleEndSize.set(constant(2));
+        settings.particleGravity.set(constant(5));
+        settings.spriteFrameRate.set(constant(10));
         imp.sprites.push_back(&sprite);
         imp.reset(settings);
         imp.update(settings, 1.0f / 60); // fills every emitter
