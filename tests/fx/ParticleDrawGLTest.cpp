@@ -43,8 +43,8 @@ public:
         shaders.push_back(shader);
         m_real->setShader(shader);
     }
-    void draw(Primitive primitive, unsigned triangles, const gr::dev::VertexFormat& format, unsigned* vertexData,
-              unsigned* indexData) override {
+    void draw(Primitive primitive, unsigned triangles, const gr::dev::VertexFormat& format,
+              unsigned* vertexData, unsigned* indexData) override {
         const auto* first = reinterpret_cast<const fx::VertexPTC*>(vertexData);
         draws.push_back({triangles, format, {first, first + triangles * 3}});
         m_real->draw(primitive, triangles, format, vertexData, indexData);
@@ -243,6 +243,11 @@ TEST_F(ParticleDrawGLTest, ExpiredAndEmptyEmittersAreNotDrawn) {
     effect->state().emitters = {expired, empty, effect->state().emitters[0]};
     drawAndCapture();
     EXPECT_EQ(recording->recorder->draws.size(), 1u);
+
+    effect->state().sprites.clear(); // as when no resource scope provided the file's sprites
+    effect->state().texture = nullptr;
+    drawAndCapture();
+    EXPECT_EQ(recording->recorder->draws.size(), 1u) << "particles without sprites draw nothing";
 }
 
 } // namespace

@@ -45,8 +45,9 @@ protected:
         ResourceTest::SetUp();
         std::filesystem::create_directories(m_folder / "data");
         std::filesystem::copy(ZELMAR_TEST_DATA_DIR "/fx/particles", m_folder / "data/particles");
-        write("sparks.json",
-              R"({"sprites": {"spark": [0, 0, 8, 8, 4, 4], "ember": [8, 0, 8, 8, 4, 4], "trail": [16, 0, 4, 16, 2, 8]}})");
+        write(
+            "sparks.json",
+            R"({"sprites": {"spark": [0, 0, 8, 8, 4, 4], "ember": [8, 0, 8, 8, 4, 4], "trail": [16, 0, 4, 16, 2, 8]}})");
         m_scope->load<game::Sprite>("sparks.json");
     }
 
@@ -100,7 +101,8 @@ TEST_F(ParticleEffectComponentTest, AttachingLoadsTheFileAndJoinsBothSystems) {
 
     ASSERT_EQ(system().components().size(), 1u);
     EXPECT_EQ(system().components()[0].get(), effect.get());
-    EXPECT_EQ(effect->systems().at(ecs::GraphicsSystem::TYPE), ecs::host::getSystem(ecs::GraphicsSystem::TYPE));
+    EXPECT_EQ(effect->systems().at(ecs::GraphicsSystem::TYPE),
+              ecs::host::getSystem(ecs::GraphicsSystem::TYPE));
 
     logic(0.5f);
     for (const fx::EmitterData& e : state.emitters) {
@@ -217,9 +219,10 @@ TEST_F(ParticleEffectComponentTest, NoPathOrNoScopeMeansNoEffect) {
     EXPECT_TRUE(unscoped->state().sprites.empty());
     EXPECT_EQ(unscoped->state().texture, nullptr);
     EXPECT_EQ(unscoped->state().emitters.size(), 2u) << "the file's values still apply";
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "ParticleEffect",
-                        "No resource scope for the sprites of \"data/particles/spark.json\": they are skipped"),
-              1);
+    EXPECT_EQ(
+        log.count(lang::log::PRIORITY_WARNING, "ParticleEffect",
+                  "No resource scope for the sprites of \"data/particles/spark.json\": they are skipped"),
+        1);
 }
 
 TEST_F(ParticleEffectComponentTest, TheNearestScopeProvidesTheSprites) {

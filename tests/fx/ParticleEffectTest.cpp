@@ -2,17 +2,17 @@
 #include <cstring>
 #include <fx/ParticleEffect.h>
 #include <fx/ParticleEffectImp.h>
+#include <fx/Registration.h>
 #include <game/Sprite.h>
+#include <gtest/gtest.h>
 #include <io/FileInputStream.h>
 #include <lang/Ptr.h>
 #include <math/Transform.h>
-#include <vector>
-#include <fx/Registration.h>
-#include <gtest/gtest.h>
 #include <string>
 #include <support/JSONText.h>
 #include <util/JSON.h>
 #include <util/JSONPropertyObject.h>
+#include <vector>
 
 namespace {
 

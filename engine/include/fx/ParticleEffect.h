@@ -97,7 +97,7 @@ public:
         lang::Property<math::Domain> emissionMaxParticles;   ///< an emitter's particle limit
         lang::Property<math::Domain> emissionStartTime;      ///< idle before
         lang::Property<math::Domain> emissionStopTime;       ///< no emission from; negative: never
-        lang::Property<math::Domain> emissionLifeTime;       ///< neither updated nor drawn from; negative: never
+        lang::Property<math::Domain> emissionLifeTime;       ///< expired from; negative: never
         lang::Property<math::Domain> emissionPosition;       ///< 2D
         lang::Property<math::Domain> emissionVelocity;       ///< 2D
         lang::Property<math::Domain> emissionRotation;       ///< degrees

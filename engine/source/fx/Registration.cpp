@@ -1,5 +1,6 @@
-#include "ecs/ComponentTypes.h"
 #include "ecs/Registration.h"
+
+#include "ecs/ComponentTypes.h"
 
 #include <fx/ParticleEffect.h>
 #include <fx/ParticleEffectSystem.h>

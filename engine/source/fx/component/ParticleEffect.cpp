@@ -139,8 +139,8 @@ void ParticleEffect::init(const util::JSON& effect, ecs::ResourceScope* scope) {
         m_imp->init(m_settings, effect, &sprites);
         return;
     }
-    if (effect.hasString("type") && effect.getString("type") == "ParticleEffect" && effect.hasArray("sprites") &&
-        !effect.getArray("sprites").empty()) {
+    if (effect.hasString("type") && effect.getString("type") == "ParticleEffect" &&
+        effect.hasArray("sprites") && !effect.getArray("sprites").empty()) {
         lang::log::log("ParticleEffect", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "No resource scope for the sprites of \"%s\": they are skipped",
                        m_effectData.get().c_str());
@@ -183,7 +183,8 @@ void ParticleEffect::render(gr::Context& context, const math::Transform& world) 
     shader->setMatrix(gr::Shader::WORLDTM, identity);
     shader->setMatrix(gr::Shader::VIEWTM, context.viewTransform());
     shader->setMatrix(gr::Shader::PROJTM, context.projectionTransform());
-    shader->setMatrix(gr::Shader::TOTALTM, context.projectionTransform() * context.viewTransform() * identity);
+    shader->setMatrix(gr::Shader::TOTALTM,
+                      context.projectionTransform() * context.viewTransform() * identity);
     shader->setTexture("BASEMAP", m_imp->texture);
     shader->beginPass(0);
     device->setShader(shader);
@@ -198,8 +199,8 @@ void ParticleEffect::render(gr::Context& context, const math::Transform& world) 
         if (m_vertices.empty()) {
             continue;
         }
-        device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, static_cast<unsigned>(m_vertices.size() / 3), format,
-                     reinterpret_cast<unsigned*>(m_vertices.data()), nullptr);
+        device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, static_cast<unsigned>(m_vertices.size() / 3),
+                     format, reinterpret_cast<unsigned*>(m_vertices.data()), nullptr);
     }
 
     shader->endPass();
