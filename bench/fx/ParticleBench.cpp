@@ -1,12 +1,16 @@
 // Particle effects per frame: simulation step plus vertex build of 10 emitters x 500 particles, against
 // the same 5000 quads drawn as sprites through the render context's 2D batcher on the headless GL host
 // (the peer). Three further sizes (1k, 10k, 100k particles) show that the particle cost grows linearly.
-// The particle figures cover the CPU work only (the upload and draw are the device's); the peer includes
-// its GL submission.
+// BM_ParticlesUpdateAndBuild covers the CPU work only; BM_ParticleEffectDrawn runs the component's update
+// and render through the context's device on the same host, GL submission included, as the peer does.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <ecs/Entity.h>
+#include <ecs/Host.h>
+#include <fx/ParticleEffect.h>
 #include <fx/ParticleEffectImp.h>
 #include <game/Sprite.h>
+#include <game/SpriteSheet.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Context.h>
 #include <gr/gles2/HeadlessGLHost.h>
@@ -47,14 +51,14 @@ struct Effect {
     std::vector<fx::VertexPTC> vertices;
 
     Effect(int emitters, int perEmitter) {
-        settings.emitterAmount = constant(static_cast<float>(emitters));
-        settings.emissionMaxParticles = constant(static_cast<float>(perEmitter));
-        settings.emissionRate = constant(1e9f);
-        settings.particleStartVelocity = range(10, 40);
-        settings.particleSpriteStartRotationSpeed = constant(90);
-        settings.particleEndSize = constant(2);
-        settings.particleGravity = constant(5);
-        settings.spriteFrameRate = constant(10);
+        settings.emitterAmount.set(constant(static_cast<float>(emitters)));
+        settings.emissionMaxParticles.set(constant(static_cast<float>(perEmitter)));
+        settings.emissionRate.set(constant(1e9f));
+        settings.particleStartVelocity.set(range(10, 40));
+        settings.particleSpriteStartRotationSpeed.set(constant(90));
+        settings.particleEndSize.set(constant(2));
+        settings.particleGravity.set(constant(5));
+        settings.spriteFrameRate.set(constant(10));
         imp.sprites.push_back(&sprite);
         imp.reset(settings);
         imp.update(settings, 1.0f / 60); // fills every emitter
@@ -107,5 +111,68 @@ void BM_SpritesThroughBatcher(benchmark::State& state) {
     context = nullptr;
 }
 BENCHMARK(BM_SpritesThroughBatcher)->Arg(5000);
+
+void BM_ParticleEffectDrawn(benchmark::State& state) {
+    ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    gr::gles2::HeadlessGLHost host(320, 480);
+    io::detail::setBundlePath(sourceRoot());
+    lang::Ptr<gr::gles2::GL_Context> context =
+        gr::gles2::GL_createContext(320, 480, gr::Context::ORIENTATION_0, &present);
+    context->setShaderPath("data/shaders/gles2");
+    lang::Ptr<gr::Image> image =
+        context->createImage(256, 256, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
+    std::vector<std::uint8_t> pixels(256 * 256 * 4, 200);
+    image->blt(0, 0, pixels.data(), 256 * 4, 0, 256, 256, img::SurfaceFormat::A8B8G8R8);
+    lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
+    game::Sprite* sprite = sheet->createSprite("p", 0, 0, 16, 16, 8, 8, game::Sprite::ROTATION_NONE);
+
+    ecs::host::reset();
+    ecs::host::detail::setContext(context.get());
+    lang::Ptr<fx::ParticleEffect> effect = new fx::ParticleEffect;
+    {
+        lang::Ptr<ecs::Entity> root = new ecs::Entity("root");
+        root->addComponent(effect.get());
+        ecs::host::detail::setRootEntity(root.get());
+    }
+    fx::ParticleEffect::Settings& settings = effect->settings();
+    const int emitters = static_cast<int>(state.range(0));
+    const int perEmitter = static_cast<int>(state.range(1));
+    settings.emitterAmount.set(constant(static_cast<float>(emitters)));
+    settings.emissionMaxParticles.set(constant(static_cast<float>(perEmitter)));
+    settings.emissionRate.set(constant(1e9f));
+    settings.particleStartPosition.set([] {
+        math::Domain d; // spread over the screen as the peer's quads are
+        d.setBox2D({8, 8}, {312, 472});
+        return d;
+    }());
+    settings.particleStartVelocity.set(range(10, 40));
+    settings.particleSpriteStartRotationSpeed.set(constant(90));
+    // 16 x 16 pixel quads, as the peer draws.
+    effect->state().sprites.push_back(sprite);
+    effect->state().texture = image->getTexture();
+    effect->reset();
+    effect->update(1.0f / 60);
+
+    const auto frame = [&] {
+        effect->update(1.0f / 60);
+        {
+            gr::Context::RenderScene scene(context.get());
+            effect->render(*context, math::Transform());
+        }
+        context->present();
+        gr::gles2::gl().finish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * emitters * perEmitter);
+    ecs::host::reset();
+    ecs::host::detail::setContext(nullptr);
+    effect = nullptr;
+    sheet = nullptr;
+    image = nullptr;
+    context = nullptr;
+}
+BENCHMARK(BM_ParticleEffectDrawn)->Args({10, 500});
 
 } // namespace

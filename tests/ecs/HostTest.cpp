@@ -5,6 +5,7 @@
 #include <ecs/EntityEvent.h>
 #include <ecs/Tag.h>
 #include <ecs/Transform.h>
+#include <fx/ParticleEffectSystem.h>
 #include <lang/WeakPtr.h>
 #include <support/JSONText.h>
 #include <support/LogCapture.h>
@@ -166,7 +167,9 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
                                   {"ecs::LuaSystem", true},
                                   {"ecs::ResourceSystem", true},
                                   {"ecs::StateMachineSystem", true},
-                                  {"ecs::TagSystem", true}};
+                                  {"ecs::TagSystem", true},
+                                  {"fx::ParticleEffect", true},
+                                  {"fx::ParticleEffectSystem", true}};
     Journal lines;
     Journal functions;
     for (std::size_t i = 0; i < log.records.size(); ++i) {
@@ -185,7 +188,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         fail("log lines out of order");
     }
     if (functions.front() != "registerComponentType_implecsBundle" ||
-        functions.back() != "registerComponentType_implecsTagSystem") {
+        functions.back() != "registerComponentType_implfxParticleEffectSystem") {
         fail("function fields: " + functions.front() + ", " + functions.back());
     }
     const lang::Identifier later("test::InternedAfterTheLibrary");
@@ -198,7 +201,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         previous = handle;
     }
     // The asset managers' types come last: bundles, then sprites.
-    if (ecs::TagSystem::TYPE.get().handle() != previous ||
+    if (fx::ParticleEffectSystem::TYPE.get().handle() != previous ||
         lang::Identifier("ecs::resource::Bundle").handle() != previous + 1 ||
         lang::Identifier("game::Sprite").handle() != previous + 2 || later.handle() != previous + 3) {
         fail("type identifiers out of order");

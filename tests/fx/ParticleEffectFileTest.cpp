@@ -41,13 +41,13 @@ TEST(ParticleEffectFileTest, ModesAndDomainsAreApplied) {
         "emitterAmount":["CONSTANT",3],"emissionRate":["RANGE",[1,2,3]],
         "particleStartColor":["POINT",[0.5,0.25,1]]})"),
              &scope);
-    EXPECT_EQ(s.textureAnimation, ParticleEffect::AnimType::LOOP) << "lower case is not LIFE";
-    EXPECT_EQ(s.emissionLimitKill, ParticleEffect::KillType::NONE) << "lower case is not OLDEST";
-    EXPECT_TRUE(s.isRadial);
-    EXPECT_EQ(s.shaderName, "glow");
-    EXPECT_EQ(s.emissionRate.getType(), math::Domain::RANGE);
-    EXPECT_FLOAT_EQ(s.emissionRate.getParameter(0), 1);
-    EXPECT_FLOAT_EQ(s.emissionRate.getParameter(1), 2);
+    EXPECT_EQ(s.textureAnimation.get(), ParticleEffect::AnimType::LOOP) << "lower case is not LIFE";
+    EXPECT_EQ(s.emissionLimitKill.get(), ParticleEffect::KillType::NONE) << "lower case is not OLDEST";
+    EXPECT_TRUE(s.isRadial.get());
+    EXPECT_EQ(s.shaderName.get(), "glow");
+    EXPECT_EQ(s.emissionRate.get().getType(), math::Domain::RANGE);
+    EXPECT_FLOAT_EQ(s.emissionRate.get().getParameter(0), 1);
+    EXPECT_FLOAT_EQ(s.emissionRate.get().getParameter(1), 2);
     EXPECT_EQ(imp.emitters.size(), 3u) << "the emitters are rebuilt";
     ASSERT_EQ(imp.sprites.size(), 2u);
     EXPECT_EQ(imp.sprites[0], scope.sprites["spark"].get());
@@ -57,8 +57,8 @@ TEST(ParticleEffectFileTest, ModesAndDomainsAreApplied) {
              parsed(R"({"type":"ParticleEffect","name":"y","sprites":["spark"],"spriteAnimation":"RANDOM"})"),
              &scope);
     EXPECT_EQ(imp.sprites.size(), 3u) << "a second file appends its sprites";
-    EXPECT_EQ(s.textureAnimation, ParticleEffect::AnimType::RANDOM);
-    EXPECT_EQ(s.emissionRate.getType(), math::Domain::RANGE) << "keys not named keep their values";
+    EXPECT_EQ(s.textureAnimation.get(), ParticleEffect::AnimType::RANDOM);
+    EXPECT_EQ(s.emissionRate.get().getType(), math::Domain::RANGE) << "keys not named keep their values";
 }
 
 TEST(ParticleEffectFileTest, BadEntriesAreRejectedAndEarlierKeysKept) {
@@ -73,7 +73,7 @@ TEST(ParticleEffectFileTest, BadEntriesAreRejectedAndEarlierKeysKept) {
         const std::string text = std::string(R"({"type":"ParticleEffect","name":"x","sprites":[],)") +
                                  R"("emitterAmount":["CONSTANT",2],"emissionStartTime":)" + entry + "}";
         EXPECT_ANY_THROW(imp.init(s, parsed(text), nullptr));
-        EXPECT_FLOAT_EQ(s.emitterAmount.getParameter(0), 2) << "an earlier key keeps its value";
+        EXPECT_FLOAT_EQ(s.emitterAmount.get().getParameter(0), 2) << "an earlier key keeps its value";
         EXPECT_TRUE(imp.emitters.empty()) << "the emitters are not rebuilt";
     }
 }
@@ -91,7 +91,7 @@ TEST(ParticleEffectFileTest, OtherTypesOnlyRebuild) {
     ParticleSettings s;
     ParticleEffectImp imp;
     imp.init(s, parsed(R"({"type":"Other","name":"x","emitterAmount":["CONSTANT",4]})"), nullptr);
-    EXPECT_FLOAT_EQ(s.emitterAmount.getParameter(0), 1);
+    EXPECT_FLOAT_EQ(s.emitterAmount.get().getParameter(0), 1);
     EXPECT_EQ(imp.emitters.size(), 1u);
     EXPECT_ANY_THROW(imp.init(s, parsed(R"({"name":"x"})"), nullptr));
 }

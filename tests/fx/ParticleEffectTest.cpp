@@ -1,10 +1,18 @@
+#include <cstdlib>
+#include <cstring>
 #include <fx/ParticleEffect.h>
+#include <fx/ParticleEffectImp.h>
 #include <fx/Registration.h>
+#include <game/Sprite.h>
 #include <gtest/gtest.h>
+#include <io/FileInputStream.h>
+#include <lang/Ptr.h>
+#include <math/Transform.h>
 #include <string>
 #include <support/JSONText.h>
 #include <util/JSON.h>
 #include <util/JSONPropertyObject.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +47,42 @@ TEST(ParticleEffectTest, TheLibraryRegistersBothConversions) {
         "anim":{"type":"fx::ParticleEffect::AnimType","data":0}}})"));
     EXPECT_EQ(effect.getProperty<ParticleEffect::KillType>("kill").get(), ParticleEffect::KillType::OLDEST);
     EXPECT_EQ(effect.getProperty<ParticleEffect::AnimType>("anim").get(), ParticleEffect::AnimType::LOOP);
+}
+
+} // namespace
+
+namespace {
+
+/// The vertices of every emitter of an effect read from `file`, after 100 frames from the seed `seed` of
+/// the standard generator, with three sprites to pick frames from.
+std::vector<fx::VertexPTC> verticesAfter100Frames(const std::string& file, unsigned seed) {
+    io::FileInputStream stream(file);
+    const util::JSON json = util::toJSON(stream);
+    const game::Sprite sprites[3] = {
+        {nullptr, "a", 0, 0, 8, 8, 4, 4, game::Sprite::ROTATION_NONE},
+        {nullptr, "b", 8, 0, 8, 8, 4, 4, game::Sprite::ROTATION_NONE},
+        {nullptr, "c", 16, 0, 4, 8, 2, 4, game::Sprite::ROTATION_NONE},
+    };
+    lang::Ptr<fx::ParticleEffect> effect = new fx::ParticleEffect;
+    for (const game::Sprite& sprite : sprites)
+        effect->state().sprites.push_back(const_cast<game::Sprite*>(&sprite));
+    std::srand(seed);
+    effect->init(json, nullptr);
+    for (int i = 0; i < 100; ++i)
+        effect->update(1.0f / 60);
+    std::vector<fx::VertexPTC> out;
+    for (const fx::EmitterData& e : effect->state().emitters)
+        effect->state().buildVertices(e, math::Transform(), 320, 480, out);
+    return out;
+}
+
+TEST(ParticleEffectTest, TheSameFileAndSeedGiveIdenticalVertexBuffers) {
+    const std::string file = ZELMAR_TEST_DATA_DIR "/fx/particles/seeded.json";
+    const std::vector<fx::VertexPTC> a = verticesAfter100Frames(file, 7);
+    const std::vector<fx::VertexPTC> b = verticesAfter100Frames(file, 7);
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(fx::VertexPTC)), 0);
 }
 
 } // namespace

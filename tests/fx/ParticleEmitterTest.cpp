@@ -60,7 +60,7 @@ TEST(ParticleEmitterTest, EmissionFollowsRateLimitAndCarry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ParticleSettings s;
-        s.emissionRate = constant(c.rate);
+        s.emissionRate.set(constant(c.rate));
         ParticleEffectImp imp;
         EmitterData e = emitter(c.limit);
         e.particles.resize(static_cast<std::size_t>(c.alive));
@@ -74,7 +74,7 @@ TEST(ParticleEmitterTest, EmitterAmountIsTruncated) {
     const std::pair<float, std::size_t> cases[] = {{2.9f, 2}, {0.5f, 0}, {-3.0f, 0}, {1.0f, 1}};
     for (const auto& [amount, expected] : cases) {
         ParticleSettings s;
-        s.emitterAmount = constant(amount);
+        s.emitterAmount.set(constant(amount));
         ParticleEffectImp imp;
         imp.reset(s);
         EXPECT_EQ(imp.emitters.size(), expected) << amount;
@@ -85,7 +85,7 @@ TEST(ParticleEmitterTest, KillTypesAtTheLimit) {
     ParticleSettings s;
     ParticleEffectImp imp;
 
-    s.emissionLimitKill = ParticleEffect::KillType::OLDEST;
+    s.emissionLimitKill.set(ParticleEffect::KillType::OLDEST);
     EmitterData e = emitter(3);
     for (int i = 0; i < 5; ++i)
         imp.spawn(s, &e);
@@ -97,8 +97,8 @@ TEST(ParticleEmitterTest, KillTypesAtTheLimit) {
     e.particles[2].age = 3;
     EXPECT_EQ(imp.getNew(s, &e), &e.particles[1]) << "the first of the oldest";
 
-    s.emissionLimitKill = ParticleEffect::KillType::RANDOM;
-    s.particleStartPosition = constant(7);
+    s.emissionLimitKill.set(ParticleEffect::KillType::RANDOM);
+    s.particleStartPosition.set(constant(7));
     Particle* reused = imp.getNew(s, &e);
     ASSERT_NE(reused, nullptr);
     e.particles[0].age = e.particles[1].age = e.particles[2].age = 5;
@@ -137,7 +137,7 @@ TEST(ParticleEmitterTest, FrameAnimation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ParticleSettings s;
-        s.textureAnimation = c.anim;
+        s.textureAnimation.set(c.anim);
         ParticleEffectImp imp;
         Sprites owned;
         owned.addTo(imp, c.sprites);
@@ -157,11 +157,11 @@ TEST(ParticleEmitterTest, UnlimitedOrZeroLifeKeepsStartValues) {
     for (float life : {-1.0f, 0.0f}) {
         SCOPED_TRACE(life);
         ParticleSettings s;
-        s.particleLifeTime = constant(life);
-        s.particleStartSize = constant(2);
-        s.particleEndSize = constant(4);
-        s.particleStartAlpha = constant(1);
-        s.particleEndAlpha = constant(0);
+        s.particleLifeTime.set(constant(life));
+        s.particleStartSize.set(constant(2));
+        s.particleEndSize.set(constant(4));
+        s.particleStartAlpha.set(constant(1));
+        s.particleEndAlpha.set(constant(0));
         ParticleEffectImp imp;
         EmitterData e = emitter(1);
         imp.spawn(s, &e);
@@ -179,9 +179,9 @@ TEST(ParticleEmitterTest, UnlimitedOrZeroLifeKeepsStartValues) {
 
 TEST(ParticleEmitterTest, LimitedLifeRunsFromStartToEnd) {
     ParticleSettings s;
-    s.particleLifeTime = constant(2);
-    s.particleStartSize = constant(1);
-    s.particleEndSize = constant(3);
+    s.particleLifeTime.set(constant(2));
+    s.particleStartSize.set(constant(1));
+    s.particleEndSize.set(constant(3));
     ParticleEffectImp imp;
     EmitterData e = emitter(1);
     imp.spawn(s, &e);
@@ -194,8 +194,8 @@ TEST(ParticleEmitterTest, LimitedLifeRunsFromStartToEnd) {
 
 TEST(ParticleEmitterTest, EmitterTiming) {
     ParticleSettings s;
-    s.emissionRate = constant(10);
-    s.particleLifeTime = constant(-1);
+    s.emissionRate.set(constant(10));
+    s.particleLifeTime.set(constant(-1));
     ParticleEffectImp imp;
     EmitterData late = emitter(1000);
     late.startTime = 2;
@@ -233,11 +233,11 @@ TEST(ParticleEmitterTest, RadialParticlesFaceOutwards) {
     };
     for (const auto& [start, angle] : cases) {
         ParticleSettings s;
-        s.isRadial = true;
+        s.isRadial.set(true);
         math::Domain pos;
         pos.setPoint2D(start * 10);
-        s.particleStartPosition = pos;
-        s.particleStartVelocity = constant(3);
+        s.particleStartPosition.set(pos);
+        s.particleStartVelocity.set(constant(3));
         ParticleEffectImp imp;
         EmitterData e = emitter(1);
         e.radial = true;
@@ -316,14 +316,14 @@ TEST(ParticleEmitterTest, CentreOfViewportIsClipOrigin) {
 std::vector<fx::VertexPTC> runSeeded(unsigned seed) {
     std::srand(seed);
     ParticleSettings s;
-    s.textureAnimation = ParticleEffect::AnimType::RANDOM;
-    s.emissionLimitKill = ParticleEffect::KillType::RANDOM;
-    s.emissionRate = constant(200);
-    s.emissionMaxParticles = constant(50);
-    s.particleLifeTime = constant(0.3f);
-    s.particleStartVelocity = constant(40);
-    s.spriteFrameRate = constant(20);
-    s.emissionRotationSpeed = constant(90);
+    s.textureAnimation.set(ParticleEffect::AnimType::RANDOM);
+    s.emissionLimitKill.set(ParticleEffect::KillType::RANDOM);
+    s.emissionRate.set(constant(200));
+    s.emissionMaxParticles.set(constant(50));
+    s.particleLifeTime.set(constant(0.3f));
+    s.particleStartVelocity.set(constant(40));
+    s.spriteFrameRate.set(constant(20));
+    s.emissionRotationSpeed.set(constant(90));
     ParticleEffectImp imp;
     Sprites owned;
     owned.addTo(imp, 3);
@@ -353,7 +353,7 @@ TEST(ParticleEmitterTest, DefaultsGiveOneSilentEmitterAndRedParticles) {
     fx::ParticleEffectImp imp;
     imp.reset(s);
     ASSERT_EQ(imp.emitters.size(), 1u);
-    s.emissionRate = constant(100);
+    s.emissionRate.set(constant(100));
     imp.update(s, 1.0f);
     EXPECT_TRUE(imp.emitters[0].particles.empty()) << "the default particle limit is 0";
 

@@ -58,48 +58,8 @@ struct EmitterData {
     float spriteFrameRate = 0;
 };
 
-/// The values that steer a particle effect: the animation and kill modes, the radial flag and the sampling
-/// domains, with their defaults. Angles in degrees, times in seconds.
-struct ParticleSettings {
-    ParticleSettings();
-
-    std::string shaderName;
-    ParticleEffect::AnimType textureAnimation = ParticleEffect::AnimType::LIFE;
-    ParticleEffect::KillType emissionLimitKill = ParticleEffect::KillType::NONE;
-    bool isRadial = false;
-
-    math::Domain spriteFrameRate;
-    math::Domain emitterAmount;
-    math::Domain emissionRate;
-    math::Domain emissionMaxParticles;
-    math::Domain emissionStartTime;
-    math::Domain emissionStopTime;
-    math::Domain emissionLifeTime;
-    math::Domain emissionPosition;
-    math::Domain emissionVelocity;
-    math::Domain emissionRotation;
-    math::Domain emissionRotationSpeed;
-    math::Domain emissionVelocityFactor;
-    math::Domain emissionGravity;
-    math::Domain emissionWind;
-    math::Domain particleLifeTime;
-    math::Domain particleStartPosition;
-    math::Domain particleStartVelocity;
-    math::Domain particleStartSize;
-    math::Domain particleEndSize;
-    math::Domain particleStartAlpha;
-    math::Domain particleEndAlpha;
-    math::Domain particleStartColor;
-    math::Domain particleEndColor;
-    math::Domain particleSpriteRotation;
-    math::Domain particleSpriteStartRotationSpeed;
-    math::Domain particleSpriteEndRotationSpeed;
-    math::Domain particleGravity;
-    math::Domain particleWind;
-
-    /// The domain of the given property name, or null for a name that is not a domain property.
-    math::Domain* domain(const std::string& name);
-};
+/// The properties that steer a particle effect, read in place by the simulation.
+using ParticleSettings = ParticleEffect::Settings;
 
 /// The vertex of particle drawing: colour (rgb, alpha), texture coordinate, clip-space position.
 struct VertexPTC {

@@ -1,6 +1,5 @@
 #include "ComponentTypes.h"
 
-#include <algorithm>
 #include <ecs/AnimationSystem.h>
 #include <ecs/AudioSystem.h>
 #include <ecs/Bundle.h>
@@ -21,29 +20,9 @@
 #include <ecs/Tag.h>
 #include <ecs/TagSystem.h>
 #include <ecs/Transform.h>
-#include <lang/Log.h>
-#include <string>
 
 namespace ecs::detail {
 namespace {
-
-template <class T>
-lang::Ptr<Component> create() {
-    return new T;
-}
-
-/// Registers the creator of T under its name and interns the name. The log record's function field reads
-/// "registerComponentType_impl" followed by the name without its colons.
-template <class T>
-void registerComponentType(host::ComponentFactory& factory) {
-    const std::string name = T::TYPE.name();
-    std::string function = "registerComponentType_impl" + name;
-    function.erase(std::remove(function.begin(), function.end(), ':'), function.end());
-    lang::log::log("", __FILE__, function.c_str(), __LINE__, lang::log::PRIORITY_INFO,
-                   "Loading Component: %s", name.c_str());
-    factory.registerCreator(name, &create<T>);
-    lang::Identifier::solveHandle(name);
-}
 
 /// Interns the name of T, a base that cannot be created by name, without a creator.
 template <class T>

@@ -26,7 +26,7 @@ void registerLibrary() {
         util::detail::Registrar<Layout::ScaleMode>::registrar();
         lang::detail::Registrar<Entity*>::registrar(); // declared by scripts on ecs::Lua
         registerComponentTypes();
-        fx::detail::registerLibrary();
+        fx::detail::registerTypes();
         resource::detail::registerAssetManagerCreator(resource::Bundle::assetType(), [] {
             return lang::Ptr<resource::Manager>(new resource::BundleManager);
         });

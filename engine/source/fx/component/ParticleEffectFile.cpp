@@ -143,13 +143,13 @@ void ParticleEffectImp::init(ParticleSettings& settings, const util::JSON& effec
             sprites.push_back(sprite);
         }
         if (effect.has("spriteAnimation"))
-            settings.textureAnimation = toAnimType(effect.getString("spriteAnimation"));
+            settings.textureAnimation.set(toAnimType(effect.getString("spriteAnimation")));
         if (effect.has("shaderName"))
-            settings.shaderName = effect.getString("shaderName");
+            settings.shaderName.set(effect.getString("shaderName"));
         if (effect.has("emissionLimitKill"))
-            settings.emissionLimitKill = toKillType(effect.getString("emissionLimitKill"));
+            settings.emissionLimitKill.set(toKillType(effect.getString("emissionLimitKill")));
         if (effect.has("isRadial"))
-            settings.isRadial = effect.getBool("isRadial");
+            settings.isRadial.set(effect.getBool("isRadial"));
         for (const char* key : DOMAIN_KEYS) {
             if (!effect.has(key))
                 continue;
@@ -157,7 +157,7 @@ void ParticleEffectImp::init(ParticleSettings& settings, const util::JSON& effec
             if (entry.size() < 2)
                 throw lang::Exception(
                     lang::Format("Domain entry \"{0}\" needs a type name and parameters", key));
-            *settings.domain(key) = getDomain(entry[0].getString(), entry[1]);
+            settings.domain(key)->set(getDomain(entry[0].getString(), entry[1]));
         }
     }
     reset(settings);

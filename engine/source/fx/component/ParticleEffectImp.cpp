@@ -15,12 +15,6 @@ namespace {
 
 constexpr float DEG_TO_RAD = 0.017453292f;
 
-math::Domain constant(float c) {
-    math::Domain d;
-    d.setConstant(c);
-    return d;
-}
-
 // 1 / life for a limited life; 0 for an unlimited one so the values stay at their start samples.
 float inverseLife(float life) {
     return life > 0 ? 1.0f / life : 0.0f;
@@ -32,76 +26,22 @@ int randomIndex(std::size_t count) {
 
 } // namespace
 
-ParticleSettings::ParticleSettings()
-    : spriteFrameRate(constant(0)), emitterAmount(constant(1)), emissionRate(constant(0)),
-      emissionMaxParticles(constant(0)), emissionStartTime(constant(0)), emissionStopTime(constant(-1)),
-      emissionLifeTime(constant(-1)), emissionPosition(constant(0)), emissionVelocity(constant(0)),
-      emissionRotation(constant(0)), emissionRotationSpeed(constant(0)), emissionVelocityFactor(constant(1)),
-      emissionGravity(constant(0)), emissionWind(constant(0)), particleLifeTime(constant(-1)),
-      particleStartPosition(constant(0)), particleStartVelocity(constant(0)), particleStartSize(constant(1)),
-      particleEndSize(constant(1)), particleStartAlpha(constant(1)), particleEndAlpha(constant(1)),
-      particleStartColor(constant(1)), particleEndColor(constant(1)), particleSpriteRotation(constant(0)),
-      particleSpriteStartRotationSpeed(constant(0)), particleSpriteEndRotationSpeed(constant(0)),
-      particleGravity(constant(0)), particleWind(constant(0)) {}
-
-math::Domain* ParticleSettings::domain(const std::string& name) {
-    struct Entry {
-        const char* name;
-        math::Domain ParticleSettings::*member;
-    };
-    static const Entry entries[] = {
-        {"emitterAmount", &ParticleSettings::emitterAmount},
-        {"spriteFrameRate", &ParticleSettings::spriteFrameRate},
-        {"emissionRate", &ParticleSettings::emissionRate},
-        {"emissionMaxParticles", &ParticleSettings::emissionMaxParticles},
-        {"emissionStartTime", &ParticleSettings::emissionStartTime},
-        {"emissionStopTime", &ParticleSettings::emissionStopTime},
-        {"emissionLifeTime", &ParticleSettings::emissionLifeTime},
-        {"emissionPosition", &ParticleSettings::emissionPosition},
-        {"emissionVelocity", &ParticleSettings::emissionVelocity},
-        {"emissionRotation", &ParticleSettings::emissionRotation},
-        {"emissionRotationSpeed", &ParticleSettings::emissionRotationSpeed},
-        {"emissionVelocityFactor", &ParticleSettings::emissionVelocityFactor},
-        {"emissionGravity", &ParticleSettings::emissionGravity},
-        {"emissionWind", &ParticleSettings::emissionWind},
-        {"particleLifeTime", &ParticleSettings::particleLifeTime},
-        {"particleStartPosition", &ParticleSettings::particleStartPosition},
-        {"particleStartVelocity", &ParticleSettings::particleStartVelocity},
-        {"particleStartSize", &ParticleSettings::particleStartSize},
-        {"particleEndSize", &ParticleSettings::particleEndSize},
-        {"particleStartAlpha", &ParticleSettings::particleStartAlpha},
-        {"particleEndAlpha", &ParticleSettings::particleEndAlpha},
-        {"particleStartColor", &ParticleSettings::particleStartColor},
-        {"particleEndColor", &ParticleSettings::particleEndColor},
-        {"particleSpriteRotation", &ParticleSettings::particleSpriteRotation},
-        {"particleSpriteStartRotationSpeed", &ParticleSettings::particleSpriteStartRotationSpeed},
-        {"particleSpriteEndRotationSpeed", &ParticleSettings::particleSpriteEndRotationSpeed},
-        {"particleGravity", &ParticleSettings::particleGravity},
-        {"particleWind", &ParticleSettings::particleWind},
-    };
-    for (const Entry& entry : entries) {
-        if (name == entry.name)
-            return &(this->*entry.member);
-    }
-    return nullptr;
-}
-
 void ParticleEffectImp::reset(const ParticleSettings& s) {
     emitters.clear();
-    const int n = static_cast<int>(s.emitterAmount.getRandomFloat());
+    const int n = static_cast<int>(s.emitterAmount.get().getRandomFloat());
     for (int i = 0; i < n; ++i) {
         EmitterData e;
-        e.radial = s.isRadial;
-        e.position = s.emissionPosition.getRandomFloat2();
-        e.velocity = s.emissionVelocity.getRandomFloat2();
-        e.rotation = s.emissionRotation.getRandomFloat();
-        e.rotationSpeed = s.emissionRotationSpeed.getRandomFloat();
-        e.velocityFactor = s.emissionVelocityFactor.getRandomFloat();
-        e.maxParticles = s.emissionMaxParticles.getRandomFloat();
-        e.startTime = s.emissionStartTime.getRandomFloat();
-        e.stopTime = s.emissionStopTime.getRandomFloat();
-        e.lifeTime = s.emissionLifeTime.getRandomFloat();
-        e.spriteFrameRate = s.spriteFrameRate.getRandomFloat();
+        e.radial = s.isRadial.get();
+        e.position = s.emissionPosition.get().getRandomFloat2();
+        e.velocity = s.emissionVelocity.get().getRandomFloat2();
+        e.rotation = s.emissionRotation.get().getRandomFloat();
+        e.rotationSpeed = s.emissionRotationSpeed.get().getRandomFloat();
+        e.velocityFactor = s.emissionVelocityFactor.get().getRandomFloat();
+        e.maxParticles = s.emissionMaxParticles.get().getRandomFloat();
+        e.startTime = s.emissionStartTime.get().getRandomFloat();
+        e.stopTime = s.emissionStopTime.get().getRandomFloat();
+        e.lifeTime = s.emissionLifeTime.get().getRandomFloat();
+        e.spriteFrameRate = s.spriteFrameRate.get().getRandomFloat();
         emitters.push_back(std::move(e));
     }
 }
@@ -126,12 +66,12 @@ void ParticleEffectImp::killOld(std::vector<Particle>& particles) {
 }
 
 void ParticleEffectImp::updateEmitter(const ParticleSettings& s, EmitterData* e, float dt) {
-    e->velocity += s.emissionGravity.getRandomFloat2() * dt;
+    e->velocity += s.emissionGravity.get().getRandomFloat2() * dt;
     e->rotation += e->rotationSpeed * dt;
     e->position += e->velocity * dt;
     if (e->stopTime >= 0 && e->time >= e->stopTime)
         return;
-    float a = e->emitAccumulator + s.emissionRate.getRandomFloat() * dt;
+    float a = e->emitAccumulator + s.emissionRate.get().getRandomFloat() * dt;
     if (!(a >= 0)) {
         e->emitAccumulator = 0;
         return;
@@ -148,26 +88,26 @@ void ParticleEffectImp::spawn(const ParticleSettings& s, EmitterData* e) {
     Particle* p = getNew(s, e);
     if (!p)
         return;
-    const float life = s.particleLifeTime.getRandomFloat();
+    const float life = s.particleLifeTime.get().getRandomFloat();
     p->age = 0;
     p->lifeTime = life;
     const float inv = inverseLife(life);
-    p->rotation = (e->rotation + s.particleSpriteRotation.getRandomFloat()) * DEG_TO_RAD;
-    p->size = s.particleStartSize.getRandomFloat();
-    p->sizeSpeed = inv * (s.particleEndSize.getRandomFloat() - p->size);
-    p->alpha = s.particleStartAlpha.getRandomFloat();
-    p->alphaSpeed = inv * (s.particleEndAlpha.getRandomFloat() - p->alpha);
-    p->color = s.particleStartColor.getRandomFloat3();
-    const math::float3 endColor = s.particleEndColor.getRandomFloat3();
+    p->rotation = (e->rotation + s.particleSpriteRotation.get().getRandomFloat()) * DEG_TO_RAD;
+    p->size = s.particleStartSize.get().getRandomFloat();
+    p->sizeSpeed = inv * (s.particleEndSize.get().getRandomFloat() - p->size);
+    p->alpha = s.particleStartAlpha.get().getRandomFloat();
+    p->alphaSpeed = inv * (s.particleEndAlpha.get().getRandomFloat() - p->alpha);
+    p->color = s.particleStartColor.get().getRandomFloat3();
+    const math::float3 endColor = s.particleEndColor.get().getRandomFloat3();
     p->colorSpeed = (endColor - p->color) * inv;
-    const float s0 = s.particleSpriteStartRotationSpeed.getRandomFloat();
-    const float s1 = s.particleSpriteEndRotationSpeed.getRandomFloat();
+    const float s0 = s.particleSpriteStartRotationSpeed.get().getRandomFloat();
+    const float s1 = s.particleSpriteEndRotationSpeed.get().getRandomFloat();
     p->rotationSpeed = s0 * DEG_TO_RAD;
     p->rotationAcceleration = inv * (s1 - s0) * DEG_TO_RAD;
     p->frame = 0;
-    if (s.textureAnimation == ParticleEffect::AnimType::RANDOM && !sprites.empty())
+    if (s.textureAnimation.get() == ParticleEffect::AnimType::RANDOM && !sprites.empty())
         p->frame = randomIndex(sprites.size());
-    p->position = s.particleStartPosition.getRandomFloat2();
+    p->position = s.particleStartPosition.get().getRandomFloat2();
     if (e->radial) {
         const math::float2 n = math::normalize0(p->position + e->position);
         p->rotation = (n.x == 0 && n.y == 0) ? 0.0f : std::atan2(n.y, n.x);
@@ -185,10 +125,10 @@ void ParticleEffectImp::spawn(const ParticleSettings& s, EmitterData* e) {
         t = {-w * r * n.y, w * r * n.x};
     }
     p->position += e->position;
-    math::float2 v = s.particleStartVelocity.getRandomFloat2();
+    math::float2 v = s.particleStartVelocity.get().getRandomFloat2();
     if (e->radial)
         v = math::normalize0(p->position + e->position) * math::length(v);
-    const math::float2 wind = s.particleWind.getRandomFloat2();
+    const math::float2 wind = s.particleWind.get().getRandomFloat2();
     p->velocity = (t + e->velocity) * e->velocityFactor + v + wind;
 }
 
@@ -198,7 +138,7 @@ Particle* ParticleEffectImp::getNew(const ParticleSettings& s, EmitterData* e) {
         e->particles.emplace_back();
         return &e->particles.back();
     }
-    switch (s.emissionLimitKill) {
+    switch (s.emissionLimitKill.get()) {
     case ParticleEffect::KillType::RANDOM:
         return count == 0 ? nullptr : &e->particles[static_cast<std::size_t>(randomIndex(count))];
     case ParticleEffect::KillType::OLDEST: {
@@ -215,14 +155,14 @@ Particle* ParticleEffectImp::getNew(const ParticleSettings& s, EmitterData* e) {
 }
 
 void ParticleEffectImp::updateParticles(const ParticleSettings& s, EmitterData* e, float dt) {
-    const math::float2 g = s.particleGravity.getRandomFloat2();
+    const math::float2 g = s.particleGravity.get().getRandomFloat2();
     const float d = e->spriteFrameRate > std::numeric_limits<float>::min()
                         ? 1.0f / e->spriteFrameRate
                         : std::numeric_limits<float>::max();
     const int m = static_cast<int>(sprites.size());
     for (Particle& p : e->particles) {
         if (m > 0 && std::fmod(p.age, d) + dt >= d) {
-            switch (s.textureAnimation) {
+            switch (s.textureAnimation.get()) {
             case ParticleEffect::AnimType::LOOP:
                 p.frame = (p.frame + 1) % m;
                 break;
