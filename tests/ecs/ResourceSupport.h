@@ -90,7 +90,7 @@ public:
         const util::JSON json = read(fileName);
         sheetReads().push_back(fileName);
         const bool sized = json.hasArray("size");
-        lang::Ptr<gr::Image> image = new PixelImage(sized ? json.get("size").getInt(0) : 64,
+        lang::Ptr<gr::Image> image = new PixelImage(sized ? json.get("size")[0].getInt() : 64,
                                                     sized ? json.get("size")[1].getInt() : 64);
         lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
         if (json.hasObject("sprites")) {

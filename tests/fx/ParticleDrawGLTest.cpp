@@ -3,10 +3,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ecs/Camera.h>
 #include <ecs/Entity.h>
+#include <ecs/GraphicsSystem.h>
 #include <ecs/Host.h>
+#include <ecs/Layer.h>
+#include <ecs/LayerSystem.h>
+#include <ecs/Transform.h>
 #include <fx/ParticleEffect.h>
 #include <fx/ParticleEffectImp.h>
+#include <fx/ParticleEffectSystem.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
@@ -248,6 +254,70 @@ TEST_F(ParticleDrawGLTest, ExpiredAndEmptyEmittersAreNotDrawn) {
     effect->state().texture = nullptr;
     drawAndCapture();
     EXPECT_EQ(recording->recorder->draws.size(), 1u) << "particles without sprites draw nothing";
+}
+
+/// One frame of a scene: every system's logic pass, the world transforms, then every render pass.
+void runFrame(gr::Context* context, float dt) {
+    for (const auto& entry : ecs::host::getSystems()) {
+        entry.second->call(ecs::System::UPDATE_LOGIC, dt);
+    }
+    ecs::Transform::updateWorldTransforms(ecs::host::getEntityRoot());
+    gr::Context::RenderScene scene(context);
+    for (const auto& entry : ecs::host::getSystems()) {
+        entry.second->call(ecs::System::UPDATE_RENDER, context);
+    }
+}
+
+TEST_F(ParticleDrawGLTest, TheCamerasOfTheSceneDrawEffectsThatStandOnTheirLayers) {
+    ecs::host::reset();
+    for (const lang::Ptr<ecs::System>& system :
+         {lang::Ptr<ecs::System>(new ecs::LayerSystem), lang::Ptr<ecs::System>(new ecs::GraphicsSystem),
+          lang::Ptr<ecs::System>(new fx::ParticleEffectSystem)}) {
+        ecs::host::addSystem(system->type(), system.get());
+    }
+
+    // root -> camera, and root -> "effects" layer -> two emitting effects at (100, 50) and (200, 300),
+    // and an effect under no layer at (40, 40).
+    std::vector<lang::Ptr<fx::ParticleEffect>> effects;
+    auto emitting = [&](float x, float y) {
+        const lang::Ptr<ecs::Entity> entity = new ecs::Entity("fx");
+        const lang::Ptr<fx::ParticleEffect> emitter = new fx::ParticleEffect;
+        math::Domain value;
+        value.setConstant(1);
+        emitter->settings().emissionMaxParticles.set(value);
+        value.setConstant(100);
+        emitter->settings().emissionRate.set(value);
+        emitter->state().sprites.push_back(sprite);
+        emitter->state().texture = image->getTexture();
+        entity->addComponent(emitter.get());
+        entity->setTranslation(math::float2(x, y));
+        effects.push_back(emitter);
+        return entity;
+    };
+    const lang::Ptr<ecs::Entity> scene = new ecs::Entity("root");
+    const lang::Ptr<ecs::Camera> camera = new ecs::Camera;
+    camera->setLayers({lang::Identifier("effects")});
+    scene->addChild(new ecs::Entity("camera"))->addComponent(camera.get());
+    ecs::Entity* layer = scene->addChild(new ecs::Entity("layer"));
+    layer->addComponent(new ecs::Layer(lang::Identifier("effects")));
+    layer->addChild(emitting(100, 50).get());
+    layer->addChild(emitting(200, 300).get());
+    scene->addChild(emitting(40, 40).get());
+    ecs::host::detail::setRootEntity(scene.get());
+    for (const lang::Ptr<fx::ParticleEffect>& placed : effects) {
+        placed->reset(); // no effect file: the emitters come from the properties set above
+    }
+
+    clearFrame();
+    runFrame(context.get(), 0.1f);
+    context->present();
+    context->capture(folder / "scene.png");
+    const Picture picture = readPng(folder / "scene.png");
+
+    EXPECT_EQ(recording->recorder->draws.size(), 2u) << "one draw per effect on the camera's layer";
+    EXPECT_EQ(picture.at(100, 50), gltest::RED);
+    EXPECT_EQ(picture.at(200, 300), gltest::RED);
+    EXPECT_EQ(picture.at(40, 40), gltest::WHITE) << "an effect under no layer is never drawn";
 }
 
 } // namespace
