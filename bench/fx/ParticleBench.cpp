@@ -31,12 +31,6 @@ std::string sourceRoot() {
     return file + "/";
 }
 
-math::Domain constant(float c) {
-    math::Domain d;
-    d.setConstant(c);
-    return d;
-}
-
 math::Domain range(float a, float b) {
     math::Domain d;
     d.setRange(a, b);
@@ -51,14 +45,14 @@ struct Effect {
     std::vector<fx::VertexPTC> vertices;
 
     Effect(int emitters, int perEmitter) {
-        settings.emitterAmount.set(constant(static_cast<float>(emitters)));
-        settings.emissionMaxParticles.set(constant(static_cast<float>(perEmitter)));
-        settings.emissionRate.set(constant(1e9f));
+        settings.emitterAmount.set(math::Domain::constant(static_cast<float>(emitters)));
+        settings.emissionMaxParticles.set(math::Domain::constant(static_cast<float>(perEmitter)));
+        settings.emissionRate.set(math::Domain::constant(1e9f));
         settings.particleStartVelocity.set(range(10, 40));
-        settings.particleSpriteStartRotationSpeed.set(constant(90));
-        settings.particleEndSize.set(constant(2));
-        settings.particleGravity.set(constant(5));
-        settings.spriteFrameRate.set(constant(10));
+        settings.particleSpriteStartRotationSpeed.set(math::Domain::constant(90));
+        settings.particleEndSize.set(math::Domain::constant(2));
+        settings.particleGravity.set(math::Domain::constant(5));
+        settings.spriteFrameRate.set(math::Domain::constant(10));
         imp.sprites.push_back(&sprite);
         imp.reset(settings);
         imp.update(settings, 1.0f / 60); // fills every emitter
@@ -84,50 +78,56 @@ void BM_ParticlesUpdateAndBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticlesUpdateAndBuild)->Args({10, 500})->Args({1, 1000})->Args({10, 1000})->Args({100, 1000});
 
+/// A 320 x 480 headless GL context with the bundle's shaders and a grey 256 x 256 sheet image.
+struct HeadlessScreen {
+    HeadlessScreen() {
+        io::detail::setBundlePath(sourceRoot());
+        context = gr::gles2::GL_createContext(320, 480, gr::Context::ORIENTATION_0, &present);
+        context->setShaderPath("data/shaders/gles2");
+        image = context->createImage(256, 256, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
+        std::vector<std::uint8_t> pixels(256 * 256 * 4, 200);
+        image->blt(0, 0, pixels.data(), 256 * 4, 0, 256, 256, img::SurfaceFormat::A8B8G8R8);
+    }
+
+    /// Shows the frame and waits for the GL to finish it.
+    void show() {
+        context->present();
+        gr::gles2::gl().finish();
+    }
+
+    const int gles2 = ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0); // before the host starts
+    gr::gles2::HeadlessGLHost host{320, 480};
+    lang::Ptr<gr::gles2::GL_Context> context;
+    lang::Ptr<gr::Image> image;
+};
+
 void BM_SpritesThroughBatcher(benchmark::State& state) {
-    ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-    gr::gles2::HeadlessGLHost host(320, 480);
-    io::detail::setBundlePath(sourceRoot());
-    lang::Ptr<gr::gles2::GL_Context> context =
-        gr::gles2::GL_createContext(320, 480, gr::Context::ORIENTATION_0, &present);
-    context->setShaderPath("data/shaders/gles2");
-    lang::Ptr<gr::Image> sheet =
-        context->createImage(256, 256, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
-    std::vector<std::uint8_t> pixels(256 * 256 * 4, 200);
-    sheet->blt(0, 0, pixels.data(), 256 * 4, 0, 256, 256, img::SurfaceFormat::A8B8G8R8);
+    HeadlessScreen screen;
+    gr::gles2::GL_Context* context = screen.context.get();
+    gr::Image* sheet = screen.image.get();
     const int quads = static_cast<int>(state.range(0));
     const auto frame = [&] {
         for (int i = 0; i < quads; ++i)
-            sheet->draw(context.get(), static_cast<float>((i * 7) % 304), static_cast<float>((i * 13) % 464),
-                        0, 0, 16, 16, 16.0f, 16.0f);
-        context->present();
-        gr::gles2::gl().finish();
+            sheet->draw(context, static_cast<float>((i * 7) % 304), static_cast<float>((i * 13) % 464), 0, 0,
+                        16, 16, 16.0f, 16.0f);
+        screen.show();
     };
     frame();
     for (auto _ : state)
         frame();
     state.SetItemsProcessed(state.iterations() * quads);
-    sheet = nullptr;
-    context = nullptr;
 }
 BENCHMARK(BM_SpritesThroughBatcher)->Arg(5000);
 
 void BM_ParticleEffectDrawn(benchmark::State& state) {
-    ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
-    gr::gles2::HeadlessGLHost host(320, 480);
-    io::detail::setBundlePath(sourceRoot());
-    lang::Ptr<gr::gles2::GL_Context> context =
-        gr::gles2::GL_createContext(320, 480, gr::Context::ORIENTATION_0, &present);
-    context->setShaderPath("data/shaders/gles2");
-    lang::Ptr<gr::Image> image =
-        context->createImage(256, 256, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
-    std::vector<std::uint8_t> pixels(256 * 256 * 4, 200);
-    image->blt(0, 0, pixels.data(), 256 * 4, 0, 256, 256, img::SurfaceFormat::A8B8G8R8);
-    lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
+    HeadlessScreen screen;
+    gr::gles2::GL_Context* context = screen.context.get();
+    gr::Image* image = screen.image.get();
+    lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image);
     game::Sprite* sprite = sheet->createSprite("p", 0, 0, 16, 16, 8, 8, game::Sprite::ROTATION_NONE);
 
     ecs::host::reset();
-    ecs::host::detail::setContext(context.get());
+    ecs::host::detail::setContext(context);
     lang::Ptr<fx::ParticleEffect> effect = new fx::ParticleEffect;
     {
         lang::Ptr<ecs::Entity> root = new ecs::Entity("root");
@@ -137,16 +137,16 @@ void BM_ParticleEffectDrawn(benchmark::State& state) {
     fx::ParticleEffect::Settings& settings = effect->settings();
     const int emitters = static_cast<int>(state.range(0));
     const int perEmitter = static_cast<int>(state.range(1));
-    settings.emitterAmount.set(constant(static_cast<float>(emitters)));
-    settings.emissionMaxParticles.set(constant(static_cast<float>(perEmitter)));
-    settings.emissionRate.set(constant(1e9f));
+    settings.emitterAmount.set(math::Domain::constant(static_cast<float>(emitters)));
+    settings.emissionMaxParticles.set(math::Domain::constant(static_cast<float>(perEmitter)));
+    settings.emissionRate.set(math::Domain::constant(1e9f));
     settings.particleStartPosition.set([] {
         math::Domain d; // spread over the screen as the peer's quads are
         d.setBox2D({8, 8}, {312, 472});
         return d;
     }());
     settings.particleStartVelocity.set(range(10, 40));
-    settings.particleSpriteStartRotationSpeed.set(constant(90));
+    settings.particleSpriteStartRotationSpeed.set(math::Domain::constant(90));
     // 16 x 16 pixel quads, as the peer draws.
     effect->state().sprites.push_back(sprite);
     effect->state().texture = image->getTexture();
@@ -156,11 +156,10 @@ void BM_ParticleEffectDrawn(benchmark::State& state) {
     const auto frame = [&] {
         effect->update(1.0f / 60);
         {
-            gr::Context::RenderScene scene(context.get());
+            gr::Context::RenderScene scene(context);
             effect->render(*context, math::Transform());
         }
-        context->present();
-        gr::gles2::gl().finish();
+        screen.show();
     };
     frame();
     for (auto _ : state)
@@ -170,8 +169,6 @@ void BM_ParticleEffectDrawn(benchmark::State& state) {
     ecs::host::detail::setContext(nullptr);
     effect = nullptr;
     sheet = nullptr;
-    image = nullptr;
-    context = nullptr;
 }
 BENCHMARK(BM_ParticleEffectDrawn)->Args({10, 500});
 

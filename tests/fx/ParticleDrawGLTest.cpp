@@ -1,4 +1,5 @@
 #include "gr/gl/ContextGLTest.h"
+#include "gr/gl/Picture.h"
 #include "io/TestFiles.h"
 
 #include <cstdint>
@@ -21,8 +22,6 @@
 #include <gr/dev/Device.h>
 #include <gr/dev/VertexFormat.h>
 #include <gtest/gtest.h>
-#include <img/ImageReader.h>
-#include <io/FileInputStream.h>
 #include <lang/Ptr.h>
 #include <math/Transform.h>
 #include <math/float4x4.h>
@@ -32,6 +31,8 @@
 namespace {
 
 using gltest::Bytes;
+using gltest::Picture;
+using gltest::readPng;
 using gr::gles2::GLFunction;
 
 /// A device that records what it is asked to draw and hands it on to the context's own device.
@@ -73,28 +74,6 @@ public:
     lang::Ptr<RecordingDevice> recorder;
 };
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    Bytes rgba; // top row first
-
-    Bytes at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-        return {rgba.begin() + i, rgba.begin() + i + 4};
-    }
-};
-
-Picture readPng(const std::string& path) {
-    io::FileInputStream stream(path);
-    img::ImageReader reader(stream, io::FILEFORMAT_PNG);
-    Picture picture;
-    picture.width = reader.surfaceWidth();
-    picture.height = reader.surfaceHeight();
-    picture.rgba.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
-    reader.readSurface(picture.rgba.data(), picture.width * 4, picture.width, picture.height,
-                       img::SurfaceFormat::A8B8G8R8, nullptr, img::SurfaceFormat());
-    return picture;
-}
 
 /// A particle effect attached in a scene over the headless GL context, so that it has its "ptc" shader,
 /// showing one white 10 x 20 sprite of pivot (5, 10).
@@ -282,11 +261,8 @@ TEST_F(ParticleDrawGLTest, TheCamerasOfTheSceneDrawEffectsThatStandOnTheirLayers
     auto emitting = [&](float x, float y) {
         const lang::Ptr<ecs::Entity> entity = new ecs::Entity("fx");
         const lang::Ptr<fx::ParticleEffect> emitter = new fx::ParticleEffect;
-        math::Domain value;
-        value.setConstant(1);
-        emitter->settings().emissionMaxParticles.set(value);
-        value.setConstant(100);
-        emitter->settings().emissionRate.set(value);
+        emitter->settings().emissionMaxParticles.set(math::Domain::constant(1));
+        emitter->settings().emissionRate.set(math::Domain::constant(100));
         emitter->state().sprites.push_back(sprite);
         emitter->state().texture = image->getTexture();
         entity->addComponent(emitter.get());

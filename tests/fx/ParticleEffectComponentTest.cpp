@@ -31,12 +31,6 @@ using fx::ParticleEffect;
 using fx::ParticleEffectSystem;
 using lang::Ptr;
 
-math::Domain constant(float c) {
-    math::Domain d;
-    d.setConstant(c);
-    return d;
-}
-
 /// A started scene whose root scope holds the sprites "spark", "ember" and "trail", with the effect files of
 /// tests/data/fx/particles under "data/particles/" and both systems an effect joins.
 class ParticleEffectComponentTest : public test::ResourceTest {
@@ -163,10 +157,10 @@ TEST_F(ParticleEffectComponentTest, EmitterValuesWaitForResetWhileTheRateActsAtO
     Ptr<ParticleEffect> effect = attach("data/particles/spark.json");
     logic(0.5f);
     EXPECT_EQ(particles(*effect), 10u);
-    effect->getProperty<math::Domain>("emissionRate").set(constant(40));
+    effect->getProperty<math::Domain>("emissionRate").set(math::Domain::constant(40));
     logic(0.5f);
     EXPECT_EQ(particles(*effect), 50u) << "the rate is read every frame";
-    effect->getProperty<math::Domain>("emissionStopTime").set(constant(0));
+    effect->getProperty<math::Domain>("emissionStopTime").set(math::Domain::constant(0));
     logic(0.5f);
     EXPECT_EQ(particles(*effect), 90u) << "the stop time waits for reset";
     effect->reset();
@@ -279,7 +273,7 @@ TEST_F(ParticleEffectComponentTest, TheBoxIsTheEntitysUnitSquareWhereverTheParti
     effect->getEntity()->setTransform(placed);
     ecs::flushEntityEvents();
     ecs::Transform::updateWorldTransforms(m_root.get());
-    effect->getProperty<math::Domain>("particleStartVelocity").set(constant(500));
+    effect->getProperty<math::Domain>("particleStartVelocity").set(math::Domain::constant(500));
     logic(1.0f);
     logic(1.0f);
 

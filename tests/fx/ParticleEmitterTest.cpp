@@ -15,12 +15,6 @@ using fx::ParticleEffect;
 using fx::ParticleEffectImp;
 using fx::ParticleSettings;
 
-math::Domain constant(float c) {
-    math::Domain d;
-    d.setConstant(c);
-    return d;
-}
-
 struct Sprites {
     std::vector<std::unique_ptr<game::Sprite>> owned;
     void addTo(ParticleEffectImp& imp, int count, int w = 10, int h = 20, int px = 5, int py = 10) {
@@ -60,7 +54,7 @@ TEST(ParticleEmitterTest, EmissionFollowsRateLimitAndCarry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ParticleSettings s;
-        s.emissionRate.set(constant(c.rate));
+        s.emissionRate.set(math::Domain::constant(c.rate));
         ParticleEffectImp imp;
         EmitterData e = emitter(c.limit);
         e.particles.resize(static_cast<std::size_t>(c.alive));
@@ -74,7 +68,7 @@ TEST(ParticleEmitterTest, EmitterAmountIsTruncated) {
     const std::pair<float, std::size_t> cases[] = {{2.9f, 2}, {0.5f, 0}, {-3.0f, 0}, {1.0f, 1}};
     for (const auto& [amount, expected] : cases) {
         ParticleSettings s;
-        s.emitterAmount.set(constant(amount));
+        s.emitterAmount.set(math::Domain::constant(amount));
         ParticleEffectImp imp;
         imp.reset(s);
         EXPECT_EQ(imp.emitters.size(), expected) << amount;
@@ -98,7 +92,7 @@ TEST(ParticleEmitterTest, KillTypesAtTheLimit) {
     EXPECT_EQ(imp.getNew(s, &e), &e.particles[1]) << "the first of the oldest";
 
     s.emissionLimitKill.set(ParticleEffect::KillType::RANDOM);
-    s.particleStartPosition.set(constant(7));
+    s.particleStartPosition.set(math::Domain::constant(7));
     Particle* reused = imp.getNew(s, &e);
     ASSERT_NE(reused, nullptr);
     e.particles[0].age = e.particles[1].age = e.particles[2].age = 5;
@@ -157,11 +151,11 @@ TEST(ParticleEmitterTest, UnlimitedOrZeroLifeKeepsStartValues) {
     for (float life : {-1.0f, 0.0f}) {
         SCOPED_TRACE(life);
         ParticleSettings s;
-        s.particleLifeTime.set(constant(life));
-        s.particleStartSize.set(constant(2));
-        s.particleEndSize.set(constant(4));
-        s.particleStartAlpha.set(constant(1));
-        s.particleEndAlpha.set(constant(0));
+        s.particleLifeTime.set(math::Domain::constant(life));
+        s.particleStartSize.set(math::Domain::constant(2));
+        s.particleEndSize.set(math::Domain::constant(4));
+        s.particleStartAlpha.set(math::Domain::constant(1));
+        s.particleEndAlpha.set(math::Domain::constant(0));
         ParticleEffectImp imp;
         EmitterData e = emitter(1);
         imp.spawn(s, &e);
@@ -179,9 +173,9 @@ TEST(ParticleEmitterTest, UnlimitedOrZeroLifeKeepsStartValues) {
 
 TEST(ParticleEmitterTest, LimitedLifeRunsFromStartToEnd) {
     ParticleSettings s;
-    s.particleLifeTime.set(constant(2));
-    s.particleStartSize.set(constant(1));
-    s.particleEndSize.set(constant(3));
+    s.particleLifeTime.set(math::Domain::constant(2));
+    s.particleStartSize.set(math::Domain::constant(1));
+    s.particleEndSize.set(math::Domain::constant(3));
     ParticleEffectImp imp;
     EmitterData e = emitter(1);
     imp.spawn(s, &e);
@@ -194,8 +188,8 @@ TEST(ParticleEmitterTest, LimitedLifeRunsFromStartToEnd) {
 
 TEST(ParticleEmitterTest, EmitterTiming) {
     ParticleSettings s;
-    s.emissionRate.set(constant(10));
-    s.particleLifeTime.set(constant(-1));
+    s.emissionRate.set(math::Domain::constant(10));
+    s.particleLifeTime.set(math::Domain::constant(-1));
     ParticleEffectImp imp;
     EmitterData late = emitter(1000);
     late.startTime = 2;
@@ -237,7 +231,7 @@ TEST(ParticleEmitterTest, RadialParticlesFaceOutwards) {
         math::Domain pos;
         pos.setPoint2D(start * 10);
         s.particleStartPosition.set(pos);
-        s.particleStartVelocity.set(constant(3));
+        s.particleStartVelocity.set(math::Domain::constant(3));
         ParticleEffectImp imp;
         EmitterData e = emitter(1);
         e.radial = true;
@@ -318,12 +312,12 @@ std::vector<fx::VertexPTC> runSeeded(unsigned seed) {
     ParticleSettings s;
     s.textureAnimation.set(ParticleEffect::AnimType::RANDOM);
     s.emissionLimitKill.set(ParticleEffect::KillType::RANDOM);
-    s.emissionRate.set(constant(200));
-    s.emissionMaxParticles.set(constant(50));
-    s.particleLifeTime.set(constant(0.3f));
-    s.particleStartVelocity.set(constant(40));
-    s.spriteFrameRate.set(constant(20));
-    s.emissionRotationSpeed.set(constant(90));
+    s.emissionRate.set(math::Domain::constant(200));
+    s.emissionMaxParticles.set(math::Domain::constant(50));
+    s.particleLifeTime.set(math::Domain::constant(0.3f));
+    s.particleStartVelocity.set(math::Domain::constant(40));
+    s.spriteFrameRate.set(math::Domain::constant(20));
+    s.emissionRotationSpeed.set(math::Domain::constant(90));
     ParticleEffectImp imp;
     Sprites owned;
     owned.addTo(imp, 3);
@@ -353,7 +347,7 @@ TEST(ParticleEmitterTest, DefaultsGiveOneSilentEmitterAndRedParticles) {
     fx::ParticleEffectImp imp;
     imp.reset(s);
     ASSERT_EQ(imp.emitters.size(), 1u);
-    s.emissionRate.set(constant(100));
+    s.emissionRate.set(math::Domain::constant(100));
     imp.update(s, 1.0f);
     EXPECT_TRUE(imp.emitters[0].particles.empty()) << "the default particle limit is 0";
 

@@ -50,12 +50,15 @@ public:
     /// The shader loaded from "shader", or null.
     gr::Shader* shader() const { return m_shader.get(); }
 
+    /// The shader of the given name from the host's render context: createShader(shaderPath() + "/" + name,
+    /// 0). Null for an empty name or without a render context. Errors of loading propagate.
+    static lang::Ptr<gr::Shader> loadShader(const std::string& name);
+
     bool visible() const { return m_visible.get(); }
     void setVisible(bool visible) { m_visible.set(visible); }
 
 protected:
-    /// Loads the shader named by "shader" from the host's render context: createShader(shaderPath() + "/" +
-    /// name, 0). An empty name, or no render context, drops the loaded shader. Errors of loading propagate.
+    /// Replaces the loaded shader by the one "shader" names (loadShader).
     void shaderSet(lang::Property<std::string>& property, const std::string& previous);
 
 private:

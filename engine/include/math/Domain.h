@@ -59,6 +59,13 @@ public:
     /// Type NONE, all parameters 0.
     constexpr Domain() = default;
 
+    /// A CONSTANT domain of the value v.
+    static Domain constant(float v) {
+        Domain domain;
+        domain.setConstant(v);
+        return domain;
+    }
+
     /// @name Setters
     /// Each sets the type and the parameters it uses (see DomainType); the other parameters keep their
     /// values. A radius pair (r1, r2) gives samples between r1 and r2, gathered towards r2.

@@ -138,13 +138,7 @@ void Camera::depthSet(lang::Property<float>&, const float&) {
 }
 
 void Camera::shaderSet(lang::Property<std::string>& property, const std::string&) {
-    const std::string& name = property.get();
-    gr::Context* context = host::getContext();
-    if (name.empty() || context == nullptr) {
-        m_shader = nullptr;
-        return;
-    }
-    m_shader = context->createShader(context->shaderPath() + "/" + name, 0);
+    m_shader = Renderable::loadShader(property.get());
 }
 
 } // namespace ecs

@@ -12,14 +12,16 @@ Renderable::Renderable() {
 
 Renderable::~Renderable() = default;
 
-void Renderable::shaderSet(lang::Property<std::string>& property, const std::string&) {
-    const std::string& name = property.get();
+lang::Ptr<gr::Shader> Renderable::loadShader(const std::string& name) {
     gr::Context* context = host::getContext();
     if (name.empty() || context == nullptr) {
-        m_shader = nullptr;
-        return;
+        return nullptr;
     }
-    m_shader = context->createShader(context->shaderPath() + "/" + name, 0);
+    return context->createShader(context->shaderPath() + "/" + name, 0);
+}
+
+void Renderable::shaderSet(lang::Property<std::string>& property, const std::string&) {
+    m_shader = loadShader(property.get());
 }
 
 } // namespace ecs

@@ -1,10 +1,9 @@
 #include "gr/gl/ContextGLTest.h"
+#include "gr/gl/Picture.h"
 #include "io/TestFiles.h"
 #include "support/ExceptionMessage.h"
 
 #include <gr/gles2/GL_Texture.h>
-#include <img/ImageReader.h>
-#include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <string>
@@ -13,32 +12,12 @@
 namespace {
 
 using gltest::Bytes;
+using gltest::Picture;
+using gltest::readPng;
 using gr::Context;
 using gr::gles2::GLFunction;
 using Stats = gr::Context::Statistics;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    Bytes rgba; // top row first
-
-    Bytes at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-        return {rgba.begin() + i, rgba.begin() + i + 4};
-    }
-};
-
-Picture readPng(const std::string& path) {
-    io::FileInputStream stream(path);
-    img::ImageReader reader(stream, io::FILEFORMAT_PNG);
-    Picture picture;
-    picture.width = reader.surfaceWidth();
-    picture.height = reader.surfaceHeight();
-    picture.rgba.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
-    reader.readSurface(picture.rgba.data(), picture.width * 4, picture.width, picture.height,
-                       img::SurfaceFormat::A8B8G8R8, nullptr, img::SurfaceFormat());
-    return picture;
-}
 
 class GL_ContextCaptureTest : public gltest::ContextGLTest {
 protected:
