@@ -74,7 +74,6 @@ public:
     lang::Ptr<RecordingDevice> recorder;
 };
 
-
 /// A particle effect attached in a scene over the headless GL context, so that it has its "ptc" shader,
 /// showing one white 10 x 20 sprite of pivot (5, 10).
 class ParticleDrawGLTest : public gltest::ContextGLTest {

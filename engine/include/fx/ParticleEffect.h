@@ -84,41 +84,62 @@ public:
     /// degrees, times in seconds, speeds per second. A CONSTANT domain c gives (c, 0) as a 2D value and
     /// (c, 0, 0) as a 3D one.
     struct Settings {
-        Settings();
+        using Domain = math::Domain;
 
         lang::Property<std::string> shaderName;
         lang::Property<AnimType> textureAnimation{AnimType::LIFE};
         lang::Property<KillType> emissionLimitKill{KillType::NONE};
         lang::Property<bool> isRadial{false};
 
-        lang::Property<math::Domain> spriteFrameRate;        ///< frames per second; 0 or less: frames stay
-        lang::Property<math::Domain> emitterAmount;          ///< emitters, truncated towards zero
-        lang::Property<math::Domain> emissionRate;           ///< particles per second, every update
-        lang::Property<math::Domain> emissionMaxParticles;   ///< an emitter's particle limit
-        lang::Property<math::Domain> emissionStartTime;      ///< idle before
-        lang::Property<math::Domain> emissionStopTime;       ///< no emission from; negative: never
-        lang::Property<math::Domain> emissionLifeTime;       ///< expired from; negative: never
-        lang::Property<math::Domain> emissionPosition;       ///< 2D
-        lang::Property<math::Domain> emissionVelocity;       ///< 2D
-        lang::Property<math::Domain> emissionRotation;       ///< degrees
-        lang::Property<math::Domain> emissionRotationSpeed;  ///< degrees per second
-        lang::Property<math::Domain> emissionVelocityFactor; ///< on the velocity particles inherit
-        lang::Property<math::Domain> emissionGravity;        ///< 2D, every update
-        lang::Property<math::Domain> emissionWind;           ///< kept, not simulated
-        lang::Property<math::Domain> particleLifeTime;       ///< 0 or less: unlimited
-        lang::Property<math::Domain> particleStartPosition;  ///< 2D offset from the emitter
-        lang::Property<math::Domain> particleStartVelocity;  ///< 2D
-        lang::Property<math::Domain> particleStartSize;
-        lang::Property<math::Domain> particleEndSize;
-        lang::Property<math::Domain> particleStartAlpha;
-        lang::Property<math::Domain> particleEndAlpha;
-        lang::Property<math::Domain> particleStartColor; ///< 3D
-        lang::Property<math::Domain> particleEndColor;   ///< 3D
-        lang::Property<math::Domain> particleSpriteRotation;
-        lang::Property<math::Domain> particleSpriteStartRotationSpeed;
-        lang::Property<math::Domain> particleSpriteEndRotationSpeed;
-        lang::Property<math::Domain> particleGravity; ///< 2D, every update
-        lang::Property<math::Domain> particleWind;    ///< 2D, added to every new particle
+        /// Frames per second; 0 or less: frames stay
+        lang::Property<math::Domain> spriteFrameRate{Domain::constant(0)};
+        /// Emitters, truncated towards zero
+        lang::Property<math::Domain> emitterAmount{Domain::constant(1)};
+        /// Particles per second, every update
+        lang::Property<math::Domain> emissionRate{Domain::constant(0)};
+        /// An emitter's particle limit
+        lang::Property<math::Domain> emissionMaxParticles{Domain::constant(0)};
+        /// Idle before
+        lang::Property<math::Domain> emissionStartTime{Domain::constant(0)};
+        /// No emission from; negative: never
+        lang::Property<math::Domain> emissionStopTime{Domain::constant(-1)};
+        /// Expired from; negative: never
+        lang::Property<math::Domain> emissionLifeTime{Domain::constant(-1)};
+        /// 2D
+        lang::Property<math::Domain> emissionPosition{Domain::constant(0)};
+        /// 2D
+        lang::Property<math::Domain> emissionVelocity{Domain::constant(0)};
+        /// Degrees
+        lang::Property<math::Domain> emissionRotation{Domain::constant(0)};
+        /// Degrees per second
+        lang::Property<math::Domain> emissionRotationSpeed{Domain::constant(0)};
+        /// On the velocity particles inherit
+        lang::Property<math::Domain> emissionVelocityFactor{Domain::constant(1)};
+        /// 2D, every update
+        lang::Property<math::Domain> emissionGravity{Domain::constant(0)};
+        /// Kept, not simulated
+        lang::Property<math::Domain> emissionWind{Domain::constant(0)};
+        /// 0 or less: unlimited
+        lang::Property<math::Domain> particleLifeTime{Domain::constant(-1)};
+        /// 2D offset from the emitter
+        lang::Property<math::Domain> particleStartPosition{Domain::constant(0)};
+        /// 2D
+        lang::Property<math::Domain> particleStartVelocity{Domain::constant(0)};
+        lang::Property<math::Domain> particleStartSize{Domain::constant(1)};
+        lang::Property<math::Domain> particleEndSize{Domain::constant(1)};
+        lang::Property<math::Domain> particleStartAlpha{Domain::constant(1)};
+        lang::Property<math::Domain> particleEndAlpha{Domain::constant(1)};
+        /// 3D
+        lang::Property<math::Domain> particleStartColor{Domain::constant(1)};
+        /// 3D
+        lang::Property<math::Domain> particleEndColor{Domain::constant(1)};
+        lang::Property<math::Domain> particleSpriteRotation{Domain::constant(0)};
+        lang::Property<math::Domain> particleSpriteStartRotationSpeed{Domain::constant(0)};
+        lang::Property<math::Domain> particleSpriteEndRotationSpeed{Domain::constant(0)};
+        /// 2D, every update
+        lang::Property<math::Domain> particleGravity{Domain::constant(0)};
+        /// 2D, added to every new particle
+        lang::Property<math::Domain> particleWind{Domain::constant(0)};
 
         /// A domain property's name and member.
         struct DomainEntry {

@@ -18,7 +18,6 @@ using gr::Context;
 using gr::gles2::GLFunction;
 using Stats = gr::Context::Statistics;
 
-
 class GL_ContextCaptureTest : public gltest::ContextGLTest {
 protected:
     io::test::TemporaryFolder folder;

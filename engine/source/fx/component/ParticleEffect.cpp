@@ -20,12 +20,6 @@ namespace fx {
 
 namespace {
 
-math::Domain constant(float c) {
-    math::Domain d;
-    d.setConstant(c);
-    return d;
-}
-
 /// The sprites of a resource scope, by name.
 class ScopeSprites : public SpriteLookup {
 public:
@@ -48,18 +42,6 @@ gr::dev::VertexFormat vertexFormatPTC() {
 }
 
 } // namespace
-
-ParticleEffect::Settings::Settings()
-    : spriteFrameRate(constant(0)), emitterAmount(constant(1)), emissionRate(constant(0)),
-      emissionMaxParticles(constant(0)), emissionStartTime(constant(0)), emissionStopTime(constant(-1)),
-      emissionLifeTime(constant(-1)), emissionPosition(constant(0)), emissionVelocity(constant(0)),
-      emissionRotation(constant(0)), emissionRotationSpeed(constant(0)), emissionVelocityFactor(constant(1)),
-      emissionGravity(constant(0)), emissionWind(constant(0)), particleLifeTime(constant(-1)),
-      particleStartPosition(constant(0)), particleStartVelocity(constant(0)), particleStartSize(constant(1)),
-      particleEndSize(constant(1)), particleStartAlpha(constant(1)), particleEndAlpha(constant(1)),
-      particleStartColor(constant(1)), particleEndColor(constant(1)), particleSpriteRotation(constant(0)),
-      particleSpriteStartRotationSpeed(constant(0)), particleSpriteEndRotationSpeed(constant(0)),
-      particleGravity(constant(0)), particleWind(constant(0)) {}
 
 const std::vector<ParticleEffect::Settings::DomainEntry>& ParticleEffect::Settings::domains() {
     static const std::vector<DomainEntry> entries{
