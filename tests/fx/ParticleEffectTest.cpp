@@ -1,5 +1,10 @@
+#include "io/TestFiles.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <fx/ParticleEffect.h>
 #include <fx/ParticleEffectImp.h>
 #include <fx/Registration.h>
@@ -10,6 +15,7 @@
 #include <math/Transform.h>
 #include <string>
 #include <support/JSONText.h>
+#include <unistd.h>
 #include <util/JSON.h>
 #include <util/JSONPropertyObject.h>
 #include <vector>
@@ -83,6 +89,42 @@ TEST(ParticleEffectTest, TheSameFileAndSeedGiveIdenticalVertexBuffers) {
     ASSERT_FALSE(a.empty());
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(fx::VertexPTC)), 0);
+}
+
+/// Where the run `run` of the test process `process` leaves its vertices.
+std::string runFile(pid_t process, const std::string& run) {
+    return (std::filesystem::temp_directory_path() /
+            ("particle-vertices-" + std::to_string(process) + "-" + run))
+        .string();
+}
+
+/// In a fresh test process: writes the vertices after 100 frames to `path` and ends the process.
+[[noreturn]] void writeVerticesAndExit(const std::string& file, unsigned seed, const std::string& path) {
+    const std::vector<fx::VertexPTC> vertices = verticesAfter100Frames(file, seed);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(vertices.data()),
+              static_cast<std::streamsize>(vertices.size() * sizeof(fx::VertexPTC)));
+    out.close();
+    std::fprintf(stderr, "%zu vertices written\n", vertices.size());
+    std::exit(vertices.empty() || !out ? 1 : 0);
+}
+
+// Sampled domains draw from the process-wide generator, which every run of the program starts afresh:
+// two runs of the same effect file from the same seed draw the same particles.
+TEST(ParticleEffectDeathTest, EveryRunOfTheSameFileAndSeedDrawsTheSameVertices) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = ZELMAR_TEST_DATA_DIR "/fx/particles/sampled.json";
+    for (const char* run : {"first", "second"}) {
+        // The statement runs in a new process started by this one.
+        EXPECT_EXIT(writeVerticesAndExit(file, 7, runFile(getppid(), run)), testing::ExitedWithCode(0),
+                    "vertices written");
+    }
+    const std::string first = io::test::readFile(runFile(getpid(), "first"));
+    const std::string second = io::test::readFile(runFile(getpid(), "second"));
+    std::filesystem::remove(runFile(getpid(), "first"));
+    std::filesystem::remove(runFile(getpid(), "second"));
+    ASSERT_NE(first, "(missing)");
+    EXPECT_TRUE(first == second) << "the runs drew different vertices";
 }
 
 } // namespace
