@@ -17,6 +17,7 @@
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
+#include <gr/Rect.h>
 #include <gr/RenderBatcher.h>
 #include <gr/Shader.h>
 #include <gr/dev/Device.h>
@@ -215,6 +216,16 @@ TEST_F(ParticleDrawGLTest, AnInvisibleEffectLeavesThePendingBatchAlone) {
     effect->render(*context, math::Transform());
     EXPECT_FALSE(context->batcher()->pending()) << "the 2D batch is drawn first, under the particles";
     EXPECT_EQ(recording->recorder->draws.size(), 1u);
+}
+
+TEST_F(ParticleDrawGLTest, AViewportWithoutAreaDrawsNothing) {
+    show({red(40, 40)});
+    for (const gr::Rect& viewport : {gr::Rect(0, 0, 0, 480), gr::Rect(0, 0, 320, 0)}) {
+        context->setViewport(viewport);
+        gr::Context::RenderScene scene(context.get());
+        effect->render(*context, math::Transform());
+    }
+    EXPECT_TRUE(recording->recorder->draws.empty()) << "no vertices mapped through a zero size";
 }
 
 TEST_F(ParticleDrawGLTest, ExpiredAndEmptyEmittersAreNotDrawn) {
