@@ -1,5 +1,9 @@
+#include "game/FindSprite.h"
+
 #include <game/SheetLoader.h>
 #include <io/BundleInputStream.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
 
 namespace game {
 
@@ -22,5 +26,20 @@ void SheetLoader::loadSheetClips(const std::string& fileName, SpriteSheet& sheet
     io::BundleInputStream stream(fileName);
     readDescription(nullptr, stream, sheet, std::string());
 }
+
+namespace detail {
+
+Sprite* findSprite(const SheetLoader::SheetMap& sheets, const std::string& name, const std::string& file) {
+    for (const auto& entry : sheets) {
+        if (entry.second) {
+            if (Sprite* sprite = entry.second->getSprite(name)) {
+                return sprite;
+            }
+        }
+    }
+    throw lang::Exception(lang::Format("Sprite \"{0}\" not loaded while loading {1}", name, file));
+}
+
+} // namespace detail
 
 } // namespace game

@@ -1,11 +1,10 @@
+#include "game/FindSprite.h"
+
 #include <game/ChunkReader.h>
 #include <game/CompoSpriteSet.h>
 #include <game/SheetLoaderDAT.h>
 #include <io/BundleInputStream.h>
-#include <io/IOException.h>
 #include <io/PathName.h>
-#include <lang/Exception.h>
-#include <lang/Format.h>
 
 namespace game {
 namespace {
@@ -24,17 +23,6 @@ constexpr int OLD_ITEM_RECORD_BYTES = 2 + 2 + 2 * 2 + 3 * 4 + 2;
 
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
-Sprite* findSprite(const SheetLoader::SheetMap& sheets, const std::string& name, const std::string& file) {
-    for (const auto& entry : sheets) {
-        if (entry.second) {
-            if (Sprite* sprite = entry.second->getSprite(name)) {
-                return sprite;
-            }
-        }
-    }
-    throw lang::Exception(lang::Format("Sprite \"{0}\" not loaded while loading {1}", name, file));
-}
-
 void readCompositesQZ3D(detail::ChunkReader& in, int version, CompoSpriteSet& set,
                         const SheetLoader::SheetMap& sheets) {
     const int count = in.readCount(COMPOSITE_RECORD_BYTES);
@@ -46,7 +34,7 @@ void readCompositesQZ3D(detail::ChunkReader& in, int version, CompoSpriteSet& se
             const std::string spriteName = in.readString();
             const float x = in.readShort();
             const float y = in.readShort();
-            compo->addSprite(spriteName, x, y, findSprite(sheets, spriteName, in.name()));
+            compo->addSprite(spriteName, x, y, detail::findSprite(sheets, spriteName, in.name()));
         }
         if (version == 2) {
             const int extras = in.readCount(EXTRA_RECORD_BYTES);
@@ -76,7 +64,7 @@ void readCompositesKVRL(detail::ChunkReader& in, CompoSpriteSet& set, const Shee
             const float rotation = in.readFloat();
             const bool flipX = in.readBoolean();
             const bool flipY = in.readBoolean();
-            compo->addSprite(spriteName, itemName, findSprite(sheets, spriteName, in.name()), {x, y},
+            compo->addSprite(spriteName, itemName, detail::findSprite(sheets, spriteName, in.name()), {x, y},
                              {scaleX, scaleY}, {flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f},
                              rotation * DEGREES_TO_RADIANS);
         }

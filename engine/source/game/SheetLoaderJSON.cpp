@@ -1,3 +1,5 @@
+#include "game/FindSprite.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <game/CompoSpriteSet.h>
@@ -90,17 +92,6 @@ int roundPivot(double value) {
 util::JSON parseFile(const std::string& fileName) {
     io::BundleInputStream stream(fileName);
     return util::toJSON(stream);
-}
-
-Sprite* findSprite(const SheetLoader::SheetMap& sheets, const std::string& name, const std::string& file) {
-    for (const auto& entry : sheets) {
-        if (entry.second) {
-            if (Sprite* sprite = entry.second->getSprite(name)) {
-                return sprite;
-            }
-        }
-    }
-    throw lang::Exception(lang::Format("Sprite \"{0}\" not loaded while loading {1}", name, file));
 }
 
 math::float2 readPair(const util::JSON& item, const std::string& key, bool numberForBoth) {
@@ -212,7 +203,7 @@ CompoSpriteSet* SheetLoaderJSON::loadCompositeSet(const std::string& fileName, c
                 const math::float2 scale = readPair(*item, "scale", true);
                 const math::float2 flip = readPair(*item, "flip", false);
                 const float angle = item->hasNumber("angle") ? item->getFloat("angle") : 0.0f;
-                compo->addSprite(name, id, findSprite(sheets, name, fileName), position, scale, flip,
+                compo->addSprite(name, id, detail::findSprite(sheets, name, fileName), position, scale, flip,
                                  angle * DEGREES_TO_RADIANS);
             }
             set->add(element.getString("name"), compo.get());
