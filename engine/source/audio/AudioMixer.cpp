@@ -81,6 +81,18 @@ void convertSamples(const unsigned char* bytes, int count, int32_t* out) {
     }
 }
 
+/// Converts `count` clip samples of `bits` bits (8, 16 or 32) at `bytes` to signed values of the output's
+/// size.
+template <int OUTPUT_BITS>
+void convertClipSamples(int bits, const unsigned char* bytes, int count, int32_t* out) {
+    if (bits == 8)
+        convertSamples<OUTPUT_BITS, uint8_t>(bytes, count, out);
+    else if (bits == 16)
+        convertSamples<OUTPUT_BITS, int16_t>(bytes, count, out);
+    else
+        convertSamples<OUTPUT_BITS, int32_t>(bytes, count, out);
+}
+
 /// Adds `count` samples of `source` (clip channels, output values after subtracting `bias`) at gain `gain`
 /// into the accumulator of an output with `outputChannels`.
 template <int SHIFT, class Sample>
@@ -297,12 +309,7 @@ void AudioMixer::mixInstance(AudioClipInstance& instance, const AudioConfigurati
         }
         if (m_converted.size() < size_t(count))
             m_converted.resize(size_t(count));
-        if (bits == 8)
-            convertSamples<OUTPUT_BITS, uint8_t>(bytes, count, m_converted.data());
-        else if (bits == 16)
-            convertSamples<OUTPUT_BITS, int16_t>(bytes, count, m_converted.data());
-        else
-            convertSamples<OUTPUT_BITS, int32_t>(bytes, count, m_converted.data());
+        convertClipSamples<OUTPUT_BITS>(bits, bytes, count, m_converted.data());
         accumulate<Traits::SHIFT>(accumulator, configuration.channels, channels, m_converted.data(), count,
                                   gain, 0);
         return;
@@ -321,12 +328,7 @@ void AudioMixer::mixInstance(AudioClipInstance& instance, const AudioConfigurati
     if (m_converted.size() < size_t(count))
         m_converted.resize(size_t(count));
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_fetchBuffer.data());
-    if (bits == 8)
-        convertSamples<OUTPUT_BITS, uint8_t>(bytes, count, m_converted.data());
-    else if (bits == 16)
-        convertSamples<OUTPUT_BITS, int16_t>(bytes, count, m_converted.data());
-    else
-        convertSamples<OUTPUT_BITS, int32_t>(bytes, count, m_converted.data());
+    convertClipSamples<OUTPUT_BITS>(bits, bytes, count, m_converted.data());
 
     if (m_resampled.size() < size_t(frames * channels))
         m_resampled.resize(size_t(frames * channels));
