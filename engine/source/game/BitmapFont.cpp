@@ -22,6 +22,20 @@ constexpr int FONT = detail::chunkTag("FONT");
 constexpr int GLYPH_V1_BYTES = 6 * 2;
 constexpr int GLYPH_V2_BYTES = 4 + 5 * 2;
 
+/// How far the baseline lies below the point that `vertical` anchors, for a font of these extents.
+int baselineOffset(int vertical, int ascending, int descending) {
+    switch (vertical) {
+    case Anchor::TOP:
+        return ascending;
+    case Anchor::VCENTER:
+        return ascending - ((ascending + descending) >> 1);
+    case Anchor::BOTTOM:
+        return -descending;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 BitmapFont::BitmapFont() = default;
@@ -106,19 +120,7 @@ void BitmapFont::drawString(gr::Context* context, const std::string& text, int f
         return;
     }
     const std::u32string range = detail::clampedRange(lang::string::toUTF32string(text), first, count);
-    switch (anchor.vertical) {
-    case Anchor::TOP:
-        y += static_cast<float>(m_maxAscending) * scaleY;
-        break;
-    case Anchor::VCENTER:
-        y += static_cast<float>(m_maxAscending - ((m_maxAscending + m_maxDescending) >> 1)) * scaleY;
-        break;
-    case Anchor::BOTTOM:
-        y -= static_cast<float>(m_maxDescending) * scaleY;
-        break;
-    default:
-        break;
-    }
+    y += static_cast<float>(baselineOffset(anchor.vertical, m_maxAscending, m_maxDescending)) * scaleY;
     if (anchor.horizontal == Anchor::RIGHT || anchor.horizontal == Anchor::HCENTER) {
         const int w = lineWidth(range, static_cast<int>(range.size()));
         x -= static_cast<float>(anchor.horizontal == Anchor::RIGHT ? w : w >> 1) * scaleX;
@@ -170,26 +172,20 @@ int BitmapFont::getStringHeight(const std::string& text, int first, int count) {
 }
 
 gr::Rect BitmapFont::getBounds(const std::string& text, Anchor anchor, int first, int count) {
-    const int w = getStringWidth(text, first, count);
-    const int h = getStringHeight(text, first, count);
-    const int left = anchor.horizontal == Anchor::RIGHT     ? -w
-                     : anchor.horizontal == Anchor::HCENTER ? -(w >> 1)
-                                                            : 0;
-    int base = 0;
-    if (anchor.vertical == Anchor::TOP) {
-        base = m_maxAscending;
-    } else if (anchor.vertical == Anchor::VCENTER) {
-        base = m_maxAscending - ((m_maxAscending + m_maxDescending) >> 1);
-    } else if (anchor.vertical == Anchor::BOTTOM) {
-        base = -m_maxDescending;
-    }
+    const std::u32string range = detail::clampedRange(lang::string::toUTF32string(text), first, count);
+    const int w = text.empty() ? 0 : lineWidth(range, static_cast<int>(range.size()));
+    int h = 0;
     int pivot = 0;
-    for (const char32_t code : detail::clampedRange(lang::string::toUTF32string(text), first, count)) {
+    for (const char32_t code : range) {
         if (const Sprite* glyph = getGlyph(static_cast<int>(code))) {
+            h = std::max(h, glyph->getHeight());
             pivot = std::max(pivot, glyph->getPivotY());
         }
     }
-    const int top = base - pivot;
+    const int left = anchor.horizontal == Anchor::RIGHT     ? -w
+                     : anchor.horizontal == Anchor::HCENTER ? -(w >> 1)
+                                                            : 0;
+    const int top = baselineOffset(anchor.vertical, m_maxAscending, m_maxDescending) - pivot;
     return gr::Rect(left, top, left + w, top + h);
 }
 
