@@ -1,5 +1,3 @@
-#include "Framebuffer.h"
-
 #include <framework/HeadlessHost.h>
 #include <fstream>
 #include <gr/Context.h>
@@ -67,8 +65,8 @@ bool HeadlessHost::init(PlatformType renderer, int, bool) {
     if (renderer != gr::Context::gles2) {
         return false;
     }
+    // The EGL host checks the framebuffer it makes and binds.
     m_gl = std::make_unique<gr::gles2::HeadlessGLHost>(m_width, m_height);
-    detail::checkFramebufferComplete();
     return true;
 }
 
