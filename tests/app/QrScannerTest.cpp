@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <io/TestFiles.h>
 #include <lang/EventQueue.h>
 #include <thread>
 #include <unistd.h>
@@ -25,16 +26,12 @@ std::vector<unsigned char> clearFrame() {
 class QrScannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qr-frames-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         util::Settings::instance().set("cameraFrameRate", "200");
         util::Settings::instance().set("cameraFrames", "");
     }
     void TearDown() override {
         lang::event::clearEvents();
         util::Settings::instance().set("cameraFrames", "");
-        std::system(("rm -rf '" + m_folder + "'").c_str());
     }
 
     void writeFrames() {
@@ -55,7 +52,8 @@ protected:
         }
     }
 
-    std::string m_folder;
+    io::test::TemporaryFolder m_temporary;
+    const std::string m_folder = m_temporary.path();
 };
 
 TEST(QrScannerSelectTest, ResolutionTable) {

@@ -7,6 +7,7 @@
 #include <img/SurfaceFormat.h>
 #include <io/FileFormat.h>
 #include <io/FileInputStream.h>
+#include <io/TestFiles.h>
 #include <lang/Ptr.h>
 #include <string>
 #include <sys/wait.h>
@@ -16,13 +17,6 @@ namespace {
 
 class ShellSmokeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/shell-smoke-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
-
     /// Runs the program with `arguments` behind `prefix` and returns its exit status (-1 when it did not
     /// exit normally). Its output goes to the file "output".
     int runProgram(const std::string& prefix, const std::string& arguments) {
@@ -72,7 +66,8 @@ protected:
         return text;
     }
 
-    std::string m_folder;
+    io::test::TemporaryFolder m_temporary;
+    const std::string m_folder = m_temporary.path();
 };
 
 TEST_F(ShellSmokeTest, HeadlessRunDrawsAndCapturesTheLastFrame) {

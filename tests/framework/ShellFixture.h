@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <io/DirectoryRoots.h>
+#include <io/TestFiles.h>
 #include <lang/Event.h>
 #include <lang/EventQueue.h>
 #include <memory>
@@ -67,9 +68,6 @@ protected:
     static constexpr int HEIGHT = 48;
 
     void SetUp() override {
-        char pattern[] = "/tmp/shell-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_bundle = std::string(pattern) + "/";
         io::detail::setBundlePath(m_bundle);
         util::Settings::instance().set("configureDelayMs", "0");
         writeConfig("renderer = { \"gles2\" }\n");
@@ -87,7 +85,6 @@ protected:
         setAppFactory(nullptr);
         lang::event::clearEvents();
         util::Settings::instance().reset();
-        std::system(("rm -rf '" + m_bundle + "'").c_str());
     }
 
     void writeConfig(const std::string& text, const std::string& name = "config.lua") {
@@ -116,7 +113,8 @@ protected:
     std::unique_ptr<AppController> controller;
 
 private:
-    std::string m_bundle;
+    io::test::TemporaryFolder m_folder;
+    const std::string m_bundle = m_folder.path() + "/";
 };
 
 } // namespace framework::test

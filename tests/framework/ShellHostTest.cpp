@@ -8,6 +8,7 @@
 #include <gr/gles2/HeadlessGLHost.h>
 #include <gtest/gtest.h>
 #include <io/DirectoryRoots.h>
+#include <io/TestFiles.h>
 #include <lang/Exception.h>
 #include <support/ExceptionMessage.h>
 #include <sys/stat.h>
@@ -120,9 +121,8 @@ TEST(ShellOptions, BundleComesFromTheOptionThenTheEnvironmentThenTheBuild) {
 }
 
 TEST(ShellOptions, DirectoriesFollowXdgAndArePrivate) {
-    char pattern[] = "/tmp/shell-xdg-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const io::test::TemporaryFolder folder;
+    const std::string& root = folder.path();
     ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     setUpDirectories("/bundle");
@@ -136,7 +136,6 @@ TEST(ShellOptions, DirectoriesFollowXdgAndArePrivate) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CACHE_HOME");
-    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 } // namespace

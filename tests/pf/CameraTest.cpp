@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <img/ImageWriter.h>
 #include <io/FileOutputStream.h>
+#include <io/TestFiles.h>
 #include <lang/EventQueue.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
@@ -57,16 +58,12 @@ void writePng(const std::string& path, int width, int height, unsigned char valu
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/camera-frames-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         util::Settings::instance().set("cameraFrames", m_folder);
         util::Settings::instance().set("cameraFrameRate", "200");
     }
     void TearDown() override {
         lang::event::clearEvents();
         util::Settings::instance().set("cameraFrames", "");
-        std::system(("rm -rf '" + m_folder + "'").c_str());
     }
 
     // Processes events until `done` or a time limit.
@@ -79,7 +76,8 @@ protected:
         }
     }
 
-    std::string m_folder;
+    io::test::TemporaryFolder m_temporary;
+    const std::string m_folder = m_temporary.path();
 };
 
 TEST_F(CameraTest, ReportsStatusThenLoopsFramesOnTheMainThread) {

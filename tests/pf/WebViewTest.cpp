@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <io/DirectoryRoots.h>
+#include <io/TestFiles.h>
 #include <memory>
 #include <pf/DeviceInfo.h>
 #include <pf/HeadlessWebViewBackend.h>
@@ -339,9 +340,8 @@ TEST_F(WebViewTest, AListenerMayDropTheViewWhileItHearsALoad) {
 }
 
 TEST_F(WebViewTest, ABundlePageLoadsAsHtmlWithItsFileUrl) {
-    char folder[] = "/tmp/webview-bundle-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string root = std::string(folder) + "/";
+    const io::test::TemporaryFolder folder;
+    const std::string root = folder.path() + "/";
     ASSERT_EQ(mkdir((root + "pages").c_str(), 0700), 0);
     std::ofstream(root + "pages/index.html") << "<p>hi</p>";
     std::ofstream(root + "pages/bad.html") << "\xFF\xFE";
@@ -363,10 +363,6 @@ TEST_F(WebViewTest, ABundlePageLoadsAsHtmlWithItsFileUrl) {
     EXPECT_EQ(made->loads().size(), 1u);
 
     io::detail::setBundlePath(previousRoot);
-    std::remove((root + "pages/index.html").c_str());
-    std::remove((root + "pages/bad.html").c_str());
-    rmdir((root + "pages").c_str());
-    rmdir(folder);
 }
 
 TEST_F(WebViewTest, ControllerOperationsPlaceTheView) {

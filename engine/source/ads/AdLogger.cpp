@@ -40,4 +40,13 @@ void AdLogger::log(const char* format, ...) {
     va_end(args);
 }
 
+void AdLogger::logNetworkCall(const char* function, const void* manager,
+                              const std::optional<std::string>& network) {
+    log("%s: manager=%p network=%s", function, manager, networkText(network));
+}
+
+const char* AdLogger::networkText(const std::optional<std::string>& network) {
+    return network ? network->c_str() : "(null)";
+}
+
 } // namespace ads

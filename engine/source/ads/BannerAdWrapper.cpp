@@ -6,14 +6,6 @@
 
 namespace ads {
 
-namespace {
-
-const char* networkText(const AdManagerDelegate::Network& network) {
-    return network ? network->c_str() : "(null)";
-}
-
-} // namespace
-
 BannerAdWrapper::BannerAdWrapper(const Rect& frame, const std::string& pubId, const std::string& zoneId,
                                  bool expandable)
     : AdWrapper(pubId, zoneId), m_package(MediationPackage::current()), _isExpandable(expandable),
@@ -164,8 +156,7 @@ void BannerAdWrapper::reportHidden() {
 }
 
 void BannerAdWrapper::adClicked(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     if (_delegate) {
         _delegate->onBannerAdClicked(*this, network);
     }
@@ -177,20 +168,17 @@ void BannerAdWrapper::requestThrottled() {
 }
 
 void BannerAdWrapper::adPrecached(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     setPaused(true);
     reportRequest(network, true);
 }
 
 void BannerAdWrapper::attemptingToLoad(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
 }
 
 void BannerAdWrapper::adLoaded(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     if (_aboutToShow) {
         _aboutToShow = false;
         return;
@@ -199,8 +187,7 @@ void BannerAdWrapper::adLoaded(const Network& network) {
 }
 
 void BannerAdWrapper::adFailedToLoad(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     if (_aboutToShow) {
         _aboutToShow = false;
         return;
@@ -210,7 +197,7 @@ void BannerAdWrapper::adFailedToLoad(const Network& network) {
 
 void BannerAdWrapper::adLoadedAndUp(const Network& network, bool isInterstitial) {
     AdLogger::log("%s: manager=%p network=%s interstitial=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network), isInterstitial ? "yes" : "no");
+                  AdLogger::networkText(network), isInterstitial ? "yes" : "no");
     if (_delegate) {
         _delegate->onBannerAdShown(*this, network);
     }
@@ -243,16 +230,14 @@ void BannerAdWrapper::adViewHidden() {
 }
 
 void BannerAdWrapper::fullScreenPresented(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     if (_isExpandable) {
         expandableAdExpansionEventRecognized();
     }
 }
 
 void BannerAdWrapper::fullScreenDismissed(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     _isExpanded = false;
     hideAnimated(false);
 }

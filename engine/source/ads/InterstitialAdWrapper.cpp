@@ -6,14 +6,6 @@
 
 namespace ads {
 
-namespace {
-
-const char* networkText(const AdManagerDelegate::Network& network) {
-    return network ? network->c_str() : "(null)";
-}
-
-} // namespace
-
 InterstitialAdWrapper::InterstitialAdWrapper(const std::string& pubId, const std::string& zoneId)
     : AdWrapper(pubId, zoneId), m_package(MediationPackage::current()) {
     _adManager = m_package->createManager(true, this);
@@ -83,8 +75,7 @@ void InterstitialAdWrapper::reportHidden() {
 }
 
 void InterstitialAdWrapper::adClicked(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     if (_delegate) {
         _delegate->onInterstitialAdClicked(*this, network);
     }
@@ -96,44 +87,38 @@ void InterstitialAdWrapper::requestThrottled() {
 }
 
 void InterstitialAdWrapper::adPrecached(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     setPaused(true);
     reportRequest(network, true);
 }
 
 void InterstitialAdWrapper::attemptingToLoad(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
 }
 
 void InterstitialAdWrapper::adLoaded(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
 }
 
 void InterstitialAdWrapper::adFailedToLoad(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
 }
 
 void InterstitialAdWrapper::adLoadedAndUp(const Network& network, bool isInterstitial) {
     AdLogger::log("%s: manager=%p network=%s interstitial=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network), isInterstitial ? "yes" : "no");
+                  AdLogger::networkText(network), isInterstitial ? "yes" : "no");
     if (_delegate) {
         _delegate->onInterstitialAdShown(*this, network);
     }
 }
 
 void InterstitialAdWrapper::fullScreenPresented(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     invalidateTimer();
 }
 
 void InterstitialAdWrapper::fullScreenDismissed(const Network& network) {
-    AdLogger::log("%s: manager=%p network=%s", __func__, static_cast<void*>(_adManager.get()),
-                  networkText(network));
+    AdLogger::logNetworkCall(__func__, _adManager.get(), network);
     invalidateTimer();
     reportHidden();
 }

@@ -26,8 +26,6 @@ void presentFrame() {
     }
 }
 
-constexpr int PLATFORM_GLES2 = 1;
-
 } // namespace
 
 AppController::AppController(Host& host, std::vector<std::string> arguments)
@@ -78,7 +76,7 @@ void AppController::launch() {
         throw gr::GraphicsException(lang::Format("No renderer was chosen"));
     }
 
-    if (m_selectedRenderer == PLATFORM_GLES2) {
+    if (m_selectedRenderer == gr::Context::gles2) {
         s_presenting = this;
         m_context = gr::gles2::GL_createContext(
             m_host.width(), m_host.height(), static_cast<gr::Context::OrientationType>(m_config.orientation),

@@ -1,10 +1,9 @@
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <framework/ShellOptions.h>
+#include <io/BasicFileSystem.h>
 #include <io/DirectoryRoots.h>
 #include <lang/Exception.h>
-#include <sys/stat.h>
 #include <util/Settings.h>
 
 namespace framework {
@@ -21,18 +20,6 @@ std::string withSlash(std::string path) {
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
-}
-
-// Creates `path` and the folders above it that are missing, each with `mode`.
-void makeFolders(const std::string& path, mode_t mode) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
-            throw lang::Exception(
-                lang::Format("Cannot create the folder {0}: {1}", folder, std::strerror(errno)));
-        }
-    }
 }
 
 // An XDG base folder for the program: $variable, else $HOME/fallback; an absolute path with a slash.
@@ -114,8 +101,8 @@ std::string chooseBundleFolder(const std::string& option, const std::string& bui
 void setUpDirectories(const std::string& bundle) {
     const std::string appdata = xdgFolder("XDG_DATA_HOME", ".local/share");
     const std::string cache = xdgFolder("XDG_CACHE_HOME", ".cache");
-    makeFolders(appdata, 0700);
-    makeFolders(cache, 0700);
+    io::BasicFileSystem::createDirectory(appdata, true);
+    io::BasicFileSystem::createDirectory(cache, true);
     io::detail::setAppdataPath(appdata);
     io::detail::setFileCachePath(cache);
     io::detail::setBundlePath(withSlash(bundle));

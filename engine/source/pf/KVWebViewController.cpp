@@ -1,5 +1,7 @@
 #include "pf/KVWebViewController.h"
 
+#include "pf/UrlScheme.h"
+
 #include <io/BundleFileSystem.h>
 #include <io/BundleInputStream.h>
 #include <io/DirectoryRoots.h>
@@ -222,15 +224,8 @@ bool KVWebViewController::decodePercentEscapes(const std::string& text, std::str
 
 bool KVWebViewController::isParsableUrl(const std::string& text) {
     const size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0) {
+    if (colon == std::string::npos || !detail::isUrlScheme(std::string_view(text).substr(0, colon))) {
         return false;
-    }
-    for (size_t i = 0; i < colon; ++i) {
-        const char c = text[i];
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) {
-            return false;
-        }
     }
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);

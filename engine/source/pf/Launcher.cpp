@@ -1,4 +1,5 @@
 #include "pf/BackendSlot.h"
+#include "pf/UrlScheme.h"
 #include "pf/linux/XdgLauncherBackend.h"
 
 #include <algorithm>
@@ -36,14 +37,6 @@ bool isWebUrl(const std::string& url) {
         }
     }
     return false;
-}
-
-/// Whether `text` is a URL scheme: a letter, then letters, digits, "+", "-" and ".".
-bool isScheme(const std::string& text) {
-    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    return !text.empty() && isLetter(text.front()) && std::all_of(text.begin(), text.end(), [&](char c) {
-        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    });
 }
 
 /// The programs named by the setting "launcherPrograms", a list separated by ",".
@@ -111,7 +104,7 @@ bool Launcher::openProgram(const std::string& name) {
 bool Launcher::canOpenProgram(const std::string& name, const std::string& suffix) {
     // Asking opens nothing, so the program list does not apply; only a real scheme is asked about.
     const std::string scheme = suffix.empty() ? name : name + "-" + suffix;
-    return isScheme(scheme) && backendSlot().get()->canOpen(scheme + PROGRAM_URL_END);
+    return detail::isUrlScheme(scheme) && backendSlot().get()->canOpen(scheme + PROGRAM_URL_END);
 }
 
 void Launcher::setBackend(std::shared_ptr<LauncherBackend> backend) {

@@ -1,5 +1,4 @@
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +131,6 @@ LocationManager::PlatformRegion LocationManager::toCLRegion(const LocationRegion
 
 LocationRegion LocationManager::toRegion(const PlatformRegion& region) {
     LocationRegion record;
-    errno = 0;
     const long long identifier = std::strtoll(region.identifier.c_str(), nullptr, 10);
     record.identifier = clampToInt32(static_cast<double>(identifier));
     record.latitude = region.latitude;

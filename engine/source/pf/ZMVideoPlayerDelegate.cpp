@@ -17,16 +17,9 @@ std::optional<lang::event::Event<void(bool)>>& activationEvent() {
     return event;
 }
 
-/// The bundle file a "file:" URL names: its name and extension. Empty when it does not exist.
-std::string bundleMovie(const std::string& url) {
-    const std::string path = url.substr(FILE_SCHEME.size());
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (path.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return io::BundleFileSystem::isFile(path) ? path : std::string();
-    }
-    return io::BundleFileSystem::isFile(path.substr(0, dot) + "." + path.substr(dot + 1)) ? path
-                                                                                          : std::string();
+/// Whether the bundle holds the file that a "file:" URL names.
+bool isBundleMovie(const std::string& url) {
+    return io::BundleFileSystem::isFile(url.substr(FILE_SCHEME.size()));
 }
 
 } // namespace
@@ -57,7 +50,7 @@ void ZMVideoPlayerDelegate::startPlaying() {
     m_spinning = true;
     m_player.reset();
     m_playingStartedCallbackCalled = false;
-    if (m_path.compare(0, FILE_SCHEME.size(), FILE_SCHEME) == 0 && bundleMovie(m_path).empty()) {
+    if (m_path.compare(0, FILE_SCHEME.size(), FILE_SCHEME) == 0 && !isBundleMovie(m_path)) {
         if (m_observer) {
             m_observer->onEnded(VideoPlayerImplBase::END_ERROR, 0, 0);
         }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <framework/DesktopHost.h>
+#include <gr/Context.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_State.h>
 #include <lang/Log.h>
@@ -30,7 +31,7 @@ DesktopHost::~DesktopHost() {
 }
 
 bool DesktopHost::init(PlatformType renderer, int bits, bool depth) {
-    if (renderer != 1) {
+    if (renderer != gr::Context::gles2) {
         return false;
     }
     if (!m_videoInitialised) {

@@ -1,7 +1,6 @@
-#include "Framebuffer.h"
-
 #include <framework/HeadlessHost.h>
 #include <fstream>
+#include <gr/Context.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/HeadlessGLHost.h>
 #include <lang/Exception.h>
@@ -63,11 +62,11 @@ std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::readTouchScript(const std
 }
 
 bool HeadlessHost::init(PlatformType renderer, int, bool) {
-    if (renderer != 1) {
+    if (renderer != gr::Context::gles2) {
         return false;
     }
+    // The EGL host checks the framebuffer it makes and binds.
     m_gl = std::make_unique<gr::gles2::HeadlessGLHost>(m_width, m_height);
-    detail::checkFramebufferComplete();
     return true;
 }
 

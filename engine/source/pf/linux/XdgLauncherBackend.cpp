@@ -23,8 +23,8 @@ namespace pf::detail {
 
 namespace {
 
-/// How long open waits for `xdg-open` to report, and how often it looks.
-constexpr int ACCEPT_WAIT_MS = 2000;
+/// How long open waits for `xdg-open` to report, and how often a wait for a process looks.
+constexpr std::chrono::milliseconds ACCEPT_WAIT(2000);
 constexpr int POLL_MS = 10;
 /// How long canOpen waits for `xdg-mime` to answer.
 constexpr std::chrono::milliseconds QUERY_WAIT(2000);
@@ -113,7 +113,8 @@ bool readUntil(int fd, Clock::time_point deadline, std::string& text) {
 }
 
 /// Waits until `pid` ends or `deadline`.
-/// @return its wait status, or nothing when it still runs at the deadline (it is not reaped then).
+/// @return its wait status (that of a clean exit when it was reaped elsewhere), or nothing when it still runs
+///         at the deadline (it is not reaped then).
 std::optional<int> reapBy(pid_t pid, Clock::time_point deadline) {
     for (;;) {
         int status = 0;
@@ -122,13 +123,13 @@ std::optional<int> reapBy(pid_t pid, Clock::time_point deadline) {
             return status;
         }
         if (result < 0) {
-            // Reaped elsewhere (SIGCHLD ignored): its output is all there is to go by.
+            // Reaped elsewhere (SIGCHLD ignored): it started, which is all that can be told.
             return 0;
         }
         if (millisecondsLeft(deadline) == 0) {
             return std::nullopt;
         }
-        ::usleep(1000);
+        ::usleep(POLL_MS * 1000);
     }
 }
 
@@ -139,26 +140,19 @@ bool XdgLauncherBackend::open(const std::string& url) {
     if (pid < 0) {
         return false;
     }
-    for (int waited = 0; waited < ACCEPT_WAIT_MS; waited += POLL_MS) {
-        int status = 0;
-        const pid_t result = waitFor(pid, &status, WNOHANG);
-        if (result == pid) {
-            if (!exitedCleanly(status)) {
-                lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                               "xdg-open could not open the URL (status %d)", status);
-            }
-            return exitedCleanly(status);
-        }
-        if (result < 0) {
-            // Reaped elsewhere (SIGCHLD ignored): it started, which is all that can be told.
-            return true;
-        }
-        ::usleep(POLL_MS * 1000);
+    const std::optional<int> status = reapBy(pid, Clock::now() + ACCEPT_WAIT);
+    if (!status) {
+        std::thread([pid] {
+            int ended = 0;
+            waitFor(pid, &ended, 0);
+        }).detach();
+        return true;
     }
-    std::thread([pid] {
-        int status = 0;
-        waitFor(pid, &status, 0);
-    }).detach();
+    if (!exitedCleanly(*status)) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "xdg-open could not open the URL (status %d)", *status);
+        return false;
+    }
     return true;
 }
 
