@@ -1,3 +1,5 @@
+#include "img/detail/PixelConverter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <img/ImageReader.h>
@@ -76,6 +78,8 @@ void ImageReader::readSurface(void* bits, int pitch, int width, int height, cons
 void ImageReader::readScanlines(uint8_t* bits, int pitch, const SurfaceFormat& format, const void* palette,
                                 const SurfaceFormat& paletteFormat) {
     m_scanline.assign(static_cast<size_t>(m_scanlineBytes) * 2, 0);
+    const detail::PixelConverter converter(format, paletteFormat, palette, m_format, m_paletteFormat,
+                                           m_palette);
     // A 4-bit row of odd width ends in half a byte, which a pitch of getMemoryUsage(width, 1) leaves out.
     size_t rowBytes = (static_cast<size_t>(m_width) * static_cast<size_t>(m_bitsPerPixel) + 7) / 8;
     if (pitch > 0)
@@ -92,8 +96,7 @@ void ImageReader::readScanlines(uint8_t* bits, int pitch, const SurfaceFormat& f
             if (rowBytes > 0)
                 std::memcpy(destination, m_scanline.data(), std::min(rowBytes, m_scanline.size()));
         } else {
-            format.copyPixels(destination, paletteFormat, palette, m_format, m_scanline.data(),
-                              m_paletteFormat, m_palette, m_width);
+            converter.convert(destination, m_scanline.data(), m_width);
         }
     }
     ++m_currentSurface;

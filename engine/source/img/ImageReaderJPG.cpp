@@ -1,3 +1,5 @@
+#include "img/detail/PixelConverter.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -199,11 +201,10 @@ void ImageReader::readJPGSurface(uint8_t* bits, int pitch, const SurfaceFormat& 
         const J_COLOR_SPACE space = direct != JCS_UNKNOWN ? direct : JCS_RGB;
         m_scanline.assign(static_cast<size_t>(m_scanlineBytes) * 2, 0);
         const uint8_t* scanline = m_scanline.data();
-        ok =
-            readRows(*codec, space, bits, pitch, direct != JCS_UNKNOWN, m_scanline.data(), [&](uint8_t* row) {
-                format.copyPixels(row, paletteFormat, palette, m_format, scanline, m_paletteFormat, m_palette,
-                                  m_width);
-            });
+        const detail::PixelConverter converter(format, paletteFormat, palette, m_format, m_paletteFormat,
+                                               m_palette);
+        ok = readRows(*codec, space, bits, pitch, direct != JCS_UNKNOWN, m_scanline.data(),
+                      [&](uint8_t* row) { converter.convert(row, scanline, m_width); });
         codec->destroy();
     }
     ++m_currentSurface;

@@ -218,14 +218,11 @@ void ImageReader::readPNGSurface() {
     for (size_t y = 0; y < rows.size(); ++y)
         rows[y] = surface.data.data() + y * static_cast<size_t>(m_scanlineBytes);
     const bool ok = readImage(*codec, rows.data());
+    codec->destroy();
     if (!ok) {
         ++m_currentSurface;
-        const std::string name = m_stream->toString();
-        const std::string error = codec->error;
-        codec->destroy();
-        throw io::IOException(lang::Format("PNG {0} reading failed: {1}", name, error));
+        readFailed(*codec, m_stream->toString());
     }
-    codec->destroy();
     m_surfaces.push_back(std::move(surface));
 }
 

@@ -1,6 +1,7 @@
 #include "img/detail/BlockDecoders.h"
 
 #include <algorithm>
+#include <img/SurfaceFormat.h>
 #include <vector>
 
 namespace img::detail {
@@ -86,10 +87,10 @@ public:
         m_blocksY = (m_height + 3) / 4;
         m_width = m_blocksX * m_blockWidth;
         m_height = m_blocksY * 4;
-        // The data size of the surface as stored: minimum area, 2 or 4 bits per pixel.
-        const std::size_t available = static_cast<std::size_t>(std::max(width, twoBpp ? 16 : 8)) *
-                                      static_cast<std::size_t>(std::max(height, 8)) * (twoBpp ? 2 : 4) / 8 /
-                                      8;
+        // The blocks the surface holds as stored.
+        const SurfaceFormat format(twoBpp ? SurfaceFormat::RGB_PVRTC_GL_2BPP
+                                          : SurfaceFormat::RGB_PVRTC_GL_4BPP);
+        const std::size_t available = static_cast<std::size_t>(format.getMemoryUsage(width, height)) / 8;
         m_words.resize(static_cast<std::size_t>(m_blocksX) * m_blocksY);
         for (int by = 0; by < m_blocksY; ++by) {
             for (int bx = 0; bx < m_blocksX; ++bx) {

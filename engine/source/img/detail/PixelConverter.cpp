@@ -30,6 +30,17 @@ void channelsOf(SurfaceFormat format, PixelConverter::Channel channels[4]) {
     channels[3] = channelOf(format.alphaMask());
 }
 
+// The channels of an integer pixel value, each widened to 8 bits.
+void unpackChannels(std::uint32_t value, const PixelConverter::Channel channels[4],
+                    PixelConverter::Pixel& pixel) {
+    for (int c = 0; c < 4; ++c) {
+        const PixelConverter::Channel& channel = channels[c];
+        pixel.present[c] = channel.bits != 0;
+        pixel.channel[c] =
+            ((value & channel.mask) >> channel.shift) * kScale[channel.bits > 8 ? 8 : channel.bits] >> 8;
+    }
+}
+
 // A pixel value of the given bits, little-endian: 2 bytes for 16, 3 for 24, 4 for
 // 32, otherwise 1.
 std::uint32_t load(const std::uint8_t* p, int bits) {
@@ -112,17 +123,7 @@ int paletteEntries(SurfaceFormat format) {
     return format.type() == SurfaceFormat::P4 ? 16 : 256;
 }
 
-// The integer fast path per destination channel: the source bits, shifted down
-// to 8 bits, widened through the scale table (when Scaled), narrowed and
-// shifted into place.
-struct LaneSet {
-    std::uint32_t base;
-    std::uint32_t mask[4];
-    std::uint32_t scale[4];
-    int down[4];
-    int narrow[4];
-    int up[4];
-};
+using Lanes = PixelConverter::Lanes;
 
 constexpr int kChunk = 256;
 
@@ -146,7 +147,7 @@ void pack(const std::uint32_t* values, int count, std::uint8_t* dst) {
 }
 
 template <bool Scaled>
-inline std::uint32_t convertValue(std::uint32_t value, const LaneSet& l) {
+inline std::uint32_t convertValue(std::uint32_t value, const Lanes& l) {
     std::uint32_t out = l.base;
     for (int c = 0; c < 4; ++c) {
         if constexpr (Scaled)
@@ -158,8 +159,8 @@ inline std::uint32_t convertValue(std::uint32_t value, const LaneSet& l) {
 }
 
 template <int SrcBytes, int DstBytes, bool Scaled>
-void convertLanes(std::uint8_t* dst, const std::uint8_t* src, int count, const LaneSet& lanes) {
-    const LaneSet l = lanes;
+void convertLanes(std::uint8_t* dst, const std::uint8_t* src, int count, const Lanes& lanes) {
+    const Lanes l = lanes;
     if constexpr (SrcBytes == 4 && DstBytes == 4) {
         for (int i = 0; i < count; ++i)
             storeBytes<4>(dst + 4 * i, convertValue<Scaled>(loadBytes<4>(src + 4 * i), l));
@@ -180,7 +181,7 @@ void convertLanes(std::uint8_t* dst, const std::uint8_t* src, int count, const L
 }
 
 template <int SrcBytes, bool Scaled>
-void dispatchDst(int dstBytes, std::uint8_t* dst, const std::uint8_t* src, int count, const LaneSet& lanes) {
+void dispatchDst(int dstBytes, std::uint8_t* dst, const std::uint8_t* src, int count, const Lanes& lanes) {
     switch (dstBytes) {
     case 1:
         return convertLanes<SrcBytes, 1, Scaled>(dst, src, count, lanes);
@@ -195,7 +196,7 @@ void dispatchDst(int dstBytes, std::uint8_t* dst, const std::uint8_t* src, int c
 
 template <bool Scaled>
 void dispatchSrc(int srcBytes, int dstBytes, std::uint8_t* dst, const std::uint8_t* src, int count,
-                 const LaneSet& lanes) {
+                 const Lanes& lanes) {
     switch (srcBytes) {
     case 1:
         return dispatchDst<1, Scaled>(dstBytes, dst, src, count, lanes);
@@ -274,30 +275,37 @@ PixelConverter::PixelConverter(SurfaceFormat dst, SurfaceFormat dstPaletteFormat
         // ones; bits outside every destination mask stay one.
         std::uint32_t union_ = 0;
         bool disjoint = true;
-        m_base = ~0u;
-        m_scaled = false;
+        Lanes lanes;
+        lanes.base = ~0u;
+        bool scaled = false;
         for (int c = 0; c < 4; ++c) {
             const Channel& from = m_srcChannels[c];
             const Channel& to = m_dstChannels[c];
             disjoint = disjoint && (union_ & to.mask) == 0;
             union_ |= to.mask;
-            Lane& lane = m_lanes[c];
-            lane = Lane{};
             if (to.bits == 0 || from.bits == 0)
                 continue;
-            m_base &= ~to.mask;
-            lane.srcMask = from.mask;
-            lane.srcShift = from.shift;
-            lane.scale = kScale[from.bits > 8 ? 8 : from.bits];
-            lane.narrow = 8 - to.bits;
-            lane.dstShift = to.shift;
+            lanes.base &= ~to.mask;
+            lanes.mask[c] = from.mask;
+            lanes.scale[c] = kScale[from.bits > 8 ? 8 : from.bits];
+            lanes.down[c] = from.shift;
+            lanes.narrow[c] = 8 - to.bits;
+            lanes.up[c] = to.shift;
             if (from.bits != 8)
-                m_scaled = true;
+                scaled = true;
         }
         if (disjoint) {
-            if (m_scaled)
-                for (Lane& lane : m_lanes)
-                    lane.narrow += 8;
+            // Widening multiplies into 16 bits; without it the narrowing joins the shift down.
+            for (int c = 0; c < 4; ++c) {
+                if (scaled) {
+                    lanes.narrow[c] += 8;
+                } else {
+                    lanes.down[c] += lanes.narrow[c];
+                    lanes.narrow[c] = 0;
+                }
+            }
+            m_lanes = lanes;
+            m_scaled = scaled;
             m_kind = Kind::INTEGERS;
         }
     } else if (src.isPalette() && isPlainInteger(dst) && m_srcPalette != nullptr) {
@@ -306,14 +314,7 @@ PixelConverter::PixelConverter(SurfaceFormat dst, SurfaceFormat dstPaletteFormat
         m_lookup.resize(static_cast<std::size_t>(count));
         Pixel pixel;
         for (int i = 0; i < count; ++i) {
-            const std::uint32_t value = load(m_srcPalette + i * (bits / 8), bits);
-            for (int c = 0; c < 4; ++c) {
-                const Channel& channel = m_srcChannels[c];
-                pixel.present[c] = channel.bits != 0;
-                pixel.channel[c] =
-                    ((value & channel.mask) >> channel.shift) * kScale[channel.bits > 8 ? 8 : channel.bits] >>
-                    8;
-            }
+            unpackChannels(load(m_srcPalette + i * (bits / 8), bits), m_srcChannels, pixel);
             m_lookup[static_cast<std::size_t>(i)] = packInteger(pixel);
         }
         m_kind = Kind::PALETTE_LOOKUP;
@@ -343,23 +344,12 @@ void PixelConverter::convert(void* dst, const void* src, int count) const {
 }
 
 void PixelConverter::convertIntegers(std::uint8_t* dst, const std::uint8_t* src, int count) const {
-    LaneSet lanes;
-    lanes.base = m_base;
-    for (int c = 0; c < 4; ++c) {
-        const Lane& lane = m_lanes[c];
-        lanes.mask[c] = lane.srcMask;
-        lanes.scale[c] = lane.scale;
-        lanes.up[c] = lane.dstShift;
-        // Without widening the narrowing shift joins the one that takes the channel down.
-        lanes.down[c] = m_scaled ? lane.srcShift : lane.srcShift + lane.narrow;
-        lanes.narrow[c] = m_scaled ? lane.narrow : 0;
-    }
     const int srcBytes = m_src.bitsPerPixel() / 8;
     const int dstBytes = m_dst.bitsPerPixel() / 8;
     if (m_scaled)
-        dispatchSrc<true>(srcBytes, dstBytes, dst, src, count, lanes);
+        dispatchSrc<true>(srcBytes, dstBytes, dst, src, count, m_lanes);
     else
-        dispatchSrc<false>(srcBytes, dstBytes, dst, src, count, lanes);
+        dispatchSrc<false>(srcBytes, dstBytes, dst, src, count, m_lanes);
 }
 
 void PixelConverter::convertPaletteLookup(std::uint8_t* dst, const std::uint8_t* src, int count) const {
@@ -415,12 +405,7 @@ void PixelConverter::readPixel(const std::uint8_t* src, int bitOffset, Pixel& pi
     } else {
         value = load(src, m_src.bitsPerPixel());
     }
-    for (int c = 0; c < 4; ++c) {
-        const Channel& channel = m_srcChannels[c];
-        pixel.present[c] = channel.bits != 0;
-        pixel.channel[c] =
-            ((value & channel.mask) >> channel.shift) * kScale[channel.bits > 8 ? 8 : channel.bits] >> 8;
-    }
+    unpackChannels(value, m_srcChannels, pixel);
 }
 
 void PixelConverter::writePixel(std::uint8_t* dst, int bitOffset, Pixel& pixel) const {

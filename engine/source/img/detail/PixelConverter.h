@@ -36,18 +36,21 @@ public:
         float value[4];
     };
 
+    /// The integer fast path, per destination channel: the source bits, shifted
+    /// down, widened to 8 bits through the scale table (when any source channel
+    /// is not 8 bits wide), narrowed and shifted up into place over `base`, the
+    /// destination bits that no source channel fills.
+    struct Lanes {
+        std::uint32_t base = 0;
+        std::uint32_t mask[4] = {};
+        std::uint32_t scale[4] = {};
+        int down[4] = {};
+        int narrow[4] = {};
+        int up[4] = {};
+    };
+
 private:
     enum class Kind { NONE, COPY, INTEGERS, PALETTE_LOOKUP, GENERIC };
-
-    // Per destination channel of the integer fast path: the source bits, how
-    // they are scaled to 8 bits and narrowed, and where they go.
-    struct Lane {
-        std::uint32_t srcMask = 0;
-        int srcShift = 0;
-        std::uint32_t scale = 0;
-        int narrow = 0;
-        int dstShift = 0;
-    };
 
     void readPixel(const std::uint8_t* src, int bitOffset, Pixel& pixel) const;
     void writePixel(std::uint8_t* dst, int bitOffset, Pixel& pixel) const;
@@ -67,8 +70,7 @@ private:
     Channel m_dstChannels[4];
 
     // Integer fast path.
-    Lane m_lanes[4];
-    std::uint32_t m_base = 0;
+    Lanes m_lanes;
     bool m_scaled = false;
 
     // Palette source into an integer destination: the destination value of every entry.
