@@ -19,8 +19,8 @@ namespace util {
 /// case), one escape per UTF-16 unit, so the text holds ASCII only ("é" is written \u00E9). A byte that is
 /// not part of a UTF-8 character is written as \uFFFD, never left out; the three-byte form of a lone
 /// surrogate (which the reader makes of an escape such as \uD83D) is written as that escape. Integral Numbers
-/// are written with all their digits, others in the shortest of
-/// "%.16g" and "%.17g" that reads back as the same double; NaN and infinities are written as null.
+/// are written with all their digits, others in the shortest of "%.16g" and "%.17g" that reads back as the
+/// same double; NaN and infinities are written as null.
 ///
 /// ```
 /// util::JSONWriter writer(false);

@@ -28,14 +28,9 @@ public:
 
     uint32_t solve(std::string_view text) {
         const std::size_t hash = std::hash<std::string_view>()(text);
-        const uint32_t tag = tagOf(hash);
-        for (std::size_t i = hash & MASK;; i = (i + 1) & MASK) {
-            const uint32_t slot = m_slots[i].load(std::memory_order_acquire);
-            if (slot == 0)
-                return intern(text, hash);
-            if ((slot & ~HANDLE_MASK) == tag && m_strings[(slot & HANDLE_MASK) - 1] == text)
-                return (slot & HANDLE_MASK) - 1;
-        }
+        std::size_t free;
+        const uint32_t handle = find<std::memory_order_acquire>(text, hash, free);
+        return handle != NOT_FOUND ? handle : intern(text, hash);
     }
 
 private:
@@ -45,23 +40,34 @@ private:
     static constexpr std::size_t MASK = SLOTS - 1;
     static_assert(Identifier::CAPACITY < HANDLE_MASK, "a slot holds every handle + 1");
     static_assert((SLOTS & MASK) == 0, "the slot count is a power of two");
+    static constexpr uint32_t NOT_FOUND = ~uint32_t{0};
 
     // The top bits of the hash, placed above the handle; the low bits choose the first slot.
     static uint32_t tagOf(std::size_t hash) noexcept {
         return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> (64 - (32 - HANDLE_BITS))) << HANDLE_BITS;
     }
 
+    /// The handle of `text` (of hash `hash`), or NOT_FOUND with `free` at the free slot that ends its probe.
+    template <std::memory_order Order>
+    uint32_t find(std::string_view text, std::size_t hash, std::size_t& free) const noexcept {
+        const uint32_t tag = tagOf(hash);
+        for (std::size_t i = hash & MASK;; i = (i + 1) & MASK) {
+            const uint32_t slot = m_slots[i].load(Order);
+            if (slot == 0) {
+                free = i;
+                return NOT_FOUND;
+            }
+            if ((slot & ~HANDLE_MASK) == tag && m_strings[(slot & HANDLE_MASK) - 1] == text)
+                return (slot & HANDLE_MASK) - 1;
+        }
+    }
+
     uint32_t intern(std::string_view text, std::size_t hash) {
         std::lock_guard<std::mutex> guard(m_mutex);
         // Searched again under the lock: another thread may have interned the text meanwhile.
-        std::size_t i = hash & MASK;
-        for (;; i = (i + 1) & MASK) {
-            const uint32_t slot = m_slots[i].load(std::memory_order_relaxed);
-            if (slot == 0)
-                break;
-            if ((slot & ~HANDLE_MASK) == tagOf(hash) && m_strings[(slot & HANDLE_MASK) - 1] == text)
-                return (slot & HANDLE_MASK) - 1;
-        }
+        std::size_t i = 0;
+        if (const uint32_t found = find<std::memory_order_relaxed>(text, hash, i); found != NOT_FOUND)
+            return found;
 
         const uint32_t handle = m_count.load(std::memory_order_relaxed);
         if (handle == Identifier::CAPACITY)

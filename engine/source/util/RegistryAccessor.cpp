@@ -12,7 +12,6 @@
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/Mutex.h>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,7 +188,7 @@ public:
         bool deciphered = false;
         try {
             // The key first: without it nothing may be written, whatever the file is like.
-            const std::unique_ptr<RegistryCipher> cipher = std::make_unique<RegistryCipher>();
+            RegistryCipher cipher;
             Bytes cipherText;
             try {
                 cipherText = readFile();
@@ -200,7 +199,7 @@ public:
                 }
                 throw;
             }
-            deciphered = cipher->aes().decrypt(cipherText, plainText);
+            deciphered = cipher.aes().decrypt(cipherText, plainText);
         } catch (const std::exception& e) {
             keepFile(e.what());
             return;
@@ -223,7 +222,6 @@ public:
 
     /// Leaves the file as it is: no accessor's end writes it.
     void keepFile(const char* reason) {
-        value = JSON(JSON::Members());
         writable = false;
         lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                        "Registry load failed, so the file is kept and changes are not saved: %s", reason);
