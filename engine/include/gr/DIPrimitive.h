@@ -121,7 +121,7 @@ public:
     void setUsedBones(const unsigned char* bones, int count) override;
     /// The used-bone table; null when it is empty.
     const unsigned char* usedBoneArray() const override;
-    int usedBones() const override { return m_usedBoneCount; }
+    int usedBones() const override { return static_cast<int>(m_usedBones.size()); }
 
     /// The midpoint of the axis-aligned box of all vertex positions; (0, 0, 0) without vertices.
     math::float3 center() const;
@@ -177,7 +177,6 @@ private:
     int m_indexRangeBegin = 0;
     int m_indexRangeEnd = 0;
     VertexFormat m_format;
-    std::uint8_t m_usedBoneCount = 0;
     bool m_texCoordScaleBiasIdentity = true;
 };
 

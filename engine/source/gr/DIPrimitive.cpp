@@ -35,14 +35,10 @@ static_assert(sizeof(void*) * (VertexFormat::DT_SIZE + 1) <= DIPrimitive::STORAG
               "the pointer table fits its header");
 
 DIPrimitive::~DIPrimitive() {
-    m_usedBoneCount = 0;
-    m_format = VertexFormat();
-    m_usedBones.clear();
     DIPrimitive::deallocate();
 }
 
 void DIPrimitive::clear() {
-    m_usedBoneCount = 0;
     m_format = VertexFormat();
     m_vertexCount = 0;
     m_indexCount = 0;
@@ -262,7 +258,6 @@ void DIPrimitive::packBones() {
         return;
 
     bool used[MAX_BONES] = {};
-    m_usedBoneCount = 0;
     for (int v = 0; v < m_vertexCount; ++v) {
         math::float4 weights;
         math::float4 bones;
@@ -272,10 +267,8 @@ void DIPrimitive::packBones() {
         const float b[4] = {bones.x, bones.y, bones.z, bones.w};
         for (int i = 0; i < 4; ++i) {
             const int bone = boneNumber(b[i], MAX_BONES);
-            if (w[i] > 0.0f && bone >= 0 && !used[bone]) {
+            if (w[i] > 0.0f && bone >= 0)
                 used[bone] = true;
-                ++m_usedBoneCount;
-            }
         }
     }
 
@@ -303,7 +296,6 @@ void DIPrimitive::packBones() {
 void DIPrimitive::setUsedBones(const unsigned char* bones, int count) {
     const int n = std::clamp(count, 0, MAX_BONES);
     m_usedBones.assign(bones, bones + n);
-    m_usedBoneCount = static_cast<std::uint8_t>(n);
 }
 
 const unsigned char* DIPrimitive::usedBoneArray() const {
