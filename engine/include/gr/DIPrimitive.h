@@ -156,6 +156,7 @@ private:
 
     math::float3 position(int vertex) const;
     const unsigned char* streamData(VertexFormat::DataType type) const;
+    const unsigned short* indexData() const;
     template <class Compare>
     void sort(const math::float3& point, const math::float4x4& world, const math::float4x4* bones,
               int boneCount, SortBuffer& buffer);

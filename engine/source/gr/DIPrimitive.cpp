@@ -99,13 +99,17 @@ const unsigned char* DIPrimitive::streamData(VertexFormat::DataType type) const 
     return m_header->arrays[type];
 }
 
+const unsigned short* DIPrimitive::indexData() const {
+    return m_header ? reinterpret_cast<const unsigned short*>(m_header->arrays[INDEX_TABLE_ENTRY]) : nullptr;
+}
+
 void DIPrimitive::getVertexDataPtr(VertexFormat::DataType type, unsigned char** data, int* stride) {
     *data = const_cast<unsigned char*>(streamData(type));
     *stride = VertexFormat::getDataSizeAligned(m_format.getDataFormat(type), m_format.alignEach());
 }
 
 void DIPrimitive::getIndexDataPtr(unsigned short** data, int* stride) {
-    *data = m_header ? reinterpret_cast<unsigned short*>(m_header->arrays[INDEX_TABLE_ENTRY]) : nullptr;
+    *data = const_cast<unsigned short*>(indexData());
     *stride = sizeof(std::uint16_t);
 }
 
@@ -234,12 +238,11 @@ void DIPrimitive::setIndices(int first, const int* indices, int count) {
 }
 
 void DIPrimitive::getIndices(int first, int* out, int count) const {
-    if (!m_header || !m_header->arrays[INDEX_TABLE_ENTRY])
+    const unsigned short* indices = indexData();
+    if (!indices)
         return;
-    const auto* indices =
-        reinterpret_cast<const unsigned short*>(m_header->arrays[INDEX_TABLE_ENTRY]) + first;
     for (int i = 0; i < count; ++i)
-        out[i] = indices[i];
+        out[i] = indices[first + i];
 }
 
 void DIPrimitive::setBound(const math::float3& min, const math::float3& max, float radius) {
@@ -324,8 +327,7 @@ math::float3 DIPrimitive::center() const {
 void DIPrimitive::getTriangleDistances(const math::float3& point, const math::float4x4& world,
                                        const math::float4x4* bones, int boneCount, unsigned short* order,
                                        float* distances, int triangleCount) const {
-    const unsigned short* indices =
-        m_header ? reinterpret_cast<const unsigned short*>(m_header->arrays[INDEX_TABLE_ENTRY]) : nullptr;
+    const unsigned short* indices = indexData();
     if (!indices)
         return;
     const bool skinned =
