@@ -121,7 +121,7 @@ public:
     void setUsedBones(const unsigned char* bones, int count) override;
     /// The used-bone table; null when it is empty.
     const unsigned char* usedBoneArray() const override;
-    int usedBones() const override { return m_usedBoneCount; }
+    int usedBones() const override { return static_cast<int>(m_usedBones.size()); }
 
     /// The midpoint of the axis-aligned box of all vertex positions; (0, 0, 0) without vertices.
     math::float3 center() const;
@@ -156,6 +156,7 @@ private:
 
     math::float3 position(int vertex) const;
     const unsigned char* streamData(VertexFormat::DataType type) const;
+    const unsigned short* indexData() const;
     template <class Compare>
     void sort(const math::float3& point, const math::float4x4& world, const math::float4x4* bones,
               int boneCount, SortBuffer& buffer);
@@ -177,7 +178,6 @@ private:
     int m_indexRangeBegin = 0;
     int m_indexRangeEnd = 0;
     VertexFormat m_format;
-    std::uint8_t m_usedBoneCount = 0;
     bool m_texCoordScaleBiasIdentity = true;
 };
 

@@ -35,14 +35,10 @@ static_assert(sizeof(void*) * (VertexFormat::DT_SIZE + 1) <= DIPrimitive::STORAG
               "the pointer table fits its header");
 
 DIPrimitive::~DIPrimitive() {
-    m_usedBoneCount = 0;
-    m_format = VertexFormat();
-    m_usedBones.clear();
     DIPrimitive::deallocate();
 }
 
 void DIPrimitive::clear() {
-    m_usedBoneCount = 0;
     m_format = VertexFormat();
     m_vertexCount = 0;
     m_indexCount = 0;
@@ -103,13 +99,17 @@ const unsigned char* DIPrimitive::streamData(VertexFormat::DataType type) const 
     return m_header->arrays[type];
 }
 
+const unsigned short* DIPrimitive::indexData() const {
+    return m_header ? reinterpret_cast<const unsigned short*>(m_header->arrays[INDEX_TABLE_ENTRY]) : nullptr;
+}
+
 void DIPrimitive::getVertexDataPtr(VertexFormat::DataType type, unsigned char** data, int* stride) {
     *data = const_cast<unsigned char*>(streamData(type));
     *stride = VertexFormat::getDataSizeAligned(m_format.getDataFormat(type), m_format.alignEach());
 }
 
 void DIPrimitive::getIndexDataPtr(unsigned short** data, int* stride) {
-    *data = m_header ? reinterpret_cast<unsigned short*>(m_header->arrays[INDEX_TABLE_ENTRY]) : nullptr;
+    *data = const_cast<unsigned short*>(indexData());
     *stride = sizeof(std::uint16_t);
 }
 
@@ -238,12 +238,11 @@ void DIPrimitive::setIndices(int first, const int* indices, int count) {
 }
 
 void DIPrimitive::getIndices(int first, int* out, int count) const {
-    if (!m_header || !m_header->arrays[INDEX_TABLE_ENTRY])
+    const unsigned short* indices = indexData();
+    if (!indices)
         return;
-    const auto* indices =
-        reinterpret_cast<const unsigned short*>(m_header->arrays[INDEX_TABLE_ENTRY]) + first;
     for (int i = 0; i < count; ++i)
-        out[i] = indices[i];
+        out[i] = indices[first + i];
 }
 
 void DIPrimitive::setBound(const math::float3& min, const math::float3& max, float radius) {
@@ -262,7 +261,6 @@ void DIPrimitive::packBones() {
         return;
 
     bool used[MAX_BONES] = {};
-    m_usedBoneCount = 0;
     for (int v = 0; v < m_vertexCount; ++v) {
         math::float4 weights;
         math::float4 bones;
@@ -272,10 +270,8 @@ void DIPrimitive::packBones() {
         const float b[4] = {bones.x, bones.y, bones.z, bones.w};
         for (int i = 0; i < 4; ++i) {
             const int bone = boneNumber(b[i], MAX_BONES);
-            if (w[i] > 0.0f && bone >= 0 && !used[bone]) {
+            if (w[i] > 0.0f && bone >= 0)
                 used[bone] = true;
-                ++m_usedBoneCount;
-            }
         }
     }
 
@@ -303,7 +299,6 @@ void DIPrimitive::packBones() {
 void DIPrimitive::setUsedBones(const unsigned char* bones, int count) {
     const int n = std::clamp(count, 0, MAX_BONES);
     m_usedBones.assign(bones, bones + n);
-    m_usedBoneCount = static_cast<std::uint8_t>(n);
 }
 
 const unsigned char* DIPrimitive::usedBoneArray() const {
@@ -332,8 +327,7 @@ math::float3 DIPrimitive::center() const {
 void DIPrimitive::getTriangleDistances(const math::float3& point, const math::float4x4& world,
                                        const math::float4x4* bones, int boneCount, unsigned short* order,
                                        float* distances, int triangleCount) const {
-    const unsigned short* indices =
-        m_header ? reinterpret_cast<const unsigned short*>(m_header->arrays[INDEX_TABLE_ENTRY]) : nullptr;
+    const unsigned short* indices = indexData();
     if (!indices)
         return;
     const bool skinned =

@@ -7,4 +7,8 @@ namespace gr::gles2 {
 /// context answers.
 bool isExtensionSupported(const char* name);
 
+/// Whether the space-separated list `extensions` (a GL or EGL extension string) holds `name`, a non-empty
+/// word, as a whole word. A null list holds nothing.
+bool isExtensionListed(const char* extensions, const char* name);
+
 } // namespace gr::gles2

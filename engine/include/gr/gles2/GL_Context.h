@@ -244,7 +244,6 @@ private:
     RenderState2D m_renderState2D;
     math::float4x4 m_projection;
     math::float4x4 m_view;
-    math::float4x4 m_unusedTransform;
     math::float3x4 m_customModelTransform;
     bool m_customModelTransformEnabled = false;
     Rect m_viewport{-32000, -32000, 32000, 32000};

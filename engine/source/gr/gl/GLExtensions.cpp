@@ -7,7 +7,10 @@ namespace gr::gles2 {
 bool isExtensionSupported(const char* name) {
     if (!name || !*name || std::strchr(name, ' '))
         return false;
-    const char* extensions = reinterpret_cast<const char*>(gl().getString(GL_EXTENSIONS));
+    return isExtensionListed(reinterpret_cast<const char*>(gl().getString(GL_EXTENSIONS)), name);
+}
+
+bool isExtensionListed(const char* extensions, const char* name) {
     if (!extensions)
         return false;
     std::size_t length = std::strlen(name);

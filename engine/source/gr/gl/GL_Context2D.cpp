@@ -11,10 +11,6 @@ namespace {
 constexpr int CIRCLE_SEGMENTS = 16;
 const float CIRCLE_STEP = 3.14159265358979323846f * 0.125f;
 
-bool opaque(std::uint32_t color, float alphaFactor) {
-    return (color >> 24) == 0xFFu && alphaFactor == 1.0f;
-}
-
 } // namespace
 
 void GL_Context::drawShape(Shader* shader, const math::float3* corners, int quads, std::uint32_t color) {
@@ -65,7 +61,8 @@ void GL_Context::drawLine2D(std::uint32_t color, int x0, int y0, int x1, int y1,
                                      {p0.x + ox, p0.y - oy, p0.z},
                                      {p1.x - ox, p1.y + oy, p1.z},
                                      {p1.x + ox, p1.y - oy, p1.z}};
-    drawShape(opaque(color, state.alphaFactor) ? getPlainShader() : getPlainAlphaShader(), corners, 1, color);
+    drawShape(isBlended(BLEND_AUTO, color, state.alphaFactor) ? getPlainAlphaShader() : getPlainShader(),
+              corners, 1, color);
 }
 
 void GL_Context::fillRect2D(std::uint32_t color, int x, int y, int width, int height, Blend blend) {
@@ -102,8 +99,8 @@ void GL_Context::fillCircle2D(std::uint32_t color, int x, int y, int radius) {
         quad[3] = at(angle + CIRCLE_STEP);
         angle += CIRCLE_STEP;
     }
-    drawShape(opaque(color, state.alphaFactor) ? getPlainShader() : getPlainAlphaShader(), corners,
-              CIRCLE_SEGMENTS, color);
+    drawShape(isBlended(BLEND_AUTO, color, state.alphaFactor) ? getPlainAlphaShader() : getPlainShader(),
+              corners, CIRCLE_SEGMENTS, color);
 }
 
 } // namespace gr::gles2

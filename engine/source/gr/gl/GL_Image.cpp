@@ -47,16 +47,12 @@ void GL_Image::corners(float x, float y, float width, float height, math::float3
     const float us[4] = {0.0f, width, 0.0f, width};
     const float vs[4] = {0.0f, 0.0f, height, height};
     for (int i = 0; i < 4; ++i) {
-        float qx, qy;
-        if (state.rotation == 0.0f) {
-            qx = x + state.translation.x + us[i];
-            qy = y + state.translation.y + vs[i];
-        } else {
-            const float u = us[i] - state.pivot.x;
-            const float v = vs[i] - state.pivot.y;
-            qx = x + state.translation.x + state.pivot.x + state.matrix[0] * u + state.matrix[2] * v;
-            qy = y + state.translation.y + state.pivot.y + state.matrix[1] * u + state.matrix[3] * v;
+        if (state.rotation != 0.0f) {
+            out[i] = state.mapToClip(x, y, us[i], vs[i], viewport);
+            continue;
         }
+        const float qx = x + state.translation.x + us[i];
+        const float qy = y + state.translation.y + vs[i];
         out[i] = math::float3(qx * state.scale.x * 2.0f / vw - 1.0f, 1.0f - qy * state.scale.y * 2.0f / vh,
                               0.001f);
     }

@@ -63,10 +63,6 @@ bool isES2OrLater() {
     return major >= '2' && major <= '9';
 }
 
-void bindBuffer(GLenum target, GLuint buffer) {
-    GL_State::bindBuffer(target, buffer);
-}
-
 } // namespace
 
 bool GL_Primitive::hasVertexBuffers() {
@@ -153,11 +149,11 @@ void GL_Primitive::upload() {
         unsigned short* indexData = nullptr;
         int indexStride = 0;
         getIndexDataPtr(&indexData, &indexStride);
-        bindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+        GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
         api.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(2) * indices(), indexData,
                        GL_STATIC_DRAW);
         ZELMAR_GL_CHECK();
-        bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     for (int type = 0; type < VertexFormat::DT_SIZE; ++type) {
         if (!m_vertexBuffers[type])
@@ -165,10 +161,10 @@ void GL_Primitive::upload() {
         unsigned char* data = nullptr;
         int stride = 0;
         getVertexDataPtr(static_cast<VertexFormat::DataType>(type), &data, &stride);
-        bindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[type]);
+        GL_State::bindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[type]);
         api.bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride) * vertices(), data, GL_STATIC_DRAW);
         ZELMAR_GL_CHECK();
-        bindBuffer(GL_ARRAY_BUFFER, 0);
+        GL_State::bindBuffer(GL_ARRAY_BUFFER, 0);
     }
 }
 
@@ -209,7 +205,7 @@ void GL_Primitive::render() {
     GLTable& api = gl();
     const bool dynamic = m_usage == Context::USAGE_DYNAMIC;
     if (s_hasVBOsupport && dynamic)
-        bindBuffer(GL_ARRAY_BUFFER, 0);
+        GL_State::bindBuffer(GL_ARRAY_BUFFER, 0);
 
     const GL_Shader_Platform* program = GL_Shader_Platform::sm_currentPlatformShader;
     const VertexFormat& format = vertexFormat();
@@ -233,7 +229,7 @@ void GL_Primitive::render() {
         getVertexDataPtr(type, &data, &stride);
         const void* pointer = data;
         if (!dynamic) {
-            bindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[t]);
+            GL_State::bindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[t]);
             pointer = nullptr;
         }
         const GLenum attributeType = attributeTypeOf(type, dataFormat);
@@ -247,7 +243,7 @@ void GL_Primitive::render() {
     Context::Statistics* statistics = m_context ? &m_context->statistics() : nullptr;
     if (indices() != 0) {
         if (s_hasVBOsupport)
-            bindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamic ? 0 : m_indexBuffer);
+            GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamic ? 0 : m_indexBuffer);
         unsigned short* indexData = nullptr;
         int indexStride = 0;
         getIndexDataPtr(&indexData, &indexStride);
@@ -265,7 +261,7 @@ void GL_Primitive::render() {
         }
     } else {
         if (s_hasVBOsupport)
-            bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         const int count = vertexRangeEnd() - vertexRangeBegin();
         api.drawArrays(mode, vertexRangeBegin(), count);
         ZELMAR_GL_CHECK();

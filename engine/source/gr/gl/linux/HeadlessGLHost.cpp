@@ -22,17 +22,6 @@ namespace {
     throw GraphicsException(lang::Format("Headless GL host: {0} failed (EGL error {1})", step, code));
 }
 
-bool listed(const char* extensions, const char* name) {
-    if (!extensions)
-        return false;
-    std::size_t length = std::strlen(name);
-    for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + length, name)) {
-        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
-            return true;
-    }
-    return false;
-}
-
 void* lookUp(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
@@ -41,7 +30,7 @@ void* lookUp(const char* name) {
 
 HeadlessGLHost::HeadlessGLHost(int width, int height) : m_width(width), m_height(height) {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!listed(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    if (!isExtensionListed(clientExtensions, "EGL_MESA_platform_surfaceless"))
         throw GraphicsException(lang::Format("Headless GL host: EGL has no surfaceless platform"));
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -65,7 +54,7 @@ HeadlessGLHost::HeadlessGLHost(int width, int height) : m_width(width), m_height
         EGLConfig config = nullptr;
         EGLint configs = 0;
         if (!eglChooseConfig(display, configAttributes, &config, 1, &configs) || configs < 1) {
-            if (!listed(extensions, "EGL_KHR_no_config_context"))
+            if (!isExtensionListed(extensions, "EGL_KHR_no_config_context"))
                 fail("eglChooseConfig");
             config = EGL_NO_CONFIG_KHR;
         }
@@ -77,7 +66,7 @@ HeadlessGLHost::HeadlessGLHost(int width, int height) : m_width(width), m_height
         m_context = context;
 
         EGLSurface surface = EGL_NO_SURFACE;
-        if (!listed(extensions, "EGL_KHR_surfaceless_context")) {
+        if (!isExtensionListed(extensions, "EGL_KHR_surfaceless_context")) {
             if (config == EGL_NO_CONFIG_KHR)
                 fail("a surface for the context");
             const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
