@@ -59,6 +59,18 @@ public:
     /// The joined components, in joining order.
     const std::vector<lang::Ptr<Component>>& components() const { return m_components; }
 
+protected:
+    /// Delivers `event` with `args` to each joined component alone (Component::call), in joining order.
+    /// The list is read afresh at each step, so components that join during the walk are reached in the
+    /// same walk; each component is held while it runs, as its handler may make it leave.
+    template <class Sig, class... Args>
+    void callEach(const lang::event::Event<Sig>& event, Args&&... args) {
+        for (std::size_t i = 0; i < m_components.size(); ++i) {
+            const lang::Ptr<Component> component = m_components[i];
+            component->call(event, args...);
+        }
+    }
+
 private:
     std::vector<lang::Ptr<Component>> m_components;
     std::unordered_map<const Component*, std::size_t> m_entries; // how often each joined component is listed

@@ -1,4 +1,3 @@
-#include <cstddef>
 #include <ecs/AnimationSystem.h>
 
 namespace ecs {
@@ -10,11 +9,7 @@ AnimationSystem::AnimationSystem() {
 }
 
 void AnimationSystem::update(float dt) {
-    // By index, reading the length again each time: the list may grow during the pass.
-    for (std::size_t i = 0; i < components().size(); ++i) {
-        const lang::Ptr<Component> component = components()[i];
-        component->call(UPDATE, dt);
-    }
+    callEach(UPDATE, dt);
 }
 
 } // namespace ecs

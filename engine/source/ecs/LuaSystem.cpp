@@ -1,4 +1,3 @@
-#include <cstddef>
 #include <ecs/Host.h>
 #include <ecs/LuaSystem.h>
 #include <io/BundleFileSystem.h>
@@ -43,11 +42,7 @@ LuaSystem::~LuaSystem() {
 }
 
 void LuaSystem::update(float dt) {
-    // By index, reading the length again each time: the list may change during the pass.
-    for (std::size_t i = 0; i < components().size(); ++i) {
-        const lang::Ptr<Component> component = components()[i];
-        component->call(UPDATE, dt);
-    }
+    callEach(UPDATE, dt);
 }
 
 void LuaSystem::refreshLuaScripts() {
@@ -69,10 +64,7 @@ void LuaSystem::getLuaState(lua::LuaState** out) {
 }
 
 void LuaSystem::updateRegistryRefs(int oldIndex, int newIndex) {
-    for (std::size_t i = 0; i < components().size(); ++i) {
-        const lang::Ptr<Component> component = components()[i];
-        component->call(METHOD_UPDATE_REGISTRY_REFS, oldIndex, newIndex);
-    }
+    callEach(METHOD_UPDATE_REGISTRY_REFS, oldIndex, newIndex);
 }
 
 util::JSON LuaSystem::serialize() const {

@@ -58,6 +58,14 @@ ResourceScope::MediaLoaders& loaders() {
     throw lang::Exception(lang::Format("No {0} loader is set to load \"{1}\"", what, name));
 }
 
+/// The bitmap font of the bundle file `fileName`, made by the loader set.
+lang::Ptr<ResourceScope::Font> loadBitmapFont(const std::string& fileName) {
+    if (!loaders().bitmapFont) {
+        throwNoLoader("bitmap font", fileName);
+    }
+    return loaders().bitmapFont(host::getContext(), fileName);
+}
+
 /// The 0xAARRGGBB word of a font entry's "color": [R, G, B] with alpha 255, or [A, R, G, B]; opaque white
 /// for no array or another length.
 std::uint32_t fontColor(const util::JSON& entry) {
@@ -188,11 +196,7 @@ void ResourceScope::readFonts(const util::JSON& entries) {
         }
         lang::Ptr<Font> font;
         if (type == "bitmap") {
-            const std::string& filename = entry.getString("filename");
-            if (!loaders().bitmapFont) {
-                throwNoLoader("bitmap font", filename);
-            }
-            font = loaders().bitmapFont(host::getContext(), filename);
+            font = loadBitmapFont(entry.getString("filename"));
         } else if (type == "system") {
             const int size = entry.getInt("size");
             const std::uint32_t color = fontColor(entry);
@@ -252,10 +256,7 @@ ResourceScope::Font* ResourceScope::createBitmapFont(const std::string& filename
     if (found != m_fonts.end()) {
         return found->second.get();
     }
-    if (!loaders().bitmapFont) {
-        throwNoLoader("bitmap font", filename);
-    }
-    const lang::Ptr<Font> font = loaders().bitmapFont(host::getContext(), filename);
+    const lang::Ptr<Font> font = loadBitmapFont(filename);
     util::JSON record;
     record["id"] = id;
     record["type"] = "bitmap";

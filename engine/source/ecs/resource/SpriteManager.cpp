@@ -116,20 +116,24 @@ void SpriteManager::collect() {
         m_totals.emplace_back(sheet.get(), 0);
     }
     std::sort(m_totals.begin(), m_totals.end());
+    // The total of a loaded sheet; end() for a sheet that is not loaded here.
+    const auto totalOf = [this](const game::SpriteSheet* sheet) {
+        const auto total = std::lower_bound(m_totals.begin(), m_totals.end(), sheet,
+                                            [](const std::pair<const game::SpriteSheet*, int>& entry,
+                                               const game::SpriteSheet* key) { return entry.first < key; });
+        return total != m_totals.end() && total->first == sheet ? total : m_totals.end();
+    };
     for (const auto& [id, record] : m_sprites) {
         const game::Sprite* const sprite = record.get();
         const game::SpriteSheet* const sheet = sprite ? sprite->getSheet() : nullptr;
-        const auto total = std::lower_bound(m_totals.begin(), m_totals.end(), std::make_pair(sheet, 0),
-                                            [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (sheet && total != m_totals.end() && total->first == sheet) {
+        const auto total = sheet ? totalOf(sheet) : m_totals.end();
+        if (total != m_totals.end()) {
             total->second += record.useCount();
         }
     }
     for (auto loaded = m_sheets.begin(); loaded != m_sheets.end();) {
         const game::SpriteSheet* const sheet = loaded->second.get();
-        const auto total = std::lower_bound(m_totals.begin(), m_totals.end(), std::make_pair(sheet, 0),
-                                            [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (total->second != 0) {
+        if (totalOf(sheet)->second != 0) {
             ++loaded;
             continue;
         }

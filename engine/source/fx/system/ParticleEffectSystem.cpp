@@ -1,6 +1,5 @@
 #include <fx/ParticleEffect.h>
 #include <fx/ParticleEffectSystem.h>
-#include <lang/Ptr.h>
 
 namespace fx {
 
@@ -17,11 +16,7 @@ void ParticleEffectSystem::add(ecs::Component* component) {
 }
 
 void ParticleEffectSystem::update(float dt) {
-    for (std::size_t i = 0; i < components().size(); ++i) {
-        // Held while it runs: its handler may detach it and drop the list's reference.
-        const lang::Ptr<ecs::Component> component = components()[i];
-        component->call(UPDATE, dt);
-    }
+    callEach(UPDATE, dt);
 }
 
 } // namespace fx
