@@ -116,9 +116,9 @@ struct BMP {
     int planes = 1;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
-    Bytes palette;    ///< entries as stored (4 bytes each, 3 for the 12-byte header)
-    Bytes pixels;     ///< rows as stored, bottom row first, padded
-    int extraGap = 0; ///< bytes between the palette and the pixel data
+    Bytes palette;           ///< entries as stored (4 bytes each, 3 for the 12-byte header)
+    Bytes pixels;            ///< rows as stored, bottom row first, padded
+    int extraGap = 0;        ///< bytes between the palette and the pixel data
     int64_t dataOffset = -1; ///< the pixel-data offset as stored; -1 for where the pixels are
 
     Bytes build() const {

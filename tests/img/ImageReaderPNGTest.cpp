@@ -188,10 +188,12 @@ TEST(ImageReaderPNGTest, HeadersBeyondTheLimitsOrTheFileAreRefusedAtOnce) {
         Bytes file;
         std::string message;
     } cases[] = {
-        {"a gigabyte of pixels", withPNGSize(small, 16000, 16000), "Image pic.png is too large (16000x16000)"},
+        {"a gigabyte of pixels", withPNGSize(small, 16000, 16000),
+         "Image pic.png is too large (16000x16000)"},
         {"more than the data can fill", withPNGSize(small, 4000, 4000),
          "PNG pic.png header corrupted, its image needs more data than the file holds"},
-        {"wider than a texture", withPNGSize(small, 20000, 1), "PNG pic.png reading failed: Invalid IHDR data"},
+        {"wider than a texture", withPNGSize(small, 20000, 1),
+         "PNG pic.png reading failed: Invalid IHDR data"},
     };
     for (const auto& c : cases) {
         ::test::resetLargestAllocation();

@@ -61,8 +61,7 @@ TEST(ImageReaderTGATest, ImageTypesAndDepthsWithoutADecoderAreRefused) {
          "Unsupported Targa image type 32 in memory"},
         {"8-bit true colour", with([](TGA& t) { t.depth = 8; }),
          "Unsupported 8-bit Targa of image type 2 in memory"},
-        {"16-bit colour-map indices",
-         with([](TGA& t) {
+        {"16-bit colour-map indices", with([](TGA& t) {
              t.imageType = 1, t.depth = 16, t.colorMapType = 1, t.colorMapLength = 2, t.colorMapBits = 24;
              t.colorMap.assign(6, 0x40);
          }),
@@ -71,8 +70,7 @@ TEST(ImageReaderTGATest, ImageTypesAndDepthsWithoutADecoderAreRefused) {
          "Unsupported 24-bit Targa of image type 11 in memory"},
         {"colour-mapped without a map", with([](TGA& t) { t.imageType = 1, t.depth = 8; }),
          "Invalid color map type in memory"},
-        {"8-bit entries",
-         with([](TGA& t) { t.colorMapType = 1, t.colorMapLength = 2, t.colorMapBits = 8; }),
+        {"8-bit entries", with([](TGA& t) { t.colorMapType = 1, t.colorMapLength = 2, t.colorMapBits = 8; }),
          "Invalid color map entry size in memory"},
     };
     for (const auto& c : cases) {
@@ -110,7 +108,8 @@ TEST(ImageReaderTGATest, SixteenBitGreyscaleKeepsItsAlpha) {
     tga.pixels = {0x80, 0xFF, 0x10, 0x40}; // grey, alpha
     lang::Ptr<ImageReader> reader = readTGA(tga.build());
     EXPECT_EQ(reader->format().type(), SurfaceFormat::A8L8);
-    EXPECT_EQ(readAs(*reader, SurfaceFormat::A8B8G8R8), (Bytes{0x80, 0x80, 0x80, 0xFF, 0x10, 0x10, 0x10, 0x40}));
+    EXPECT_EQ(readAs(*reader, SurfaceFormat::A8B8G8R8),
+              (Bytes{0x80, 0x80, 0x80, 0xFF, 0x10, 0x10, 0x10, 0x40}));
 }
 
 TEST(ImageReaderTGATest, ThirtyTwoBitsKeepTheirAlpha) {

@@ -48,7 +48,8 @@ TEST(ImageReaderWEBPTest, AHeaderBeyondTheLimitIsRefusedBeforeDecoding) {
     const uint32_t size = (16000u - 1) | (16000u - 1) << 14;
     setLE(file, 21, (bits & ~0x0FFFFFFFu) | size, 4);
     ::test::resetLargestAllocation();
-    EXPECT_EQ(messageOf<io::IOException>([&] { readWEBP(file); }), "Image art.webp is too large (16000x16000)");
+    EXPECT_EQ(messageOf<io::IOException>([&] { readWEBP(file); }),
+              "Image art.webp is too large (16000x16000)");
     EXPECT_LT(::test::largestAllocation(), size_t(1) << 20);
 }
 

@@ -187,10 +187,12 @@ void ImageReader::readPNGHeader() {
     png_set_chunk_malloc_max(codec->png, MAX_CHUNK_BYTES);
     // Only tRNS among the ancillary chunks is used: every other one is skipped as it streams past instead
     // of being allocated and kept (libpng only warns about one beyond the limit above, and then reads it).
-    static const png_byte unused[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
-                                     "sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+    static const png_byte unused[] =
+        "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
+        "sPLT\0sRGB\0tEXt\0tIME\0zTXt";
     png_set_keep_unknown_chunks(codec->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_keep_unknown_chunks(codec->png, PNG_HANDLE_CHUNK_NEVER, unused, static_cast<int>(sizeof unused / 5));
+    png_set_keep_unknown_chunks(codec->png, PNG_HANDLE_CHUNK_NEVER, unused,
+                                static_cast<int>(sizeof unused / 5));
 
     Header header;
     if (!readInfo(*codec, header))
@@ -272,8 +274,7 @@ void ImageReader::readPNGSurface(uint8_t* bits, int pitch, int width, int height
     height = std::clamp(height, 0, m_height);
     const size_t rowBytes = static_cast<size_t>(m_scanlineBytes);
     bool ok = true;
-    if (format == m_format && width == m_width && height == m_height &&
-        pitch >= static_cast<int>(rowBytes)) {
+    if (format == m_format && width == m_width && height == m_height && pitch >= static_cast<int>(rowBytes)) {
         // The caller asks for the file's own layout: libpng writes straight into its rows.
         std::vector<png_bytep> rows(static_cast<size_t>(m_height));
         for (size_t y = 0; y < rows.size(); ++y)

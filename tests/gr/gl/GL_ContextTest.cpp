@@ -263,24 +263,40 @@ TEST_F(GL_ContextTest, AnImageIsReadFromAStreamAndDrawn) {
     EXPECT_EQ(gltest::presentCalls, 1);
 }
 
+/// `value` as `size` little-endian bytes at the end of `bytes`.
+void putLE(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
 /// A bottom-up BMP of 4 x 2 pixels of `depth` bits, every pixel the little-endian bytes of `pixel`.
 std::vector<std::uint8_t> bmp(int depth, const Bytes& pixel) {
-    const int rowBytes = (4 * depth / 8 + 3) / 4 * 4;
-    std::vector<std::uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0,
-                                      2, 0, 0, 0, 1, 0, static_cast<std::uint8_t>(depth), 0};
+    std::vector<std::uint8_t> file = {'B', 'M'};
+    putLE(file, 0, 8);  // file size, reserved
+    putLE(file, 54, 4); // pixel-data offset
+    putLE(file, 40, 4); // info-header size
+    putLE(file, 4, 4);  // width
+    putLE(file, 2, 4);  // height
+    putLE(file, 1, 2);  // planes
+    putLE(file, static_cast<std::uint32_t>(depth), 2);
     file.resize(54, 0);
-    for (int y = 0; y < 2; ++y) {
+    const std::size_t rowBytes = (4 * static_cast<std::size_t>(depth) / 8 + 3) / 4 * 4;
+    for (std::size_t y = 0; y < 2; ++y) {
         for (int x = 0; x < 4; ++x)
             file.insert(file.end(), pixel.begin(), pixel.end());
-        file.resize(54 + static_cast<std::size_t>((y + 1) * rowBytes), 0);
+        file.resize(54 + (y + 1) * rowBytes, 0);
     }
     return file;
 }
 
 /// An uncompressed true-colour TGA of 4 x 2 pixels of `depth` bits, every pixel the bytes of `pixel`.
 std::vector<std::uint8_t> tga(int depth, const Bytes& pixel) {
-    std::vector<std::uint8_t> file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 2, 0,
-                                      static_cast<std::uint8_t>(depth), 0};
+    std::vector<std::uint8_t> file = {0, 0, 2}; // no ID, no colour map, true colour
+    putLE(file, 0, 9);                          // colour-map specification, origin
+    putLE(file, 4, 2);
+    putLE(file, 2, 2);
+    putLE(file, static_cast<std::uint32_t>(depth), 1);
+    putLE(file, 0, 1); // bottom-up
     for (int i = 0; i < 8; ++i)
         file.insert(file.end(), pixel.begin(), pixel.end());
     return file;

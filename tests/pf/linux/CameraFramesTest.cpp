@@ -19,7 +19,8 @@ protected:
         const std::string path = m_temporary.path() + "/frame.pgm";
         std::ofstream file(path, std::ios::binary);
         file << header;
-        file.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+        file.write(reinterpret_cast<const char*>(samples.data()),
+                   static_cast<std::streamsize>(samples.size()));
         return path;
     }
 

@@ -94,7 +94,8 @@ bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
     const int maximum = values[2];
     if (maximum < 255) {
         for (unsigned char& sample : out.bytes)
-            sample = static_cast<unsigned char>((std::min<int>(sample, maximum) * 255 + maximum / 2) / maximum);
+            sample =
+                static_cast<unsigned char>((std::min<int>(sample, maximum) * 255 + maximum / 2) / maximum);
     }
     out.width = values[0];
     out.height = values[1];
