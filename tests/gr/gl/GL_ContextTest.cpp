@@ -272,7 +272,7 @@ void putLE(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
 /// A bottom-up BMP of 4 x 2 pixels of `depth` bits, every pixel the little-endian bytes of `pixel`.
 std::vector<std::uint8_t> bmp(int depth, const Bytes& pixel) {
     std::vector<std::uint8_t> file = {'B', 'M'};
-    putLE(file, 0, 8);  // file size, reserved
+    file.resize(10, 0); // file size, reserved
     putLE(file, 54, 4); // pixel-data offset
     putLE(file, 40, 4); // info-header size
     putLE(file, 4, 4);  // width
@@ -292,7 +292,7 @@ std::vector<std::uint8_t> bmp(int depth, const Bytes& pixel) {
 /// An uncompressed true-colour TGA of 4 x 2 pixels of `depth` bits, every pixel the bytes of `pixel`.
 std::vector<std::uint8_t> tga(int depth, const Bytes& pixel) {
     std::vector<std::uint8_t> file = {0, 0, 2}; // no ID, no colour map, true colour
-    putLE(file, 0, 9);                          // colour-map specification, origin
+    file.resize(12, 0);                         // colour-map specification, origin
     putLE(file, 4, 2);
     putLE(file, 2, 2);
     putLE(file, static_cast<std::uint32_t>(depth), 1);
