@@ -15,6 +15,7 @@
 #include <lang/Ptr.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,9 +25,17 @@ const char* const DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 void present() {}
 
-/// The repository root, where data/shaders/gles2/ lies: two folders above this file's.
+/// The repository root, where data/shaders/gles2/ lies: two folders above this file's. A relative file name
+/// (a compiler cache may shorten it) is relative to the build folder of the benchmarks, which holds this
+/// program.
 std::string sourceRoot() {
     std::string file = __FILE__;
+    if (file[0] != '/') {
+        char program[4096] = {};
+        const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+        const std::string path(program, length > 0 ? static_cast<std::size_t>(length) : 0);
+        file = path.substr(0, path.find_last_of('/') + 1) + file;
+    }
     for (int i = 0; i < 3; ++i)
         file = file.substr(0, file.find_last_of('/'));
     return file + "/";
