@@ -435,12 +435,13 @@ TEST_F(GraphicsSystemTest, ACameraWithoutLayersCannotAttach) {
     const Ptr<Entity> entity = new Entity("camera");
     entity->addComponent(new Camera);
     m_root->addChild(entity.get());
-    try {
-        ecs::flushEntityEvents();
-        FAIL() << "attached";
-    } catch (const lang::Exception& e) {
-        EXPECT_STREQ(e.what(), "Camera layers not set");
-    }
+    support::LogCapture log;
+    ecs::flushEntityEvents();
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Entity",
+                        "Entity \"camera\" could not attach and stays detached: Camera layers not set"),
+              1);
+    EXPECT_EQ(entity->state(), Entity::DETACHED);
+    EXPECT_TRUE(ecs::host::getCameraManager().getCameras().empty());
 }
 
 TEST_F(GraphicsSystemTest, ACameraReadsItsPropertiesFromSceneData) {
