@@ -4,7 +4,7 @@
 #include <fx/ParticleEffectImp.h>
 #include <game/Sprite.h>
 #include <gtest/gtest.h>
-#include <memory>
+#include <lang/Ptr.h>
 #include <vector>
 
 namespace {
@@ -16,13 +16,10 @@ using fx::ParticleEffectImp;
 using fx::ParticleSettings;
 
 struct Sprites {
-    std::vector<std::unique_ptr<game::Sprite>> owned;
     void addTo(ParticleEffectImp& imp, int count, int w = 10, int h = 20, int px = 5, int py = 10) {
-        for (int i = 0; i < count; ++i) {
-            owned.push_back(std::make_unique<game::Sprite>(nullptr, "s", 0, 0, w, h, px, py,
-                                                           game::Sprite::ROTATION_NONE));
-            imp.sprites.push_back(owned.back().get());
-        }
+        for (int i = 0; i < count; ++i)
+            imp.sprites.push_back(
+                new game::Sprite(nullptr, "s", 0, 0, w, h, px, py, game::Sprite::ROTATION_NONE));
     }
 };
 

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <fx/ParticleEffect.h>
+#include <game/Sprite.h>
+#include <gr/Texture.h>
 #include <lang/Object.h>
+#include <lang/Ptr.h>
 #include <math/Domain.h>
 #include <math/Transform.h>
 #include <math/float2.h>
@@ -10,12 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace game {
-class Sprite;
-}
-namespace gr {
-class Texture;
-}
 namespace util {
 class JSON;
 }
@@ -77,12 +74,13 @@ public:
 };
 
 /// The moving state of a particle effect: its sprites, emitters and particles, and the steps that build,
-/// advance and draw them. Main thread only.
+/// advance and draw them. The effect counts as a holder of its sprites and of the texture it draws with, so
+/// both stay valid while it lives, also when the sheet they came from is unloaded. Main thread only.
 class ParticleEffectImp : public lang::Object {
 public:
-    std::vector<game::Sprite*> sprites; ///< not owned
+    std::vector<lang::Ptr<game::Sprite>> sprites;
     std::vector<EmitterData> emitters;
-    gr::Texture* texture = nullptr; ///< the sheet texture of the last sprite loaded
+    lang::Ptr<gr::Texture> texture; ///< the sheet texture of the last sprite loaded
 
     /// Rebuilds the emitters from the emitter-level domains; every particle goes.
     void reset(const ParticleSettings& settings);

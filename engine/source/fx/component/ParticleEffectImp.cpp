@@ -202,7 +202,7 @@ void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transfor
     const float sy = -2.0f / viewportHeight;
     const int last = static_cast<int>(sprites.size()) - 1;
     for (const Particle& p : e.particles) {
-        const game::Sprite* sprite = sprites[static_cast<std::size_t>(std::clamp(p.frame, 0, last))];
+        const game::Sprite* sprite = sprites[static_cast<std::size_t>(std::clamp(p.frame, 0, last))].get();
         const float px = static_cast<float>(sprite->getPivotX());
         const float py = static_cast<float>(sprite->getPivotY());
         const float w = static_cast<float>(sprite->getWidth());
