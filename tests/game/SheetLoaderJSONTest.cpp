@@ -1,10 +1,14 @@
 #include "SheetFakes.h"
 
+#include <cstdlib>
 #include <game/CompoSpriteSet.h>
 #include <game/SheetLoaderJSON.h>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <lang/Log.h>
+#include <locale.h>
+#include <stdexcept>
+#include <string>
 #include <support/ExceptionMessage.h>
 #include <support/LogCapture.h>
 #include <util/JSON.h>
@@ -60,6 +64,51 @@ TEST_F(SheetLoaderJSONTest, ScaleValues) {
             EXPECT_TRUE(log.records.empty()) << c.meta;
         }
     }
+}
+
+/// A locale whose decimal point is a comma, built with localedef into a temporary folder; the thread uses
+/// it while this lives.
+class CommaLocale {
+public:
+    CommaLocale() {
+        io::test::writeFile(m_folder / "comma.src",
+                            "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\n"
+                            "END LC_NUMERIC\n");
+        // Exit status 1 only reports the categories the source leaves out.
+        const std::string command = "localedef -c -i " + (m_folder / "comma.src") + " -f UTF-8 " +
+                                    (m_folder / "comma") + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        const char* previous = std::getenv("LOCPATH");
+        const std::string saved = previous ? previous : "";
+        ::setenv("LOCPATH", m_folder.path().c_str(), 1);
+        m_locale = newlocale(LC_NUMERIC_MASK, "comma", locale_t());
+        previous ? ::setenv("LOCPATH", saved.c_str(), 1) : ::unsetenv("LOCPATH");
+        if (!m_locale)
+            throw std::runtime_error("no comma locale (localedef status " + std::to_string(status) +
+                                     "; the package \"locales\" provides its sources)");
+        m_previous = uselocale(m_locale);
+    }
+    ~CommaLocale() {
+        uselocale(m_previous);
+        freelocale(m_locale);
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+private:
+    io::test::TemporaryFolder m_folder;
+    locale_t m_locale = locale_t();
+    locale_t m_previous = locale_t();
+};
+
+TEST_F(SheetLoaderJSONTest, ScaleTextIsReadWithAFullStopWhateverTheLocale) {
+    const CommaLocale comma;
+    ASSERT_EQ(std::strtod("2,5", nullptr), 2.5) << "the thread reads decimal commas";
+    support::LogCapture log;
+    EXPECT_EQ(fromText(R"({"meta": {"app": "Adobe", "scale": "2.5"}, "frames": []})")->getScale(), 2.5f);
+    EXPECT_TRUE(log.records.empty());
+    EXPECT_EQ(fromText(R"({"meta": {"app": "Adobe", "scale": "2,5"}, "frames": []})")->getScale(), 1.0f);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "SheetLoaderJSON", "Invalid scale value \"2,5\""), 1);
 }
 
 TEST_F(SheetLoaderJSONTest, TexturePackerFramesAreNamedByBaseNameAndPivotedAtTheCentre) {
