@@ -66,26 +66,17 @@ TEST_F(SheetLoaderJSONTest, ScaleValues) {
     }
 }
 
-/// A locale whose decimal point is a comma, built with localedef into a temporary folder; the thread uses
-/// it while this lives.
+/// The thread uses a locale whose decimal point is a comma while this lives (./setup installs one).
 class CommaLocale {
 public:
     CommaLocale() {
-        io::test::writeFile(m_folder / "comma.src",
-                            "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\n"
-                            "END LC_NUMERIC\n");
-        // Exit status 1 only reports the categories the source leaves out.
-        const std::string command = "localedef -c -i " + (m_folder / "comma.src") + " -f UTF-8 " +
-                                    (m_folder / "comma") + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        const char* previous = std::getenv("LOCPATH");
-        const std::string saved = previous ? previous : "";
-        ::setenv("LOCPATH", m_folder.path().c_str(), 1);
-        m_locale = newlocale(LC_NUMERIC_MASK, "comma", locale_t());
-        previous ? ::setenv("LOCPATH", saved.c_str(), 1) : ::unsetenv("LOCPATH");
+        for (const char* name :
+             {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
+            if ((m_locale = newlocale(LC_NUMERIC_MASK, name, locale_t())))
+                break;
+        }
         if (!m_locale)
-            throw std::runtime_error("no comma locale (localedef status " + std::to_string(status) +
-                                     "; the package \"locales\" provides its sources)");
+            throw std::runtime_error("no locale with a decimal comma: ./setup makes one");
         m_previous = uselocale(m_locale);
     }
     ~CommaLocale() {
@@ -96,7 +87,6 @@ public:
     CommaLocale& operator=(const CommaLocale&) = delete;
 
 private:
-    io::test::TemporaryFolder m_folder;
     locale_t m_locale = locale_t();
     locale_t m_previous = locale_t();
 };
