@@ -316,7 +316,7 @@ void parseRapidJSON(benchmark::State& state, Document which) {
     const std::string& text = document(which, state.range(0));
     for (auto _ : state) {
         rapidjson::Document value;
-        value.Parse<flags>(text.c_str(), text.size());
+        value.Parse<flags>(text.c_str());
         if (value.HasParseError())
             state.SkipWithError("RapidJSON refused the document");
         benchmark::DoNotOptimize(value);
