@@ -6,8 +6,6 @@
 #include "support/LogCapture.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <io/DirectoryRoots.h>
 #include <ecs/App.h>
 #include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
@@ -17,9 +15,11 @@
 #include <ecs/Transform.h>
 #include <ecs/input/Clickable.h>
 #include <ecs/input/ImageButton.h>
+#include <filesystem>
 #include <game/SpriteSheet.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
+#include <io/DirectoryRoots.h>
 #include <io/TestFiles.h>
 #include <lang/Log.h>
 #include <util/JSON.h>
@@ -43,7 +43,8 @@ public:
         ecs::host::reset();
         ecs::host::detail::setContext(m_context);
         m_context->setShaderPath("data/shaders/gles2");
-        for (const char* type : {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::AnimationSystem"}) {
+        for (const char* type :
+             {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::AnimationSystem"}) {
             const lang::Ptr<ecs::Component> system = ecs::host::getComponentFactory().create(type);
             ecs::host::addSystem(lang::Identifier(type), static_cast<ecs::System*>(system.get()));
         }
@@ -60,11 +61,13 @@ public:
             {"type": "ecs::Sprite", "data": {"anchor": {"VAnchor": 0, "HAnchor": 0}}},
             {"type": "ecs::Clickable"},
             {"type": "ecs::ImageButton"}]})"));
-        static_cast<ecs::Sprite*>(button->findComponent(ecs::Sprite::TYPE))->setSprite(m_sheet->getSprite("button"));
-        static_cast<ecs::Clickable*>(button->findComponent(ecs::Clickable::TYPE))->onClick = [](ecs::Entity* clicked) {
-            lang::log::log("ButtonApp", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Clicked %s",
-                           clicked->name().c_str());
-        };
+        static_cast<ecs::Sprite*>(button->findComponent(ecs::Sprite::TYPE))
+            ->setSprite(m_sheet->getSprite("button"));
+        static_cast<ecs::Clickable*>(button->findComponent(ecs::Clickable::TYPE))->onClick =
+            [](ecs::Entity* clicked) {
+                lang::log::log("ButtonApp", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                               "Clicked %s", clicked->name().c_str());
+            };
         m_root->addChild(button.get());
         ecs::host::detail::setRootEntity(m_root.get());
         ecs::flushEntityEvents();
@@ -108,7 +111,8 @@ protected:
         std::filesystem::create_directories(io::detail::bundlePath() + "data/shaders");
         std::filesystem::copy(ZELMAR_TEST_DATA_DIR "/../../data/shaders/gles2",
                               io::detail::bundlePath() + "data/shaders/gles2");
-        setAppFactory([](OSInterface* os, gr::Context* context) -> App* { return new ButtonApp(os, context); });
+        setAppFactory(
+            [](OSInterface* os, gr::Context* context) -> App* { return new ButtonApp(os, context); });
     }
 
     /// The touch script `text` written to a file and read as the headless host reads its touches file.
