@@ -24,7 +24,7 @@ namespace audio {
 ///
 /// A clip in another layout than the output's is converted as it is mixed: 8-, 16- and 32-bit samples to
 /// the output's bits, other sample rates linearly to the output's rate, so it keeps its pitch and
-/// duration. A clip that cannot be converted (not 1 or 2 channels, other bits, rate 0) ends at once with
+/// duration. A clip that cannot be converted (see AudioConfiguration::isMixable()) ends at once with
 /// a WARNING, and a clip that throws while it is read ends with an ERROR; neither stops the mix.
 ///
 /// ```

@@ -116,10 +116,6 @@ void accumulate(int32_t* __restrict accumulator, int outputChannels, int clipCha
     }
 }
 
-bool isMixable(int channels, int bits, unsigned int rate) {
-    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16 || bits == 32) && rate > 0;
-}
-
 constexpr uint64_t ONE = uint64_t(1) << 32;
 
 } // namespace
@@ -278,7 +274,7 @@ void AudioMixer::mixInstance(AudioClipInstance& instance, const AudioConfigurati
     const int channels = clip.channels();
     const int bits = clip.bitsPerSample();
     const unsigned int rate = clip.sampleRate();
-    if (!isMixable(channels, bits, rate)) {
+    if (!AudioConfiguration{channels, bits, rate}.isMixable()) {
         lang::log::log(
             "Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
             "Audio clip of %d channels, %d bits per sample and %u Hz cannot be mixed; instance %d ends",
