@@ -146,12 +146,14 @@ void AudioSystem::SourceSlots::insert(const Component* source, std::size_t slot)
         }
         rebuild(capacity);
     }
+    // The first entry without a source: one that a source left is taken again (often the one this same
+    // source left a moment ago, in a line already read).
     std::size_t i = home(source);
-    while (m_entries[i].source || m_entries[i].slot != 0) {
+    while (m_entries[i].source) {
         i = (i + 1) & (m_entries.size() - 1);
     }
+    m_occupied += m_entries[i].slot == 0;
     m_entries[i] = {source, slot};
-    ++m_occupied;
     ++m_live;
 }
 
