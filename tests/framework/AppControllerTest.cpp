@@ -303,6 +303,9 @@ TEST_F(AppControllerTest, AnOrientationOutsideTheAllowedListBecomesTheFirstAllow
         shell.launch();
         EXPECT_EQ(shell.config().orientation, c.orientation);
         EXPECT_EQ(static_cast<int>(shell.context()->orientation()), c.orientation);
+        // The window is already the shape the user sees: a sideways context keeps its size.
+        EXPECT_EQ(shell.context()->width(), WIDTH);
+        EXPECT_EQ(shell.context()->height(), HEIGHT);
         shell.terminate();
     }
 }
@@ -327,6 +330,29 @@ TEST_F(AppControllerTest, ResolutionChangeResetsTheContextAndTellsTheApp) {
     EXPECT_THAT(take(), ElementsAre("resolutionChanged"));
     EXPECT_EQ(controller->context()->width(), 32);
     EXPECT_EQ(controller->context()->height(), 24);
+}
+
+TEST_F(AppControllerTest, TurningTheContextKeepsTheWindowSize) {
+    writeConfig("renderer = { \"gles2\" }\nautoOrientations = { 90, 270 }");
+    start();
+    struct Step {
+        OrientationType orientation;
+        int width;
+        int height;
+    };
+    // Each step turns the context, then resizes the window to the given size.
+    const Step steps[] = {{0, 40, 30}, {3, 40, 30}, {1, 30, 40}, {2, 50, 20}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.orientation);
+        const int before[] = {controller->context()->width(), controller->context()->height()};
+        controller->os().setOrientation(step.orientation);
+        EXPECT_EQ(static_cast<int>(controller->context()->orientation()), step.orientation);
+        EXPECT_EQ(controller->context()->width(), before[0]);
+        EXPECT_EQ(controller->context()->height(), before[1]);
+        controller->os().setResolution(step.width, step.height);
+        EXPECT_EQ(controller->context()->width(), step.width);
+        EXPECT_EQ(controller->context()->height(), step.height);
+    }
 }
 
 TEST(AppControllerFrameInterval, SixtyDividedByTheFrameRateAndNeverZero) {

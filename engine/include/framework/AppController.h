@@ -7,6 +7,7 @@
 #include <lang/Ptr.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace framework {
@@ -83,6 +84,12 @@ public:
     void setCaptureFile(std::string fileName) { m_captureFile = std::move(fileName); }
     /// Waits between frames so that they follow the frame interval (desktop); off by default.
     void setPacing(bool pacing) { m_pacing = pacing; }
+
+    /// The size to hand the render context (at creation and reset) so that it draws `width` × `height`
+    /// pixels at `orientation`. The context exchanges the two for a sideways orientation, as for a phone
+    /// screen turned on its side; a window already has the shape the user sees, so the size goes in
+    /// exchanged and comes out as it was.
+    static std::pair<int, int> contextSize(int width, int height, OrientationType orientation);
 
     /// Display refreshes (of 60 Hz) per frame for a frame rate: 60 / `framerate`, at least 1.
     static int frameInterval(int framerate);

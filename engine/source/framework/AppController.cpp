@@ -45,6 +45,13 @@ AppController::~AppController() {
     }
 }
 
+std::pair<int, int> AppController::contextSize(int width, int height, OrientationType orientation) {
+    if (gr::Context::isSideways(static_cast<gr::Context::OrientationType>(orientation))) {
+        return {height, width};
+    }
+    return {width, height};
+}
+
 int AppController::frameInterval(int framerate) {
     return framerate >= 1 ? std::max(1, 60 / framerate) : 1;
 }
@@ -78,9 +85,9 @@ void AppController::launch() {
 
     if (m_selectedRenderer == gr::Context::gles2) {
         s_presenting = this;
+        const auto [width, height] = contextSize(m_host.width(), m_host.height(), m_config.orientation);
         m_context = gr::gles2::GL_createContext(
-            m_host.width(), m_host.height(), static_cast<gr::Context::OrientationType>(m_config.orientation),
-            &presentFrame);
+            width, height, static_cast<gr::Context::OrientationType>(m_config.orientation), &presentFrame);
     }
 
     m_app = init(m_os.get(), m_context.get());
