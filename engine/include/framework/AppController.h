@@ -16,7 +16,8 @@ class ShellOSInterface;
 
 /// Boots the program on a host and drives its frame loop: reads `config.lua`, makes the GL context and
 /// the render context, creates the application object (framework::init), and turns the host's
-/// activation, resize and touch events into calls on the application.
+/// activation, resize, touch and key events into calls on the application (a key goes to keyDown() and
+/// setKeyDown() when it is not already down, to keyUp() and setKeyDown() when it is).
 ///
 /// ```
 /// framework::AppController controller(host, arguments);
@@ -111,6 +112,8 @@ private:
     void touchMoved(std::int32_t id, int x, int y) override;
     void touchEnded(std::int32_t id, int x, int y) override;
     void touchCancelled(std::int32_t id, int x, int y) override;
+    void keyPressed(int key) override;
+    void keyReleased(int key) override;
     void activeChanged(bool active) override;
     void resized(int width, int height) override;
 

@@ -13,6 +13,10 @@ namespace framework {
 /// mouse button is the first touch (SDL's finger events made from the mouse are ignored), further
 /// fingers of a touch screen are further touches; resizing the window changes the resolution; closing it
 /// ends the program.
+///
+/// The keyboard feeds the active pf::TextInput first (typed text and Backspace, see pf::SdlKeyboard); the
+/// other key presses and releases reach the listener as App::KeyType codes (keyCode()), without the
+/// repeats of a held key.
 class DesktopHost : public Host {
 public:
     /// A window of `width` × `height` points titled `title`; it opens in init().
@@ -31,6 +35,22 @@ public:
 
     /// The touch id of the left mouse button.
     static constexpr std::int32_t MOUSE_TOUCH_ID = 1;
+
+    /// The App::KeyType code of an SDL key (SDL_Keycode), or -1 for a key without one:
+    ///
+    /// | keys                          | codes            |
+    /// |-------------------------------|------------------|
+    /// | A to Z                        | 0 to 25          |
+    /// | 0 to 9 (main row and keypad)  | 26 to 35         |
+    /// | F1 to F12                     | 36 to 47         |
+    /// | Escape, Return (and keypad Enter), Tab, Backspace, Space | 48, 49, 50, 51, 52 |
+    /// | Delete, Insert, Home, End     | 53, 54, 55, 56   |
+    /// | Page Up, Page Down            | 58, 59           |
+    /// | Left, Right, Up, Down         | 60, 61, 62, 63   |
+    /// | Shift, Control, Alt (either side) | 64, 65, 66   |
+    ///
+    /// 57 is left out: the shell holds it down while the first finger (the mouse) is down.
+    static int keyCode(std::int32_t sdlKey);
 
 private:
     void updateSize();

@@ -32,6 +32,10 @@ public:
         virtual void touchEnded(std::int32_t id, int x, int y) = 0;
         /// The system took the touch away.
         virtual void touchCancelled(std::int32_t id, int x, int y) = 0;
+        /// A key of the keyboard went down or up (App::KeyType code); typed text goes to pf::TextInput
+        /// instead, and a key the text input took is not reported.
+        virtual void keyPressed(int key) = 0;
+        virtual void keyReleased(int key) = 0;
         /// The program gained (true) or lost (false) the user's attention: window focus on the desktop.
         virtual void activeChanged(bool active) = 0;
         /// The screen has a new size in pixels.

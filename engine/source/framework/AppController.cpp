@@ -261,6 +261,22 @@ void AppController::touchCancelled(std::int32_t id, int x, int y) {
     m_viewController.touchEnded(TouchEvent{id, x, y});
 }
 
+void AppController::keyPressed(int key) {
+    App* app = App::get();
+    if (app && !app->isKeyDown(key)) {
+        app->keyDown(key);
+        app->setKeyDown(key, true);
+    }
+}
+
+void AppController::keyReleased(int key) {
+    App* app = App::get();
+    if (app && app->isKeyDown(key)) {
+        app->keyUp(key);
+        app->setKeyDown(key, false);
+    }
+}
+
 void AppController::activeChanged(bool active) {
     if (active) {
         becomeActive();
