@@ -244,10 +244,11 @@ TEST_F(AppControllerTest, RendererListPicksTheFirstThatWorks) {
         const char* message; // empty when a renderer is chosen
     };
     const Case cases[] = {
-        {"", "No renderer was chosen"},
-        {"renderer = { }", "No renderer was chosen"},
-        {"renderer = { \"gles1\" }", "No renderer was chosen"},
-        {"renderer = { \"dx11\", \"xna\", \"vulkan\" }", "No renderer was chosen"},
+        {"", "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
+        {"renderer = { }", "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
+        {"renderer = { \"gles1\" }", "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
+        {"renderer = { \"dx11\", \"xna\", \"vulkan\" }",
+         "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
         {"renderer = { \"gles1\", \"gles2\" }", ""},
     };
     for (const Case& c : cases) {
@@ -264,6 +265,47 @@ TEST_F(AppControllerTest, RendererListPicksTheFirstThatWorks) {
             EXPECT_EQ(shell.selectedRenderer(), 1);
             shell.terminate();
         }
+    }
+}
+
+TEST_F(AppControllerTest, ARendererWhoseContextFailsIsNamed) {
+    class NoContextHost : public HeadlessHost {
+    public:
+        using HeadlessHost::HeadlessHost;
+        bool init(PlatformType, int, bool) override { return false; }
+    };
+    NoContextHost local(WIDTH, HEIGHT);
+    AppController shell(local, {"program"});
+    EXPECT_EQ(support::messageOf<gr::GraphicsException>([&] { shell.launch(); }),
+              "No renderer was chosen: the gles2 context could not be made");
+}
+
+TEST_F(AppControllerTest, ACaptureThatFailsSaysWhyAndFailsTheRun) {
+    io::test::TemporaryFolder folder;
+    struct Case {
+        std::string file;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {folder.path() + "/frame.png", 0, ""},
+        {folder.path() + "/gone/frame.png", 1,
+         "Cannot write the capture " + folder.path() + "/gone/frame.png: Failed to open " + folder.path() +
+             "/gone/frame.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HeadlessHost local(WIDTH, HEIGHT);
+        controller = std::make_unique<AppController>(local, std::vector<std::string>{"program"});
+        controller->setCaptureFile(c.file);
+        controller->launch();
+        app->onUpdate = [this] { controller->context()->present(); };
+        controller->becomeActive();
+        EXPECT_EQ(controller->run(2), c.status);
+        // The file system's own words follow the path.
+        EXPECT_EQ(controller->captureError().substr(0, c.error.size()), c.error);
+        EXPECT_EQ(controller->captureError().empty(), c.error.empty());
+        controller.reset();
     }
 }
 

@@ -23,7 +23,19 @@ public:
     DesktopHost(int width, int height, std::string title);
     ~DesktopHost() override;
 
+    /// Starts SDL's video for a display the user sees; init() does it when it has not happened yet. The
+    /// program calls it early to refuse a run without a display at once. The "offscreen" driver counts
+    /// only when SDL_VIDEODRIVER asks for it.
+    /// @throws lang::Exception "No display to open a window on: ..." with the reason: neither DISPLAY nor
+    ///         WAYLAND_DISPLAY (nor SDL_VIDEODRIVER) is set, SDL's video fails to start, or SDL fell back to
+    ///         a driver that shows nothing.
+    void startVideo();
+
+    /// Takes the size of the window to open; ignored once it is open.
+    void setPreferredSize(int width, int height) override;
+
     /// Opens the window with a context for "gles2" only.
+    /// @throws lang::Exception as startVideo() does.
     bool init(PlatformType renderer, int bits, bool depth) override;
     int width() const override { return m_width; }
     int height() const override { return m_height; }

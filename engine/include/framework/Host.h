@@ -47,6 +47,10 @@ public:
     Host& operator=(const Host&) = delete;
     virtual ~Host() = default;
 
+    /// Asks for a screen of `width` × `height` pixels before init(); a host whose screen has a fixed size
+    /// keeps it (the default).
+    virtual void setPreferredSize(int /*width*/, int /*height*/) {}
+
     /// Makes a GL context for `renderer` current on the calling thread, with a colour buffer of `bits` bits
     /// per pixel (32: RGBA8, else RGB565 where the host can choose) and a depth buffer when `depth` is set.
     /// The screen's framebuffer is bound afterwards.

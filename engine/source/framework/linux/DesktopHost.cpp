@@ -1,10 +1,12 @@
 #include "Framebuffer.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <framework/DesktopHost.h>
 #include <gr/Context.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_State.h>
+#include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/System.h>
 #include <pf/SdlKeyboard.h>
@@ -99,20 +101,44 @@ DesktopHost::~DesktopHost() {
     close();
 }
 
+void DesktopHost::startVideo() {
+    if (m_videoInitialised) {
+        return;
+    }
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool driverRequested = requested && *requested;
+    if (!driverRequested && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        throw lang::Exception(lang::Format("No display to open a window on: DISPLAY is not set"));
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw lang::Exception(lang::Format("No display to open a window on: {0}", SDL_GetError()));
+    }
+    // SDL falls back to drivers that show nothing; a window nobody sees would run for ever.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "dummy" || (driver == "offscreen" && !driverRequested)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        throw lang::Exception(
+            lang::Format("No display to open a window on: SDL found only its {0} driver", driver));
+    }
+    m_videoInitialised = true;
+    // Clicks arrive as mouse events; the copies SDL makes as fingers are dropped in poll().
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+}
+
+void DesktopHost::setPreferredSize(int width, int height) {
+    if (!m_window) {
+        m_width = width;
+        m_height = height;
+    }
+}
+
 bool DesktopHost::init(PlatformType renderer, int bits, bool depth) {
     if (renderer != gr::Context::gles2) {
         return false;
     }
-    if (!m_videoInitialised) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            logSdlError("SDL_InitSubSystem");
-            return false;
-        }
-        m_videoInitialised = true;
-        // Clicks arrive as mouse events; the copies SDL makes as fingers are dropped in poll().
-        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    }
+    startVideo();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -1,4 +1,5 @@
-// The desktop window's keyboard: typed text reaches the active text input, other keys the application.
+// The desktop window: its size, and its keyboard (typed text reaches the active text input, other keys the
+// application).
 
 #include "ShellFixture.h"
 
@@ -7,14 +8,19 @@
 #include <cstring>
 #include <framework/DesktopHost.h>
 #include <gmock/gmock.h>
+#include <gr/Context.h>
+#include <lang/Exception.h>
 #include <lang/Ptr.h>
 #include <pf/TextInput.h>
 #include <pf/TextInputObserver.h>
+#include <support/ExceptionMessage.h>
 
 namespace framework::test {
 namespace {
 
 using ::testing::ElementsAre;
+
+constexpr int WIDTH_OF_ANY_WINDOW = 32;
 
 class RecordingObserver : public pf::TextInputObserver {
 public:
@@ -102,6 +108,59 @@ TEST_F(DesktopKeyboardTest, KeysReachTheApplicationOncePerPress) {
     pushKey(SDL_KEYDOWN, SDLK_BACKSPACE);
     shell->run(1);
     EXPECT_THAT(keyCalls(), ElementsAre("keyDown 51"));
+}
+
+TEST_F(DesktopKeyboardTest, TheWindowTakesItsSizeFromTheConfiguration) {
+    EXPECT_EQ(desktop.width(), WIDTH);
+    shell.reset();
+    struct Case {
+        const char* config;
+        int width;
+        int height;
+    };
+    const Case cases[] = {{"width = 80\nheight = 60", 80, 60},
+                          {"width = 80", 80, HEIGHT},
+                          {"width = 0\nheight = 60", WIDTH, HEIGHT},
+                          {"width = 100000\nheight = 60", WIDTH, HEIGHT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        writeConfig(std::string("renderer = { \"gles2\" }\n") + c.config);
+        DesktopHost window(WIDTH, HEIGHT, "size test");
+        AppController local(window, {"program"});
+        local.launch();
+        EXPECT_EQ(window.width(), c.width);
+        EXPECT_EQ(window.height(), c.height);
+        EXPECT_EQ(local.context()->width(), c.width);
+        EXPECT_EQ(local.context()->height(), c.height);
+        local.terminate();
+    }
+}
+
+TEST(DesktopHostDisplay, AWindowNobodySeesIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"dummy", "No display to open a window on: SDL found only its dummy driver"},
+        {nullptr, "No display to open a window on: DISPLAY is not set"},
+    };
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [driver, message] : cases) {
+        SCOPED_TRACE(driver ? driver : "no driver");
+        if (driver) {
+            ::setenv("SDL_VIDEODRIVER", driver, 1);
+        } else {
+            ::unsetenv("SDL_VIDEODRIVER");
+        }
+        DesktopHost window(WIDTH_OF_ANY_WINDOW, WIDTH_OF_ANY_WINDOW, "display test");
+        EXPECT_EQ(support::messageOf<lang::Exception>([&] { window.startVideo(); }), message);
+        EXPECT_EQ(support::messageOf<lang::Exception>([&] { window.init(gr::Context::gles2, 32, false); }),
+                  message);
+    }
+    ::unsetenv("SDL_VIDEODRIVER");
+    if (!savedDisplay.empty()) {
+        ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+    }
 }
 
 TEST(DesktopHostKeyCode, NamedKeysHaveCodesApartFromTheMouseKey) {
