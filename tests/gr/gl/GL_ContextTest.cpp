@@ -264,6 +264,73 @@ TEST_F(GL_ContextTest, AnImageIsReadFromAStreamAndDrawn) {
     EXPECT_EQ(gltest::presentCalls, 1);
 }
 
+/// `value` as `size` little-endian bytes at the end of `bytes`.
+void putLE(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+/// A bottom-up BMP of 4 x 2 pixels of `depth` bits, every pixel the little-endian bytes of `pixel`.
+std::vector<std::uint8_t> bmp(int depth, const Bytes& pixel) {
+    std::vector<std::uint8_t> file = {'B', 'M'};
+    file.resize(10, 0); // file size, reserved
+    putLE(file, 54, 4); // pixel-data offset
+    putLE(file, 40, 4); // info-header size
+    putLE(file, 4, 4);  // width
+    putLE(file, 2, 4);  // height
+    putLE(file, 1, 2);  // planes
+    putLE(file, static_cast<std::uint32_t>(depth), 2);
+    file.resize(54, 0);
+    const std::size_t rowBytes = (4 * static_cast<std::size_t>(depth) / 8 + 3) / 4 * 4;
+    for (std::size_t y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x)
+            file.insert(file.end(), pixel.begin(), pixel.end());
+        file.resize(54 + (y + 1) * rowBytes, 0);
+    }
+    return file;
+}
+
+/// An uncompressed true-colour TGA of 4 x 2 pixels of `depth` bits, every pixel the bytes of `pixel`.
+std::vector<std::uint8_t> tga(int depth, const Bytes& pixel) {
+    std::vector<std::uint8_t> file = {0, 0, 2}; // no ID, no colour map, true colour
+    file.resize(12, 0);                         // colour-map specification, origin
+    putLE(file, 4, 2);
+    putLE(file, 2, 2);
+    putLE(file, static_cast<std::uint32_t>(depth), 1);
+    putLE(file, 0, 1); // bottom-up
+    for (int i = 0; i < 8; ++i)
+        file.insert(file.end(), pixel.begin(), pixel.end());
+    return file;
+}
+
+TEST_F(GL_ContextTest, FileFormatsWithoutAGLLayoutLoadInOneItTakes) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        img::SurfaceFormat::SurfaceFormatType read;
+        img::SurfaceFormat::SurfaceFormatType held;
+    } cases[] = {
+        // The fourth byte of a 32-bit BMP is padding, not alpha: the picture stays opaque.
+        {"x8r8g8b8.bmp", bmp(32, {0x00, 0x00, 0xFF, 0x00}), img::SurfaceFormat::X8R8G8B8,
+         img::SurfaceFormat::B8G8R8},
+        {"r5g5b5.bmp", bmp(16, {0x00, 0x7C}), img::SurfaceFormat::R5G5B5, img::SurfaceFormat::R5G6B5},
+        {"r5g5b5.tga", tga(16, {0x00, 0x7C}), img::SurfaceFormat::R5G5B5, img::SurfaceFormat::R5G6B5},
+    };
+    for (const auto& c : cases) {
+        lang::Ptr<gr::Texture> texture = context->createTexture(4, 2, 0, c.read, Context::USAGE_DEFAULT);
+        EXPECT_EQ(texture->format(), c.held) << c.name;
+
+        io::ByteArrayInputStream stream(c.file.data(), static_cast<int>(c.file.size()));
+        lang::Ptr<gr::Image> image = context->createImage(stream, c.name);
+        EXPECT_EQ(image->format(), c.held) << c.name;
+
+        clearFrame();
+        image->draw(context.get(), 0.0f, 0.0f, 0, 0, 4, 2, 320.0f, 480.0f);
+        context->present();
+        EXPECT_EQ(pixel(160, 240), gltest::RED) << c.name;
+    }
+}
+
 TEST_F(GL_ContextTest, ATruncatedImageStreamFailsWithoutAnImage) {
     std::vector<std::uint8_t> file = png(16, 16, gltest::RED);
     file.resize(file.size() / 2);
@@ -333,6 +400,7 @@ TEST_F(GL_ContextTest, TheDeviceDrawsTrianglesWithTheFirstPassProgram) {
     shader->setFloat("COLOR_SATURATION", 1.0f);
     shader->setMatrix(gr::Shader::TOTALTM, math::float4x4());
     const std::uint64_t draws = calls(GLFunction::drawArrays);
+    const Stats before = context->statistics();
     ASSERT_EQ(shader->begin(), 1);
     shader->beginPass(0);
     device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, 2, format,
@@ -340,6 +408,10 @@ TEST_F(GL_ContextTest, TheDeviceDrawsTrianglesWithTheFirstPassProgram) {
     shader->endPass();
     shader->end();
     EXPECT_EQ(calls(GLFunction::drawArrays) - draws, 1u);
+    // The device's draws count with every other draw of the context.
+    EXPECT_EQ(counter(Stats::DRAW_CALLS) - before[Stats::DRAW_CALLS], 1);
+    EXPECT_EQ(counter(Stats::TRIANGLES) - before[Stats::TRIANGLES], 2);
+    EXPECT_EQ(counter(Stats::VERTICES) - before[Stats::VERTICES], 6);
     EXPECT_EQ(pixel(10, 10), (Bytes{0, 0, 255, 255}));
     EXPECT_EQ(pixel(300, 470), (Bytes{0, 0, 255, 255}));
 }
@@ -391,4 +463,38 @@ TEST_F(GL_ContextTest, ShadowedTexturesLeaveTheContextsListWhenDestroyed) {
     // A texture that outlives its context no longer reaches it.
     shadowing = nullptr;
     kept = nullptr;
+}
+
+TEST_F(GL_ContextTest, ObjectsThatOutliveTheirContextNeverReachIt) {
+    clearFrame();
+    lang::Ptr<gr::Image> image =
+        context->createImage(8, 8, 0, img::SurfaceFormat::A8B8G8R8, Context::USAGE_DEFAULT);
+    lang::Ptr<gr::Texture> texture = context->createTexture(4, 4, 0, img::SurfaceFormat::A8B8G8R8, 0);
+    lang::Ptr<gr::Shader> shader = context->createShader("data/shaders/gles2/2d-sprite", 0);
+    lang::Ptr<gr::Primitive> primitive = context->createPrimitive(
+        gr::Primitive::PRIM_TRIANGLES, gr::VertexFormat().addPosition(gr::VertexFormat::DF_FLOAT3), 3, 0,
+        Context::USAGE_DEFAULT);
+    // A batch of the image is pending when the context goes.
+    image->draw(context.get(), 0.0f, 0.0f, 0, 0, 8, 8, 8.0f, 8.0f);
+    EXPECT_EQ(image->context(), context.get());
+
+    context = nullptr;
+
+    for (gr::ContextObject* object :
+         {static_cast<gr::ContextObject*>(image.get()), static_cast<gr::ContextObject*>(texture.get()),
+          static_cast<gr::ContextObject*>(shader.get()), static_cast<gr::ContextObject*>(primitive.get()),
+          static_cast<gr::ContextObject*>(image->getTexture())})
+        EXPECT_EQ(object->context(), nullptr);
+    // Drawing and begin() would reach the context's batcher and statistics: they do nothing now.
+    image->draw(nullptr, 0.0f, 0.0f, 0, 0, 8, 8, 8.0f, 8.0f);
+    const math::float2 uvs[4] = {};
+    image->draw(nullptr, 0.0f, 0.0f, 8.0f, 8.0f, uvs);
+    const math::float3 corners[4] = {};
+    image->draw(nullptr, corners, uvs, nullptr);
+    shader->begin();
+    shader->end();
+    image = nullptr;
+    texture = nullptr;
+    shader = nullptr;
+    primitive = nullptr;
 }
