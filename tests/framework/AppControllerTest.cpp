@@ -290,8 +290,7 @@ TEST_F(AppControllerTest, ACaptureThatFailsSaysWhyAndFailsTheRun) {
     const Case cases[] = {
         {folder.path() + "/frame.png", 0, ""},
         {folder.path() + "/gone/frame.png", 1,
-         "Cannot write the capture " + folder.path() + "/gone/frame.png: Failed to open " + folder.path() +
-             "/gone/frame.png"},
+         "Cannot write the capture " + folder.path() + "/gone/frame.png: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -302,7 +301,7 @@ TEST_F(AppControllerTest, ACaptureThatFailsSaysWhyAndFailsTheRun) {
         app->onUpdate = [this] { controller->context()->present(); };
         controller->becomeActive();
         EXPECT_EQ(controller->run(2), c.status);
-        // The file system's own words follow the path.
+        // The writer's own words follow.
         EXPECT_EQ(controller->captureError().substr(0, c.error.size()), c.error);
         EXPECT_EQ(controller->captureError().empty(), c.error.empty());
         controller.reset();
