@@ -19,7 +19,9 @@ endforeach()
 install(TARGETS ${zelmar_targets} EXPORT ZelmarTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/engine/include/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+foreach(include_dir IN LISTS ZELMAR_INCLUDE_DIRS)
+  install(DIRECTORY "${include_dir}/" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endforeach()
 # The effects the render context draws with; Zelmar_SHADER_DIR names their folder.
 set(ZELMAR_SHADER_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/zelmar/shaders)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/shaders/" DESTINATION ${ZELMAR_SHADER_INSTALL_DIR})

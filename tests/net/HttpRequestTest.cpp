@@ -1,6 +1,7 @@
 #include "net/LoopbackServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -164,6 +165,36 @@ TEST_F(HttpRequestTest, FollowsRedirectsToTheFinalResponse) {
     EXPECT_TRUE(contains(response.headers, "X-Step: final"));
     EXPECT_FALSE(contains(response.headers, "X-Step: first"));
     EXPECT_FALSE(contains(response.headers, "X-Step: second"));
+}
+
+TEST_F(HttpRequestTest, WithoutFollowingReturnsTheRedirectItself) {
+    m_request->setFollowRedirects(false);
+    const net::HttpResponse response = m_request->get(url("/redirect/first"));
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.url, url("/redirect/first"));
+    EXPECT_TRUE(contains(response.headers, "X-Step: first"));
+    EXPECT_TRUE(contains(response.headers, "Location: /redirect/second"));
+}
+
+TEST(HttpRequestRawTest, ACancelFlagEndsAnExchangeThatWaitsForASilentServer) {
+    nettest::RawServer silent;
+    std::atomic<bool> cancel{false};
+    lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
+    request->setConnectionTimeout(30000);
+    request->setCancelFlag(&cancel);
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(messageOf<net::HttpRequestException>([&] { request->get(silent.url("/")); }),
+              "HTTP request was cancelled");
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // A flag already set stops the next exchange before it connects.
+    EXPECT_EQ(messageOf<net::HttpRequestException>([&] { request->get(silent.url("/")); }),
+              "HTTP request was cancelled");
 }
 
 TEST_F(HttpRequestTest, RefusesEverySchemeButHttpAndHttps) {

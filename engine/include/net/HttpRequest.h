@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <lang/FastDelegate.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
@@ -11,7 +12,7 @@ namespace net {
 /// A blocking HTTP client: each of get(), post() and del() performs one whole exchange on the calling
 /// thread and returns its net::HttpResponse.
 ///
-/// Redirects are followed; cookies go to and come from one store shared by the whole process; only http
+/// Redirects are followed unless setFollowRedirects(false); cookies go to and come from one store shared by the whole process; only http
 /// and https URLs are fetched (also as redirect targets), and TLS peers are always verified. Any HTTP
 /// status is a normal response: only a failed transport, and a 200 answer with neither headers nor body,
 /// throw net::HttpRequestException.
@@ -45,6 +46,15 @@ public:
     /// Bounds the whole exchange, connection included, to `milliseconds`; 0 or less means the default
     /// of 60000 ms.
     void setConnectionTimeout(int milliseconds);
+
+    /// Whether redirects are followed (the default). Without, a redirect comes back as the response, with
+    /// its status and its "Location" header line.
+    void setFollowRedirects(bool follow);
+
+    /// Lets another thread stop the exchange: once `*flag` is true, the exchange ends within about a second
+    /// (connecting and waiting included) and throws net::HttpRequestException "HTTP request was cancelled".
+    /// The flag must outlive the exchange; null (the default) means none.
+    void setCancelFlag(const std::atomic<bool>* flag);
 
     /// Hands the body bytes, chunk by chunk, to `f` instead of collecting them in the response body. A
     /// return other than the chunk's length aborts the request; an exception thrown by `f` aborts it and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <net/HttpRequest.h>
 #include <net/HttpResponse.h>
@@ -22,6 +23,10 @@ struct HttpExchange {
     std::map<std::string, std::string> headers;
     /// Takes the body bytes instead of the response when set.
     HttpRequest::ReceiveFunction receiveFunction;
+    /// Whether redirects are followed; without, a redirect is the final response.
+    bool followRedirects = true;
+    /// Ends the exchange once it reads true; null for none.
+    const std::atomic<bool>* cancelFlag = nullptr;
 };
 
 /// Performs `exchange` on the calling thread through the platform's HTTP transport and fills `response`

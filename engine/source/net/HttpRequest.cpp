@@ -32,6 +32,8 @@ public:
         exchange.timeoutMillis = static_cast<long>(timeout > 0.0f ? timeout : DEFAULT_TIMEOUT_MILLIS);
         exchange.headers = headers;
         exchange.receiveFunction = receiveFunction;
+        exchange.followRedirects = followRedirects;
+        exchange.cancelFlag = cancelFlag;
 
         HttpResponse response;
         const std::string error = detail::perform(exchange, response);
@@ -48,6 +50,8 @@ public:
     /// Lower-case names to values.
     std::map<std::string, std::string> headers;
     ReceiveFunction receiveFunction;
+    bool followRedirects = true;
+    const std::atomic<bool>* cancelFlag = nullptr;
 };
 
 HttpRequest::HttpRequest() : m_impl(new Impl) {}
@@ -63,6 +67,14 @@ void HttpRequest::setHeader(const std::string& line) {
 
 void HttpRequest::setConnectionTimeout(int milliseconds) {
     m_impl->timeout = static_cast<float>(milliseconds);
+}
+
+void HttpRequest::setFollowRedirects(bool follow) {
+    m_impl->followRedirects = follow;
+}
+
+void HttpRequest::setCancelFlag(const std::atomic<bool>* flag) {
+    m_impl->cancelFlag = flag;
 }
 
 void HttpRequest::setReceiveFunction(const ReceiveFunction& f) {

@@ -66,6 +66,13 @@ public:
         return CURL_WRITEFUNC_ERROR;
     }
 
+    /// libcurl's progress callback, called at least once a second while the transfer lasts: a set cancel
+    /// flag ends the transfer.
+    static int progress(void* transferData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+        const std::atomic<bool>* flag = static_cast<Transfer*>(transferData)->m_exchange.cancelFlag;
+        return flag != nullptr && flag->load() ? 1 : 0;
+    }
+
     bool abortedByCallback = false;
     std::exception_ptr exception;
 
@@ -117,7 +124,8 @@ bool configure(CURL* easy, const HttpExchange& exchange, const curl_slist* heade
                       set(easy, CURLOPT_PROTOCOLS_STR, "http,https") &&
                       set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
                       set(easy, CURLOPT_SSL_VERIFYPEER, 1L) && set(easy, CURLOPT_SSL_VERIFYHOST, 2L) &&
-                      set(easy, CURLOPT_FOLLOWLOCATION, 1L) && set(easy, CURLOPT_MAXREDIRS, 20L) &&
+                      set(easy, CURLOPT_FOLLOWLOCATION, exchange.followRedirects ? 1L : 0L) &&
+                      set(easy, CURLOPT_MAXREDIRS, 20L) &&
                       set(easy, CURLOPT_TIMEOUT_MS, exchange.timeoutMillis) &&
                       set(easy, CURLOPT_SHARE, sharedCookieStore()) && set(easy, CURLOPT_COOKIEFILE, "") &&
                       set(easy, CURLOPT_ACCEPT_ENCODING, "") && set(easy, CURLOPT_HTTPHEADER, headers) &&
@@ -125,6 +133,10 @@ bool configure(CURL* easy, const HttpExchange& exchange, const curl_slist* heade
                       set(easy, CURLOPT_HEADERDATA, &transfer) &&
                       set(easy, CURLOPT_WRITEFUNCTION, &Transfer::callback<&Transfer::takeBody>) &&
                       set(easy, CURLOPT_WRITEDATA, &transfer) && set(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (exchange.cancelFlag != nullptr)
+        configured = configured && set(easy, CURLOPT_NOPROGRESS, 0L) &&
+                     set(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress) &&
+                     set(easy, CURLOPT_XFERINFODATA, &transfer);
     switch (exchange.method) {
     case Method::Get:
         break;
@@ -154,7 +166,11 @@ std::string perform(const HttpExchange& exchange, HttpResponse& response) {
         !configure(easy.get(), exchange, headers.get(), transfer, errorBuffer))
         return "Unable to create a URL Connection";
 
-    const CURLcode result = curl_easy_perform(easy.get());
+    const CURLcode result =
+        exchange.cancelFlag != nullptr && exchange.cancelFlag->load() ? CURLE_ABORTED_BY_CALLBACK
+                                                                      : curl_easy_perform(easy.get());
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return "HTTP request was cancelled";
     if (transfer.exception)
         std::rethrow_exception(transfer.exception);
     if (transfer.abortedByCallback)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace nimbl {
+
+/// The signature that proves a login comes from this client without sending the client secret.
+///
+/// For each login a fresh salt (the SHA-1 of a random UUID, 40 upper-case hexadecimal digits) is drawn; the
+/// key is the client secret's bytes followed by the salt's 20 bytes, hashed with SHA-1 as many times as the
+/// setting "keyDerivationIterations" says (nimbl::CloudSettings); the signature is the HMAC-SHA1 of the client
+/// id under that key, as 40 upper-case hexadecimal digits. The server, which knows the secret, repeats it.
+///
+/// ```
+/// auto [signature, salt] = nimbl::StringProtector::createSignature(secret, clientId);
+/// ```
+///
+/// All operations are static and safe on any thread. Strings are byte strings.
+class StringProtector {
+public:
+    /// (signature, salt) for a fresh salt. @throws nimbl::CloudServiceException when the iteration count
+    /// setting is missing or malformed.
+    static std::pair<std::string, std::string> createSignature(const std::string& secret, const std::string& clientId);
+
+    /// A new salt: the SHA-1 of a new random UUID as 40 upper-case hexadecimal digits.
+    static std::string createRandomSaltBase16();
+
+    /// The signature for the salt `saltHex` (40 upper-case hexadecimal digits).
+    /// @throws lang::Exception when `saltHex` is not hexadecimal; nimbl::CloudServiceException as above.
+    static std::string createSignatureWithSalt(const std::string& secret, const std::string& clientId,
+                                               const std::string& saltHex);
+
+    /// The 20 raw bytes of runHMAC_SHA1(runSHA1ICTimes(secret + salt, iterations), message).
+    static std::string createProtection(const std::string& secret, const std::string& salt,
+                                        const std::string& message, int iterations);
+
+    /// `data` replaced `times` times by its 20-byte SHA-1 digest; `data` itself for 0 or less.
+    static std::string runSHA1ICTimes(const std::string& data, int times);
+
+    /// The 20 raw bytes of HMAC-SHA1 of `message` under `key`.
+    static std::string runHMAC_SHA1(const std::string& key, const std::string& message);
+};
+
+} // namespace nimbl

@@ -1,0 +1,67 @@
+#include "cloud/UrlParts.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <curl/curl.h>
+#include <memory>
+
+namespace nimbl::detail {
+
+namespace {
+
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+/// One part of a parsed URL, lower-cased; empty when it has none.
+std::string part(CURLU* url, CURLUPart which, unsigned int flags) {
+    char* text = nullptr;
+    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || text == nullptr)
+        return {};
+    std::string value(text);
+    curl_free(text);
+    for (char& c : value)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value;
+}
+
+} // namespace
+
+std::optional<UrlOrigin> originOf(const std::string& url) {
+    UrlHandle handle(curl_url(), curl_url_cleanup);
+    if (!handle || url.find('\0') != std::string::npos ||
+        curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    UrlOrigin origin{part(handle.get(), CURLUPART_SCHEME, 0), part(handle.get(), CURLUPART_HOST, 0),
+                     part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+    if (origin.scheme.empty() || origin.host.empty())
+        return std::nullopt;
+    return origin;
+}
+
+std::string resolveUrl(const std::string& base, const std::string& reference) {
+    UrlHandle handle(curl_url(), curl_url_cleanup);
+    if (!handle || base.find('\0') != std::string::npos || reference.find('\0') != std::string::npos ||
+        curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(handle.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK)
+        return {};
+    char* text = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr)
+        return {};
+    std::string resolved(text);
+    curl_free(text);
+    return resolved;
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost")
+        return true;
+    std::string bare = host;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr(1, bare.size() - 2);
+    in_addr v4{};
+    if (inet_pton(AF_INET, bare.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, bare.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+} // namespace nimbl::detail
