@@ -6,19 +6,22 @@ namespace nimbl {
 
 namespace {
 
-/// For each byte, 0 when it stays as it is, else 1.
-const std::array<unsigned char, 256> ESCAPED_BYTES = [] {
+constexpr char UNRESERVED[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~";
+
+/// For each byte, 0 when it stays as it is, else 1. Built at compile time, so that it is complete before any
+/// code runs, static initialisers of other files included.
+constexpr std::array<unsigned char, 256> ESCAPED_BYTES = [] {
     std::array<unsigned char, 256> escaped{};
-    escaped.fill(1);
-    for (const char c : Utils::RFC_unreserved_chars)
-        escaped[static_cast<unsigned char>(c)] = 0;
+    for (unsigned char& byte : escaped)
+        byte = 1;
+    for (const char* c = UNRESERVED; *c != '\0'; ++c)
+        escaped[static_cast<unsigned char>(*c)] = 0;
     return escaped;
 }();
 
 } // namespace
 
-const std::string Utils::RFC_unreserved_chars =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~";
+const std::string Utils::RFC_unreserved_chars = UNRESERVED;
 
 std::string Utils::uint64_to_string(unsigned long long value) {
     return std::to_string(value);
