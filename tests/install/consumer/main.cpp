@@ -1,6 +1,8 @@
 // Proves that an installed engine is usable from another project: it interns a
-// name, formats a message, composes two transforms and compiles a built-in
-// effect read from the installed shader folder.
+// name, formats a message, composes two transforms, compiles a built-in
+// effect read from the installed shader folder and percent-encodes a form with
+// the cloud client.
+#include <cloud/FormData.h>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -49,6 +51,12 @@ int main() {
         return 1;
     }
     if (!drawWithTheInstalledShaders()) {
+        return 1;
+    }
+    nimbl::FormData form;
+    form.append("client id", "a/b");
+    if (form.to_url_encoded_string() != "client%20id=a%2Fb") {
+        std::fprintf(stderr, "unexpected form: %s\n", form.to_url_encoded_string().c_str());
         return 1;
     }
     std::puts(text.c_str());

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 namespace nimbl::crypto {
 
@@ -12,43 +13,59 @@ inline std::uint32_t rotateLeft(std::uint32_t x, int n) {
 }
 
 inline std::uint32_t loadBigEndian(const unsigned char* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return __builtin_bswap32(word);
 }
 
-inline std::uint32_t choose(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return d ^ (b & (c ^ d));
-}
-
-inline std::uint32_t parity(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return b ^ c ^ d;
-}
-
-inline std::uint32_t majority(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return (b & c) | (d & (b | c));
-}
-
-/// Word t of the message schedule, kept in a ring of 16 and extended as the steps reach it.
-inline std::uint32_t scheduleWord(std::uint32_t (&w)[16], int t) {
-    if (t >= 16)
-        w[t & 15] = rotateLeft(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
-    return w[t & 15];
-}
-
-/// Steps t to t + 4 of one round function. Each step names the five variables one place further on, so
-/// they are back in place after the fifth and nothing is moved.
-template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t), std::uint32_t K>
-inline void fiveSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, std::uint32_t& e,
-                      std::uint32_t (&w)[16], int t) {
-    e += rotateLeft(a, 5) + F(b, c, d) + K + scheduleWord(w, t);
+/// Step T of the 80, with the five variables named as this step sees them. Word T of the message schedule
+/// is kept in a ring of 16 and made as the step reaches it. Every index is a constant, so that the whole
+/// compression unrolls into straight code.
+template <int T>
+inline void step(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d, std::uint32_t& e,
+                 std::uint32_t (&w)[16]) {
+    std::uint32_t word;
+    if constexpr (T < 16) {
+        word = w[T];
+    } else {
+        word = rotateLeft(w[(T - 3) & 15] ^ w[(T - 8) & 15] ^ w[(T - 14) & 15] ^ w[T & 15], 1);
+        w[T & 15] = word;
+    }
+    std::uint32_t f;
+    std::uint32_t k;
+    if constexpr (T < 20) {
+        f = d ^ (b & (c ^ d)); // choose
+        k = 0x5A827999;
+    } else if constexpr (T < 40) {
+        f = b ^ c ^ d; // parity
+        k = 0x6ED9EBA1;
+    } else if constexpr (T < 60) {
+        f = (b & c) | (d & (b | c)); // majority
+        k = 0x8F1BBCDC;
+    } else {
+        f = b ^ c ^ d;
+        k = 0xCA62C1D6;
+    }
+    e += rotateLeft(a, 5) + f + k + word;
     b = rotateLeft(b, 30);
-    d += rotateLeft(e, 5) + F(a, b, c) + K + scheduleWord(w, t + 1);
-    a = rotateLeft(a, 30);
-    c += rotateLeft(d, 5) + F(e, a, b) + K + scheduleWord(w, t + 2);
-    e = rotateLeft(e, 30);
-    b += rotateLeft(c, 5) + F(d, e, a) + K + scheduleWord(w, t + 3);
-    d = rotateLeft(d, 30);
-    a += rotateLeft(b, 5) + F(c, d, e) + K + scheduleWord(w, t + 4);
-    c = rotateLeft(c, 30);
+}
+
+/// Steps T to T + 4. Instead of moving the variables along after each step, every step names them one place
+/// further on, so they are back in place after the fifth.
+template <int T>
+inline void fiveSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, std::uint32_t& e,
+                      std::uint32_t (&w)[16]) {
+    step<T>(a, b, c, d, e, w);
+    step<T + 1>(e, a, b, c, d, w);
+    step<T + 2>(d, e, a, b, c, w);
+    step<T + 3>(c, d, e, a, b, w);
+    step<T + 4>(b, c, d, e, a, w);
+}
+
+template <int... T>
+inline void allSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, std::uint32_t& e,
+                     std::uint32_t (&w)[16], std::integer_sequence<int, T...>) {
+    (fiveSteps<5 * T>(a, b, c, d, e, w), ...);
 }
 
 } // namespace
@@ -82,14 +99,7 @@ void CSHA1::Transform(const unsigned char* block) {
     for (int i = 0; i < 16; ++i)
         w[i] = loadBigEndian(block + 4 * i);
     std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
-    for (int t = 0; t < 20; t += 5)
-        fiveSteps<choose, 0x5A827999>(a, b, c, d, e, w, t);
-    for (int t = 20; t < 40; t += 5)
-        fiveSteps<parity, 0x6ED9EBA1>(a, b, c, d, e, w, t);
-    for (int t = 40; t < 60; t += 5)
-        fiveSteps<majority, 0x8F1BBCDC>(a, b, c, d, e, w, t);
-    for (int t = 60; t < 80; t += 5)
-        fiveSteps<parity, 0xCA62C1D6>(a, b, c, d, e, w, t);
+    allSteps(a, b, c, d, e, w, std::make_integer_sequence<int, 16>());
     m_state[0] += a;
     m_state[1] += b;
     m_state[2] += c;
