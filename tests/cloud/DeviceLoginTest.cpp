@@ -52,7 +52,12 @@ TEST_F(DeviceLoginTest, PostsTheSignedFormThenFetchesAndCachesTheConfiguration) 
     EXPECT_FALSE(identity->isLoggedIn());
     EXPECT_FALSE(identity->isServiceAvailable("ads"));
 
+    support::LogCapture log;
     identity->login();
+    for (const lang::log::Event& record : log.records) {
+        for (const std::string& secret : {std::string(SECRET), std::string(CLIENT_ID), std::string("access-1")})
+            EXPECT_EQ(record.message.find(secret), std::string::npos) << record.message;
+    }
 
     const std::vector<cloudtest::Received> logins = m_server.logins();
     ASSERT_EQ(logins.size(), 1u);
