@@ -9,7 +9,6 @@
 #include <pf/DeviceID.h>
 #include <pf/DeviceInfo.h>
 #include <pf/InstallationID.h>
-#include <regex>
 #include <support/LogCapture.h>
 #include <thread>
 #include <util/RegistryAccessor.h>
@@ -39,6 +38,17 @@ std::pair<std::string, int> failureOf(Action action) {
     return {"no exception", 0};
 }
 
+/// The 40 hexadecimal digits of the form's "clientSalt" pair; empty when there are none.
+std::string saltOf(const std::string& body) {
+    const std::string::size_type at = body.find("&clientSalt=");
+    if (at == std::string::npos)
+        return {};
+    const std::string salt = body.substr(at + 12, 41);
+    const bool wellFormed = salt.size() == 41 && salt.back() == '&' &&
+                            salt.find_first_not_of("0123456789ABCDEF") == 40;
+    return wellFormed ? salt.substr(0, 40) : std::string();
+}
+
 std::int64_t g_fakeNow = 1'900'000'000;
 
 std::int64_t fakeClock() {
@@ -62,14 +72,14 @@ TEST_F(DeviceLoginTest, PostsTheSignedFormThenFetchesAndCachesTheConfiguration) 
     const std::vector<cloudtest::Received> logins = m_server.logins();
     ASSERT_EQ(logins.size(), 1u);
     const std::string& body = logins[0].body;
-    std::smatch salt;
-    ASSERT_TRUE(std::regex_search(body, salt, std::regex("clientSalt=([0-9A-F]{40})&"))) << body;
+    const std::string salt = saltOf(body);
+    ASSERT_FALSE(salt.empty()) << body;
     lang::Ptr<pf::DeviceInfo> device = new pf::DeviceInfo;
     lang::Ptr<pf::DeviceID> deviceId = new pf::DeviceID;
     const std::pair<std::string, std::string> expectedPairs[] = {
         {"clientId", CLIENT_ID},
-        {"clientSignature", cloudtest::referenceSignature(SECRET, CLIENT_ID, salt[1], ITERATIONS)},
-        {"clientSalt", salt[1]},
+        {"clientSignature", cloudtest::referenceSignature(SECRET, CLIENT_ID, salt, ITERATIONS)},
+        {"clientSalt", salt},
         {"clientVersion", "1.0.0"},
         {"persistentGuid", deviceId->getDeviceIDHash()},
         {"installationId", pf::getInstallationID()},
@@ -121,9 +131,9 @@ TEST_F(DeviceLoginTest, PostsTheSignedFormThenFetchesAndCachesTheConfiguration) 
     identity->login();
     const std::vector<cloudtest::Received> again = m_server.logins();
     ASSERT_EQ(again.size(), 2u);
-    std::smatch secondSalt;
-    ASSERT_TRUE(std::regex_search(again[1].body, secondSalt, std::regex("clientSalt=([0-9A-F]{40})&")));
-    EXPECT_NE(secondSalt[1].str(), salt[1].str());
+    const std::string secondSalt = saltOf(again[1].body);
+    EXPECT_EQ(secondSalt.size(), 40u);
+    EXPECT_NE(secondSalt, salt);
     EXPECT_EQ(identity->getAccessTokenValue(), "access-2");
 }
 
