@@ -2,6 +2,7 @@
 #include "support/ExceptionMessage.h"
 
 #include <game/BitmapFont.h>
+#include <gr/GraphicsException.h>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
@@ -186,6 +187,15 @@ TEST(BitmapFont, LoadingWithoutASheetOrImageThrows) {
     const Bytes bytes = abFile();
     io::ByteArrayInputStream in(bytes.data(), static_cast<int>(bytes.size()));
     EXPECT_THROW(font->load(nullptr, in, false, ""), lang::Exception);
+}
+
+TEST(BitmapFont, LoadingTheImageWithoutARenderContextIsAnError) {
+    lang::Ptr<game::BitmapFont> font = new game::BitmapFont();
+    const Bytes bytes = abFile();
+    io::ByteArrayInputStream in(bytes.data(), static_cast<int>(bytes.size()));
+    const std::string message =
+        support::messageOf<gr::GraphicsException>([&] { font->load(nullptr, in, true, "fonts/ab.dat"); });
+    EXPECT_EQ(message.rfind("No render context to load the image fonts/", 0), 0u) << message;
 }
 
 TEST(BitmapFont, ShortOrOverstatedFilesThrowWithoutCrashing) {

@@ -1,8 +1,11 @@
 #include "ChunkBytes.h"
 #include "SheetFakes.h"
 
+#include <functional>
 #include <game/CompoSpriteSet.h>
 #include <game/SheetLoaderDAT.h>
+#include <game/SheetLoaderJSON.h>
+#include <gr/GraphicsException.h>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
@@ -59,6 +62,36 @@ TEST_F(SheetLoaderDATTest, ReadsSpritesAndTheImageBesideTheFile) {
     EXPECT_EQ(b->getHeight(), 20);
     EXPECT_EQ(b->getPivotX(), 5);
     EXPECT_FLOAT_EQ(b->textureCoordinates()[0].x, 10 / 256.0f);
+}
+
+TEST_F(SheetLoaderDATTest, LoadingASheetWithoutARenderContextIsAnError) {
+    m_bundle.write("sheets/ui.dat", ChunkBytes::file("QZ3D", {spriteChunk("ui.png", {"a"})}));
+    m_bundle.write("sheets/ui.json", R"({"meta": {"app": "Adobe", "image": "ui.png"}, "frames": []})");
+    m_bundle.write("sheets/ui.png", "png");
+    game::SheetLoaderJSON json;
+    const Bytes png{'p', 'n', 'g'};
+    const struct {
+        const char* how;
+        std::function<void()> load;
+        const char* message;
+    } cases[] = {
+        {"binary sheet by name", [&] { m_loader.loadSheet(nullptr, "sheets/ui.dat"); },
+         "No render context to load the image sheets/ui.png"},
+        {"JSON sheet by name", [&] { json.loadSheet(nullptr, "sheets/ui.json"); },
+         "No render context to load the image sheets/ui.png"},
+        {"sheet and image streams",
+         [&] {
+             const Bytes sheet = ChunkBytes::file("QZ3D", {});
+             io::ByteArrayInputStream sheetStream(sheet.data(), static_cast<int>(sheet.size()));
+             io::ByteArrayInputStream imageStream(png.data(), static_cast<int>(png.size()));
+             m_loader.loadSheet(nullptr, sheetStream, imageStream);
+         },
+         "No render context to load the image "},
+    };
+    for (const auto& c : cases) {
+        const std::string message = support::messageOf<gr::GraphicsException>(c.load);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.how << ": " << message;
+    }
 }
 
 TEST_F(SheetLoaderDATTest, EmptyOrForeignFilesGiveEmptySheets) {

@@ -6,6 +6,8 @@
 #include <game/SystemFont.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,20 @@ TEST(LabelPool, HashIsTheDocumentedOne) {
               game::LabelPool::hash("F", 12, 0xFFFFFFFF, "BB", 0));
 }
 
+/// The rows of the frame that hold any pixel brighter than the black background, within columns 0..width.
+std::vector<int> inkedRows(const std::vector<std::uint8_t>& frame, int frameWidth, int width, int height) {
+    std::vector<int> rows;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (frame[(static_cast<std::size_t>(y) * frameWidth + x) * 4] > 64) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
 class SystemFontGLTest : public gltest::ContextGLTest {
 protected:
     void SetUp() override {
@@ -183,6 +199,82 @@ TEST_F(SystemFontGLTest, OldestLabelsLeaveBeyondTheBudget) {
     EXPECT_EQ(pool().usedBytes(), 3 * twoMiB);
 }
 
+TEST_F(SystemFontGLTest, TheLeastRecentlyUsedLabelLeavesFirst) {
+    const game::LabelPool::Text first("f", 1, 0, "first", 0);
+    const game::LabelPool::Text second("f", 1, 0, "second", 0);
+    const game::LabelPool::Text third("f", 1, 0, "third", 0);
+    pool().addLabel(first, label(1024, 512).get());
+    pool().addLabel(second, label(1024, 512).get());
+    ASSERT_NE(pool().use(first, 0), nullptr); // drawn in frame 0: now the most recently used
+    ASSERT_NE(pool().use(second, 1), nullptr);
+    ASSERT_NE(pool().use(first, 2), nullptr);
+    pool().addLabel(third, label(1024, 512).get());
+    EXPECT_NE(pool().find(first), nullptr);
+    EXPECT_EQ(pool().find(second), nullptr);
+    EXPECT_NE(pool().find(third), nullptr);
+}
+
+TEST_F(SystemFontGLTest, WhatTheCurrentFrameDrewStaysOverTheBudget) {
+    const game::LabelPool::Text first("f", 1, 0, "first", 0);
+    const game::LabelPool::Text second("f", 1, 0, "second", 0);
+    const game::LabelPool::Text third("f", 1, 0, "third", 0);
+    const game::LabelPool::Text fourth("f", 1, 0, "fourth", 0);
+    const int twoMiB = 2 * 1024 * 1024;
+    for (const game::LabelPool::Text* key : {&first, &second, &third}) {
+        pool().addLabel(*key, label(1024, 512).get());
+        ASSERT_NE(pool().use(*key, 7), nullptr);
+    }
+    EXPECT_EQ(pool().size(), 3);
+    EXPECT_EQ(pool().usedBytes(), 3 * twoMiB);
+    // The next frame draws the third only: the labels it does not draw make room again.
+    ASSERT_NE(pool().use(third, 8), nullptr);
+    pool().addLabel(fourth, label(1024, 512).get());
+    EXPECT_EQ(pool().find(first), nullptr);
+    EXPECT_EQ(pool().find(second), nullptr);
+    EXPECT_NE(pool().find(third), nullptr);
+    EXPECT_EQ(pool().usedBytes(), 2 * twoMiB);
+}
+
+TEST_F(SystemFontGLTest, AFrameOfManyLabelsStaysCachedAndDrawsFromSharedPages) {
+    lang::Ptr<game::SystemFont> font = dejaVu();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i)
+        texts.push_back("Player " + std::to_string(i) + " scored " + std::to_string(i * 37 % 1000) +
+                        " points");
+    const auto frame = [&] {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            font->drawString(context.get(), texts[i], 0, static_cast<float>(i % 24) * 20, game::Anchor(), 1,
+                             1);
+        context->present();
+    };
+    frame();
+    ASSERT_EQ(pool().size(), 400);
+    EXPECT_GT(pool().usedBytes(), game::LabelPool::BUDGET) << "the frame's labels all stay";
+    const int added = pool().added();
+    const int images = counter(Counter::IMAGES);
+    const int batches = counter(Counter::IMAGE_BATCHES);
+    frame();
+    EXPECT_EQ(pool().added(), added) << "a warm frame renders nothing";
+    EXPECT_EQ(counter(Counter::IMAGES), images);
+    EXPECT_EQ(counter(Counter::IMAGE_BATCHES) - batches, pool().pages()) << "one batch per atlas page";
+    EXPECT_EQ(counter(Counter::IMAGE_QUADS), 800);
+}
+
+TEST_F(SystemFontGLTest, LabelsOfAContextThatWentAreRenderedAgainForTheNextOne) {
+    lang::Ptr<game::SystemFont> font = dejaVu(40);
+    font->drawString(context.get(), "T", 0, 0, game::Anchor(), 1, 1);
+    context->present();
+    const int added = pool().added();
+
+    context = gr::gles2::GL_createContext(320, 480, gr::Context::ORIENTATION_0, &gltest::countPresent);
+    context->setShaderPath("data/shaders/gles2");
+    clearFrame(0xFF000000);
+    font->drawString(context.get(), "T", 0, 0, game::Anchor(), 1, 1);
+    context->present();
+    EXPECT_EQ(pool().added(), added + 1);
+    EXPECT_FALSE(inkedRows(host->readPixels(), host->width(), 40, 60).empty()) << "the T is drawn";
+}
+
 TEST_F(SystemFontGLTest, LastFontEmptiesThePool) {
     lang::Ptr<game::SystemFont> one = dejaVu();
     lang::Ptr<game::SystemFont> two = dejaVu(20);
@@ -201,20 +293,6 @@ TEST_F(SystemFontGLTest, EmptyOrInvalidTextDrawsNothing) {
     font->drawString(context.get(), "abc", 5, 2, 0, 0, game::Anchor(), 1, 1);
     EXPECT_EQ(pool().size(), 0);
     EXPECT_EQ(counter(Counter::IMAGE_QUADS), 0);
-}
-
-/// The rows of the frame that hold any pixel brighter than the black background, within columns 0..width.
-std::vector<int> inkedRows(const std::vector<std::uint8_t>& frame, int frameWidth, int width, int height) {
-    std::vector<int> rows;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (frame[(static_cast<std::size_t>(y) * frameWidth + x) * 4] > 64) {
-                rows.push_back(y);
-                break;
-            }
-        }
-    }
-    return rows;
 }
 
 TEST_F(SystemFontGLTest, LabelIsDrawnUprightWhereTheAnchorSaysAndTheTextIsTop) {

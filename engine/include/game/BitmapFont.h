@@ -52,7 +52,8 @@ public:
     /// without it the glyphs go to the current sheet (setSheet), which must be set.
     /// @throws io::IOException "Malformed QZ3D file: <name>" for sizes or counts beyond the data, and the
     ///         stream's errors for data cut short; lang::Exception when no sheet is set and `loadImage` is
-    ///         false.
+    ///         false; gr::GraphicsException "No render context to load the image <path>" when `loadImage`
+    ///         is true and `context` is null.
     void load(gr::Context* context, io::InputStream& stream, bool loadImage, const std::string& fileName);
 
     /// The sheet glyphs go to when load() is not to load images.

@@ -37,10 +37,12 @@ public:
 
     /// Replaces the image by one the render context makes from `stream`, named by the stream's text. Sprites
     /// made earlier keep their texture coordinates, so load the image first.
-    /// @throws whatever the context or the stream throws; the image is then unchanged.
+    /// @throws gr::GraphicsException "No render context to load the image <name>" when `context` is null,
+    ///         and whatever the context or the stream throws; the image is then unchanged.
     void loadImage(gr::Context* context, io::InputStream& stream);
     /// loadImage of the bundle file `fileName`.
-    /// @throws io::IOException when the file cannot be opened or read.
+    /// @throws gr::GraphicsException "No render context to load the image <fileName>" when `context` is
+    ///         null (before the file is opened); io::IOException when the file cannot be opened or read.
     void loadImage(gr::Context* context, const std::string& fileName);
 
     /// Makes a sprite of this sheet and keeps it under `name`, replacing (and releasing) a sprite of that

@@ -123,7 +123,8 @@ public:
 
     /// Counters 0, the 2D batcher made for this context, no device, texture shadowing off.
     Context();
-    /// Drops the device and the batcher.
+    /// Drops the device and the batcher, then cuts the tie of every GPU object still bound to the context
+    /// (see ContextObject::context()).
     ~Context() override;
 
     Context(const Context&) = delete;
@@ -273,6 +274,10 @@ public:
     Statistics& statistics() { return m_statistics; }
     const Statistics& statistics() const { return m_statistics; }
 
+    /// The number of frames presented so far: caches that keep what the current frame draws (the label
+    /// cache of the system fonts) tell frames apart by it.
+    int presentedFrames() const { return m_presentedFrames; }
+
     /// The one 2D batcher that every 2D draw of the context ends in.
     RenderBatcher* batcher() const { return m_batcher.get(); }
     /// The low-level drawing device; null until the implementation installs one.
@@ -281,12 +286,18 @@ public:
 protected:
     void setTextureShadowingEnabled(bool enabled) { m_textureShadowing = enabled; }
     void setDevice(dev::Device* device) { m_device = device; }
+    /// Implementations call this from present().
+    void countPresentedFrame() { ++m_presentedFrames; }
 
 private:
+    friend class ContextObject;
+
     Statistics m_statistics;
+    ContextObject* m_boundObjects = nullptr; ///< the objects bound to the context, newest first
     lang::Ptr<RenderBatcher> m_batcher;
     lang::Ptr<dev::Device> m_device;
     bool m_textureShadowing = false;
+    int m_presentedFrames = 0;
 };
 
 } // namespace gr

@@ -5,8 +5,14 @@
 
 namespace gr {
 
+class Context;
+
 /// The base of every object a render context creates for the GPU: textures, images, primitives and
-/// shaders. It carries the object's kind and a lock protocol for CPU access to the object's data.
+/// shaders. It carries the object's kind, a lock protocol for CPU access to the object's data, and a tie
+/// to the context that made it.
+///
+/// An object may outlive its context: the context cuts the tie of every object still bound to it when it
+/// goes, and from then on context() answers null and the object never reaches the context again.
 ///
 /// Lock state belongs to the concrete class; the base holds none. Objects are used on the main thread
 /// only.
@@ -54,6 +60,8 @@ public:
     };
 
     explicit ContextObject(ClassId classId) : m_classId(classId) {}
+    /// Cuts the tie to the context, if any.
+    ~ContextObject() override;
 
     ContextObject(const ContextObject&) = delete;
     ContextObject& operator=(const ContextObject&) = delete;
@@ -69,8 +77,22 @@ public:
     /// The kind given to the constructor.
     ClassId classId() const { return m_classId; }
 
+    /// The context the object is bound to; null when it was made without one or once that context went.
+    Context* context() const { return m_context; }
+
+protected:
+    /// Binds the object to `context` (null unbinds it), which tells the object when it goes first.
+    void bindContext(Context* context);
+
 private:
+    friend class Context;
+    void unbindContext();
+
     const ClassId m_classId;
+    Context* m_context = nullptr;
+    // The context's list of bound objects.
+    ContextObject* m_previousBound = nullptr;
+    ContextObject* m_nextBound = nullptr;
 };
 
 /// The union of two lock requests.

@@ -4,6 +4,7 @@
 #include <game/BitmapFont.h>
 #include <game/ChunkReader.h>
 #include <gr/Context.h>
+#include <gr/GraphicsException.h>
 #include <io/BundleInputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/PathName.h>
@@ -76,6 +77,9 @@ void BitmapFont::load(gr::Context* context, io::InputStream& stream, bool loadIm
         const std::string image = in.readString();
         if (loadImage) {
             const std::string path = io::PathName(io::PathName(fileName).parent().path(), image).path();
+            if (!context) {
+                throw gr::GraphicsException(lang::Format("No render context to load the image {0}", path));
+            }
             const lang::Ptr<gr::Image> loaded = context->createImagefromBundle(path);
             setSheet(new SpriteSheet(loaded.get()));
         } else if (!m_sheet) {

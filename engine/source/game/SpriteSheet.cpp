@@ -1,6 +1,8 @@
 #include <game/SpriteSheet.h>
 #include <gr/Context.h>
+#include <gr/GraphicsException.h>
 #include <io/BundleInputStream.h>
+#include <lang/Format.h>
 
 namespace game {
 
@@ -10,12 +12,24 @@ SpriteSheet::~SpriteSheet() {
     }
 }
 
+namespace {
+
+void requireContext(gr::Context* context, const std::string& image) {
+    if (!context) {
+        throw gr::GraphicsException(lang::Format("No render context to load the image {0}", image));
+    }
+}
+
+} // namespace
+
 void SpriteSheet::loadImage(gr::Context* context, io::InputStream& stream) {
+    requireContext(context, stream.toString());
     lang::Ptr<gr::Image> image = context->createImage(stream, stream.toString());
     m_image = image;
 }
 
 void SpriteSheet::loadImage(gr::Context* context, const std::string& fileName) {
+    requireContext(context, fileName);
     io::BundleInputStream stream(fileName);
     loadImage(context, stream);
 }

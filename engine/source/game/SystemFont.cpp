@@ -44,6 +44,7 @@ public:
         ascender = font->ascender();
         descender = font->descender();
         leading = font->lineHeight();
+        m_key = LabelPool::Text(fontName, size, color.getColorAsInt(), std::string(), style);
         ++liveFonts;
     }
 
@@ -77,13 +78,43 @@ public:
 
     void draw(gr::Context* context, const std::string& text, int first, int count, float x, float y,
               Anchor anchor, float scaleX, float scaleY) {
-        std::u32string codes;
-        if (!range(text, first, count, &codes)) {
+        if (text.empty() || !context) {
             return;
         }
-        int w = 0;
-        int h = 0;
-        font->measure(codes, &w, &h);
+        LabelPool& pool = LabelPool::instance();
+        const int frame = context->presentedFrames();
+        // A label is cached only for valid UTF-8, so a hit on the whole text needs no decoding.
+        LabelPool::Label* label = nullptr;
+        std::u32string codes;
+        if (first <= 0 && static_cast<std::size_t>(count) >= text.size()) {
+            label = pool.use(key(text), frame);
+        }
+        if (!label) {
+            if (!range(text, first, count, &codes)) {
+                return;
+            }
+            label = pool.use(key(lang::string::toUTF8string(codes)), frame);
+        }
+        if (label && label->image->context() != context) {
+            pool.clear(); // labels of a context that went, or of another one
+            label = nullptr;
+        }
+        if (!label) {
+            if (codes.empty() && !range(text, first, count, &codes)) {
+                return;
+            }
+            int w = 0;
+            int h = 0;
+            font->measure(codes, &w, &h);
+            if (w <= 0 || h <= 0) {
+                return; // nothing visible to keep
+            }
+            const lang::Ptr<LabelPool::Label> made = render(context, codes, w, h);
+            pool.addLabel(m_key, made.get());
+            label = pool.use(m_key, frame);
+        }
+
+        const int w = label->width;
         switch (anchor.vertical) {
         case Anchor::PIVOT:
             y -= static_cast<float>(leading - descender);
@@ -102,37 +133,33 @@ public:
         } else if (anchor.horizontal == Anchor::HCENTER) {
             x -= static_cast<float>(w >> 1);
         }
-
-        const LabelPool::Text key(fontName, size, color.getColorAsInt(), lang::string::toUTF8string(codes),
-                                  style);
-        LabelPool& pool = LabelPool::instance();
-        LabelPool::Label* label = pool.find(key);
-        if (!label) {
-            if (w <= 0 || h <= 0) {
-                return; // nothing visible to keep
-            }
-            const lang::Ptr<LabelPool::Label> made = render(context, codes, w, h);
-            pool.addLabel(key, made.get());
-            label = made.get();
-        }
         label->image->draw(context, static_cast<float>(static_cast<int>(x) - label->offsetX),
-                           static_cast<float>(static_cast<int>(y) - label->offsetY), 0, 0, label->width,
-                           label->height, static_cast<float>(label->width) * scaleX,
+                           static_cast<float>(static_cast<int>(y) - label->offsetY), label->x, label->y,
+                           label->width, label->height, static_cast<float>(label->width) * scaleX,
                            static_cast<float>(label->height) * scaleY);
     }
 
+    /// The cache key of `drawn` in this font, kept in one reused record.
+    const LabelPool::Text& key(const std::string& drawn) {
+        m_key.text.assign(drawn);
+        m_key.hash = LabelPool::hash(m_key.fontName, m_key.size, m_key.color, m_key.text, m_key.style);
+        return m_key;
+    }
+
+    /// A label of `codes`, w x h pixels, in an atlas page of the context, uploaded with its clear border.
     lang::Ptr<LabelPool::Label> render(gr::Context* context, const std::u32string& codes, int w, int h) {
         const img::SurfaceFormat format(img::SurfaceFormat::A8B8G8R8);
-        const int pitch = format.getMemoryUsage(w, 1);
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(format.getMemoryUsage(w, h)), 0);
-        font->draw(codes, pixels.data(), w, h, pitch, color.r, color.g, color.b, color.a);
+        const int border = LabelPool::border();
+        const int boxWidth = w + 2 * border;
+        const int boxHeight = h + 2 * border;
+        const int pitch = format.getMemoryUsage(boxWidth, 1);
+        m_pixels.assign(static_cast<std::size_t>(format.getMemoryUsage(boxWidth, boxHeight)), 0);
+        font->draw(codes, m_pixels.data() + pitch * border + format.getMemoryUsage(border, 1), w, h, pitch,
+                   color.r, color.g, color.b, color.a);
 
-        lang::Ptr<LabelPool::Label> label = new LabelPool::Label();
-        label->image = context->createImage(w, h, 0, format, gr::Context::USAGE_DEFAULT);
-        label->width = label->image->width();
-        label->height = label->image->height();
-        label->image->blt(0, 0, pixels.data(), label->image->format().getMemoryUsage(label->width, 1), 0,
-                          label->width, label->height, format);
+        lang::Ptr<LabelPool::Label> label = LabelPool::instance().makeLabel(context, w, h);
+        label->image->blt(label->x - border, label->y - border, m_pixels.data(), pitch, 0, boxWidth,
+                          boxHeight, format);
         return label;
     }
 
@@ -144,6 +171,10 @@ public:
     int descender = 0;
     int leading = 0;
     std::unique_ptr<detail::TextRasterizer> font;
+
+private:
+    LabelPool::Text m_key;
+    std::vector<std::uint8_t> m_pixels; ///< the staging buffer of the labels rendered
 };
 
 SystemFont::SystemFont(gr::Context*, const std::string& fontName, int size, const gr::Color& color, int style)

@@ -10,6 +10,9 @@ Context::Context() : m_batcher(new RenderBatcher(this)) {}
 Context::~Context() {
     m_device = nullptr;
     m_batcher = nullptr;
+    // What outlives the context must never reach it again.
+    while (m_boundObjects)
+        m_boundObjects->unbindContext();
 }
 
 void Context::hibernateContext() {}

@@ -3,6 +3,7 @@
 #include "io/TestFiles.h"
 #include "support/ExceptionMessage.h"
 
+#include <fstream>
 #include <gr/gles2/GL_Texture.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
@@ -99,6 +100,40 @@ TEST_F(GL_ContextCaptureTest, RepeatedImageCapturesReuseTheScratchImage) {
 
 TEST_F(GL_ContextCaptureTest, AnUnwritableFileFailsWithTheStreamsError) {
     EXPECT_THROW(context->capture(folder / "missing/shot.png"), io::IOException);
+}
+
+TEST_F(GL_ContextCaptureTest, AFailedCaptureLeavesTheExistingFileAsItWas) {
+    const std::string name = folder / "shot.bmp"; // a format the writers do not write
+    {
+        std::ofstream earlier(name, std::ios::binary);
+        earlier << "an earlier shot";
+    }
+    clearFrame();
+    EXPECT_THROW(context->capture(name), io::IOException);
+    std::string kept(64, '\0');
+    std::ifstream(name, std::ios::binary).read(&kept[0], 64);
+    EXPECT_EQ(kept.c_str(), std::string("an earlier shot"));
+    EXPECT_FALSE(std::ifstream(name + ".tmp").good()) << "the temporary file is removed";
+}
+
+TEST_F(GL_ContextCaptureTest, ASuccessfulCaptureReplacesTheExistingFile) {
+    const std::string name = folder / "shot.png";
+    {
+        std::ofstream earlier(name, std::ios::binary);
+        earlier << "an earlier shot";
+    }
+    clearFrame(0xFF0000FF);
+    context->capture(name);
+    EXPECT_EQ(readPng(name).at(0, 0), (Bytes{0, 0, 255, 255}));
+    EXPECT_FALSE(std::ifstream(name + ".tmp").good());
+}
+
+TEST_F(GL_ContextCaptureTest, CapturesAreOpaqueWhateverTheBackBufferAlphaHolds) {
+    clearFrame();
+    context->fillRect2D(0x80FF0000, 0, 0, 320, 480, Context::BLEND_AUTO); // translucent red over white
+    context->present();
+    context->capture(folder / "shot.png");
+    EXPECT_EQ(readPng(folder / "shot.png").at(10, 10), (Bytes{255, 127, 127, 255}));
 }
 
 } // namespace

@@ -332,6 +332,7 @@ TEST_F(GL_ContextTest, TheDeviceDrawsTrianglesWithTheFirstPassProgram) {
     shader->setFloat("COLOR_SATURATION", 1.0f);
     shader->setMatrix(gr::Shader::TOTALTM, math::float4x4());
     const std::uint64_t draws = calls(GLFunction::drawArrays);
+    const Stats before = context->statistics();
     ASSERT_EQ(shader->begin(), 1);
     shader->beginPass(0);
     device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, 2, format,
@@ -339,6 +340,10 @@ TEST_F(GL_ContextTest, TheDeviceDrawsTrianglesWithTheFirstPassProgram) {
     shader->endPass();
     shader->end();
     EXPECT_EQ(calls(GLFunction::drawArrays) - draws, 1u);
+    // The device's draws count with every other draw of the context.
+    EXPECT_EQ(counter(Stats::DRAW_CALLS) - before[Stats::DRAW_CALLS], 1);
+    EXPECT_EQ(counter(Stats::TRIANGLES) - before[Stats::TRIANGLES], 2);
+    EXPECT_EQ(counter(Stats::VERTICES) - before[Stats::VERTICES], 6);
     EXPECT_EQ(pixel(10, 10), (Bytes{0, 0, 255, 255}));
     EXPECT_EQ(pixel(300, 470), (Bytes{0, 0, 255, 255}));
 }
@@ -373,4 +378,38 @@ TEST_F(GL_ContextTest, ShadowedTexturesLeaveTheContextsListWhenDestroyed) {
     // A texture that outlives its context no longer reaches it.
     shadowing = nullptr;
     kept = nullptr;
+}
+
+TEST_F(GL_ContextTest, ObjectsThatOutliveTheirContextNeverReachIt) {
+    clearFrame();
+    lang::Ptr<gr::Image> image =
+        context->createImage(8, 8, 0, img::SurfaceFormat::A8B8G8R8, Context::USAGE_DEFAULT);
+    lang::Ptr<gr::Texture> texture = context->createTexture(4, 4, 0, img::SurfaceFormat::A8B8G8R8, 0);
+    lang::Ptr<gr::Shader> shader = context->createShader("data/shaders/gles2/2d-sprite", 0);
+    lang::Ptr<gr::Primitive> primitive = context->createPrimitive(
+        gr::Primitive::PRIM_TRIANGLES, gr::VertexFormat().addPosition(gr::VertexFormat::DF_FLOAT3), 3, 0,
+        Context::USAGE_DEFAULT);
+    // A batch of the image is pending when the context goes.
+    image->draw(context.get(), 0.0f, 0.0f, 0, 0, 8, 8, 8.0f, 8.0f);
+    EXPECT_EQ(image->context(), context.get());
+
+    context = nullptr;
+
+    for (gr::ContextObject* object :
+         {static_cast<gr::ContextObject*>(image.get()), static_cast<gr::ContextObject*>(texture.get()),
+          static_cast<gr::ContextObject*>(shader.get()), static_cast<gr::ContextObject*>(primitive.get()),
+          static_cast<gr::ContextObject*>(image->getTexture())})
+        EXPECT_EQ(object->context(), nullptr);
+    // Drawing and begin() would reach the context's batcher and statistics: they do nothing now.
+    image->draw(nullptr, 0.0f, 0.0f, 0, 0, 8, 8, 8.0f, 8.0f);
+    const math::float2 uvs[4] = {};
+    image->draw(nullptr, 0.0f, 0.0f, 8.0f, 8.0f, uvs);
+    const math::float3 corners[4] = {};
+    image->draw(nullptr, corners, uvs, nullptr);
+    shader->begin();
+    shader->end();
+    image = nullptr;
+    texture = nullptr;
+    shader = nullptr;
+    primitive = nullptr;
 }

@@ -144,6 +144,19 @@ TEST_F(GLTextureTest, WithNonPowerOfTwoSupportSuchTexturesKeepTheDefaultWrapAndT
     EXPECT_EQ(glErrors(), 0);
 }
 
+TEST_F(GLTextureTest, ARenderTargetStartsClearedWholeWhateverTheScissorBox) {
+    GL_State::enable(GL_SCISSOR_TEST);
+    GL_State::scissor(0, 0, 2, 2, false);
+    lang::Ptr<GL_Texture> target = new GL_Texture(nullptr, 16, 8, 0, SurfaceFormat::A8B8G8R8, 8);
+    const Bytes pixels = gltest::readTexture(target->textureName(), 16, 8);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(Bytes(pixels.begin() + i, pixels.begin() + i + 4), (Bytes{255, 0, 255, 0}))
+            << "pixel " << i / 4;
+    EXPECT_TRUE(GL_State::sm_current.isEnabled(GL_SCISSOR_TEST)) << "the scissor test of the frame stays on";
+    EXPECT_TRUE(gl().isEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(glErrors(), 0);
+}
+
 TEST_F(GLTextureTest, ARenderTargetStartsClearedToMagentaWithoutAlpha) {
     GLuint frame = host->framebuffer();
     lang::Ptr<GL_Texture> target = new GL_Texture(nullptr, 16, 8, 0, SurfaceFormat::A8B8G8R8, 8);
@@ -441,4 +454,18 @@ TEST_F(GLTextureTest, AnUnsupportedFormatIsRefusedAtCreationAndUpload) {
     EXPECT_EQ(support::messageOf<gr::GraphicsException>(
                   [&] { texture->blt(0, 0, pixels.data(), 16, 0, 4, 4, SurfaceFormat::X8R8G8B8); }),
               "Unsupported texture format: X8R8G8B8");
+}
+
+TEST_F(GLTextureTest, UploadsAndDeletionsNeverWaitForTheDriver) {
+    CallCounter calls;
+    const Bytes pixels(8 * 8 * 4, 0x7F);
+    for (int i = 0; i < 10; ++i) {
+        lang::Ptr<GL_Texture> texture = new GL_Texture(nullptr, 8, 8, 0, SurfaceFormat::A8B8G8R8, 0);
+        texture->blt(0, 0, pixels.data(), 8 * 4, 0, 8, 8, SurfaceFormat::A8B8G8R8);
+        texture->blt(2, 2, pixels.data(), 8 * 4, 0, 4, 4, SurfaceFormat::A8B8G8R8);
+    }
+    EXPECT_EQ(calls(GLFunction::finish), 0u) << calls.describe();
+    EXPECT_EQ(calls(GLFunction::flush), 0u) << calls.describe();
+    EXPECT_EQ(calls(GLFunction::deleteTextures), 10u);
+    EXPECT_EQ(glErrors(), 0);
 }

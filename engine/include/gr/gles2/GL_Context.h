@@ -153,10 +153,11 @@ public:
     void present() override;
     void clear(std::uint32_t color, bool clearColor, bool clearDepth, bool clearStencil) override;
     /// Writes the current target (screen or texture) to the file `fileName`, its format guessed from the
-    /// name.
-    /// @throws io::IOException from the stream and the writer.
+    /// name. The picture goes to "<fileName>.tmp" first and replaces `fileName` only once it is complete;
+    /// a failed capture leaves an existing file as it was.
+    /// @throws io::IOException from the writer, and "Failed to write <fileName> with errno <n> (<text>)".
     void capture(const std::string& fileName) override;
-    /// Writes the current target to `stream` in `format`, top row first.
+    /// Writes the current target to `stream` in `format`, top row first, opaque (alpha 255).
     /// @throws io::IOException from the stream and the writer.
     void capture(io::OutputStream& stream, io::FileFormat format) override;
     /// Copies the current target into `image` (a new B8G8R8 image when null), the right way up, and

@@ -26,12 +26,12 @@ class GL_Context;
 /// Main thread only.
 class GL_Image : public Image {
 public:
-    /// An image of `width` x `height` pixels whose texture comes from the context's createTexture().
-    /// `context` must outlive the image.
+    /// An image of `width` x `height` pixels whose texture comes from the context's createTexture(). An
+    /// image that outlives its context draws nothing.
     /// @throws what the texture's creation throws; no image is made then.
     GL_Image(GL_Context* context, int width, int height, int mipLevels, const img::SurfaceFormat& format,
              int usage);
-    /// Draws the batcher's pending quads first when they are this image's.
+    /// Draws the batcher's pending quads first when they are this image's (and the context still lives).
     ~GL_Image() override;
 
     /// A `width` x `height` quad at (x, y) showing the source rectangle of srcWidth x srcHeight texels at
@@ -67,7 +67,8 @@ private:
     void submit(Shader* shader, const math::float3* positions, const math::float2* uvs,
                 const math::float4* colors);
 
-    GL_Context* m_context;
+    GL_Context* glContext() const;
+
     lang::Ptr<Texture> m_texture;
     int m_width;
     int m_height;

@@ -97,7 +97,8 @@ private:
     void upload();
     void sortTriangles();
 
-    GL_Context* m_context;
+    GL_Context* glContext() const;
+
     lang::Ptr<Shader> m_shader;
     GLuint m_indexBuffer = 0;
     GLuint m_vertexBuffers[VertexFormat::DT_SIZE] = {};

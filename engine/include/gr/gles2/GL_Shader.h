@@ -101,7 +101,8 @@ public:
     const std::string& filePath() const { return m_filePath; }
     void setFilePath(const std::string& filePath) { m_filePath = filePath; }
     int flags() const { return m_flags; }
-    GL_Context* context() const { return m_context; }
+    /// The context that made the shader; null once it went.
+    GL_Context* context() const;
 
     /// Disables the shader and releases its techniques; names, properties and parameters stay.
     void reset();
@@ -115,7 +116,6 @@ private:
     template <class T>
     static const T* find(const List<T>& list, const char* name);
 
-    GL_Context* m_context;
     std::vector<lang::Ptr<GL_Technique>> m_techniques;
     std::string m_name;
     std::string m_filePath;

@@ -44,7 +44,7 @@ public:
 
     /// Creates the GL objects (allocate()). `mipLevels` counts the levels below the base level; level i
     /// is max(1, width >> i) by max(1, height >> i). `context` may be null (no shadowing); it is not
-    /// owned and must outlive the texture.
+    /// owned, and a texture that outlives it no longer reaches it.
     /// @throws gr::GraphicsException as allocate() does; nothing of the texture is left in GL then.
     GL_Texture(Context* context, int width, int height, int mipLevels, const img::SurfaceFormat& format,
                int usage);
@@ -62,12 +62,10 @@ public:
     ///         <name>".
     void allocate(Context* context, int width, int height, int mipLevels, const img::SurfaceFormat& format,
                   int usage);
-    /// Unbinds every texture from units 0 to 7 (the cache's units, at most the device's), deletes the GL
-    /// objects and waits for GL to finish. Unit 0 is left active.
+    /// Unbinds every texture from units 0 to 7 (the cache's units, at most the device's) and deletes the GL
+    /// objects, without waiting for GL: the driver keeps them until the draws that use them are done. Unit 0
+    /// is left active.
     void deallocate();
-    /// Called by the context that lists this texture when the context goes first: the texture no longer
-    /// reaches it.
-    void forgetContext() { m_context = nullptr; }
 
     int width() const override { return m_width; }
     int height() const override { return m_height; }
@@ -143,7 +141,6 @@ private:
     img::SurfaceFormat m_format;
     std::string m_name;
     bool m_locked = false;
-    Context* m_context;
     CreationParameters m_creation;
     std::vector<lang::Ptr<ShadowingSurfaceData>> m_shadows;
     bool m_restoring = false;

@@ -66,13 +66,13 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, Prese
     GL_State::frontFace(GL_CW);
     GL_State::enable(GL_DEPTH_TEST);
     GL_State().begin(true);
-    setDevice(new GL_Device());
+    setDevice(new GL_Device(this));
     setViewport(Rect(0, 0, m_width, m_height));
 }
 
 GL_Context::~GL_Context() {
-    for (GL_Texture* texture : m_textures)
-        texture->forgetContext();
+    if (auto* glDevice = dynamic_cast<GL_Device*>(device()))
+        glDevice->forgetContext();
     m_textures.clear();
     batcher()->reset();
     m_captureImage = nullptr;
@@ -277,6 +277,7 @@ void GL_Context::flipWindingOrder() {
 
 void GL_Context::present() {
     batcher()->flush();
+    countPresentedFrame();
     m_present();
 }
 

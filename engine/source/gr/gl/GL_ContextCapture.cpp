@@ -1,5 +1,7 @@
 #include "gr/gl/GLError.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Context.h>
@@ -7,9 +9,13 @@
 #include <gr/gles2/GL_Texture.h>
 #include <img/ImageWriter.h>
 #include <io/FileFormat.h>
-#include <io/FileOutputStream.h>
+#include <io/IOException.h>
+#include <io/OutputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace gr::gles2 {
@@ -23,6 +29,50 @@ GL_Texture* glTexture(Image* image) {
     return texture;
 }
 
+/// The bytes of an encoded capture, kept until the whole picture is written.
+class CaptureBuffer : public io::OutputStream {
+public:
+    explicit CaptureBuffer(std::string name) : io::OutputStream(nullptr), m_name(std::move(name)) {}
+    void write(const void* data, int count) override {
+        if (count > 0)
+            bytes.insert(bytes.end(), static_cast<const unsigned char*>(data),
+                         static_cast<const unsigned char*>(data) + count);
+    }
+    std::string toString() const override { return m_name; }
+
+    std::vector<unsigned char> bytes;
+
+private:
+    std::string m_name;
+};
+
+[[noreturn]] void failWriting(const std::string& fileName, int error) {
+    throw io::IOException(
+        lang::Format("Failed to write {0} with errno {1} ({2})", fileName, error, std::strerror(error)));
+}
+
+/// Writes `bytes` to "<fileName>.tmp" and renames it over `fileName` once it is complete on the storage
+/// device; on any failure the temporary file is removed and an existing `fileName` stays as it was.
+void replaceFile(const std::string& fileName, const std::vector<unsigned char>& bytes) {
+    const std::string temporary = fileName + ".tmp";
+    std::remove(temporary.c_str());
+    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+    if (!file)
+        failWriting(fileName, errno);
+    int error = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0 ||
+        ::fsync(::fileno(file)) != 0)
+        error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), fileName.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        failWriting(fileName, error);
+    }
+}
+
 void copyFramebufferInto(GL_Texture* texture, int width, int height) {
     GL_State::bindTexture(GL_TEXTURE_2D, texture->textureName(), false);
     gl().copyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
@@ -32,8 +82,9 @@ void copyFramebufferInto(GL_Texture* texture, int width, int height) {
 } // namespace
 
 void GL_Context::capture(const std::string& fileName) {
-    io::FileOutputStream stream(fileName);
-    capture(stream, io::guessFileFormat(fileName));
+    CaptureBuffer encoded(fileName);
+    capture(encoded, io::guessFileFormat(fileName));
+    replaceFile(fileName, encoded.bytes);
 }
 
 void GL_Context::capture(io::OutputStream& stream, io::FileFormat format) {
@@ -49,6 +100,9 @@ void GL_Context::capture(io::OutputStream& stream, io::FileFormat format) {
     for (int row = 0; row < height; ++row)
         std::memcpy(picture.data() + static_cast<std::size_t>(height - 1 - row) * rowBytes,
                     readBack.data() + static_cast<std::size_t>(row) * rowBytes, rowBytes);
+    // The back buffer's alpha is what blending left there, not part of the picture: captures are opaque.
+    for (std::size_t alpha = 3; alpha < picture.size(); alpha += 4)
+        picture[alpha] = 255;
     img::ImageWriter::write(stream, format, picture.data(), width, height, img::SurfaceFormat::A8B8G8R8,
                             img::SurfaceFormat::A8B8G8R8);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <gr/Context.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Device.h>
@@ -79,6 +80,12 @@ void GL_Device::draw(Primitive, unsigned int triangleCount, const dev::VertexFor
         enabled[enabledCount++] = static_cast<GLuint>(location);
     }
     table.drawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * triangleCount));
+    if (m_context) {
+        Context::Statistics& statistics = m_context->statistics();
+        statistics.add(Context::Statistics::VERTICES, static_cast<int>(3 * triangleCount));
+        statistics.add(Context::Statistics::TRIANGLES, static_cast<int>(triangleCount));
+        statistics.add(Context::Statistics::DRAW_CALLS, 1);
+    }
     for (int i = 0; i < enabledCount; ++i)
         table.disableVertexAttribArray(enabled[i]);
 }

@@ -24,11 +24,15 @@ bool outside(const math::float3* corners) {
 
 GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels,
                    const img::SurfaceFormat& format, int usage)
-    : m_context(context), m_texture(context->createTexture(width, height, mipLevels, format, usage)),
-      m_width(width), m_height(height) {}
+    : m_texture(context->createTexture(width, height, mipLevels, format, usage)), m_width(width),
+      m_height(height) {
+    bindContext(context);
+}
 
 GL_Image::~GL_Image() {
-    RenderBatcher* batcher = m_context->batcher();
+    if (!context())
+        return;
+    RenderBatcher* batcher = glContext()->batcher();
     if (batcher && batcher->getImage() == this) {
         try {
             batcher->flush();
@@ -39,9 +43,13 @@ GL_Image::~GL_Image() {
     }
 }
 
+GL_Context* GL_Image::glContext() const {
+    return static_cast<GL_Context*>(context());
+}
+
 void GL_Image::corners(float x, float y, float width, float height, math::float3* out) const {
-    const RenderState2D& state = m_context->getRenderState2D();
-    const Rect& viewport = m_context->viewport();
+    const RenderState2D& state = glContext()->getRenderState2D();
+    const Rect& viewport = glContext()->viewport();
     const float vw = static_cast<float>(viewport.width());
     const float vh = static_cast<float>(viewport.height());
     const float us[4] = {0.0f, width, 0.0f, width};
@@ -59,18 +67,20 @@ void GL_Image::corners(float x, float y, float width, float height, math::float3
 }
 
 Shader* GL_Image::chooseShader() const {
-    if (m_texture->format().hasAlpha() || m_context->getRenderState2D().alphaFactor < 1.0f)
-        return m_context->getSpriteAlphaShader();
-    return m_context->getSpriteShader();
+    if (m_texture->format().hasAlpha() || glContext()->getRenderState2D().alphaFactor < 1.0f)
+        return glContext()->getSpriteAlphaShader();
+    return glContext()->getSpriteShader();
 }
 
 void GL_Image::submit(Shader* shader, const math::float3* positions, const math::float2* uvs,
                       const math::float4* colors) {
-    m_context->batcher()->render(RenderBatcher::TYPE_IMAGE, shader, positions, uvs, colors, this);
+    glContext()->batcher()->render(RenderBatcher::TYPE_IMAGE, shader, positions, uvs, colors, this);
 }
 
 void GL_Image::draw(Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight, float width,
                     float height) {
+    if (!context())
+        return;
     math::float3 positions[4];
     corners(x, y, width, height, positions);
     if (outside(positions))
@@ -86,8 +96,10 @@ void GL_Image::draw(Context*, float x, float y, int srcX, int srcY, int srcWidth
 }
 
 void GL_Image::draw(Context*, float x, float y, float width, float height, const math::float2* uv) {
+    if (!context())
+        return;
     math::float3 positions[4];
-    if (m_context->getRenderState2D().pretransformed) {
+    if (glContext()->getRenderState2D().pretransformed) {
         positions[0] = math::float3(x, y, 0.0f);
         positions[1] = math::float3(x + width, y, 0.0f);
         positions[2] = math::float3(x, y + height, 0.0f);
@@ -107,7 +119,9 @@ void GL_Image::draw(Context* context, const math::float3* positions, const math:
 
 void GL_Image::draw(Context*, const math::float3* positions, const math::float2* uvs,
                     const math::float4* colors, Shader* shader) {
-    const Rect& viewport = m_context->viewport();
+    if (!context())
+        return;
+    const Rect& viewport = glContext()->viewport();
     const float vw = static_cast<float>(viewport.width());
     const float vh = static_cast<float>(viewport.height());
     math::float3 mapped[4];
@@ -117,8 +131,8 @@ void GL_Image::draw(Context*, const math::float3* positions, const math::float2*
     if (outside(mapped))
         return;
     if (!shader)
-        shader =
-            m_texture->format().hasAlpha() ? m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
+        shader = m_texture->format().hasAlpha() ? glContext()->getSpriteAlphaShader()
+                                                : glContext()->getSpriteShader();
     submit(shader, mapped, uvs, colors);
 }
 

@@ -70,9 +70,14 @@ bool GL_Primitive::hasVertexBuffers() {
            isExtensionSupported("GL_OES_vertex_buffer_object") || isES2OrLater();
 }
 
+GL_Context* GL_Primitive::glContext() const {
+    return static_cast<GL_Context*>(context());
+}
+
 GL_Primitive::GL_Primitive(GL_Context* context, PrimType type, const VertexFormat& format, int vertexCount,
                            int indexCount, int usage)
-    : m_context(context), m_type(type), m_usage(usage) {
+    : m_type(type), m_usage(usage) {
+    bindContext(context);
     s_hasVBOsupport = hasVertexBuffers();
     if (!s_hasVBOsupport)
         m_usage = Context::USAGE_DYNAMIC;
@@ -170,29 +175,31 @@ void GL_Primitive::upload() {
 
 void GL_Primitive::sortTriangles() {
     const int count = indices() ? indices() : vertices();
-    if (!m_context || m_type != PRIM_TRIANGLES || count < 3)
+    if (!glContext() || m_type != PRIM_TRIANGLES || count < 3)
         return;
     const Shader::SortType sort = m_shader->sort();
     if (sort < Shader::SORT_BACK_TO_FRONT || sort > Shader::SORT_OUTSIDE_IN)
         return;
 
     ContextObject::Lock lock(this, LOCK_READWRITE);
-    const std::vector<math::float4x4>& bones = m_context->sortBones();
-    const math::float3 eye = m_context->sortCameraPosition().xyz();
+    const std::vector<math::float4x4>& bones = glContext()->sortBones();
+    const math::float3 eye = glContext()->sortCameraPosition().xyz();
     const math::float4x4* boneData = bones.empty() ? nullptr : bones.data();
     const int boneCount = static_cast<int>(bones.size());
     switch (sort) {
     case Shader::SORT_BACK_TO_FRONT:
-        sortBackToFront(eye, m_context->sortWorldTransform(), boneData, boneCount, m_context->sortBuffer());
+        sortBackToFront(eye, glContext()->sortWorldTransform(), boneData, boneCount,
+                        glContext()->sortBuffer());
         break;
     case Shader::SORT_FRONT_TO_BACK:
-        sortFrontToBack(eye, m_context->sortWorldTransform(), boneData, boneCount, m_context->sortBuffer());
+        sortFrontToBack(eye, glContext()->sortWorldTransform(), boneData, boneCount,
+                        glContext()->sortBuffer());
         break;
     case Shader::SORT_INSIDE_OUT:
-        sortInsideOut(m_context->sortBuffer());
+        sortInsideOut(glContext()->sortBuffer());
         break;
     default:
-        sortOutsideIn(m_context->sortBuffer());
+        sortOutsideIn(glContext()->sortBuffer());
         break;
     }
 }
@@ -240,7 +247,7 @@ void GL_Primitive::render() {
     }
 
     const GLenum mode = modeOf(m_type);
-    Context::Statistics* statistics = m_context ? &m_context->statistics() : nullptr;
+    Context::Statistics* statistics = glContext() ? &glContext()->statistics() : nullptr;
     if (indices() != 0) {
         if (s_hasVBOsupport)
             GL_State::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynamic ? 0 : m_indexBuffer);

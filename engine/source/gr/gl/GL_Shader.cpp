@@ -25,19 +25,24 @@ const char* const SORT_NAMES[] = {"none", "backtofront", "fronttoback", "insideo
 
 } // namespace
 
+GL_Context* GL_Shader::context() const {
+    return static_cast<GL_Context*>(ContextObject::context());
+}
+
 GL_Shader::GL_Shader(GL_Context* context, const std::string& name, const std::string& filePath, int flags)
-    : m_context(context), m_name(name), m_filePath(filePath), m_flags(flags) {
+    : m_name(name), m_filePath(filePath), m_flags(flags) {
+    bindContext(context);
     GL_EffectParser::readEffect(context, name, filePath, this);
     m_enabled = true;
     m_techniqueIndex = 0;
 }
 
 GL_Shader::GL_Shader(const GL_Shader& other)
-    : Shader(), m_context(other.m_context), m_name(other.m_name), m_filePath(other.m_filePath),
-      m_flags(other.m_flags), m_sort(other.m_sort), m_priority(other.m_priority),
-      m_techniqueIndex(other.m_techniqueIndex), m_enabled(other.m_enabled), m_floats(other.m_floats),
-      m_vectors(other.m_vectors), m_matrices(other.m_matrices), m_matrixArrays(other.m_matrixArrays),
-      m_textures(other.m_textures) {
+    : Shader(), m_name(other.m_name), m_filePath(other.m_filePath), m_flags(other.m_flags),
+      m_sort(other.m_sort), m_priority(other.m_priority), m_techniqueIndex(other.m_techniqueIndex),
+      m_enabled(other.m_enabled), m_floats(other.m_floats), m_vectors(other.m_vectors),
+      m_matrices(other.m_matrices), m_matrixArrays(other.m_matrixArrays), m_textures(other.m_textures) {
+    bindContext(other.context());
     m_techniques.reserve(other.m_techniques.size());
     for (const lang::Ptr<GL_Technique>& technique : other.m_techniques)
         m_techniques.emplace_back(new GL_Technique(*technique));
@@ -100,8 +105,8 @@ void GL_Shader::setTexture(const char* name, BaseTexture* texture) {
 }
 
 void GL_Shader::setMatrix(ParamType type, const math::float4x4& matrix) {
-    if (type == WORLDTM && m_sort != SORT_NONE && m_context)
-        m_context->sortWorldTransform() = matrix;
+    if (type == WORLDTM && m_sort != SORT_NONE && context())
+        context()->sortWorldTransform() = matrix;
     setMatrix(toString(type), matrix);
 }
 
@@ -110,8 +115,8 @@ void GL_Shader::setMatrix(const char* name, const math::float4x4& matrix) {
 }
 
 void GL_Shader::setMatrixArray(ParamType type, math::float4x4** matrices, int count) {
-    if (type == BONEWORLDTM && m_sort != SORT_NONE && m_sort != SORT_INSIDE_OUT && m_context) {
-        std::vector<math::float4x4>& bones = m_context->sortBones();
+    if (type == BONEWORLDTM && m_sort != SORT_NONE && m_sort != SORT_INSIDE_OUT && context()) {
+        std::vector<math::float4x4>& bones = context()->sortBones();
         bones.resize(static_cast<std::size_t>(std::max(count, 0)), math::float4x4(0.0f));
         for (int i = 0; i < count; ++i)
             bones[static_cast<std::size_t>(i)] = *matrices[i];
@@ -128,8 +133,8 @@ void GL_Shader::setMatrixArray(const char* name, math::float4x4** matrices, int 
 }
 
 void GL_Shader::setVector(ParamType type, const math::float4& vector) {
-    if (type == CAMERAP && m_sort != SORT_NONE && m_context)
-        m_context->sortCameraPosition() = vector;
+    if (type == CAMERAP && m_sort != SORT_NONE && context())
+        context()->sortCameraPosition() = vector;
     setVector(toString(type), vector);
 }
 
@@ -169,8 +174,8 @@ int GL_Shader::begin() {
     GL_Technique* technique = m_enabled ? getTechnique(m_techniqueIndex) : nullptr;
     if (!technique)
         return 0;
-    if (m_context)
-        m_context->flush();
+    if (context())
+        context()->flush();
     return technique->passCount();
 }
 

@@ -50,8 +50,9 @@ std::size_t byteCount(const SurfaceFormat& format, int width, int height) {
 
 GL_Texture::GL_Texture(Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
                        int usage)
-    : m_width(width), m_height(height), m_format(format),
-      m_context(context), m_creation{width, height, mipLevels, format, usage} {
+    : m_width(width), m_height(height),
+      m_format(format), m_creation{width, height, mipLevels, format, usage} {
+    bindContext(context);
     if (m_format.isCompressed() && !isFormatSupported(m_format))
         m_format = decodedFormat(m_format);
     try {
@@ -64,7 +65,7 @@ GL_Texture::GL_Texture(Context* context, int width, int height, int mipLevels, c
 
 GL_Texture::~GL_Texture() {
     // A context that shadows textures lists them to restore them later; it must not keep a freed one.
-    if (auto* context = dynamic_cast<GL_Context*>(m_context))
+    if (auto* context = dynamic_cast<GL_Context*>(this->context()))
         context->removeTexture(this);
     deallocate();
 }
@@ -141,11 +142,16 @@ void GL_Texture::allocate(Context*, int width, int height, int mipLevels, const 
         api.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         ZELMAR_GL_CHECK();
 
+        // A new target starts cleared whole: the scissor box of whatever is being drawn does not apply.
+        const bool scissored = GL_State::sm_current.isEnabled(GL_SCISSOR_TEST);
+        GL_State::disable(GL_SCISSOR_TEST);
         GL_State::depthMask(true, false);
         GL_State::clearColor(1, 0, 1, 0, false);
         api.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         ZELMAR_GL_CHECK();
         GL_State::depthMask(false, false);
+        if (scissored)
+            GL_State::enable(GL_SCISSOR_TEST);
 
         // The frame being drawn may be a framebuffer object too (a window's on some systems, the
         // headless host's): give back the binding rather than binding 0.
@@ -182,8 +188,6 @@ void GL_Texture::deallocate() {
         ZELMAR_GL_CHECK();
         m_framebuffer = 0;
     }
-    api.finish();
-    ZELMAR_GL_CHECK();
 }
 
 void GL_Texture::blt(int x, int y, const void* data, int pitch, int level, int width, int height,
@@ -239,8 +243,6 @@ void GL_Texture::blt(int x, int y, const void* data, int pitch, int level, int w
         }
     }
 
-    api.flush();
-    ZELMAR_GL_CHECK();
     GL_State::bindTexture(GL_TEXTURE_2D, 0, false);
 }
 
@@ -261,7 +263,7 @@ void GL_Texture::unlock() {
 }
 
 bool GL_Texture::isShadowing() const {
-    return m_context && m_context->isTextureShadowingEnabled();
+    return context() && context()->isTextureShadowingEnabled();
 }
 
 void GL_Texture::getGLFormat(const SurfaceFormat& surfaceFormat, unsigned* type, unsigned* format) {
