@@ -9,7 +9,7 @@
 
 namespace {
 
-using BundleComponent = ecs::Bundle;
+using EntityBundle = ecs::Bundle;
 using lang::Ptr;
 using support::parsed;
 using Journal = std::vector<std::string>;
@@ -17,7 +17,7 @@ using Journal = std::vector<std::string>;
 /// A probe that also writes "bundle-attached <entity>" when its entity hears that its bundle attached.
 class BundleProbe : public test::Probe {
 public:
-    BundleProbe() { registerHandler(BundleComponent::BUNDLE_ATTACHED, {this, &BundleProbe::attached}); }
+    BundleProbe() { registerHandler(EntityBundle::BUNDLE_ATTACHED, {this, &BundleProbe::attached}); }
 
 private:
     void attached(ecs::Entity* entity) { test::journal().push_back("bundle-attached " + entity->name()); }
@@ -48,7 +48,7 @@ TEST_F(BundleComponent, ANamedBundleBuildsIntoItsEntityAndIsAnnouncedBeforeStart
     write("inner.json", R"({"name": "inner", "comps": [{"type": "test::BundleProbe"}],
                             "children": [{"name": "leaf", "comps": [{"type": "test::Probe"}]}]})");
     const Ptr<ecs::Entity> entity = read(R"({"name": "a", "bundle": "outer.json", "data": {"x": 1}})");
-    const auto* nested = static_cast<BundleComponent*>(entity->findComponent(BundleComponent::TYPE));
+    const auto* nested = static_cast<EntityBundle*>(entity->findComponent(EntityBundle::TYPE));
     ASSERT_NE(nested, nullptr);
     EXPECT_TRUE(nested->loadPending());
     EXPECT_EQ(nested->name(), "a");
@@ -91,7 +91,7 @@ TEST_F(BundleComponent, BundlesAreAnnouncedOnceInJoiningOrder) {
 
 TEST_F(BundleComponent, FlushAttachedBundlesCountsAndEmptiesThePendingList) {
     auto* const system = bundleSystem();
-    Ptr<BundleComponent> a = new BundleComponent, b = new BundleComponent, c = new BundleComponent;
+    Ptr<EntityBundle> a = new BundleComponent, b = new BundleComponent, c = new EntityBundle;
     system->add(a.get());
     system->add(b.get());
     const Ptr<test::Probe> probe = new test::Probe;
@@ -103,7 +103,7 @@ TEST_F(BundleComponent, FlushAttachedBundlesCountsAndEmptiesThePendingList) {
     EXPECT_EQ(system->flushAttachedBundles(), 0);
     EXPECT_EQ(system->components().size(), 3u);
     EXPECT_EQ(system->components()[1].get(), c.get());
-    for (BundleComponent* bundle : {a.get(), b.get(), c.get()}) {
+    for (EntityBundle* bundle : {a.get(), b.get(), c.get()}) {
         system->remove(bundle);
     }
     EXPECT_TRUE(system->components().empty());
@@ -121,7 +121,7 @@ TEST_F(BundleComponent, PropsMergeNearerAncestorsFirstUpToTheFirstAttachedOne) {
     grand->setParent(great.get());
     parent->setParent(grand.get());
     child->setParent(parent.get());
-    const auto* bundle = static_cast<BundleComponent*>(child->findComponent(BundleComponent::TYPE));
+    const auto* bundle = static_cast<EntityBundle*>(child->findComponent(EntityBundle::TYPE));
     // All detached: every ancestor is read, the farthest wins.
     EXPECT_EQ(bundle->getProps(), parsed(R"({"x": 2, "y": 3, "w": 5, "z": 9})"));
 }
@@ -140,7 +140,7 @@ TEST_F(BundleComponent, PropsStopAtTheFirstAttachedAncestor) {
         read(R"({"name": "child", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 1}}}]})");
     child->setParent(parent.get());
     parent->setParent(grand.get()); // attaching: its parent is the attached grandparent
-    EXPECT_EQ(static_cast<BundleComponent*>(child->findComponent(BundleComponent::TYPE))->getProps(),
+    EXPECT_EQ(static_cast<EntityBundle*>(child->findComponent(EntityBundle::TYPE))->getProps(),
               parsed(R"({"x": 2, "y": 3})"));
     ecs::flushEntityEvents();
 }
