@@ -41,7 +41,8 @@ math::Domain range(float a, float b) {
 struct Effect {
     fx::ParticleSettings settings;
     fx::ParticleEffectImp imp;
-    game::Sprite sprite{nullptr, "p", 0, 0, 16, 16, 8, 8, game::Sprite::ROTATION_NONE};
+    lang::Ptr<game::Sprite> sprite =
+        new game::Sprite(nullptr, "p", 0, 0, 16, 16, 8, 8, game::Sprite::ROTATION_NONE);
     std::vector<fx::VertexPTC> vertices;
 
     Effect(int emitters, int perEmitter) {
@@ -53,7 +54,7 @@ struct Effect {
         settings.particleEndSize.set(math::Domain::constant(2));
         settings.particleGravity.set(math::Domain::constant(5));
         settings.spriteFrameRate.set(math::Domain::constant(10));
-        imp.sprites.push_back(&sprite);
+        imp.sprites.push_back(sprite);
         imp.reset(settings);
         imp.update(settings, 1.0f / 60); // fills every emitter
     }

@@ -1,17 +1,22 @@
-// img::ImageReader decoding PNG and JPEG files into A8B8G8R8 beside stb_image (stbi_load_from_memory) and
-// libjpeg-turbo's TurboJPEG interface (tjDecompress2 into TJPF_RGBA), on the same files held in memory, at
-// three sizes. The picture is a smooth gradient with fine noise, so that both formats compress it as they
-// would a photo or a rendered sprite sheet. The peers write into buffers they allocate (stb) or that the
-// caller allocates once (TurboJPEG); the reader writes into a buffer allocated once.
+// img::ImageReader decoding PNG and JPEG files into A8B8G8R8 beside stb_image (stbi_load_from_memory),
+// libpng's own read (png_read_image into rows of one buffer) and libjpeg-turbo's TurboJPEG interface
+// (tjDecompress2 into TJPF_RGBA), on the same files held in memory, at three sizes. The picture is a smooth
+// gradient with fine noise, so that both formats compress it as they would a photo or a rendered sprite
+// sheet; the PNG files are those the engine's writer makes. The peers write into buffers they allocate
+// (stb) or that the caller allocates once (libpng, TurboJPEG); the reader writes into a buffer allocated
+// once. The PNG goal is BM_PNG_ImageReader within 1.1 times BM_PNG_libpng at 2048.
 //
 //   build/bench/img_bench --benchmark_filter=2048
 
 #include <benchmark/benchmark.h>
+#include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <img/ImageReader.h>
 #include <img/ImageWriter.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/OutputStream.h>
+#include <png.h>
 #include <random>
 #include <stb_image.h>
 #include <stdexcept>
@@ -103,6 +108,53 @@ void BM_PNG_stbi(benchmark::State& state) {
     decodeWithStbi(state, io::FILEFORMAT_PNG);
 }
 
+/// The rest of an in-memory PNG, for libpng's read callback.
+struct MemoryInput {
+    const uint8_t* data;
+    size_t left;
+};
+
+void readFromMemory(png_structp png, png_bytep out, size_t length) {
+    auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
+    if (length > in->left)
+        png_error(png, "unexpected end of data");
+    std::memcpy(out, in->data, length);
+    in->data += length;
+    in->left -= length;
+}
+
+/// Decodes `file` with libpng into `rows`; false when libpng fails. Holds nothing that a longjmp skips.
+bool readWithLibpng(const Bytes& file, png_bytepp rows) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    MemoryInput input{file.data(), file.size()};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &input, readFromMemory);
+    png_read_info(png, info);
+    png_read_update_info(png, info);
+    png_read_image(png, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+void BM_PNG_libpng(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const Bytes& file = encoded(io::FILEFORMAT_PNG, size);
+    Bytes pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+    std::vector<png_bytep> rows(static_cast<size_t>(size));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels.data() + y * static_cast<size_t>(size) * 4;
+    for (auto _ : state) {
+        if (!readWithLibpng(file, rows.data()))
+            throw std::runtime_error("libpng failed");
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pixels.size()));
+}
+
 void BM_JPEG_ImageReader(benchmark::State& state) {
     decodeWithReader(state, io::FILEFORMAT_JPG);
 }
@@ -130,6 +182,7 @@ void BM_JPEG_TurboJPEG(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PNG_ImageReader)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PNG_libpng)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PNG_stbi)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JPEG_ImageReader)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JPEG_TurboJPEG)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,13 @@
 // util::JSON parse and compact write beside RapidJSON (Document::Parse with its default allocator, and its
-// Writer) and nlohmann::json, on three generated documents of about 5 MB each: a scene file as the editor
-// writes it, a numbers-heavy document (animation curves and vertex data) and a strings-heavy one (a table of
-// localised texts); and the heap each library holds per JSON value on the scene: at its peak while parsing
-// and once the parse is done.
+// Writer) and nlohmann::json, on three generated documents: a scene file as the editor writes it, a
+// numbers-heavy document (animation curves and vertex data) and a strings-heavy one (a table of localised
+// texts); and the heap each library holds per JSON value on the scene: at its peak while parsing and once the
+// parse is done.
+//
+// Parsing runs at three sizes of each document (64 KiB, 1 MiB and 8 MiB), every parser building its whole
+// tree from the same text. RapidJSON parses twice: in its default mode, whose numbers may be off by a unit
+// in the last place, and with kParseFullPrecisionFlag, which rounds every number correctly as util::JSON
+// does. Writing and the heap figures use the 1 MiB documents.
 //
 // Parsing and freeing a large tree over and over lets glibc hand the freed heap back to the kernel after each
 // round, so the next round pays page faults again; on a virtual machine they can outweigh the parse itself.
@@ -233,18 +238,36 @@ std::string stringsText(std::size_t targetBytes) {
 
 enum Document { SCENE, NUMBERS, STRINGS };
 
-const std::string& document(Document which) {
-    static const std::string texts[] = {SceneText().make(5 << 20), numbersText(5 << 20),
-                                        stringsText(5 << 20)};
-    return texts[which];
+/// The sizes the documents are made at, in bytes (each document ends a little past its size).
+constexpr int64_t SMALL = 64 << 10;
+constexpr int64_t MEDIUM = 1 << 20;
+constexpr int64_t LARGE = 8 << 20;
+constexpr int SIZES = 3;
+
+int sizeIndex(int64_t bytes) {
+    return bytes == SMALL ? 0 : bytes == MEDIUM ? 1 : 2;
+}
+
+/// The document of the given kind and size (SMALL, MEDIUM or LARGE), made once.
+const std::string& document(Document which, int64_t bytes = MEDIUM) {
+    static std::string texts[3][SIZES];
+    std::string& text = texts[which][sizeIndex(bytes)];
+    if (text.empty()) {
+        const auto size = static_cast<std::size_t>(bytes);
+        text = which == SCENE     ? SceneText().make(size)
+               : which == NUMBERS ? numbersText(size)
+                                  : stringsText(size);
+    }
+    return text;
 }
 
 /// The number of JSON values in a document (keys are not values).
-int64_t nodeCount(Document which) {
-    static int64_t counts[3] = {-1, -1, -1};
-    if (counts[which] < 0) {
+int64_t nodeCount(Document which, int64_t bytes = MEDIUM) {
+    static int64_t counts[3][SIZES] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+    int64_t& count = counts[which][sizeIndex(bytes)];
+    if (count < 0) {
         util::JSON value;
-        value.parse(document(which));
+        value.parse(document(which, bytes));
         int64_t nodes = 0;
         const auto walk = [&nodes](const util::JSON& node, const auto& self) -> void {
             ++nodes;
@@ -257,47 +280,58 @@ int64_t nodeCount(Document which) {
             }
         };
         walk(value, walk);
-        counts[which] = nodes;
+        count = nodes;
     }
-    return counts[which];
+    return count;
 }
 
-void reportThroughput(benchmark::State& state, Document which) {
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document(which).size()));
-    state.counters["nodes"] = static_cast<double>(nodeCount(which));
+void reportThroughput(benchmark::State& state, Document which, int64_t bytes = MEDIUM) {
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document(which, bytes).size()));
+    state.counters["nodes"] = static_cast<double>(nodeCount(which, bytes));
 }
 
-// --- Parse ---
+// --- Parse, at the size given as the benchmark's argument ---
 
 void JSONParse_Zelmar(benchmark::State& state, Document which) {
-    const std::string& text = document(which);
+    const std::string& text = document(which, state.range(0));
     for (auto _ : state) {
         util::JSON value;
         value.parse(text);
         benchmark::DoNotOptimize(value);
     }
-    reportThroughput(state, which);
+    reportThroughput(state, which, state.range(0));
 }
 
 void JSONParse_Nlohmann(benchmark::State& state, Document which) {
-    const std::string& text = document(which);
+    const std::string& text = document(which, state.range(0));
     for (auto _ : state) {
         nlohmann::json value = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(value);
     }
-    reportThroughput(state, which);
+    reportThroughput(state, which, state.range(0));
 }
 
-void JSONParse_RapidJSON(benchmark::State& state, Document which) {
-    const std::string& text = document(which);
+template <unsigned flags>
+void parseRapidJSON(benchmark::State& state, Document which) {
+    const std::string& text = document(which, state.range(0));
     for (auto _ : state) {
         rapidjson::Document value;
-        value.Parse(text.c_str());
+        value.Parse<flags>(text.c_str());
         if (value.HasParseError())
             state.SkipWithError("RapidJSON refused the document");
         benchmark::DoNotOptimize(value);
     }
-    reportThroughput(state, which);
+    reportThroughput(state, which, state.range(0));
+}
+
+/// RapidJSON's default mode: fast, but a number may be a unit in the last place off.
+void JSONParse_RapidJSON(benchmark::State& state, Document which) {
+    parseRapidJSON<rapidjson::kParseDefaultFlags>(state, which);
+}
+
+/// RapidJSON rounding every number correctly, as util::JSON does.
+void JSONParse_RapidJSONFullPrecision(benchmark::State& state, Document which) {
+    parseRapidJSON<rapidjson::kParseFullPrecisionFlag>(state, which);
 }
 
 // --- Compact write of a parsed document ---
@@ -370,12 +404,18 @@ void JSONMemory_RapidJSON(benchmark::State& state, Document which) {
     });
 }
 
+/// The three sizes of the parse benchmarks, in microseconds.
+void threeSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(SMALL)->Arg(MEDIUM)->Arg(LARGE)->Unit(benchmark::kMicrosecond);
+}
+
 } // namespace
 
 #define JSON_BENCHMARKS(name, which)                                                                         \
-    BENCHMARK_CAPTURE(JSONParse_Zelmar, name, which)->Unit(benchmark::kMillisecond);                         \
-    BENCHMARK_CAPTURE(JSONParse_RapidJSON, name, which)->Unit(benchmark::kMillisecond);                      \
-    BENCHMARK_CAPTURE(JSONParse_Nlohmann, name, which)->Unit(benchmark::kMillisecond);                       \
+    BENCHMARK_CAPTURE(JSONParse_Zelmar, name, which)->Apply(threeSizes);                                     \
+    BENCHMARK_CAPTURE(JSONParse_RapidJSON, name, which)->Apply(threeSizes);                                  \
+    BENCHMARK_CAPTURE(JSONParse_RapidJSONFullPrecision, name, which)->Apply(threeSizes);                     \
+    BENCHMARK_CAPTURE(JSONParse_Nlohmann, name, which)->Apply(threeSizes);                                   \
     BENCHMARK_CAPTURE(JSONWrite_Zelmar, name, which)->Unit(benchmark::kMillisecond);                         \
     BENCHMARK_CAPTURE(JSONWrite_RapidJSON, name, which)->Unit(benchmark::kMillisecond);                      \
     BENCHMARK_CAPTURE(JSONWrite_Nlohmann, name, which)->Unit(benchmark::kMillisecond);                       \

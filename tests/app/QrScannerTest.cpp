@@ -28,6 +28,7 @@ protected:
     void SetUp() override {
         util::Settings::instance().set("cameraFrameRate", "200");
         util::Settings::instance().set("cameraFrames", "");
+        util::Settings::instance().set("cameraDevices", "false");
     }
     void TearDown() override {
         lang::event::clearEvents();

@@ -45,16 +45,40 @@ protected:
     }
 };
 
-TEST_F(AssetManagers, TheLibraryRegistersBundlesAndSpritesAndASecondManagerForATypeIsRefused) {
+TEST_F(AssetManagers, TheLibraryRegistersBundlesAndSpritesAndALaterManagerForATypeReplacesTheFirst) {
     EXPECT_NE(dynamic_cast<BundleManager*>(ecs::resource::findAssetManager(Bundle::assetType())), nullptr);
     EXPECT_NE(dynamic_cast<ecs::resource::SpriteManager*>(
                   ecs::resource::findAssetManager(game::Sprite::assetType())),
               nullptr);
-    ecs::resource::Manager* const first = ecs::resource::findAssetManager(Bundle::assetType());
+    const Identifier type("test::Replaced");
+    const Ptr<CountingManager> first = new CountingManager, second = new CountingManager;
     support::LogCapture log;
-    ecs::resource::registerAssetManager(Bundle::assetType(), new CountingManager);
-    EXPECT_EQ(log.count(ERROR, "resources", "Manager for type 'ecs::resource::Bundle' already exists."), 1);
-    EXPECT_EQ(ecs::resource::findAssetManager(Bundle::assetType()), first);
+    ecs::resource::registerAssetManager(type, first.get());
+    ecs::resource::registerAssetManager(type, second.get());
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "resources", "Manager for type 'test::Replaced' replaced."), 1);
+    EXPECT_EQ(ecs::resource::findAssetManager(type), second.get());
+    EXPECT_EQ(first->referenceCount(), 1) << "the registry let the first one go";
+
+    // A creator's manager replaces the plain one and, unlike it, is made anew for the next scene.
+    ecs::resource::registerAssetManager(type, [] { return Ptr<ecs::resource::Manager>(new CountingManager); });
+    ecs::resource::Manager* const created = ecs::resource::findAssetManager(type);
+    EXPECT_NE(created, second.get());
+    ecs::host::reset();
+    EXPECT_NE(dynamic_cast<CountingManager*>(ecs::resource::findAssetManager(type)), nullptr);
+}
+
+TEST_F(AssetManagers, ARefusedSecondResourceSystemLeavesTheManagersAsTheyAre) {
+    write("a.json", R"({"name": "a"})");
+    m_scope->load(Bundle::assetType(), "a.json");
+    ecs::resource::Manager* const managers = ecs::resource::findAssetManager(Bundle::assetType());
+
+    support::LogCapture log;
+    ecs::host::addSystem(ResourceSystem::TYPE, Ptr<ResourceSystem>(new ResourceSystem).get());
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "",
+                        "System with a same name already exists, returning without modifying the existing system"),
+              1);
+    EXPECT_EQ(ecs::resource::findAssetManager(Bundle::assetType()), managers);
+    EXPECT_NE(bundles().find(Identifier("a.json")), nullptr);
 }
 
 TEST_F(AssetManagers, UseCountsRiseOncePerScopeAndFallPerRelease) {
@@ -119,7 +143,7 @@ TEST_F(AssetManagers, ALoadAfterAPlaceholderReplacesItAndKeepsItsUsers) {
     AssetBase* const record = m_scope->get(Bundle::assetType(), file);
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(bundles().isPlaceholder(file));
-    EXPECT_EQ(Ptr<ecs::Entity>(bundleOf(record)->instantiate("x", util::JSON()))->name(),
+    EXPECT_EQ(Ptr<ecs::Entity>(bundleOf(record)->instantiate("", util::JSON()))->name(),
               "UNNAMED_BUNDLE_PLACEHOLDER_ROOT");
 
     write("late.json", R"({"name": "late"})");
@@ -127,7 +151,7 @@ TEST_F(AssetManagers, ALoadAfterAPlaceholderReplacesItAndKeepsItsUsers) {
     EXPECT_FALSE(bundles().isPlaceholder(file));
     EXPECT_EQ(bundles().find(file), record);
     EXPECT_EQ(record->useCount(), 1);
-    EXPECT_EQ(Ptr<ecs::Entity>(bundleOf(record)->instantiate("x", util::JSON()))->name(), "late");
+    EXPECT_EQ(Ptr<ecs::Entity>(bundleOf(record)->instantiate("", util::JSON()))->name(), "late");
     EXPECT_EQ(bundles().find(Identifier("late")), record);
 }
 

@@ -105,7 +105,7 @@ TEST_F(BundlePrefab, OverridesSetAliasedPropertiesAndMissingTargetsAreLoggedAndS
     const Ptr<Bundle> bundle = new Bundle(lang::Identifier("card.json"), nullptr);
     support::LogCapture log;
     const Ptr<ecs::Entity> card = bundle->instantiate(
-        "ignored", parsed(R"({"title": "Hello", "colour": [1, 2, 3], "deep": {"pt": 9}, "lost": 1,
+        "", parsed(R"({"title": "Hello", "colour": [1, 2, 3], "deep": {"pt": 9}, "lost": 1,
                              "typeless": 2, "one": 3, "unknown": 5})"));
 
     EXPECT_EQ(test::dump(card.get()),
@@ -170,32 +170,49 @@ TEST_F(BundlePrefab, OverridesAreIgnoredWithoutPropsOrWhenNotAnObject) {
 
 TEST_F(BundlePrefab, RecordNamesTheInstanceAndTheFileAndCallbacksRunChildrenFirst) {
     write("card.json", CARD);
-    const Ptr<Bundle> bundle = new Bundle(lang::Identifier("card.json"), nullptr);
+    write("nameless.json", R"({"comps": []})");
+    const Ptr<Bundle> card = new Bundle(lang::Identifier("card.json"), nullptr);
+    const Ptr<Bundle> nameless = new Bundle(lang::Identifier("nameless.json"), nullptr);
+    const struct {
+        const Bundle* bundle;
+        const char* requested;
+        const char* name; // of the root, as the callback and the record see it
+    } cases[] = {
+        {card.get(), "kart_7", "kart_7"},
+        {card.get(), "", "card"},
+        {nameless.get(), "given", "given"},
+        {nameless.get(), "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requested);
+        Journal seen;
+        bool rootHadRecord = true;
+        const Ptr<ecs::Entity> root = c.bundle->instantiate(c.requested, util::JSON(), [&](ecs::Entity* entity) {
+            seen.push_back(entity->name());
+            if (!entity->parent()) {
+                rootHadRecord = entity->findComponent(ecs::Bundle::TYPE) != nullptr;
+            }
+        });
+        EXPECT_EQ(root->name(), c.name);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), c.name);
+        EXPECT_FALSE(rootHadRecord);
+        const auto* record = static_cast<ecs::Bundle*>(root->findComponent(ecs::Bundle::TYPE));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->name(), c.name);
+        EXPECT_EQ(record->filename(), c.bundle->file().text());
+        EXPECT_FALSE(record->loadPending());
+    }
     Journal seen;
-    bool rootHadRecord = true;
-    const Ptr<ecs::Entity> card = bundle->instantiate("given", util::JSON(), [&](ecs::Entity* entity) {
+    const Ptr<ecs::Entity> built = card->instantiate("", util::JSON(), [&](ecs::Entity* entity) {
         seen.push_back(entity->name());
-        if (!entity->parent()) {
-            rootHadRecord = entity->findComponent(ecs::Bundle::TYPE) != nullptr;
-        }
     });
     EXPECT_EQ(seen, (Journal{"Title", "Label", "Body", "Title", "card"}));
-    EXPECT_FALSE(rootHadRecord);
-    const auto* record = static_cast<ecs::Bundle*>(card->findComponent(ecs::Bundle::TYPE));
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->name(), "card");
-    EXPECT_EQ(record->filename(), "card.json");
-    EXPECT_FALSE(record->loadPending());
-
-    write("nameless.json", R"({"comps": []})");
-    const Ptr<ecs::Entity> nameless = Ptr<Bundle>(new Bundle(lang::Identifier("nameless.json"), nullptr))
-                                          ->instantiate("given", util::JSON());
-    EXPECT_EQ(nameless->name(), "given");
 }
 
 TEST_F(BundlePrefab, PlaceholderBuildsOneNamedEntityWithARecordOfNoFile) {
     const Ptr<Bundle> placeholder = new Bundle();
-    const Ptr<ecs::Entity> entity = placeholder->instantiate("x", parsed(R"({"a": 1})"));
+    const Ptr<ecs::Entity> entity = placeholder->instantiate("", parsed(R"({"a": 1})"));
     EXPECT_EQ(test::dump(entity.get()), "UNNAMED_BUNDLE_PLACEHOLDER_ROOT{ecs::Bundle;}");
     EXPECT_EQ(static_cast<ecs::Bundle*>(entity->findComponent(ecs::Bundle::TYPE))->filename(), "<>");
 }

@@ -7,9 +7,11 @@ namespace {
 
 using lang::Ptr;
 
-TEST(ComponentTypesTest, TheFactoryCreatesTheSceneSystemsAndTheStateMachineByName) {
-    for (const char* name : {"ecs::StateMachine", "ecs::AnimationSystem", "ecs::AudioSystem",
-                             "ecs::LayoutSystem", "ecs::StateMachineSystem"}) {
+TEST(ComponentTypesTest, TheFactoryCreatesTheSceneSystemsAndComponentsByName) {
+    for (const char* name :
+         {"ecs::StateMachine", "ecs::AnimationSystem", "ecs::AudioSystem", "ecs::LayoutSystem",
+          "ecs::StateMachineSystem", "ecs::InputSystem", "ecs::Sprite", "ecs::Input", "ecs::Clickable",
+          "ecs::ImageButton", "ecs::ScaleButton", "ecs::Draggable", "ecs::Scrollable", "ecs::OBB2D"}) {
         const Ptr<ecs::Component> component = ecs::host::getComponentFactory().create(name);
         ASSERT_NE(component, nullptr) << name;
         EXPECT_EQ(component->type().text(), name);

@@ -1,7 +1,9 @@
 #include "SceneSupport.h"
 
+#include <algorithm>
 #include <ecs/App.h>
 #include <ecs/EntityEvent.h>
+#include <ecs/EntityHierarchyManager.h>
 #include <lang/EventQueue.h>
 #include <stdexcept>
 #include <support/LogCapture.h>
@@ -49,12 +51,27 @@ private:
 };
 
 /// Throws from onAttach.
+/// A probe that throws from the step named by `failing`, after writing it to the journal.
 class Faulty : public test::Probe {
 public:
+    enum Failing { ON_ATTACH, ON_START };
+    explicit Faulty(Failing failing = ON_ATTACH) : m_failing(failing) {}
+
     void onAttach() override {
         write("attach");
-        throw std::runtime_error("broken");
+        if (m_failing == ON_ATTACH) {
+            throw std::runtime_error("broken");
+        }
     }
+    void onStart() override {
+        write("start");
+        if (m_failing == ON_START) {
+            throw std::runtime_error("broken");
+        }
+    }
+
+private:
+    Failing m_failing;
 };
 
 bool queuesEmpty() {
@@ -161,17 +178,56 @@ TEST_F(EntityEventQueueTest, EndlessCascadeAcrossQueuesStopsAfterTheRoundLimit) 
 
 TEST_F(EntityEventQueueTest, StepThatThrowsLeavesTheRestForTheNextFlush) {
     const Ptr<Entity> bad = new Entity("bad");
-    bad->addComponent(new Faulty);
+    bad->addComponent(new Faulty(Faulty::ON_START));
     m_root->addChild(bad.get());
     m_root->addChild(probed("good").get());
 
     EXPECT_THROW(ecs::flushEntityEvents(), std::runtime_error);
-    EXPECT_EQ(journal(), (Journal{"attach bad"}));
+    EXPECT_EQ(journal(), (Journal{"attach bad", "attach good", "start bad"}));
     ecs::flushEntityEvents();
-    EXPECT_EQ(journal(), (Journal{"attach bad", "attach good", "start good"}))
+    EXPECT_EQ(journal(), (Journal{"attach bad", "attach good", "start bad", "start good"}))
         << "the step that threw is not run again";
-    EXPECT_EQ(bad->state(), Entity::ATTACHING);
     EXPECT_TRUE(queuesEmpty());
+}
+
+TEST_F(EntityEventQueueTest, AnEntityThatFailsToAttachStaysDetachedAndTheFlushGoesOn) {
+    const Ptr<Entity> bad = new Entity("bad");
+    bad->addComponent(new test::Probe("before"));
+    auto* const faulty = new Faulty;
+    bad->addComponent(faulty);
+    Entity* const child = bad->addChild(probed("child").get());
+    m_root->addChild(bad.get());
+    m_root->addChild(probed("good").get());
+
+    support::LogCapture log;
+    ASSERT_NO_THROW(ecs::flushEntityEvents());
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Entity",
+                        "Entity \"bad\" could not attach and stays detached: broken"),
+              1);
+    EXPECT_EQ(journal(), (Journal{"attach bad.before", "attach bad", "detach bad.before", "attach good",
+                                  "start good"}));
+    EXPECT_TRUE(queuesEmpty());
+    const std::vector<Entity*>& listed = ecs::host::getEntityHierarchyManager().entities();
+    for (Entity* entity : {bad.get(), child}) {
+        EXPECT_EQ(entity->state(), Entity::DETACHED) << entity->name();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), entity), 0) << entity->name();
+    }
+    for (const lang::Ptr<ecs::Component>& component : bad->components()) {
+        EXPECT_FALSE(component->isAttached());
+        EXPECT_TRUE(component->systems().empty() || component->systems().begin()->second == nullptr);
+    }
+    EXPECT_EQ(bad->parent(), m_root.get()) << "it stays in place, to be tried again";
+
+    // Taken out and put back, it tries again, this time with success.
+    bad->detachFromParent();
+    ecs::flushEntityEvents();
+    bad->removeComponent(faulty);
+    journal().clear();
+    m_root->addChild(bad.get());
+    ecs::flushEntityEvents();
+    EXPECT_EQ(journal(), (Journal{"attach bad.before", "attach child", "start bad.before", "start child"}));
+    EXPECT_EQ(bad->state(), Entity::STARTED);
+    EXPECT_EQ(child->state(), Entity::STARTED);
 }
 
 TEST_F(EntityEventQueueTest, HandlerComponentListensBeforeStartsAndTheDrainEndsEmpty) {

@@ -299,6 +299,47 @@ TEST_F(GraphicsSystemTest, DrawablesJoiningLeavingOrChangingLayerReachTheListsAt
     EXPECT_EQ(frame(), (Names{"first"}));
 }
 
+TEST_F(GraphicsSystemTest, ALayerAddedOrRemovedAboveAttachedDrawablesMovesThemAtTheNextDraw) {
+    Entity* ui = layer("ui");
+    Entity* group = ui->addChild(new Entity("group"));
+    drawable("inside", group, 0);
+    drawable("beside", ui, 0);
+    camera({"ui"});
+    camera({"popup0"}, 2);
+    EXPECT_EQ(frame(), (Names{"inside", "beside"}));
+
+    auto* popup = new Layer("popup0");
+    group->addComponent(popup);
+    ecs::flushEntityEvents();
+    EXPECT_EQ(frame(), (Names{"beside", "inside"})) << "inside is on popup0 now, drawn by the later camera";
+
+    group->removeComponent(popup);
+    ecs::flushEntityEvents();
+    EXPECT_EQ(frame(), (Names{"inside", "beside"}));
+}
+
+TEST_F(GraphicsSystemTest, DrawablesJoiningAnywhereKeepTreeOrder) {
+    Entity* ui = layer("ui");
+    Entity* left = ui->addChild(new Entity("left"));
+    Entity* right = ui->addChild(new Entity("right"));
+    ecs::flushEntityEvents();
+    drawable("r1", right, 0);
+    drawable("l1", left, 0);
+    Entity* l2 = drawable("l2", left, 0);
+    drawable("r2", right, 0);
+    const Ptr<Entity> front = new Entity("l0");
+    front->addComponent(new Drawn);
+    left->addChild(front.get(), left->firstChild());
+    ecs::flushEntityEvents();
+    camera({"ui"});
+    EXPECT_EQ(frame(), (Names{"l0", "l1", "l2", "r1", "r2"}));
+
+    l2->detachFromParent();
+    ecs::flushEntityEvents();
+    drawable("l3", left, 0);
+    EXPECT_EQ(frame(), (Names{"l0", "l1", "l3", "r1", "r2"}));
+}
+
 TEST_F(GraphicsSystemTest, SameDepthLayersSortByFirstInterningAndRepeatsStay) {
     const Identifier first("sort-test-interned-first");
     const Identifier second("sort-test-interned-second");
@@ -435,12 +476,13 @@ TEST_F(GraphicsSystemTest, ACameraWithoutLayersCannotAttach) {
     const Ptr<Entity> entity = new Entity("camera");
     entity->addComponent(new Camera);
     m_root->addChild(entity.get());
-    try {
-        ecs::flushEntityEvents();
-        FAIL() << "attached";
-    } catch (const lang::Exception& e) {
-        EXPECT_STREQ(e.what(), "Camera layers not set");
-    }
+    support::LogCapture log;
+    ecs::flushEntityEvents();
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Entity",
+                        "Entity \"camera\" could not attach and stays detached: Camera layers not set"),
+              1);
+    EXPECT_EQ(entity->state(), Entity::DETACHED);
+    EXPECT_TRUE(ecs::host::getCameraManager().getCameras().empty());
 }
 
 TEST_F(GraphicsSystemTest, ACameraReadsItsPropertiesFromSceneData) {

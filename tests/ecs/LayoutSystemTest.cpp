@@ -193,21 +193,21 @@ TEST_F(LayoutSystemTest, TreesFollowTheEntitiesThatCarryLayouts) {
     attach(loose.get());
 
     pass();
-    ASSERT_EQ(m_layouts->roots().size(), 3u) << "a layout below an entity without one is a root of its own";
+    ASSERT_EQ(m_layouts->roots().size(), 2u) << "only a layout with none above it is a root";
     const ecs::Node<ecs::Layout>& root = *m_layouts->roots()[0];
     EXPECT_EQ(root.entity(), page.get());
     EXPECT_EQ(root.parent, nullptr);
-    ASSERT_EQ(root.children.size(), 2u);
+    ASSERT_EQ(root.children.size(), 3u);
     EXPECT_EQ(root.children[0]->entity()->name(), "a");
     EXPECT_EQ(root.children[0]->parent, &root);
     ASSERT_EQ(root.children[0]->children.size(), 1u);
     EXPECT_EQ(root.children[0]->children[0]->entity()->name(), "a1");
-    EXPECT_EQ(root.children[1]->entity()->name(), "b");
-    EXPECT_EQ(m_layouts->roots()[1]->entity()->name(), "inner");
-    EXPECT_EQ(m_layouts->roots()[2]->entity()->name(), "stray");
-    EXPECT_EQ(journal(),
-              (Journal{"add page: wrapper label", "add inner:", "add stray:", "measure page", "arrange page",
-                       "measure inner", "arrange inner", "measure stray", "arrange stray"}));
+    EXPECT_EQ(root.children[1]->entity()->name(), "inner") << "found through the plain wrapper";
+    EXPECT_EQ(root.children[1]->parent, &root);
+    EXPECT_EQ(root.children[2]->entity()->name(), "b");
+    EXPECT_EQ(m_layouts->roots()[1]->entity()->name(), "stray") << "nothing above it has a layout";
+    EXPECT_EQ(journal(), (Journal{"add page: label", "add stray:", "measure page", "arrange page", "measure stray",
+                                  "arrange stray"}));
 }
 
 TEST_F(LayoutSystemTest, LayoutsJoiningAndLeavingInOneFrameRebuildTheTreesOnce) {

@@ -144,6 +144,38 @@ TEST_F(LuaComponentTest, AFailingRegistrationLeavesTheOtherEntriesToRun) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(LuaComponentTest, AScriptThatFailsToLoadOnAHandlerPathIsLoggedAndSkipped) {
+    const struct {
+        const char* script;
+        const char* path;
+    } cases[] = {
+        {"error('broken on load')", "broken.onAttach"},
+        {"this is not Lua", "broken.onAttach"},
+        {"error('broken on load')", "broken.deeper.onAttach"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " / " + c.path);
+        write("data/scripts/broken.lua", c.script);
+        run("scripts.broken = nil; calls = {}");
+        support::LogCapture log;
+        ecs::Lua* lua = nullptr;
+        ASSERT_NO_THROW(lua = attachLua("kart", std::string(R"({"handlers": [{"ATTACH": ")") + c.path +
+                                                    R"("}, {"START": "kart.onStart"}]})"));
+        EXPECT_EQ(lua->getEntity()->state(), ecs::Entity::STARTED);
+        EXPECT_EQ(calls(), "start") << "the other entries still register";
+        EXPECT_EQ(lua->delegates().size(), 1u);
+        int logged = 0;
+        for (const lang::log::Event& record : log.records) {
+            logged += record.priority == PRIORITY_ERROR &&
+                      record.message.find("registerHandlerUsingLua(ATTACH, " + std::string(c.path) + ")") !=
+                          std::string::npos;
+        }
+        EXPECT_EQ(logged, 1);
+        lua->getEntity()->detachFromParent();
+        ecs::flushEntityEvents();
+    }
+}
+
 TEST_F(LuaComponentTest, AFailingHandlerIsLoggedAndTheOthersRun) {
     support::LogCapture log;
     attachLua("kart", R"({"handlers": [{"ATTACH": "kart.onBroken"}, {"ATTACH": "kart.onAttach"}]})");

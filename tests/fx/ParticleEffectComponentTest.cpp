@@ -14,11 +14,13 @@
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
+#include <gr/Texture.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
 #include <lang/Ptr.h>
 #include <math/OBB2D.h>
 #include <math/Transform.h>
+#include <set>
 #include <string>
 #include <support/JSONText.h>
 #include <support/LogCapture.h>
@@ -220,17 +222,60 @@ TEST_F(ParticleEffectComponentTest, NoPathOrNoScopeMeansNoEffect) {
 }
 
 TEST_F(ParticleEffectComponentTest, TheNearestScopeProvidesTheSprites) {
+    // root (scope) > page (scope) > panel > fx: the page's scope is the nearest one.
+    Ptr<ecs::Entity> page = new ecs::Entity("page");
+    Ptr<ecs::ResourceScope> pageScope = new ecs::ResourceScope;
+    page->addComponent(pageScope.get());
+    Ptr<ecs::Entity> panel = new ecs::Entity("panel");
+    page->addChild(panel.get());
+    m_root->addChild(page.get());
+    ecs::flushEntityEvents();
+    ASSERT_TRUE(pageScope->assetReferences().empty());
+
+    Ptr<ParticleEffect> effect = attach("data/particles/spark.json", panel.get());
+    ASSERT_EQ(effect->state().sprites.size(), 2u);
+    EXPECT_EQ(effect->state().sprites[0], m_scope->getSprite("spark"));
+    const lang::Identifier sprite = game::Sprite::assetType();
+    const std::set<ecs::ResourceScope::AssetRef> asked{{sprite, lang::Identifier("spark")},
+                                                       {sprite, lang::Identifier("ember")}};
+    EXPECT_EQ(pageScope->assetReferences(), asked) << "the page's scope uses the sprites it was asked for";
+}
+
+TEST_F(ParticleEffectComponentTest, TheSpritesOutliveTheirUnloadedSheet) {
+    // A page loads its own sheet; its effect keeps drawing after the page's scope goes and the sheet is
+    // unloaded.
     Ptr<ecs::Entity> page = new ecs::Entity("page");
     Ptr<ecs::ResourceScope> pageScope = new ecs::ResourceScope;
     page->addComponent(pageScope.get());
     m_root->addChild(page.get());
     ecs::flushEntityEvents();
-    write("page.json", R"({"sprites": {"spark": [0, 0, 2, 2, 1, 1]}})");
+    write("page.json", R"({"size": [32, 32], "sprites": {"flake": [0, 0, 6, 4, 3, 2]}})");
     pageScope->load<game::Sprite>("page.json");
+    write("data/particles/flake.json", R"({"type": "ParticleEffect", "name": "flake", "sprites": ["flake"],
+        "emissionRate": ["CONSTANT", 10], "emissionMaxParticles": ["CONSTANT", 10]})");
+    Ptr<ParticleEffect> effect = attach("data/particles/flake.json", page.get());
+    ASSERT_EQ(effect->state().sprites.size(), 1u);
+    const gr::Texture* texture = effect->state().texture.get();
+    ASSERT_NE(texture, nullptr);
 
-    Ptr<ParticleEffect> effect = attach("data/particles/spark.json", page.get());
-    ASSERT_EQ(effect->state().sprites.size(), 2u);
-    EXPECT_EQ(effect->state().sprites[0], pageScope->getSprite("spark"));
+    page->removeComponent(pageScope.get());
+    ecs::flushEntityEvents();
+    pageScope = nullptr;
+    support::LogCapture log;
+    resourceSystem()->call(ecs::System::UPDATE_LOGIC, 0.5f); // collects the sheet nobody uses
+    ASSERT_EQ(log.count(lang::log::PRIORITY_INFO, "SpriteManager", "Unloading page.json"), 1);
+
+    const game::Sprite& flake = *effect->state().sprites[0];
+    EXPECT_EQ(flake.getName(), "flake");
+    EXPECT_EQ(flake.getSheet(), nullptr) << "the sheet is gone, the sprite is not";
+    EXPECT_EQ(effect->state().texture.get(), texture);
+    EXPECT_EQ(texture->width(), 32);
+    logic(0.5f);
+    std::vector<fx::VertexPTC> vertices;
+    for (const fx::EmitterData& e : effect->state().emitters)
+        effect->state().buildVertices(e, math::Transform(), 320, 480, vertices);
+    ASSERT_EQ(vertices.size(), 5u * 6u);
+    EXPECT_NEAR(vertices[1].position[0] - vertices[0].position[0], 6 * 2.0f / 320, 1e-6) << "six pixels wide";
 }
 
 /// Writes "<name> <dt>" to a journal when it hears the system's update.

@@ -2,8 +2,8 @@
 #include <game/Sprite.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
+#include <lang/Ptr.h>
 #include <map>
-#include <memory>
 #include <string>
 #include <support/JSONText.h>
 #include <util/JSON.h>
@@ -18,17 +18,16 @@ using support::parsed;
 // Answers the sprites it holds and its placeholder for any other name.
 class Scope : public fx::SpriteLookup {
 public:
-    Scope() : placeholder(nullptr, "placeholder", 0, 0, 1, 1, 0, 0, game::Sprite::ROTATION_NONE) {}
     game::Sprite* getSprite(const std::string& name) override {
         auto it = sprites.find(name);
-        return it == sprites.end() ? &placeholder : it->second.get();
+        return it == sprites.end() ? placeholder.get() : it->second.get();
     }
     void add(const std::string& name) {
-        sprites[name] =
-            std::make_unique<game::Sprite>(nullptr, name, 0, 0, 4, 4, 0, 0, game::Sprite::ROTATION_NONE);
+        sprites[name] = new game::Sprite(nullptr, name, 0, 0, 4, 4, 0, 0, game::Sprite::ROTATION_NONE);
     }
-    game::Sprite placeholder;
-    std::map<std::string, std::unique_ptr<game::Sprite>> sprites;
+    lang::Ptr<game::Sprite> placeholder =
+        new game::Sprite(nullptr, "placeholder", 0, 0, 1, 1, 0, 0, game::Sprite::ROTATION_NONE);
+    std::map<std::string, lang::Ptr<game::Sprite>> sprites;
 };
 
 TEST(ParticleEffectFileTest, ModesAndDomainsAreApplied) {
@@ -50,8 +49,8 @@ TEST(ParticleEffectFileTest, ModesAndDomainsAreApplied) {
     EXPECT_FLOAT_EQ(s.emissionRate.get().getParameter(1), 2);
     EXPECT_EQ(imp.emitters.size(), 3u) << "the emitters are rebuilt";
     ASSERT_EQ(imp.sprites.size(), 2u);
-    EXPECT_EQ(imp.sprites[0], scope.sprites["spark"].get());
-    EXPECT_EQ(imp.sprites[1], &scope.placeholder) << "an unknown name brings the placeholder";
+    EXPECT_EQ(imp.sprites[0], scope.sprites["spark"]);
+    EXPECT_EQ(imp.sprites[1], scope.placeholder) << "an unknown name brings the placeholder";
 
     imp.init(s,
              parsed(R"({"type":"ParticleEffect","name":"y","sprites":["spark"],"spriteAnimation":"RANDOM"})"),

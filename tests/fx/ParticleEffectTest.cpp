@@ -64,14 +64,12 @@ namespace {
 std::vector<fx::VertexPTC> verticesAfter100Frames(const std::string& file, unsigned seed) {
     io::FileInputStream stream(file);
     const util::JSON json = util::toJSON(stream);
-    const game::Sprite sprites[3] = {
-        {nullptr, "a", 0, 0, 8, 8, 4, 4, game::Sprite::ROTATION_NONE},
-        {nullptr, "b", 8, 0, 8, 8, 4, 4, game::Sprite::ROTATION_NONE},
-        {nullptr, "c", 16, 0, 4, 8, 2, 4, game::Sprite::ROTATION_NONE},
-    };
     lang::Ptr<fx::ParticleEffect> effect = new fx::ParticleEffect;
-    for (const game::Sprite& sprite : sprites)
-        effect->state().sprites.push_back(const_cast<game::Sprite*>(&sprite));
+    effect->state().sprites = {
+        new game::Sprite(nullptr, "a", 0, 0, 8, 8, 4, 4, game::Sprite::ROTATION_NONE),
+        new game::Sprite(nullptr, "b", 8, 0, 8, 8, 4, 4, game::Sprite::ROTATION_NONE),
+        new game::Sprite(nullptr, "c", 16, 0, 4, 8, 2, 4, game::Sprite::ROTATION_NONE),
+    };
     std::srand(seed);
     effect->init(json, nullptr);
     for (int i = 0; i < 100; ++i)

@@ -4,7 +4,9 @@
 #include <fx/ParticleEffectImp.h>
 #include <game/Sprite.h>
 #include <gtest/gtest.h>
-#include <memory>
+#include <lang/Ptr.h>
+#include <limits>
+#include <support/LogCapture.h>
 #include <vector>
 
 namespace {
@@ -16,13 +18,10 @@ using fx::ParticleEffectImp;
 using fx::ParticleSettings;
 
 struct Sprites {
-    std::vector<std::unique_ptr<game::Sprite>> owned;
     void addTo(ParticleEffectImp& imp, int count, int w = 10, int h = 20, int px = 5, int py = 10) {
-        for (int i = 0; i < count; ++i) {
-            owned.push_back(std::make_unique<game::Sprite>(nullptr, "s", 0, 0, w, h, px, py,
-                                                           game::Sprite::ROTATION_NONE));
-            imp.sprites.push_back(owned.back().get());
-        }
+        for (int i = 0; i < count; ++i)
+            imp.sprites.push_back(
+                new game::Sprite(nullptr, "s", 0, 0, w, h, px, py, game::Sprite::ROTATION_NONE));
     }
 };
 
@@ -64,14 +63,65 @@ TEST(ParticleEmitterTest, EmissionFollowsRateLimitAndCarry) {
     }
 }
 
-TEST(ParticleEmitterTest, EmitterAmountIsTruncated) {
-    const std::pair<float, std::size_t> cases[] = {{2.9f, 2}, {0.5f, 0}, {-3.0f, 0}, {1.0f, 1}};
-    for (const auto& [amount, expected] : cases) {
+TEST(ParticleEmitterTest, EmitterAmountIsTruncatedAndKeptInRange) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float amount;
+        std::size_t expected;
+        bool warned;
+    };
+    const Case cases[] = {
+        {2.9f, 2, false},       {0.5f, 0, false},      {-3.0f, 0, false},
+        {1.0f, 1, false},       {-1e30f, 0, false},    {-inf, 0, false},
+        {1024.9f, 1024, false}, {1025.0f, 1024, true}, {2e7f, 1024, true},
+        {1e30f, 1024, true},    {inf, 1024, true},     {std::numeric_limits<float>::quiet_NaN(), 0, true},
+    };
+    for (const Case& c : cases) {
         ParticleSettings s;
-        s.emitterAmount.set(math::Domain::constant(amount));
+        s.emitterAmount.set(math::Domain::constant(c.amount));
+        ParticleEffectImp imp;
+        support::LogCapture log;
+        imp.reset(s);
+        EXPECT_EQ(imp.emitters.size(), c.expected) << c.amount;
+        int warnings = 0;
+        for (const lang::log::Event& record : log.records)
+            warnings += record.priority == lang::log::PRIORITY_WARNING && record.tag == "ParticleEffect";
+        EXPECT_EQ(warnings, c.warned ? 1 : 0) << c.amount;
+    }
+}
+
+TEST(ParticleEmitterTest, AnEffectKeepsAtMostItsParticleLimit) {
+    struct Case {
+        float emitters;
+        float limit;
+        std::size_t expected; // after each of two steps
+    };
+    const Case cases[] = {
+        {2, 100, 200},
+        {3, 30000, ParticleEffectImp::MAX_PARTICLES},
+        {1, 1e9f, ParticleEffectImp::MAX_PARTICLES},
+        {1024, 1e9f, ParticleEffectImp::MAX_PARTICLES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emitters);
+        ParticleSettings s;
+        s.emitterAmount.set(math::Domain::constant(c.emitters));
+        s.emissionMaxParticles.set(math::Domain::constant(c.limit));
+        s.emissionRate.set(math::Domain::constant(1e9f));
         ParticleEffectImp imp;
         imp.reset(s);
-        EXPECT_EQ(imp.emitters.size(), expected) << amount;
+        support::LogCapture log;
+        for (int step = 0; step < 2; ++step) {
+            imp.update(s, 1.0f);
+            std::size_t live = 0;
+            for (const EmitterData& e : imp.emitters)
+                live += e.particles.size();
+            EXPECT_EQ(live, c.expected);
+        }
+        const bool full = c.expected == ParticleEffectImp::MAX_PARTICLES;
+        EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "ParticleEffect",
+                            "A particle effect reached its limit of 65536 live particles"),
+                  full ? 1 : 0);
     }
 }
 

@@ -1,10 +1,14 @@
 #include "SheetFakes.h"
 
+#include <cstdlib>
 #include <game/CompoSpriteSet.h>
 #include <game/SheetLoaderJSON.h>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <lang/Log.h>
+#include <locale.h>
+#include <stdexcept>
+#include <string>
 #include <support/ExceptionMessage.h>
 #include <support/LogCapture.h>
 #include <util/JSON.h>
@@ -60,6 +64,41 @@ TEST_F(SheetLoaderJSONTest, ScaleValues) {
             EXPECT_TRUE(log.records.empty()) << c.meta;
         }
     }
+}
+
+/// The thread uses a locale whose decimal point is a comma while this lives (./setup installs one).
+class CommaLocale {
+public:
+    CommaLocale() {
+        for (const char* name :
+             {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
+            if ((m_locale = newlocale(LC_NUMERIC_MASK, name, locale_t())))
+                break;
+        }
+        if (!m_locale)
+            throw std::runtime_error("no locale with a decimal comma: ./setup makes one");
+        m_previous = uselocale(m_locale);
+    }
+    ~CommaLocale() {
+        uselocale(m_previous);
+        freelocale(m_locale);
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+private:
+    locale_t m_locale = locale_t();
+    locale_t m_previous = locale_t();
+};
+
+TEST_F(SheetLoaderJSONTest, ScaleTextIsReadWithAFullStopWhateverTheLocale) {
+    const CommaLocale comma;
+    ASSERT_EQ(std::strtod("2,5", nullptr), 2.5) << "the thread reads decimal commas";
+    support::LogCapture log;
+    EXPECT_EQ(fromText(R"({"meta": {"app": "Adobe", "scale": "2.5"}, "frames": []})")->getScale(), 2.5f);
+    EXPECT_TRUE(log.records.empty());
+    EXPECT_EQ(fromText(R"({"meta": {"app": "Adobe", "scale": "2,5"}, "frames": []})")->getScale(), 1.0f);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "SheetLoaderJSON", "Invalid scale value \"2,5\""), 1);
 }
 
 TEST_F(SheetLoaderJSONTest, TexturePackerFramesAreNamedByBaseNameAndPivotedAtTheCentre) {

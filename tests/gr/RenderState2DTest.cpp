@@ -69,7 +69,9 @@ TEST(RenderState2D, MapsPixelsToClipSpace) {
         {"translated", moved, viewport, 90, 30, 0, 0, {0, 0, 0.001f}},
         {"scaled", scaled, viewport, 50, 100, 0, 0, {0, 0, 0.001f}},
         {"turned about the pivot", turned, viewport, 0, 0, 100, 50, {-0.5f, -1, 0.001f}},
-        {"viewport size, not position", plain, Rect(100, 50, 300, 150), 100, 50, 0, 0, {0, 0, 0.001f}},
+        {"viewport's top-left pixel", plain, Rect(100, 50, 300, 150), 100, 50, 0, 0, {-1, 1, 0.001f}},
+        {"viewport's middle", plain, Rect(100, 50, 300, 150), 200, 100, 0, 0, {0, 0, 0.001f}},
+        {"scaled into a moved viewport", scaled, Rect(100, 50, 300, 150), 100, 200, 0, 0, {0, 0, 0.001f}},
     };
     for (const auto& c : cases) {
         const math::float3 clip = c.state.mapToClip(c.x, c.y, c.u, c.v, c.viewport);

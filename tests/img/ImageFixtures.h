@@ -54,7 +54,8 @@ public:
         : io::InputStream(lang::Ptr<io::InputStream>()), m_bytes(std::move(bytes)) {}
     int read(void* buffer, int count) override {
         const int n = std::max(0, std::min(count, static_cast<int>(m_bytes.size() - m_position)));
-        std::memcpy(buffer, m_bytes.data() + m_position, static_cast<size_t>(n));
+        if (n > 0)
+            std::memcpy(buffer, m_bytes.data() + m_position, static_cast<size_t>(n));
         m_position += static_cast<size_t>(n);
         return n;
     }
@@ -115,16 +116,17 @@ struct BMP {
     int planes = 1;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
-    Bytes palette;    ///< entries as stored (4 bytes each, 3 for the 12-byte header)
-    Bytes pixels;     ///< rows as stored, bottom row first, padded
-    int extraGap = 0; ///< bytes between the palette and the pixel data
+    Bytes palette;           ///< entries as stored (4 bytes each, 3 for the 12-byte header)
+    Bytes pixels;            ///< rows as stored, bottom row first, padded
+    int extraGap = 0;        ///< bytes between the palette and the pixel data
+    int64_t dataOffset = -1; ///< the pixel-data offset as stored; -1 for where the pixels are
 
     Bytes build() const {
         Bytes b = {'B', 'M'};
         const uint32_t offset = static_cast<uint32_t>(14 + infoSize + palette.size() + extraGap);
         putLE(b, static_cast<uint32_t>(offset + pixels.size()), 4);
         putLE(b, 0, 4);
-        putLE(b, offset, 4);
+        putLE(b, dataOffset < 0 ? offset : static_cast<uint32_t>(dataOffset), 4);
         putLE(b, static_cast<uint32_t>(infoSize), 4);
         if (infoSize == 12) {
             putLE(b, static_cast<uint32_t>(width), 2);
@@ -249,6 +251,29 @@ struct PNG {
     }
 };
 
+/// The CRC-32 of a PNG chunk's type and data.
+inline uint32_t pngCRC(const uint8_t* bytes, size_t count) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+/// `file` with the size in its header replaced, the header's CRC made to match.
+inline Bytes withPNGSize(Bytes file, uint32_t width, uint32_t height) {
+    const auto putBE = [&](size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file.at(offset + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (24 - 8 * i));
+    };
+    putBE(16, width);
+    putBE(20, height);
+    putBE(29, pngCRC(file.data() + 12, 17));
+    return file;
+}
+
 /// The image as libpng's simplified interface reads it into 8-bit RGBA.
 inline Bytes simplifiedRGBA(const Bytes& file) {
     png_image image;
@@ -354,6 +379,7 @@ struct PVRLegacy {
     uint32_t flags = 0x12; ///< A8B8G8R8
     uint32_t bitCount = 32;
     uint32_t surfaces = 1;
+    uint32_t tag = 0x21525650; ///< "PVR!"
     Bytes data;
 
     Bytes build() const {
@@ -367,7 +393,7 @@ struct PVRLegacy {
         putLE(b, bitCount, 4);
         for (int i = 0; i < 4; ++i)
             putLE(b, 0, 4); // masks
-        putLE(b, 0x21525650, 4);
+        putLE(b, tag, 4);
         putLE(b, surfaces, 4);
         b.insert(b.end(), data.begin(), data.end());
         return b;

@@ -47,6 +47,11 @@ TEST(ImageReaderBMPTest, RefusesBadHeadersWithTheirMessages) {
         {"top-down", with([](BMP& b) { b.height = -2; }), "BMP memory header corrupted, invalid size (2x-2)"},
         {"wider than 16 bits", with([](BMP& b) { b.width = 70000; }),
          "BMP memory header corrupted, invalid size (70000x2)"},
+        {"pixels inside the info header", with([](BMP& b) { b.dataOffset = 20; }),
+         "BMP memory header corrupted, invalid pixel data offset (20)"},
+        {"pixels inside the palette",
+         with([](BMP& b) { b.depth = 4, b.colorsUsed = 2, b.palette.assign(8, 0), b.dataOffset = 58; }),
+         "BMP memory header corrupted, invalid pixel data offset (58)"},
     };
     for (const HeaderCase& c : cases) {
         const Bytes file = c.bmp.build();

@@ -276,6 +276,25 @@ TEST(ImageReaderPVRTest, LegacyHeadersOfAnotherSizeAreRefused) {
     }
 }
 
+TEST(ImageReaderPVRTest, HeadersThatDescribeNoTextureAreRefused) {
+    PVR3 noLevels;
+    noLevels.mipLevels = 0;
+    noLevels.data.resize(32);
+    PVRLegacy otherTag;
+    otherTag.tag = 0x21525651;
+    otherTag.data.resize(8 * 8 * 4);
+    const struct {
+        const char* what;
+        Bytes file;
+        std::string message;
+    } cases[] = {
+        {"no mip level", noLevels.build(), "PVR tex.pvr header corrupted, invalid mip-map count (0)"},
+        {"legacy tag", otherTag.build(), "PVR tex.pvr header corrupted, tag invalid"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf<io::IOException>([&] { readPVR(c.file); }), c.message) << c.what;
+}
+
 TEST(ImageReaderPVRTest, ShortHeaderFailsWithTheShortRead) {
     Bytes file = PVR3().build();
     file.resize(30);

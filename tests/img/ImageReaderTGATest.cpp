@@ -49,6 +49,69 @@ TEST(ImageReaderTGATest, RefusesBadHeadersWithTheirMessages) {
     }
 }
 
+TEST(ImageReaderTGATest, ImageTypesAndDepthsWithoutADecoderAreRefused) {
+    const struct {
+        const char* what;
+        TGA tga;
+        std::string message;
+    } cases[] = {
+        {"no image data", with([](TGA& t) { t.imageType = 0; }), "Unsupported Targa image type 0 in memory"},
+        {"undefined type", with([](TGA& t) { t.imageType = 4; }), "Unsupported Targa image type 4 in memory"},
+        {"compressed colour-mapped", with([](TGA& t) { t.imageType = 32; }),
+         "Unsupported Targa image type 32 in memory"},
+        {"8-bit true colour", with([](TGA& t) { t.depth = 8; }),
+         "Unsupported 8-bit Targa of image type 2 in memory"},
+        {"16-bit colour-map indices", with([](TGA& t) {
+             t.imageType = 1, t.depth = 16, t.colorMapType = 1, t.colorMapLength = 2, t.colorMapBits = 24;
+             t.colorMap.assign(6, 0x40);
+         }),
+         "Unsupported 16-bit Targa of image type 1 in memory"},
+        {"24-bit greyscale", with([](TGA& t) { t.imageType = 11; }),
+         "Unsupported 24-bit Targa of image type 11 in memory"},
+        {"colour-mapped without a map", with([](TGA& t) { t.imageType = 1, t.depth = 8; }),
+         "Invalid color map type in memory"},
+        {"8-bit entries", with([](TGA& t) { t.colorMapType = 1, t.colorMapLength = 2, t.colorMapBits = 8; }),
+         "Invalid color map entry size in memory"},
+    };
+    for (const auto& c : cases) {
+        const Bytes file = c.tga.build();
+        EXPECT_EQ(messageOf<io::IOException>([&] { readTGA(file); }), c.message) << c.what;
+    }
+}
+
+TEST(ImageReaderTGATest, FifteenAndSixteenBitColourMapEntriesAreColours) {
+    for (const int bits : {15, 16}) {
+        TGA tga;
+        tga.imageType = 1;
+        tga.colorMapType = 1;
+        tga.colorMapLength = 3;
+        tga.colorMapBits = bits;
+        tga.colorMap = {0x00, 0x7C, /**/ 0xE0, 0x83, /**/ 0x10, 0x42}; // red; green with the top bit; grey
+        tga.width = 3;
+        tga.height = 1;
+        tga.depth = 8;
+        tga.pixels = {0, 1, 2};
+        lang::Ptr<ImageReader> reader = readTGA(tga.build());
+        EXPECT_EQ(readAs(*reader, SurfaceFormat::A8B8G8R8),
+                  (Bytes{0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0x84, 0x84, 0x84, 0xFF}))
+            << bits;
+    }
+}
+
+TEST(ImageReaderTGATest, SixteenBitGreyscaleKeepsItsAlpha) {
+    TGA tga;
+    tga.imageType = 3;
+    tga.width = 2;
+    tga.height = 1;
+    tga.depth = 16;
+    tga.descriptor = 0x20;
+    tga.pixels = {0x80, 0xFF, 0x10, 0x40}; // grey, alpha
+    lang::Ptr<ImageReader> reader = readTGA(tga.build());
+    EXPECT_EQ(reader->format().type(), SurfaceFormat::A8L8);
+    EXPECT_EQ(readAs(*reader, SurfaceFormat::A8B8G8R8),
+              (Bytes{0x80, 0x80, 0x80, 0xFF, 0x10, 0x10, 0x10, 0x40}));
+}
+
 TEST(ImageReaderTGATest, ThirtyTwoBitsKeepTheirAlpha) {
     TGA tga;
     tga.width = 2;
@@ -81,7 +144,7 @@ TEST(ImageReaderTGATest, DescriptorBitFiveChoosesTheRowOrder) {
 
 TEST(ImageReaderTGATest, RunLengthPacketsStopAtTheRowEnd) {
     TGA tga;
-    tga.imageType = 10;
+    tga.imageType = 9;
     tga.width = 5;
     tga.height = 2;
     tga.depth = 8;

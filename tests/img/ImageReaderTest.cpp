@@ -45,6 +45,15 @@ TEST(ImageReaderTest, ReadFullyNamesTheCountAndTheStream) {
               "Failed to read 123456789 bytes from short.bin");
 }
 
+TEST(ImageReaderTest, AnEmptyStreamOfUnknownSizeFailsAtConstruction) {
+    for (const io::FileFormat format : {io::FILEFORMAT_BMP, io::FILEFORMAT_TGA, io::FILEFORMAT_JPG,
+                                        io::FILEFORMAT_PNG, io::FILEFORMAT_PVR, io::FILEFORMAT_WEBP}) {
+        EXPECT_THROW(ImageReader(lang::Ptr<io::InputStream>(new UnsizedStream(Bytes())), format),
+                     lang::Exception)
+            << format;
+    }
+}
+
 TEST(ImageReaderTest, ColourMapEntriesSwapTheirFirstAndThirdBytes) {
     const struct {
         int entrySize;

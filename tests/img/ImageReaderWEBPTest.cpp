@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <img/ImageReader.h>
+#include <io/IOException.h>
 #include <lang/Exception.h>
+#include <support/AllocationCount.h>
 #include <support/ExceptionMessage.h>
 
 namespace img::test {
@@ -36,6 +38,19 @@ TEST(ImageReaderWEBPTest, DataThatIsNotWebPIsRefused) {
     broken.resize(broken.size() / 2);
     for (const Bytes& file : {Bytes{}, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}, broken})
         EXPECT_EQ(messageOf<lang::Exception>([&] { readWEBP(file); }), "Loading WebP image failed");
+}
+
+TEST(ImageReaderWEBPTest, AHeaderBeyondTheLimitIsRefusedBeforeDecoding) {
+    // A lossless header names its size after the signature byte: 14 bits each of width - 1 and height - 1.
+    Bytes file = webpLossless(1, 1, ramp(4), true);
+    ASSERT_EQ(file.at(20), 0x2F);
+    const uint32_t bits = static_cast<uint32_t>(file[21] | file[22] << 8 | file[23] << 16 | file[24] << 24);
+    const uint32_t size = (16000u - 1) | (16000u - 1) << 14;
+    setLE(file, 21, (bits & ~0x0FFFFFFFu) | size, 4);
+    ::test::resetLargestAllocation();
+    EXPECT_EQ(messageOf<io::IOException>([&] { readWEBP(file); }),
+              "Image art.webp is too large (16000x16000)");
+    EXPECT_LT(::test::largestAllocation(), size_t(1) << 20);
 }
 
 } // namespace

@@ -60,6 +60,8 @@ protected:
     void SetUp() override {
         util::Settings::instance().set("cameraFrames", m_folder);
         util::Settings::instance().set("cameraFrameRate", "200");
+        // A webcam on the machine that runs the tests never takes the place of the frames folder.
+        util::Settings::instance().set("cameraDevices", "false");
     }
     void TearDown() override {
         lang::event::clearEvents();

@@ -6,9 +6,12 @@
 namespace {
 
 thread_local std::size_t t_allocations = 0;
+thread_local std::size_t t_largest = 0;
 
 void* tryAllocate(std::size_t size) noexcept {
     ++t_allocations;
+    if (size > t_largest)
+        t_largest = size;
     return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -23,6 +26,14 @@ void* allocate(std::size_t size) {
 
 std::size_t test::allocationCount() {
     return t_allocations;
+}
+
+std::size_t test::largestAllocation() {
+    return t_largest;
+}
+
+void test::resetLargestAllocation() {
+    t_largest = 0;
 }
 
 void* operator new(std::size_t size) {

@@ -1,8 +1,12 @@
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <support/JSONText.h>
 #include <util/JSON.h>
@@ -72,6 +76,81 @@ TEST(JSONReaderTest, NumbersKeepBothForms) {
     }
     EXPECT_EQ(std::numeric_limits<uint64_t>::max(), parsed("[18446744073709551615]")[0].getUInt64());
     EXPECT_TRUE(std::signbit(parsed("[-1e-400]")[0].getDouble()));
+}
+
+/// The bits of a double, so that -0 and 0 differ and values print exactly.
+uint64_t bitsOf(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+/// The correctly rounded value of a decimal float token, as std::from_chars reads it (and strtod where it
+/// is too small to represent).
+double rounded(const std::string& token) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    EXPECT_EQ(end, token.data() + token.size()) << token;
+    return error == std::errc::result_out_of_range ? std::strtod(token.c_str(), nullptr) : value;
+}
+
+TEST(JSONReaderTest, FloatsAreRoundedCorrectly) {
+    struct Case {
+        const char* token;
+        double expected;
+    };
+    const Case cases[] = {
+        {"0.1", 0.1},
+        {"0.30000000000000004", 0.30000000000000004},
+        {"-0.0", -0.0},
+        {"-0e5", -0.0},
+        {"0.000e-400", 0.0},
+        // Seventeen digits, and halfway points between two doubles, which go to the even one.
+        {"9007199254740993.0", 0x1p53},
+        {"9007199254740995.0", 0x1p53 + 4},
+        {"9007199254740993.00001", 0x1p53 + 2},
+        {"-732.2467119749344", -732.2467119749344},
+        {"0.12345678901234567", 0.12345678901234567},
+        {"-0.00012345678901234567", -0.00012345678901234567},
+        {"9999999999999999999e-27", 9.999999999999999999e-9},
+        {"1234567890123456789e27", 1.234567890123456789e45},
+        {"1e22", 1e22},
+        {"1e23", 1e23},
+        {"1.e23", 1e23},
+        {"8.98846567431158e307", 8.98846567431158e307},
+        // The ends of the range: the largest double, the smallest normal one, subnormals.
+        {"1.7976931348623157e308", 0x1.fffffffffffffp1023},
+        {"1.7976931348623158e308", 0x1.fffffffffffffp1023},
+        {"2.2250738585072014e-308", 0x1p-1022},
+        {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022},
+        {"4.9406564584124654e-324", 0x1p-1074},
+        {"2.4703282292062328e-324", 0x1p-1074},
+        {"2.4703282292062327e-324", 0.0},
+        {"1e-320", 1e-320},
+    };
+    for (const Case& c : cases) {
+        const std::string token = c.token;
+        const double read = parsed("[" + token + "]")[0].getDouble();
+        EXPECT_EQ(bitsOf(c.expected), bitsOf(read)) << token << " read as " << read;
+        EXPECT_EQ(bitsOf(rounded(token)), bitsOf(read)) << token;
+    }
+
+    // Tokens of 14 to 20 digits around every power of ten the quick ways read: the same doubles as
+    // std::from_chars, halfway points included.
+    std::mt19937_64 random(7);
+    for (int n = 0; n < 200000; ++n) {
+        const int digits = 14 + static_cast<int>(random() % 7);
+        std::string token = std::to_string(1 + random() % 9);
+        for (int i = 1; i < digits; ++i)
+            token += static_cast<char>('0' + random() % 10);
+        if (n % 3 == 0)
+            token.replace(token.size() - 1, 1, "5"); // more ties among the short ones
+        const int point = 1 + static_cast<int>(random() % static_cast<uint64_t>(digits));
+        token.insert(static_cast<std::size_t>(point), ".");
+        token += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        const double read = parsed("[" + token + "]")[0].getDouble();
+        ASSERT_EQ(bitsOf(rounded(token)), bitsOf(read)) << token;
+    }
 }
 
 TEST(JSONReaderTest, DecodesEscapesToUTF8) {

@@ -38,13 +38,22 @@ public:
 
     lang::Identifier type() const override { return TYPE; }
 
+    /// Bundles nested deeper than this inside one another are refused.
+    static constexpr int MAX_NESTING = 32;
+
     /// In the nested-bundle role, the first time only: loads the bundle "filename" through the nearest
     /// resource scope (ecs::ResourceScope::findNearest) and instantiates it into this component's entity
     /// with getProps() as overrides. The new components and children attach in the same flush.
     ///
-    /// Without a scope on the entity or above, logs an ERROR under the tag "Bundle" and builds nothing.
-    /// When loading fails the exception leaves (and the flush passes it on), and the next attach tries
-    /// again; once the bundle is loaded it is instantiated at most once.
+    /// Refused, with an ERROR under the tag "Bundle" that names the chain of files, when an ancestor's
+    /// ecs::Bundle names the same file (a bundle that contains itself, directly or through others), or when
+    /// MAX_NESTING bundles enclose it already. Without a scope on the entity or above, logs an ERROR under
+    /// the tag "Bundle" and builds nothing.
+    ///
+    /// The bundle is built aside and moved into the entity only once it was read whole. When loading or
+    /// building fails, the entity is left as it was and lang::Exception "Failed to build bundle "{0}": {1}"
+    /// (the file and the cause) leaves; the entity's attach step then gives up the entity's attach, and
+    /// the next attach tries again. Once built, the bundle is instantiated at most once.
     void onAttach() override;
 
     /// The overrides for this instance: a copy of "data", patched (util::JSON::patch) with the "data" of
@@ -63,6 +72,10 @@ public:
     void setData(const util::JSON& data) { m_data.set(data); }
 
 private:
+    /// True, after logging why, when the bundle must not be built into `entity`: it would contain itself,
+    /// or it is nested too deep.
+    bool refusesNesting(const Entity* entity) const;
+
     lang::Property<std::string> m_name;
     lang::Property<std::string> m_filename;
     lang::Property<util::JSON> m_data;

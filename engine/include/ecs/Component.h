@@ -85,7 +85,8 @@ public:
     /// The system types named, each with the system joined, or null while not joined.
     const std::map<lang::Identifier, System*>& systems() const { return m_systems; }
 
-    /// Joins the systems (attachSystems), attaches the properties and calls onAttach.
+    /// Joins the systems (attachSystems), attaches the properties and calls onAttach. When one of these
+    /// throws, the properties are detached again and the systems left before the exception propagates.
     void attachBase();
     /// Looks up each named system type in the host, in identifier order, and joins the system found. A type
     /// the host has no system for logs the WARNING "Failed to attach to system "%s"" under the tag

@@ -72,6 +72,10 @@ std::map<int, int (*)(lua_State*)> getSwigInitFunctions();
 
 /// Detaches the installed root, if any (queues its detach and drains the entity-event queues), drops it,
 /// and then drops every system. The context, the factory and the attached-entity list stay.
+///
+/// Teardown loads nothing and always completes: entities whose attach was still queued are not attached on
+/// their way out, and a step that throws is logged as an ERROR under the tag "host" while the drain goes
+/// on with the steps after it.
 void reset();
 
 } // namespace ecs::host
@@ -79,12 +83,16 @@ void reset();
 namespace ecs::host::detail {
 
 /// Installs `root`: a root installed before is detached (its detach queued and the entity-event queues
-/// drained) and dropped, which destroys its tree unless it is held elsewhere; then `root`, when not null,
+/// drained, as reset does) and dropped, which destroys its tree unless it is held elsewhere; then `root`, when not null,
 /// has its attach queued and the queues are drained again, so the new tree is attached and started when
 /// the call returns.
 void setRootEntity(Entity* root);
 
 /// Stores the render context; null is allowed.
 void setContext(gr::Context* context);
+
+/// True while reset or setRootEntity takes the installed root down: attach steps of entities that are
+/// already on their way out are skipped then.
+bool tearingDown();
 
 } // namespace ecs::host::detail

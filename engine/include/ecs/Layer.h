@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ecs/Component.h>
 #include <ecs/TypeIdentifier.h>
 #include <lang/Event.h>
@@ -53,6 +54,16 @@ public:
     void getLayerZ(int& z, bool& found);
     /// The answer to SET_LAYER_Z: delivers ecs::LayerSystem::SET_LAYER_Z with both arguments unchanged.
     void setLayerZ(const lang::Identifier& layer, const int& z);
+
+    /// A count that moves on whenever a layer attaches, detaches or is renamed: what a drawable's nearest
+    /// layer answers may have changed since it was last read. The draw lists keep each drawable's layer
+    /// name and read it again only when this count moved.
+    static std::uint64_t revision();
+
+    /// Moves revision() on.
+    void onAttach() override;
+    /// Moves revision() on and marks every camera for a rebuild of its list.
+    void onDetach() override;
 
 private:
     void layerSet(lang::Property<lang::Identifier>& property, const lang::Identifier& previous);

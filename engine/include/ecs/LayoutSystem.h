@@ -21,6 +21,9 @@ namespace ecs {
 /// Design units: the full viewport width is DESIGN_WIDTH units (about 744.7273); the height follows at the
 /// same scale. scaling() gives the units per screen pixel for a layout.
 ///
+/// The trees look through entities without a layout: a layout belongs to the tree of the nearest layout
+/// above it, however many plain entities lie between; a layout with none above it is a root.
+///
 /// The trees are rebuilt lazily: a layout joining or leaving withdraws the trees from the input system at
 /// once (ecs::InputSystem::removeHierarchy) and marks them for rebuilding at the next pass, which hands each
 /// new tree to the input system (ecs::InputSystem::addHierarchy).
@@ -67,8 +70,8 @@ public:
     /// the roots until the next rebuild.
     void clear();
 
-    /// Invalidates the first layout of the parent entity of `layout`'s entity; nothing when that entity has
-    /// no parent or the parent no layout.
+    /// Invalidates the nearest layout above `layout`: the first layout of the nearest ancestor of its entity
+    /// that has one; nothing when none has.
     void invalidate(Layout* layout);
 
     /// The design units per screen pixel for `component`: DESIGN_HEIGHT / viewport height for a layout whose

@@ -121,7 +121,12 @@ private:
     void acquireLuaState();
     void fillTable();
     void registerLuaHandler(const std::string& key, const std::string& path);
-    void declareProperties();
+    /// Pushes the member `key` of the value at `index`, looked up through metatables (which may load a
+    /// script) in a protected call. @return false, with the error text in `error` and nothing pushed, when
+    /// the lookup raised an error.
+    bool lookup(int index, const char* key, std::string& error);
+    /// @return false, with the error text in `error`, when looking up "properties" raised an error.
+    bool declareProperties(std::string& error);
     void declareProperty(const std::string& name, int valueIndex);
     template <class T>
     void declareTyped(const std::string& name, const T& initial,

@@ -21,19 +21,29 @@ struct Node {
     Entity* entity() const { return component ? component->getEntity() : nullptr; }
 
     /// Appends to `selection.excluded` the children of `entity` that are not entities of the child nodes of
-    /// `node`, in tree order, and does the same below each child that is one. Called with a root node and
-    /// its entity, it lists what hangs below the tree without being one of its nodes. The child nodes'
-    /// entities are children of the node's entity, in the same order.
+    /// `node` and have none of them below, in tree order, and does the same below each child that is one.
+    /// Called with a root node and its entity, it lists what hangs below the tree without being one of its
+    /// nodes. The child nodes' entities lie below the node's entity (plain entities between are looked
+    /// through), in tree order.
     static void getSelection(Selection& selection, const Node& node, Entity* entity) {
+        std::size_t next = 0;
+        select(selection, node, entity, next);
+    }
+
+private:
+    /// getSelection below `entity`, matching the child nodes of `node` from `next` on.
+    static void select(Selection& selection, const Node& node, Entity* entity, std::size_t& next) {
         if (!entity) {
             return;
         }
-        std::size_t next = 0;
         for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
             const Node* childNode = next < node.children.size() ? node.children[next] : nullptr;
-            if (childNode && child == childNode->entity()) {
+            Entity* const childEntity = childNode ? childNode->entity() : nullptr;
+            if (childEntity && child == childEntity) {
                 getSelection(selection, *childNode, child);
                 ++next;
+            } else if (childEntity && childEntity->isParent(child)) {
+                select(selection, node, child, next); // a plain entity on the way to child nodes
             } else {
                 selection.excluded.emplace_back(child);
             }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <ecs/EntityHierarchyListener.h>
 #include <lang/Identifier.h>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace math {
@@ -20,7 +23,10 @@ class Renderable;
 /// its own list from it (getRenderables), layer by layer and, inside a layer, by depth key.
 ///
 /// The lists change only through add, remove, insert, clear and getRenderables; none is registered with the
-/// host's hierarchy manager. Main thread only.
+/// host's hierarchy manager. insert, add and remove take O(log n): the list is kept ordered by the host's
+/// hierarchy indexes, whose relative order never changes while the entities stay listed. Each element keeps
+/// the name its nearest layer answered, read again only when ecs::Layer::revision() moved, so that a
+/// camera's rebuild does not climb the tree per drawable. Main thread only.
 class RenderableArray : public EntityHierarchyListener {
 public:
     /// The layer name that stands for every layer, "ALL_LAYERS" (interned on first use).
@@ -31,6 +37,9 @@ public:
         int index = 0; ///< the position in the list
         int depth = 0; ///< the depth key: (int)(camera-space z × −65535), 0 until computed
         Renderable* renderable = nullptr; ///< not owned
+        lang::Identifier layer; ///< the name the nearest layer answered, when `layered`
+        bool layered = false;   ///< whether a layer above the drawable answered
+        std::uint64_t layerRevision = 0; ///< ecs::Layer::revision() when `layer` was read
     };
 
     /// An empty list of the one layer `layer`.
@@ -59,7 +68,7 @@ public:
     bool findLayer(Renderable* renderable) const;
 
     /// The elements in drawing order.
-    const std::vector<PositionedRenderable>& getRenderables() const { return m_elements; }
+    const std::vector<PositionedRenderable>& getRenderables() const;
 
     /// Replaces this list with the drawables of `source` on `layers`, layer by layer in the given order:
     /// for "ALL_LAYERS" every element of `source`, for another name the elements whose nearest layer carries
@@ -76,11 +85,34 @@ public:
     static int depthKey(float z);
 
 private:
+    /// An element of the ordered list: by its entity's hierarchy index, then by arrival.
+    struct Entry {
+        Entity* entity;
+        std::uint64_t arrival;
+        mutable PositionedRenderable element; // its layer is refreshed in place
+    };
+    struct Order {
+        bool operator()(const Entry& a, const Entry& b) const;
+    };
+    using Entries = std::set<Entry, Order>;
+
     /// Sets each element's index to its position, from `first` on.
     void renumber(std::size_t first);
+    /// Reads again the layer of every element whose layer name is older than ecs::Layer::revision().
+    void refreshLayers() const;
 
     std::vector<lang::Identifier> m_layers;
-    std::vector<PositionedRenderable> m_elements;
+    /// The list as built by insert, in drawing order.
+    Entries m_entries;
+    /// Where each drawable stands in m_entries, first arrival first.
+    std::unordered_map<const Renderable*, std::vector<Entries::iterator>> m_positions;
+    std::uint64_t m_arrivals = 0;
+    /// The elements in drawing order: copied from m_entries when they changed, or filled by
+    /// getRenderables(layers, source, view).
+    mutable std::vector<PositionedRenderable> m_elements;
+    /// The entry behind each of m_elements while they are a copy of m_entries.
+    mutable std::vector<const Entry*> m_elementEntries;
+    mutable bool m_elementsStale = false;
 };
 
 } // namespace ecs

@@ -27,10 +27,12 @@ class ResourceSystem : public System {
 public:
     static inline const TypeIdentifier TYPE{"ecs::ResourceSystem"};
 
-    /// Runs update on every ecs::System::UPDATE_LOGIC.
+    /// Runs update on every ecs::System::UPDATE_LOGIC. The first resource system made while no other
+    /// lives owns the registry of asset managers.
     ResourceSystem();
-    /// Releases every asset manager with all it keeps, and leaves the registry with fresh, empty managers
-    /// for the next scene.
+    /// The owner of the registry releases every asset manager with all it keeps, and leaves the registry
+    /// with fresh, empty managers for the next scene. Any other resource system (one the host refused, as
+    /// it keeps the first) leaves the managers as they are.
     ~ResourceSystem() override;
 
     lang::Identifier type() const override { return TYPE; }

@@ -94,7 +94,8 @@ public:
     static const lang::event::Event<void(float dt, gr::Context* context)> EVENT_UPDATE;
 
     /// Becomes the application object (get()), with no key down, no touch and an empty name. The scene's
-    /// audio systems made from then on follow EVENT_ACTIVATE_AUDIO (ecs::AudioSystem::setActivationEvent).
+    /// audio systems made from then on follow EVENT_ACTIVATE_AUDIO (ecs::AudioSystem::setActivationEvent),
+    /// and its input systems the key, mouse and touch events (ecs::InputSystem::setShellEvents).
     /// @param os the platform services, owned by the shell; it must outlive the application.
     explicit App(OSInterface* os);
 

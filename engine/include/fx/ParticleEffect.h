@@ -43,6 +43,9 @@ struct VertexPTC;
 /// - 28 sampling domains (math::Domain, see Settings), read when the emitters are rebuilt (reset), at every
 ///   update or at every spawn.
 ///
+/// However large the values, an effect builds at most ParticleEffectImp::MAX_EMITTERS emitters and keeps at
+/// most ParticleEffectImp::MAX_PARTICLES particles alive, logging a WARNING when it cuts either.
+///
 /// The component joins fx::ParticleEffectSystem, which advances it every logic pass through
 /// fx::ParticleEffectSystem::UPDATE, and ecs::GraphicsSystem, whose cameras draw it. Created by name as
 /// "fx::ParticleEffect". Main thread only.

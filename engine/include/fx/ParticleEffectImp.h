@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <fx/ParticleEffect.h>
+#include <game/Sprite.h>
+#include <gr/Texture.h>
 #include <lang/Object.h>
+#include <lang/Ptr.h>
 #include <math/Domain.h>
 #include <math/Transform.h>
 #include <math/float2.h>
@@ -10,12 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace game {
-class Sprite;
-}
-namespace gr {
-class Texture;
-}
 namespace util {
 class JSON;
 }
@@ -77,14 +74,23 @@ public:
 };
 
 /// The moving state of a particle effect: its sprites, emitters and particles, and the steps that build,
-/// advance and draw them. Main thread only.
+/// advance and draw them. The effect counts as a holder of its sprites and of the texture it draws with, so
+/// both stay valid while it lives, also when the sheet they came from is unloaded. Main thread only.
 class ParticleEffectImp : public lang::Object {
 public:
-    std::vector<game::Sprite*> sprites; ///< not owned
-    std::vector<EmitterData> emitters;
-    gr::Texture* texture = nullptr; ///< the sheet texture of the last sprite loaded
+    /// The most emitters an effect builds: a larger "emitterAmount" sample is cut to it, with a WARNING.
+    static constexpr int MAX_EMITTERS = 1024;
+    /// The most particles an effect keeps alive, all its emitters together. At the limit an emitter behaves
+    /// as at its own particle limit (its kill type decides), and a WARNING says so once per reset.
+    static constexpr std::size_t MAX_PARTICLES = 65536;
 
-    /// Rebuilds the emitters from the emitter-level domains; every particle goes.
+    std::vector<lang::Ptr<game::Sprite>> sprites;
+    std::vector<EmitterData> emitters;
+    lang::Ptr<gr::Texture> texture; ///< the sheet texture of the last sprite loaded
+
+    /// Rebuilds the emitters from the emitter-level domains; every particle goes. An "emitterAmount" sample
+    /// that is not a number builds none, one of MAX_EMITTERS + 1 or more builds MAX_EMITTERS, each with a
+    /// WARNING.
     void reset(const ParticleSettings& settings);
 
     /// One simulation step of dt seconds.
@@ -99,11 +105,12 @@ public:
     /// Ages, moves, spins, fades and recolours the emitter's particles and steps their frames.
     void updateParticles(const ParticleSettings& settings, EmitterData* e, float dt);
 
-    /// A particle slot to (re)initialise: appended below the limit, reused at it per the kill type, or null.
+    /// A particle slot to (re)initialise: appended below the emitter's limit and the effect's, reused at
+    /// either per the kill type, or null.
     Particle* getNew(const ParticleSettings& settings, EmitterData* e);
 
-    /// Spawns one particle into the emitter (nothing when getNew gives none).
-    void spawn(const ParticleSettings& settings, EmitterData* e);
+    /// Spawns one particle into the emitter. @return false when getNew gave none (nothing happened).
+    bool spawn(const ParticleSettings& settings, EmitterData* e);
 
     /// True when the emitter is drawn: not expired and holding particles.
     static bool isDrawn(const EmitterData& e);
@@ -118,6 +125,10 @@ public:
     /// names, then rebuilds the emitters. Keys applied before a failing key keep their values; the failure
     /// propagates and the emitters are not rebuilt. Without a lookup the sprites are skipped.
     void init(ParticleSettings& settings, const util::JSON& effect, SpriteLookup* lookup);
+
+private:
+    std::size_t m_liveParticles = 0; ///< of every emitter, counted by update and getNew
+    bool m_warnedFull = false;       ///< the effect's particle limit was reported since the last reset
 };
 
 /// Builds one domain from an effect-file entry's type name and parameters.

@@ -44,11 +44,19 @@ struct RenderState2D {
     ///
     ///     sx = x + translation.x + pivot.x + m0 (u - pivot.x) + m2 (v - pivot.y)
     ///     sy = y + translation.y + pivot.y + m1 (u - pivot.x) + m3 (v - pivot.y)
-    ///     clip = (sx * 2 * scale.x / width - 1, 1 - sy * 2 * scale.y / height, 0.001)
+    ///     clip = pixelToClip(sx * scale.x, sy * scale.y, 0.001, viewport)
     ///
-    /// Pixel y grows downwards and clip y upwards. The mapping is applied whatever `rotation` holds. A
-    /// viewport of zero width or height gives coordinates that are not finite.
+    /// The mapping is applied whatever `rotation` holds.
     math::float3 mapToClip(float x, float y, float u, float v, const Rect& viewport) const;
+
+    /// The clip-space point of the screen pixel (x, y) for a viewport of the given rectangle, at depth z:
+    ///
+    ///     clip = ((x - left) * 2 / width - 1, 1 - (y - top) * 2 / height, z)
+    ///
+    /// Pixel y grows downwards and clip y upwards; the viewport's top-left pixel maps to (-1, 1). Every
+    /// drawing that turns screen pixels into clip space goes through it, so that 2D drawing and the scene's
+    /// drawables agree. A viewport of zero width or height gives coordinates that are not finite.
+    static math::float3 pixelToClip(float x, float y, float z, const Rect& viewport);
 };
 
 /// True when every field is equal (a NaN equals nothing).

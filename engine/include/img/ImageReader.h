@@ -30,10 +30,12 @@ namespace img {
 ///
 /// Failures are exceptions whose message names the stream: io::IOException for stream, header and codec
 /// failures, lang::Exception for content the reader does not support. Bad data never crashes the reader and
-/// never makes it read or write outside its buffers or the caller's.
+/// never makes it read or write outside its buffers or the caller's. PNG and WebP images above 16384 pixels
+/// a side or 64 Mi pixels in all, and PNG headers whose image the rest of the file cannot hold, are refused
+/// by the constructor ("Image {0} is too large ({1}x{2})"), before anything is allocated for them.
 class ImageReader : public lang::Object {
 public:
-    /// One decoded surface (PNG, WebP, PVR): its bytes in the reader's format, rows without gaps.
+    /// One decoded surface (WebP, PVR): its bytes in the reader's format, rows without gaps.
     struct Surface {
         std::vector<uint8_t> data;
         int width = 0;
@@ -119,7 +121,8 @@ private:
     void readTGARunLengthRow(uint8_t* row);
     void readJPGSurface(uint8_t* bits, int pitch, const SurfaceFormat& format, const void* palette,
                         const SurfaceFormat& paletteFormat);
-    void readPNGSurface();
+    void readPNGSurface(uint8_t* bits, int pitch, int width, int height, const SurfaceFormat& format,
+                        const void* palette, const SurfaceFormat& paletteFormat);
     void readSurfaceBuffer(uint8_t* bits, int pitch, int width, int height, const SurfaceFormat& format,
                            const void* palette, const SurfaceFormat& paletteFormat);
 

@@ -13,7 +13,8 @@ class CameraListener;
 ///
 /// Frames and statuses reach the listener on the main thread, at lang::event::process. The source is
 /// a folder of PGM frames played in a loop (setting "cameraFrameRate", 15 a second by default) when the
-/// setting "cameraFrames" names one, otherwise a V4L2 capture device (/dev/video*) when there is one.
+/// setting "cameraFrames" names one, otherwise a V4L2 capture device (/dev/video*) when there is one and the
+/// setting "cameraDevices" is not false (tests and scripted runs turn it off, so that a webcam never joins).
 /// Frames are blocks that begin with the luma plane, width bytes per row; late frames are dropped.
 class Camera : public lang::Object {
 public:

@@ -48,9 +48,22 @@ void Component::registerToSystem(const lang::Identifier& systemType) {
 }
 
 void Component::attachBase() {
-    attachSystems();
-    attach();
-    onAttach();
+    try {
+        attachSystems();
+        attach();
+        onAttach();
+    } catch (...) {
+        // Left as before the attempt, so that the next attach starts afresh.
+        if (isAttached()) {
+            try {
+                detach();
+            } catch (...) {
+                // the first failure is the one to report
+            }
+        }
+        leaveSystems();
+        throw;
+    }
 }
 
 void Component::attachSystems() {

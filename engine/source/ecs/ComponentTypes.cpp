@@ -7,6 +7,7 @@
 #include <ecs/Camera.h>
 #include <ecs/EntityEvent.h>
 #include <ecs/GraphicsSystem.h>
+#include <ecs/InputSystem.h>
 #include <ecs/Layer.h>
 #include <ecs/LayerSystem.h>
 #include <ecs/LayoutSystem.h>
@@ -15,11 +16,19 @@
 #include <ecs/Renderable.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/ResourceSystem.h>
+#include <ecs/Sprite.h>
 #include <ecs/StateMachine.h>
 #include <ecs/StateMachineSystem.h>
 #include <ecs/Tag.h>
 #include <ecs/TagSystem.h>
 #include <ecs/Transform.h>
+#include <ecs/input/Clickable.h>
+#include <ecs/input/Draggable.h>
+#include <ecs/input/ImageButton.h>
+#include <ecs/input/Input.h>
+#include <ecs/input/OBB2D.h>
+#include <ecs/input/ScaleButton.h>
+#include <ecs/input/Scrollable.h>
 
 namespace ecs::detail {
 namespace {
@@ -42,10 +51,18 @@ void registerComponentTypes() {
     host::ComponentFactory& factory = componentFactory();
     registerComponentType<Bundle>(factory);
     registerComponentType<Camera>(factory);
+    registerComponentType<Clickable>(factory);
+    registerComponentType<Draggable>(factory);
+    registerComponentType<ImageButton>(factory);
+    registerComponentType<Input>(factory);
     registerComponentType<Layer>(factory);
     registerComponentType<Lua>(factory);
+    registerComponentType<OBB2D>(factory);
     registerTypeName<Renderable>();
     registerComponentType<ResourceScope>(factory);
+    registerComponentType<ScaleButton>(factory);
+    registerComponentType<Scrollable>(factory);
+    registerComponentType<Sprite>(factory);
     registerComponentType<StateMachine>(factory);
     registerComponentType<Tag>(factory);
     registerComponentType<Transform>(factory);
@@ -54,6 +71,7 @@ void registerComponentTypes() {
     registerComponentType<AudioSystem>(factory);
     registerComponentType<BundleSystem>(factory);
     registerComponentType<GraphicsSystem>(factory);
+    registerComponentType<InputSystem>(factory);
     registerComponentType<LayerSystem>(factory);
     registerComponentType<LayoutSystem>(factory);
     registerComponentType<LuaSystem>(factory);

@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <ecs/Component.h>
 #include <ecs/Entity.h>
 #include <ecs/EntityEvent.h>
+#include <ecs/EntityHierarchyIterator.h>
 #include <ecs/EntityLifecycle.h>
 #include <ecs/Host.h>
 #include <ecs/Tag.h>
 #include <exception>
+#include <lang/Log.h>
+#include <string>
 #include <vector>
 
 namespace ecs {
@@ -69,6 +73,42 @@ void attempt(std::exception_ptr& failure, const Part& part) {
     }
 }
 
+/// The text of the exception under way.
+std::string describeCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+/// Undoes the attach of `entity` after its component `failed` could not attach: the components attached
+/// before it detach again and the entity leaves the attached list.
+void abandonAttach(Entity* entity, std::size_t failed, const std::string& reason) {
+    lang::log::log("Entity", __FILE__, "attach", __LINE__, lang::log::PRIORITY_ERROR,
+                   "Entity \"%s\" could not attach and stays detached: %s", entity->name().c_str(),
+                   reason.c_str());
+    const std::vector<lang::Ptr<Component>> components = entity->components();
+    for (std::size_t i = std::min(failed, components.size()); i-- > 0;) {
+        const lang::Ptr<Component>& component = components[i];
+        if (!component->isAttached()) {
+            continue;
+        }
+        try {
+            component->detachBase();
+            component->onDetach();
+        } catch (...) {
+            lang::log::log("Entity", __FILE__, "attach", __LINE__, lang::log::PRIORITY_ERROR,
+                           "Component %s of entity \"%s\" failed to detach: %s",
+                           component->type().text().c_str(), entity->name().c_str(),
+                           describeCurrentException().c_str());
+        }
+    }
+    host::getEntityHierarchyManager().detachEntity(entity);
+}
+
 } // namespace
 
 void entityAttachFunc(Entity* parent, Entity* entity, Entity* before) {
@@ -89,10 +129,30 @@ void entityDetachFunc(Entity* entity) {
 }
 
 void entityOnAttachFunc(Entity* entity) {
+    // Detached: its attach was given up, or it left the tree before its turn. On its way out of a scene
+    // being taken down: it would only load what is dropped right after.
+    if (entity->m_state == Entity::DETACHED ||
+        (entity->m_state == Entity::DETACHING && host::detail::tearingDown())) {
+        return;
+    }
     host::getEntityHierarchyManager().attachEntity(entity);
-    for (std::size_t i = 0; i < entity->components().size(); ++i) {
-        const lang::Ptr<Component> component = entity->components()[i];
-        component->attachBase();
+    std::size_t i = 0;
+    try {
+        for (; i < entity->components().size(); ++i) {
+            const lang::Ptr<Component> component = entity->components()[i];
+            component->attachBase();
+        }
+    } catch (...) {
+        // Bad scene data (a missing bundle, sheet or font) fails this entity alone: the flush goes on.
+        abandonAttach(entity, i, describeCurrentException());
+        // Detached, with the rest of its subtree whose attach steps still wait: a later attach of the
+        // entity tries again.
+        for (EntityHierarchyIterator it(entity); *it; ++it) {
+            if (*it == entity || (*it)->m_state == Entity::ATTACHING) {
+                (*it)->m_state = Entity::DETACHED;
+            }
+        }
+        return;
     }
     if (entity->m_state == Entity::ATTACHING) {
         entity->m_state = Entity::ATTACHED;
@@ -153,7 +213,15 @@ void entityOnDetachFunc(Entity* entity) {
 }
 
 void componentOnAttachFunc(Entity* entity, Component* component) {
-    component->attachBase();
+    try {
+        component->attachBase();
+    } catch (...) {
+        lang::log::log("Entity", __FILE__, "attach", __LINE__, lang::log::PRIORITY_ERROR,
+                       "Component %s of entity \"%s\" could not attach and stays detached: %s",
+                       component->type().text().c_str(), entity->name().c_str(),
+                       describeCurrentException().c_str());
+        return;
+    }
     postEntityEvent(ENTITY_QUEUE_LISTEN_ATTACH, detail::COMPONENT_LISTEN_ATTACH, entity, component);
 }
 

@@ -5,6 +5,7 @@
 #include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
 #include <ecs/Host.h>
+#include <exception>
 #include <lang/Log.h>
 
 namespace ecs::host {
@@ -16,6 +17,7 @@ struct State {
     SystemMap systems;
     EntityHierarchyManager hierarchy;
     CameraManager cameras;
+    bool tearingDown = false;
 };
 
 /// The host's state, made at the first use of the host, after the library's registration. Never destroyed:
@@ -26,12 +28,40 @@ State& state() {
     return *instance;
 }
 
+/// Drains passes that may throw: a step that throws is logged and the drain goes on after it, for at most
+/// `limit` failures.
+void drainLogged(int limit) {
+    for (int failures = 0;; ++failures) {
+        try {
+            flushEntityEvents();
+            return;
+        } catch (const std::exception& e) {
+            lang::log::log("host", __FILE__, "reset", __LINE__, lang::log::PRIORITY_ERROR,
+                           "A step failed while the scene was taken down: %s", e.what());
+        } catch (...) {
+            lang::log::log("host", __FILE__, "reset", __LINE__, lang::log::PRIORITY_ERROR,
+                           "A step failed while the scene was taken down");
+        }
+        if (failures == limit) {
+            lang::log::log("host", __FILE__, "reset", __LINE__, lang::log::PRIORITY_ERROR,
+                           "Giving up the scene teardown after %d failed steps", limit);
+            return;
+        }
+    }
+}
+
 /// Queues the detach of the installed root and drains the queues; the root stays installed.
 void detachRoot(State& host) {
-    if (host.root) {
-        host.root->callDetachEvents();
-        flushEntityEvents();
+    if (!host.root) {
+        return;
     }
+    struct TearingDown {
+        explicit TearingDown(State& s) : state(s) { state.tearingDown = true; }
+        ~TearingDown() { state.tearingDown = false; }
+        State& state;
+    } const guard(host);
+    host.root->callDetachEvents();
+    drainLogged(10000);
 }
 
 } // namespace
@@ -105,6 +135,10 @@ void detail::setRootEntity(Entity* root) {
 
 void detail::setContext(gr::Context* context) {
     state().context = context;
+}
+
+bool detail::tearingDown() {
+    return state().tearingDown;
 }
 
 } // namespace ecs::host

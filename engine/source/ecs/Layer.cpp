@@ -1,7 +1,14 @@
+#include <ecs/CameraManager.h>
+#include <ecs/Host.h>
 #include <ecs/Layer.h>
 #include <ecs/LayerSystem.h>
 
 namespace ecs {
+namespace {
+
+std::uint64_t layerRevision = 0;
+
+} // namespace
 
 // Numbered in this order.
 const lang::event::Event<void(Layer*)> Layer::LAYER_CHANGED;
@@ -33,7 +40,22 @@ void Layer::setLayerZ(const lang::Identifier& layer, const int& z) {
 }
 
 void Layer::layerSet(lang::Property<lang::Identifier>&, const lang::Identifier&) {
+    ++layerRevision;
     lang::event::call(LAYER_CHANGED, this);
+}
+
+std::uint64_t Layer::revision() {
+    return layerRevision;
+}
+
+void Layer::onAttach() {
+    ++layerRevision;
+}
+
+void Layer::onDetach() {
+    ++layerRevision;
+    // What the drawables below show changes with it; no LAYER_CHANGED, which would list the layer again.
+    host::getCameraManager().renderableHierarchyChanged();
 }
 
 } // namespace ecs

@@ -33,17 +33,38 @@ struct PendingNode {
     Layout* layout;
 };
 
-/// Appends the node of `layout` below `parent`, then the nodes of the child entities that have a layout,
-/// each with its own children; a child entity without a layout ends its branch.
-std::size_t collect(std::vector<PendingNode>& nodes, Layout* layout, std::size_t parent) {
-    const std::size_t index = nodes.size();
-    nodes.push_back(PendingNode{parent, {}, layout});
-    for (Entity* child = layout->getEntity()->firstChild(); child; child = child->nextSibling()) {
-        if (Layout* childLayout = firstLayout(child)) {
-            const std::size_t childIndex = collect(nodes, childLayout, index);
-            nodes[index].children.push_back(childIndex);
+/// The first layout of the nearest ancestor of `entity` that has one, or null: entities without a layout
+/// in between are looked through.
+Layout* layoutAbove(const Entity* entity) {
+    for (const Entity* ancestor = entity->parent(); ancestor; ancestor = ancestor->parent()) {
+        if (Layout* layout = firstLayout(ancestor)) {
+            return layout;
         }
     }
+    return nullptr;
+}
+
+/// Appends below the node `parent` the nodes of the layouts nearest under `entity`, in tree order: a child
+/// entity with a layout becomes a node (with its own children collected in turn); one without is looked
+/// through.
+void collectBelow(std::vector<PendingNode>& nodes, const Entity* entity, std::size_t parent) {
+    for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
+        if (Layout* childLayout = firstLayout(child)) {
+            const std::size_t index = nodes.size();
+            nodes.push_back(PendingNode{parent, {}, childLayout});
+            nodes[parent].children.push_back(index);
+            collectBelow(nodes, child, index);
+        } else {
+            collectBelow(nodes, child, parent);
+        }
+    }
+}
+
+/// Appends the node of `layout` as a root, then the nodes of the layouts below it.
+std::size_t collect(std::vector<PendingNode>& nodes, Layout* layout) {
+    const std::size_t index = nodes.size();
+    nodes.push_back(PendingNode{PendingNode::NONE, {}, layout});
+    collectBelow(nodes, layout->getEntity(), index);
     return index;
 }
 
@@ -95,11 +116,11 @@ void LayoutSystem::clear() {
 
 void LayoutSystem::invalidate(Layout* layout) {
     const Entity* entity = layout ? layout->getEntity() : nullptr;
-    if (!entity || !entity->parent()) {
+    if (!entity) {
         return;
     }
-    if (Layout* parentLayout = firstLayout(entity->parent())) {
-        parentLayout->invalidate();
+    if (Layout* above = layoutAbove(entity)) {
+        above->invalidate();
     }
 }
 
@@ -151,7 +172,7 @@ void LayoutSystem::rebuild() {
     std::vector<Layout*> rootLayouts;
     for (const lang::Ptr<Component>& component : components()) {
         const Entity* entity = component->getEntity();
-        if (entity && (!entity->parent() || !firstLayout(entity->parent()))) {
+        if (entity && !layoutAbove(entity)) {
             rootLayouts.push_back(firstLayout(entity));
         }
     }
@@ -160,7 +181,7 @@ void LayoutSystem::rebuild() {
     pending.reserve(components().size());
     std::vector<std::size_t> rootIndexes;
     for (Layout* layout : rootLayouts) {
-        rootIndexes.push_back(collect(pending, layout, PendingNode::NONE));
+        rootIndexes.push_back(collect(pending, layout));
     }
 
     m_nodes.resize(pending.size());

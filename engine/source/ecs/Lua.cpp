@@ -5,6 +5,7 @@
 #include <ecs/Lua.h>
 #include <ecs/LuaDelegate.h>
 #include <ecs/LuaSystem.h>
+#include <exception>
 #include <lang/Log.h>
 #include <limits>
 #include <lua/LuaException.h>
@@ -184,35 +185,58 @@ void Lua::fillTable() {
 void Lua::registerLuaHandler(const std::string& key, const std::string& path) {
     lua_State* L = m_state->getState();
     lua::LuaStackRestore restore(L);
-    lua_getglobal(L, "registerHandlerInit");
+    std::string error;
+    const auto failed = [&] {
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR,
+                       "\nerror: %s->while: %s::Lua: registerHandlerUsingLua(%s, %s)", error.c_str(),
+                       entityName().c_str(), key.c_str(), path.c_str());
+    };
+    if (!lookup(LUA_GLOBALSINDEX, "registerHandlerInit", error)) {
+        failed();
+        return;
+    }
     pushEntity(L, getEntity());
-    lua_getglobal(L, "Ecs");
+    if (!lookup(LUA_GLOBALSINDEX, "Ecs", error)) {
+        failed();
+        return;
+    }
     if (!indexable(L, -1)) {
         lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "\nerror finding table: %s",
                        "Ecs");
         return;
     }
-    lua_getfield(L, -1, key.c_str());
+    if (!lookup(-1, key.c_str(), error)) {
+        failed();
+        return;
+    }
     lua_remove(L, -2);
     const int eventValue = lua_gettop(L);
 
-    lua_getglobal(L, "scripts");
+    if (!lookup(LUA_GLOBALSINDEX, "scripts", error)) {
+        failed();
+        return;
+    }
     std::string last = path;
     for (std::string::size_type start = 0, dot; (dot = path.find('.', start)) != std::string::npos;
          start = dot + 1) {
         const std::string part = path.substr(start, dot - start);
-        lua_getfield(L, -1, part.c_str());
+        if (!lookup(-1, part.c_str(), error)) {
+            failed(); // a script on the way failed to load
+            return;
+        }
         if (!lua_istable(L, -1)) {
             lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "\nerror finding table: %s",
                            part.c_str());
             if (!indexable(L, -1)) {
-                return; // indexing it would raise outside any protected call
+                return;
             }
         }
         last = path.substr(dot + 1);
     }
-    declareProperties();
-    lua_getfield(L, -1, last.c_str());
+    if (!declareProperties(error) || !lookup(-1, last.c_str(), error)) {
+        failed();
+        return;
+    }
     if (!lua_isfunction(L, -1)) {
         lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "\nerror: %s() is not a function.",
                        last.c_str());
@@ -223,19 +247,48 @@ void Lua::registerLuaHandler(const std::string& key, const std::string& path) {
     }
     if (lua_pcall(L, 3, 0, 0) != 0) {
         const char* message = lua_tostring(L, -1);
-        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR,
-                       "\nerror: %s->while: %s::Lua: registerHandlerUsingLua(%s, %s)",
-                       message ? message : "(error object is not a string)", entityName().c_str(),
-                       key.c_str(), path.c_str());
+        error = message ? message : "(error object is not a string)";
+        failed();
     }
 }
 
-void Lua::declareProperties() {
+namespace {
+
+/// t[k] for the table t and the key k it is called with: the lookup, run by Lua::lookup as a protected
+/// call.
+int getMember(lua_State* L) {
+    lua_settop(L, 2);
+    lua_gettable(L, 1);
+    return 1;
+}
+
+} // namespace
+
+bool Lua::lookup(int index, const char* key, std::string& error) {
+    lua_State* L = m_state->getState();
+    const int table = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &getMember);
+    lua_pushvalue(L, table);
+    lua_pushstring(L, key);
+    try {
+        m_state->call(2, 1);
+        return true;
+    } catch (const std::exception& e) {
+        lua_settop(L, top);
+        error = e.what();
+        return false;
+    }
+}
+
+bool Lua::declareProperties(std::string& error) {
     lua_State* L = m_state->getState();
     lua::LuaStackRestore restore(L);
-    lua_getfield(L, -1, "properties");
+    if (!lookup(-1, "properties", error)) {
+        return false;
+    }
     if (!lua_istable(L, -1)) {
-        return;
+        return true;
     }
     const int properties = lua_gettop(L);
     lua_pushnil(L);
@@ -252,6 +305,7 @@ void Lua::declareProperties() {
         }
         lua_pop(L, 1);
     }
+    return true;
 }
 
 void Lua::declareProperty(const std::string& name, int valueIndex) {

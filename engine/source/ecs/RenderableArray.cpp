@@ -74,42 +74,108 @@ void RenderableArray::detachEntity(Entity* entity) {
     }
 }
 
+bool RenderableArray::Order::operator()(const Entry& a, const Entry& b) const {
+    const int first = a.entity->hierarchyIndex();
+    const int second = b.entity->hierarchyIndex();
+    return first < second || (first == second && a.arrival < b.arrival);
+}
+
 void RenderableArray::add(Renderable* renderable) {
     insert(renderable->getEntity(), renderable);
 }
 
 void RenderableArray::remove(Renderable* renderable) {
-    const auto found =
-        std::find_if(m_elements.begin(), m_elements.end(), [renderable](const PositionedRenderable& element) {
-            return element.renderable == renderable;
-        });
-    if (found == m_elements.end()) {
+    const auto found = m_positions.find(renderable);
+    if (found != m_positions.end()) {
+        std::vector<Entries::iterator>& positions = found->second;
+        m_entries.erase(positions.front());
+        positions.erase(positions.begin());
+        if (positions.empty()) {
+            m_positions.erase(found);
+        }
+        m_elementsStale = true;
         return;
     }
-    const auto first = static_cast<std::size_t>(found - m_elements.begin());
-    m_elements.erase(found);
+    if (!m_elementEntries.empty() || m_elementsStale) {
+        return; // the elements are a copy of the entries, which do not hold it
+    }
+    // A list that getRenderables filled.
+    const auto element =
+        std::find_if(m_elements.begin(), m_elements.end(), [renderable](const PositionedRenderable& candidate) {
+            return candidate.renderable == renderable;
+        });
+    if (element == m_elements.end()) {
+        return;
+    }
+    const auto first = static_cast<std::size_t>(element - m_elements.begin());
+    m_elements.erase(element);
     renumber(first);
 }
 
 void RenderableArray::insert(Entity* entity, Renderable* renderable) {
-    if (!entity || !findLayer(renderable)) {
-        return;
-    }
-    const int position = entity->hierarchyIndex();
-    const auto before =
-        std::find_if(m_elements.begin(), m_elements.end(), [position](const PositionedRenderable& element) {
-            const Entity* other = element.renderable->getEntity();
-            return other && other->hierarchyIndex() > position;
-        });
-    const auto first = static_cast<std::size_t>(before - m_elements.begin());
     PositionedRenderable element;
     element.renderable = renderable;
-    m_elements.insert(before, element);
-    renumber(first);
+    element.layerRevision = Layer::revision();
+    if (!entity || !renderable || !layerOf(renderable, element.layer) ||
+        (std::find(m_layers.begin(), m_layers.end(), allLayers()) == m_layers.end() &&
+         std::find(m_layers.begin(), m_layers.end(), element.layer) == m_layers.end())) {
+        return;
+    }
+    element.layered = true;
+    if (m_entries.empty() && !m_elements.empty() && m_elementEntries.empty() && !m_elementsStale) {
+        // A list that getRenderables filled: its elements join the ordered entries first.
+        for (const PositionedRenderable& filled : m_elements) {
+            if (Entity* owner = filled.renderable->getEntity()) {
+                m_positions[filled.renderable].push_back(
+                    m_entries.insert(Entry{owner, m_arrivals++, filled}).first);
+            }
+        }
+    }
+    m_positions[renderable].push_back(m_entries.insert(Entry{entity, m_arrivals++, element}).first);
+    m_elementsStale = true;
 }
 
 void RenderableArray::clear() {
+    m_entries.clear();
+    m_positions.clear();
     m_elements.clear();
+    m_elementEntries.clear();
+    m_elementsStale = false;
+}
+
+const std::vector<RenderableArray::PositionedRenderable>& RenderableArray::getRenderables() const {
+    if (m_elementsStale) {
+        m_elements.clear();
+        m_elementEntries.clear();
+        m_elements.reserve(m_entries.size());
+        m_elementEntries.reserve(m_entries.size());
+        for (const Entry& entry : m_entries) {
+            m_elements.push_back(entry.element);
+            m_elements.back().index = static_cast<int>(m_elementEntries.size());
+            m_elementEntries.push_back(&entry);
+        }
+        m_elementsStale = false;
+    }
+    return m_elements;
+}
+
+void RenderableArray::refreshLayers() const {
+    const std::uint64_t revision = Layer::revision();
+    getRenderables();
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        PositionedRenderable& element = m_elements[i];
+        if (element.layerRevision == revision) {
+            continue;
+        }
+        element.layered = layerOf(element.renderable, element.layer);
+        element.layerRevision = revision;
+        if (i < m_elementEntries.size()) {
+            PositionedRenderable& kept = m_elementEntries[i]->element;
+            kept.layer = element.layer;
+            kept.layered = element.layered;
+            kept.layerRevision = revision;
+        }
+    }
 }
 
 bool RenderableArray::findLayer(Renderable* renderable) const {
@@ -123,27 +189,22 @@ bool RenderableArray::findLayer(Renderable* renderable) const {
 
 void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers,
                                      const RenderableArray& source, const math::float4x4& view) {
+    clear();
     m_layers = layers;
-    m_elements.clear();
 
-    // Each source element's layer name, asked once however many layers there are.
-    const std::vector<PositionedRenderable>& elements = source.m_elements;
-    std::vector<lang::Identifier> names(elements.size());
-    std::vector<bool> standing(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        standing[i] = layerOf(elements[i].renderable, names[i]);
-    }
+    // Each source element's layer name as kept, read again only where a layer changed since.
+    source.refreshLayers();
+    const std::vector<PositionedRenderable>& elements = source.getRenderables();
 
     const lang::Identifier all = allLayers();
     for (const lang::Identifier& layer : m_layers) {
         const std::size_t bucket = m_elements.size();
         for (std::size_t i = 0; i < elements.size(); ++i) {
-            if (layer != all && !(standing[i] && names[i] == layer)) {
+            if (layer != all && !(elements[i].layered && elements[i].layer == layer)) {
                 continue;
             }
-            PositionedRenderable element;
+            PositionedRenderable element = elements[i];
             element.index = static_cast<int>(i); // the source order, which breaks ties
-            element.renderable = elements[i].renderable;
             const Entity* entity = element.renderable->getEntity();
             const math::float3x4& world = entity ? entity->getWorldTransform().matrix : math::float3x4();
             const math::float3 position(world(0, 3), world(1, 3), world(2, 3));

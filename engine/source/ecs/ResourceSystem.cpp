@@ -4,13 +4,26 @@
 #include <lang/Log.h>
 
 namespace ecs {
+namespace {
+
+/// The resource system that owns the registry of asset managers: the first made while no other lives.
+const ResourceSystem* registryOwner = nullptr;
+
+} // namespace
 
 ResourceSystem::ResourceSystem() {
     registerHandler(UPDATE_LOGIC, {this, &ResourceSystem::update});
+    if (!registryOwner) {
+        registryOwner = this;
+    }
 }
 
 ResourceSystem::~ResourceSystem() {
-    resource::detail::renewAssetManagers();
+    // A second system, which the host refused, must not take the managers from under the first one.
+    if (registryOwner == this) {
+        registryOwner = nullptr;
+        resource::detail::renewAssetManagers();
+    }
 }
 
 void ResourceSystem::load(ResourceScope& scope, const lang::Identifier& type, const std::string& name) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <ecs/AudioSystem.h>
+#include <ecs/InputSystem.h>
 #include <framework/App.h>
 #include <framework/OSInterface.h>
 #include <pf/ZMVideoPlayerDelegate.h>
@@ -24,6 +25,8 @@ const lang::event::Event<void(float, gr::Context*)> App::EVENT_UPDATE;
 App::App(OSInterface* os) : m_os(os) {
     sm_app = this;
     ecs::AudioSystem::setActivationEvent(EVENT_ACTIVATE_AUDIO);
+    ecs::InputSystem::setShellEvents({&EVENT_KEY_DOWN, &EVENT_KEY_UP, &EVENT_MOUSE_MOVE, &EVENT_TOUCH_BEGAN,
+                                      &EVENT_TOUCH_MOVED, &EVENT_TOUCH_ENDED});
     pf::ZMVideoPlayerDelegate::setActivationEvent(EVENT_ACTIVATE);
 }
 

@@ -9,6 +9,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
+#include <locale.h>
 #include <util/JSON.h>
 
 namespace game {
@@ -39,6 +40,13 @@ void warnScale(const std::string& text) {
                    "Invalid scale value \"%s\"", text.c_str());
 }
 
+/// strtod in the "C" locale, whatever locale the process or the thread has set: the full stop is the
+/// decimal point.
+double parseDecimal(const char* text, char** end) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t());
+    return strtod_l(text, end, cLocale);
+}
+
 /// The scale a value gives, or none for a value of another type. Text must be a whole decimal number;
 /// it and numbers must be finite and not 0, else the warning and 1.
 bool readScale(const util::JSON& value, float& scale) {
@@ -47,7 +55,7 @@ bool readScale(const util::JSON& value, float& scale) {
     if (value.isString()) {
         text = value.getString();
         char* end = nullptr;
-        parsed = std::strtod(text.c_str(), &end);
+        parsed = parseDecimal(text.c_str(), &end);
         if (*end != '\0' || text.empty()) {
             warnScale(text);
             scale = 1.0f;

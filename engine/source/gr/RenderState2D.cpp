@@ -13,9 +13,14 @@ math::float3 RenderState2D::mapToClip(float x, float y, float u, float v, const 
     const float dv = v - pivot.y;
     const float sx = x + translation.x + pivot.x + matrix[0] * du + matrix[2] * dv;
     const float sy = y + translation.y + pivot.y + matrix[1] * du + matrix[3] * dv;
+    return pixelToClip(sx * scale.x, sy * scale.y, CLIP_Z_2D, viewport);
+}
+
+math::float3 RenderState2D::pixelToClip(float x, float y, float z, const Rect& viewport) {
     const float width = static_cast<float>(viewport.width());
     const float height = static_cast<float>(viewport.height());
-    return {sx * 2.0f * scale.x / width - 1.0f, 1.0f - sy * 2.0f * scale.y / height, CLIP_Z_2D};
+    return {(x - static_cast<float>(viewport.left)) * 2.0f / width - 1.0f,
+            1.0f - (y - static_cast<float>(viewport.top)) * 2.0f / height, z};
 }
 
 bool operator==(const RenderState2D& a, const RenderState2D& b) {

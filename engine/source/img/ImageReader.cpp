@@ -62,8 +62,7 @@ void ImageReader::readSurface(void* bits, int pitch, int width, int height, cons
         readJPGSurface(destination, pitch, format, palette, paletteFormat);
         break;
     case io::FILEFORMAT_PNG:
-        readPNGSurface();
-        readSurfaceBuffer(destination, pitch, width, height, format, palette, paletteFormat);
+        readPNGSurface(destination, pitch, width, height, format, palette, paletteFormat);
         break;
     case io::FILEFORMAT_PVR:
     case io::FILEFORMAT_WEBP:

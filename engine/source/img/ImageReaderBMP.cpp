@@ -83,6 +83,9 @@ void ImageReader::readBMPHeader() {
         readColorMap(in, entrySize, static_cast<int>(colorsUsed), m_palette);
         consumed += static_cast<int64_t>(colorsUsed) * entrySize;
     }
+    // The pixels follow the headers and the palette; an offset that points back into them is corrupt.
+    if (dataOffset < consumed)
+        corrupted(name, "invalid pixel data offset", dataOffset);
     const int64_t gap = static_cast<int64_t>(dataOffset) - consumed;
     for (int64_t left = gap; left > 0;) {
         const int skipped = in.skip(static_cast<int>(std::min<int64_t>(left, 1 << 30)));

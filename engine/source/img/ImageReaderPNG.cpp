@@ -1,3 +1,6 @@
+#include "img/detail/PixelConverter.h"
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,12 +16,19 @@ namespace {
 
 constexpr int SIGNATURE_SIZE = 8;
 
+/// The largest ancillary chunk libpng may allocate (text, colour profiles and the like).
+constexpr png_alloc_size_t MAX_CHUNK_BYTES = 8 << 20;
+
+/// The most bytes a deflate stream can expand to per byte it holds.
+constexpr int64_t MAX_DEFLATE_RATIO = 1032;
+
 /// The libpng read and info structures. libpng reports errors by jumping back to png_jmpbuf(), so every call
 /// into it runs inside a function that set that point and holds nothing that needs destroying.
 struct PNGCodec : ImageReader::Codec {
     png_structp png = nullptr;
     png_infop info = nullptr;
     io::InputStream* stream = nullptr;
+    bool interlaced = false;
     char error[128] = {};
 
     ~PNGCodec() override { destroy(); }
@@ -68,6 +78,7 @@ struct Header {
     int bitDepth = 0;
     int colorType = 0;
     int fileBitDepth = 0;
+    int fileColorType = 0;
     int channels = 0;
     size_t rowBytes = 0;
     png_colorp plte = nullptr;
@@ -85,17 +96,18 @@ bool readInfo(PNGCodec& codec, Header& header) {
     png_get_IHDR(codec.png, codec.info, &header.width, &header.height, &header.bitDepth, &header.colorType,
                  nullptr, nullptr, nullptr);
     header.fileBitDepth = header.bitDepth;
+    header.fileColorType = header.colorType;
     const bool hasTRNS = png_get_valid(codec.png, codec.info, PNG_INFO_tRNS) != 0;
 
     if (header.bitDepth < 8)
         png_set_expand(codec.png);
-    if (header.bitDepth > 8) {
-        // Sixteen-bit channels are scaled to eight bits; their tRNS colour becomes alpha.
-        png_set_scale_16(codec.png);
-        if (hasTRNS)
-            png_set_tRNS_to_alpha(codec.png);
-    }
-    png_set_interlace_handling(codec.png);
+    if (header.bitDepth > 8)
+        png_set_scale_16(codec.png); // sixteen-bit channels are scaled to eight bits
+    // The transparent colour of grey and RGB images becomes alpha at every depth. Palette images keep
+    // their indices, the tRNS entries going to the palette's alpha (expansion takes care of smaller ones).
+    if (hasTRNS && header.colorType != PNG_COLOR_TYPE_PALETTE)
+        png_set_tRNS_to_alpha(codec.png);
+    codec.interlaced = png_set_interlace_handling(codec.png) > 1;
     png_read_update_info(codec.png, codec.info);
     png_get_IHDR(codec.png, codec.info, &header.width, &header.height, &header.bitDepth, &header.colorType,
                  nullptr, nullptr, nullptr);
@@ -116,6 +128,33 @@ bool readImage(PNGCodec& codec, png_bytepp rows) {
         return false;
     png_read_image(codec.png, rows);
     return true;
+}
+
+/// Reads the first `rows` rows of a plain (not interlaced) image one at a time into `scanline`, handing
+/// each to `converter`, which writes it to `destination` row `y`.
+bool readRows(PNGCodec& codec, png_bytep scanline, int rows, const detail::PixelConverter& converter,
+              uint8_t* destination, int pitch, int width) {
+    if (setjmp(png_jmpbuf(codec.png)))
+        return false;
+    for (int y = 0; y < rows; ++y) {
+        png_read_row(codec.png, scanline, nullptr);
+        converter.convert(destination + static_cast<ptrdiff_t>(y) * pitch, scanline, width);
+    }
+    return true;
+}
+
+/// The channels of a pixel as the file stores it.
+int fileChannels(int colorType) {
+    switch (colorType) {
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
 [[noreturn]] void readFailed(const PNGCodec& codec, const std::string& name) {
@@ -142,6 +181,18 @@ void ImageReader::readPNGHeader() {
     codec->info = png_create_info_struct(codec->png);
     if (!codec->info)
         throw io::IOException(lang::Format("png_create_info_struct failed while loading \"{0}\"", name));
+    // A header or chunk that asks for more than these is refused as it is read, before libpng allocates.
+    png_set_user_limits(codec->png, static_cast<png_uint_32>(detail::MAX_SURFACE_SIDE),
+                        static_cast<png_uint_32>(detail::MAX_SURFACE_SIDE));
+    png_set_chunk_malloc_max(codec->png, MAX_CHUNK_BYTES);
+    // Only tRNS among the ancillary chunks is used: every other one is skipped as it streams past instead
+    // of being allocated and kept (libpng only warns about one beyond the limit above, and then reads it).
+    static const png_byte unused[] =
+        "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
+        "sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+    png_set_keep_unknown_chunks(codec->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(codec->png, PNG_HANDLE_CHUNK_NEVER, unused,
+                                static_cast<int>(sizeof unused / 5));
 
     Header header;
     if (!readInfo(*codec, header))
@@ -178,6 +229,15 @@ void ImageReader::readPNGHeader() {
                                            name, header.colorType, header.fileBitDepth));
     }
     detail::memoryUsage(format, width, height, name);
+    detail::checkSurfaceSize(width, height, name);
+    // The compressed rows still to come cannot hold more than the rest of the stream expands to.
+    const int64_t rawRowBytes =
+        (width * fileChannels(header.fileColorType) * header.fileBitDepth + 7) / 8 + 1;
+    const int64_t left = in.available();
+    if (left >= 0 && rawRowBytes * height > (left + 1) * MAX_DEFLATE_RATIO) {
+        throw io::IOException(
+            lang::Format("PNG {0} header corrupted, its image needs more data than the file holds", name));
+    }
 
     m_paletteFormat = SurfaceFormat();
     if (format.type() == SurfaceFormat::P8) {
@@ -202,28 +262,46 @@ void ImageReader::readPNGHeader() {
     m_codec = std::move(codec);
 }
 
-void ImageReader::readPNGSurface() {
+void ImageReader::readPNGSurface(uint8_t* bits, int pitch, int width, int height, const SurfaceFormat& format,
+                                 const void* palette, const SurfaceFormat& paletteFormat) {
     auto* codec = dynamic_cast<PNGCodec*>(m_codec.get());
-    if (!m_surfaces.empty())
-        return;
     if (!codec || !codec->png)
         throw io::IOException(
             lang::Format("PNG {0} reading failed: {1}", m_stream->toString(), "no decoder"));
 
-    Surface surface;
-    surface.width = m_width;
-    surface.height = m_height;
-    surface.data.assign(static_cast<size_t>(m_height) * static_cast<size_t>(m_scanlineBytes), 0);
-    std::vector<png_bytep> rows(static_cast<size_t>(m_height));
-    for (size_t y = 0; y < rows.size(); ++y)
-        rows[y] = surface.data.data() + y * static_cast<size_t>(m_scanlineBytes);
-    const bool ok = readImage(*codec, rows.data());
-    codec->destroy();
-    if (!ok) {
-        ++m_currentSurface;
-        readFailed(*codec, m_stream->toString());
+    // Never write more than the image holds, whatever the caller passes.
+    width = std::clamp(width, 0, m_width);
+    height = std::clamp(height, 0, m_height);
+    const size_t rowBytes = static_cast<size_t>(m_scanlineBytes);
+    bool ok = true;
+    if (format == m_format && width == m_width && height == m_height && pitch >= static_cast<int>(rowBytes)) {
+        // The caller asks for the file's own layout: libpng writes straight into its rows.
+        std::vector<png_bytep> rows(static_cast<size_t>(m_height));
+        for (size_t y = 0; y < rows.size(); ++y)
+            rows[y] = bits + y * static_cast<size_t>(pitch);
+        ok = readImage(*codec, rows.data());
+    } else if (!codec->interlaced) {
+        // One row at a time, converted as it comes.
+        m_scanline.resize(rowBytes);
+        const detail::PixelConverter converter(format, paletteFormat, palette, m_format, m_paletteFormat,
+                                               m_palette);
+        ok = readRows(*codec, m_scanline.data(), height, converter, bits, pitch, width);
+    } else {
+        // Interlaced passes each fill part of every row: the whole image is decoded before converting it.
+        std::unique_ptr<uint8_t[]> image(new uint8_t[rowBytes * static_cast<size_t>(m_height)]);
+        std::vector<png_bytep> rows(static_cast<size_t>(m_height));
+        for (size_t y = 0; y < rows.size(); ++y)
+            rows[y] = image.get() + y * rowBytes;
+        ok = readImage(*codec, rows.data());
+        if (ok) {
+            format.copyPixels(bits, pitch, paletteFormat, palette, m_format, image.get(),
+                              static_cast<int>(rowBytes), m_paletteFormat, m_palette, width, height);
+        }
     }
-    m_surfaces.push_back(std::move(surface));
+    codec->destroy();
+    ++m_currentSurface;
+    if (!ok)
+        readFailed(*codec, m_stream->toString());
 }
 
 } // namespace img

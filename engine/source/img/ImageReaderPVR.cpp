@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t VERSION_3 = 0x03525650;
 constexpr int HEADER_SIZE = 52;
 constexpr uint32_t LEGACY_ALPHA_FLAG = 0x8000;
+constexpr uint32_t LEGACY_TAG = 0x21525650; // "PVR!"
 
 constexpr uint32_t channels(char c0, char c1 = 0, char c2 = 0, char c3 = 0) {
     return static_cast<uint32_t>(static_cast<uint8_t>(c0)) |
@@ -188,6 +189,9 @@ void ImageReader::readPVRHeader() {
     const int faces = headerNumber(getUInt32LE(header, 40), "number of faces", name);
     const int mipLevels = headerNumber(getUInt32LE(header, 44), "mip-map count", name);
     const int metadataSize = headerNumber(getUInt32LE(header, 48), "metadata size", name);
+    // The count includes the full-size level: a file without it holds no texture.
+    if (mipLevels == 0)
+        throw io::IOException(lang::Format("PVR {0} header corrupted, invalid mip-map count (0)", name));
 
     SurfaceFormat::SurfaceFormatType type;
     if (formatHigh == 0) {
@@ -253,6 +257,8 @@ void ImageReader::readPVRLegacyHeader(uint32_t headerSize) {
 
     uint8_t header[HEADER_SIZE] = {};
     readFully(in, header + 4, HEADER_SIZE - 4);
+    if (getUInt32LE(header, 44) != LEGACY_TAG)
+        throw io::IOException(lang::Format("PVR {0} header corrupted, tag invalid", name));
     const int height = headerNumber(getUInt32LE(header, 4), "height", name);
     const int width = headerNumber(getUInt32LE(header, 8), "width", name);
     const uint32_t mipCount = getUInt32LE(header, 12);

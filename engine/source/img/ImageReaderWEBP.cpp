@@ -17,6 +17,7 @@ void ImageReader::readWEBP() {
     const SurfaceFormat format(features.has_alpha ? SurfaceFormat::A8B8G8R8 : SurfaceFormat::B8G8R8);
     const int scanlineBytes = detail::memoryUsage(format, features.width, 1, name);
     detail::memoryUsage(format, features.width, features.height, name);
+    detail::checkSurfaceSize(features.width, features.height, name);
 
     Surface surface;
     surface.width = features.width;

@@ -31,6 +31,19 @@ inline int memoryUsage(const SurfaceFormat& format, int64_t width, int64_t heigh
     return format.getMemoryUsage(static_cast<int>(width), static_cast<int>(height));
 }
 
+/// The largest surface the PNG and WebP readers decode: sides up to 16384 pixels (the largest texture GL
+/// ES devices take), 64 Mi pixels in all.
+constexpr int64_t MAX_SURFACE_SIDE = 16384;
+constexpr int64_t MAX_SURFACE_PIXELS = int64_t(1) << 26;
+
+/// Refuses a surface beyond the limits above with io::IOException, before anything is allocated for it.
+inline void checkSurfaceSize(int64_t width, int64_t height, const std::string& name) {
+    if (width > MAX_SURFACE_SIDE || height > MAX_SURFACE_SIDE || width * height > MAX_SURFACE_PIXELS) {
+        throw io::IOException(lang::Format("Image {0} is too large ({1}x{2})", name, std::to_string(width),
+                                           std::to_string(height)));
+    }
+}
+
 /// Refuses source formats a writer cannot read colours from: palette types, whose palette it is not given.
 inline void requireWritable(const SurfaceFormat& format, const char* fileType, const std::string& name) {
     if (format.isPalette()) {

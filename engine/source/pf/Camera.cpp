@@ -110,9 +110,10 @@ std::string framesFolder() {
     return util::Settings::instance().getString("cameraFrames", "");
 }
 
-/// Capture devices, looked up when the folder source is not chosen.
+/// Capture devices, looked up when the folder source is not chosen and the setting "cameraDevices" does not
+/// turn them off.
 std::vector<std::string> devices() {
-    if (!framesFolder().empty())
+    if (!framesFolder().empty() || util::Settings::instance().getString("cameraDevices", "true") == "false")
         return {};
     return camera::listV4L2Devices();
 }

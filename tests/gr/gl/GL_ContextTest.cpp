@@ -263,6 +263,73 @@ TEST_F(GL_ContextTest, AnImageIsReadFromAStreamAndDrawn) {
     EXPECT_EQ(gltest::presentCalls, 1);
 }
 
+/// `value` as `size` little-endian bytes at the end of `bytes`.
+void putLE(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+/// A bottom-up BMP of 4 x 2 pixels of `depth` bits, every pixel the little-endian bytes of `pixel`.
+std::vector<std::uint8_t> bmp(int depth, const Bytes& pixel) {
+    std::vector<std::uint8_t> file = {'B', 'M'};
+    file.resize(10, 0); // file size, reserved
+    putLE(file, 54, 4); // pixel-data offset
+    putLE(file, 40, 4); // info-header size
+    putLE(file, 4, 4);  // width
+    putLE(file, 2, 4);  // height
+    putLE(file, 1, 2);  // planes
+    putLE(file, static_cast<std::uint32_t>(depth), 2);
+    file.resize(54, 0);
+    const std::size_t rowBytes = (4 * static_cast<std::size_t>(depth) / 8 + 3) / 4 * 4;
+    for (std::size_t y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x)
+            file.insert(file.end(), pixel.begin(), pixel.end());
+        file.resize(54 + (y + 1) * rowBytes, 0);
+    }
+    return file;
+}
+
+/// An uncompressed true-colour TGA of 4 x 2 pixels of `depth` bits, every pixel the bytes of `pixel`.
+std::vector<std::uint8_t> tga(int depth, const Bytes& pixel) {
+    std::vector<std::uint8_t> file = {0, 0, 2}; // no ID, no colour map, true colour
+    file.resize(12, 0);                         // colour-map specification, origin
+    putLE(file, 4, 2);
+    putLE(file, 2, 2);
+    putLE(file, static_cast<std::uint32_t>(depth), 1);
+    putLE(file, 0, 1); // bottom-up
+    for (int i = 0; i < 8; ++i)
+        file.insert(file.end(), pixel.begin(), pixel.end());
+    return file;
+}
+
+TEST_F(GL_ContextTest, FileFormatsWithoutAGLLayoutLoadInOneItTakes) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        img::SurfaceFormat::SurfaceFormatType read;
+        img::SurfaceFormat::SurfaceFormatType held;
+    } cases[] = {
+        // The fourth byte of a 32-bit BMP is padding, not alpha: the picture stays opaque.
+        {"x8r8g8b8.bmp", bmp(32, {0x00, 0x00, 0xFF, 0x00}), img::SurfaceFormat::X8R8G8B8,
+         img::SurfaceFormat::B8G8R8},
+        {"r5g5b5.bmp", bmp(16, {0x00, 0x7C}), img::SurfaceFormat::R5G5B5, img::SurfaceFormat::R5G6B5},
+        {"r5g5b5.tga", tga(16, {0x00, 0x7C}), img::SurfaceFormat::R5G5B5, img::SurfaceFormat::R5G6B5},
+    };
+    for (const auto& c : cases) {
+        lang::Ptr<gr::Texture> texture = context->createTexture(4, 2, 0, c.read, Context::USAGE_DEFAULT);
+        EXPECT_EQ(texture->format(), c.held) << c.name;
+
+        io::ByteArrayInputStream stream(c.file.data(), static_cast<int>(c.file.size()));
+        lang::Ptr<gr::Image> image = context->createImage(stream, c.name);
+        EXPECT_EQ(image->format(), c.held) << c.name;
+
+        clearFrame();
+        image->draw(context.get(), 0.0f, 0.0f, 0, 0, 4, 2, 320.0f, 480.0f);
+        context->present();
+        EXPECT_EQ(pixel(160, 240), gltest::RED) << c.name;
+    }
+}
+
 TEST_F(GL_ContextTest, ATruncatedImageStreamFailsWithoutAnImage) {
     std::vector<std::uint8_t> file = png(16, 16, gltest::RED);
     file.resize(file.size() / 2);

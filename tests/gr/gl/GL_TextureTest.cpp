@@ -429,6 +429,8 @@ TEST_F(GLTextureTest, RequestedFormatsBecomeOnesGLReadsInTheRightByteOrder) {
         SurfaceFormat compatible;
     } cases[] = {
         {SurfaceFormat::R8G8B8, SurfaceFormat::B8G8R8},
+        {SurfaceFormat::X8R8G8B8, SurfaceFormat::B8G8R8},
+        {SurfaceFormat::R5G5B5, SurfaceFormat::R5G6B5},
         {SurfaceFormat::A8R8G8B8, SurfaceFormat::A8B8G8R8},
         {SurfaceFormat::P4, SurfaceFormat::A8B8G8R8},
         {SurfaceFormat::P8, SurfaceFormat::A8B8G8R8},

@@ -28,13 +28,15 @@ AssetManagers& getAssetManagers();
 /// The manager registered for `type`, or null.
 Manager* findAssetManager(const lang::Identifier& type);
 
-/// Registers `manager` for `type`, the registry holding a reference. When a manager is registered for the
-/// type already, logs the ERROR "Manager for type '%s' already exists." under the tag "resources" and keeps
-/// that one. A manager registered this way is not made anew after the registry is emptied.
+/// Registers `manager` for `type`, the registry holding a reference. A manager registered for the type
+/// before is replaced (and released), with the INFO "Manager for type '%s' replaced." under the tag
+/// "resources". A manager registered this way is not made anew after the registry is emptied: a creator
+/// given for the type (below) then serves it again. A null manager changes nothing.
 void registerAssetManager(const lang::Identifier& type, Manager* manager);
 
 /// Registers the manager that `creator` makes for `type`, as registerAssetManager(type, manager) does, and
-/// keeps `creator` to make a fresh manager each time the registry is emptied.
+/// keeps `creator` (in place of any earlier one for the type) to make a fresh manager each time the
+/// registry is emptied, so that the manager outlives a scene reset.
 void registerAssetManager(const lang::Identifier& type, ManagerCreator creator);
 
 } // namespace ecs::resource

@@ -83,7 +83,9 @@ public:
     void load(const lang::Identifier& file);
 
     /// instantiate(entity, ...) into a new detached entity named `name`, which is returned unheld: the caller
-    /// adds it to a tree or holds it in a lang::Ptr. The bundle's "name", when it has one, replaces `name`.
+    /// adds it to a tree or holds it in a lang::Ptr. A non-empty `name` names the root (the callback sees it
+    /// so named, and so does the instance's ecs::Bundle record); with an empty one the root takes the
+    /// bundle's "name".
     Entity* instantiate(const std::string& name, const util::JSON& overrides,
                         const Callback& callback = Callback()) const;
 

@@ -125,9 +125,9 @@ public:
     /// types, A8B8G8R8 for DXT and the RGBA PVRTC types. Other formats are answered unchanged.
     static img::SurfaceFormat decodedFormat(const img::SurfaceFormat& format);
 
-    /// The format a texture requested in `format` gets on the current device: R8G8B8 becomes B8G8R8,
-    /// A8R8G8B8, P4 and P8 become A8B8G8R8 (the byte order GL reads), a block-compressed format the
-    /// device cannot take becomes its decodedFormat(); every other format stays.
+    /// The format a texture requested in `format` gets on the current device: R8G8B8 and X8R8G8B8 become
+    /// B8G8R8, R5G5B5 becomes R5G6B5, A8R8G8B8, P4 and P8 become A8B8G8R8 (layouts GL reads), a
+    /// block-compressed format the device cannot take becomes its decodedFormat(); every other format stays.
     static img::SurfaceFormat compatibleFormat(const img::SurfaceFormat& format);
 
 private:

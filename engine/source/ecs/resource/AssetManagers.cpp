@@ -18,16 +18,14 @@ Registry& registry() {
     return *instance;
 }
 
-/// Registers `manager` unless the type has one.
-bool add(const lang::Identifier& type, Manager* manager) {
+/// Registers `manager` for `type`, replacing the manager registered before, if any.
+void add(const lang::Identifier& type, Manager* manager) {
     lang::Ptr<Manager>& entry = registry().managers[type];
-    if (entry) {
-        lang::log::log("resources", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Manager for type '%s' already exists.", type.text().c_str());
-        return false;
+    if (entry && entry.get() != manager) {
+        lang::log::log("resources", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                       "Manager for type '%s' replaced.", type.text().c_str());
     }
     entry = manager;
-    return true;
 }
 
 } // namespace
@@ -46,6 +44,9 @@ Manager* findAssetManager(const lang::Identifier& type) {
 void registerAssetManager(const lang::Identifier& type, Manager* manager) {
     ecs::detail::registerLibrary();
     const lang::Ptr<Manager> held(manager);
+    if (!manager) {
+        return;
+    }
     add(type, manager);
 }
 
@@ -59,9 +60,11 @@ void detail::registerAssetManagerCreator(const lang::Identifier& type, ManagerCr
         return;
     }
     const lang::Ptr<Manager> manager = creator();
-    if (add(type, manager.get())) {
-        registry().creators[type] = std::move(creator);
+    if (!manager) {
+        return;
     }
+    add(type, manager.get());
+    registry().creators[type] = std::move(creator);
 }
 
 void detail::renewAssetManagers() {

@@ -111,7 +111,18 @@ Entity* Bundle::instantiate(const std::string& name, const util::JSON& overrides
                             const Callback& callback) const {
     Entity* const entity = new Entity(name);
     try {
-        return instantiate(entity, overrides, callback);
+        if (name.empty()) {
+            return instantiate(entity, overrides, callback);
+        }
+        // The requested name wins over the file's, already when the callback sees the root.
+        return instantiate(entity, overrides, [&](Entity* built) {
+            if (built == entity) {
+                entity->setName(name);
+            }
+            if (callback) {
+                callback(built);
+            }
+        });
     } catch (...) {
         if (entity->referenceCount() == 0) {
             delete entity; // nobody took it: it would leak

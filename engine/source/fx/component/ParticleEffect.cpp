@@ -167,7 +167,7 @@ void ParticleEffect::render(gr::Context& context, const math::Transform& world) 
     shader->setMatrix(gr::Shader::PROJTM, context.projectionTransform());
     shader->setMatrix(gr::Shader::TOTALTM,
                       context.projectionTransform() * context.viewTransform() * identity);
-    shader->setTexture("BASEMAP", m_imp->texture);
+    shader->setTexture("BASEMAP", m_imp->texture.get());
     shader->beginPass(0);
     device->setShader(shader);
 

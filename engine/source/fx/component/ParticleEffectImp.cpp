@@ -6,6 +6,7 @@
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
 #include <lang/Exception.h>
+#include <lang/Log.h>
 #include <limits>
 #include <util/JSON.h>
 
@@ -24,11 +25,29 @@ int randomIndex(std::size_t count) {
     return static_cast<int>(static_cast<unsigned>(std::rand()) % count);
 }
 
+/// The number of emitters a sample of "emitterAmount" asks for, truncated towards zero and kept within
+/// 0 to MAX_EMITTERS.
+int emitterCount(float amount) {
+    constexpr int MAX = ParticleEffectImp::MAX_EMITTERS;
+    if (amount < 1)
+        return 0;
+    if (amount < MAX + 1)
+        return static_cast<int>(amount);
+    const int count = std::isnan(amount) ? 0 : MAX;
+    lang::log::log("ParticleEffect", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                   "emitterAmount %g is out of range: %d emitters are built", static_cast<double>(amount),
+                   count);
+    return count;
+}
+
 } // namespace
 
 void ParticleEffectImp::reset(const ParticleSettings& s) {
     emitters.clear();
-    const int n = static_cast<int>(s.emitterAmount.get().getRandomFloat());
+    m_liveParticles = 0;
+    m_warnedFull = false;
+    const int n = emitterCount(s.emitterAmount.get().getRandomFloat());
+    emitters.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         EmitterData e;
         e.radial = s.isRadial.get();
@@ -47,13 +66,18 @@ void ParticleEffectImp::reset(const ParticleSettings& s) {
 }
 
 void ParticleEffectImp::update(const ParticleSettings& s, float dt) {
+    m_liveParticles = 0;
+    for (const EmitterData& e : emitters)
+        m_liveParticles += e.particles.size();
     for (EmitterData& e : emitters) {
         e.time += dt;
         if (e.time < e.startTime)
             continue;
         if (e.lifeTime >= 0 && e.time >= e.lifeTime)
             continue;
+        const std::size_t before = e.particles.size();
         killOld(e.particles);
+        m_liveParticles -= before - e.particles.size();
         updateEmitter(s, &e, dt);
         updateParticles(s, &e, dt);
     }
@@ -76,18 +100,24 @@ void ParticleEffectImp::updateEmitter(const ParticleSettings& s, EmitterData* e,
         e->emitAccumulator = 0;
         return;
     }
-    a = std::min(a, e->maxParticles);
+    // No step makes more attempts than the effect may hold particles.
+    a = std::min({a, e->maxParticles, static_cast<float>(MAX_PARTICLES)});
     e->emitAccumulator = a;
     while (e->emitAccumulator >= 1) {
-        spawn(s, e);
+        if (!spawn(s, e)) {
+            // Nothing changed, so the attempts left would find no particle either: they are used up at once
+            // (the same fraction remains as when they are used up one by one).
+            e->emitAccumulator -= std::floor(e->emitAccumulator);
+            break;
+        }
         e->emitAccumulator -= 1;
     }
 }
 
-void ParticleEffectImp::spawn(const ParticleSettings& s, EmitterData* e) {
+bool ParticleEffectImp::spawn(const ParticleSettings& s, EmitterData* e) {
     Particle* p = getNew(s, e);
     if (!p)
-        return;
+        return false;
     const float life = s.particleLifeTime.get().getRandomFloat();
     p->age = 0;
     p->lifeTime = life;
@@ -130,13 +160,22 @@ void ParticleEffectImp::spawn(const ParticleSettings& s, EmitterData* e) {
         v = math::normalize0(p->position + e->position) * math::length(v);
     const math::float2 wind = s.particleWind.get().getRandomFloat2();
     p->velocity = (t + e->velocity) * e->velocityFactor + v + wind;
+    return true;
 }
 
 Particle* ParticleEffectImp::getNew(const ParticleSettings& s, EmitterData* e) {
     const std::size_t count = e->particles.size();
     if (static_cast<float>(count) < e->maxParticles) {
-        e->particles.emplace_back();
-        return &e->particles.back();
+        if (m_liveParticles < MAX_PARTICLES) {
+            ++m_liveParticles;
+            e->particles.emplace_back();
+            return &e->particles.back();
+        }
+        if (!m_warnedFull) {
+            m_warnedFull = true;
+            lang::log::log("ParticleEffect", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "A particle effect reached its limit of %zu live particles", MAX_PARTICLES);
+        }
     }
     switch (s.emissionLimitKill.get()) {
     case ParticleEffect::KillType::RANDOM:
@@ -202,7 +241,7 @@ void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transfor
     const float sy = -2.0f / viewportHeight;
     const int last = static_cast<int>(sprites.size()) - 1;
     for (const Particle& p : e.particles) {
-        const game::Sprite* sprite = sprites[static_cast<std::size_t>(std::clamp(p.frame, 0, last))];
+        const game::Sprite* sprite = sprites[static_cast<std::size_t>(std::clamp(p.frame, 0, last))].get();
         const float px = static_cast<float>(sprite->getPivotX());
         const float py = static_cast<float>(sprite->getPivotY());
         const float w = static_cast<float>(sprite->getWidth());

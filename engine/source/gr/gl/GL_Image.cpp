@@ -50,8 +50,6 @@ GL_Context* GL_Image::glContext() const {
 void GL_Image::corners(float x, float y, float width, float height, math::float3* out) const {
     const RenderState2D& state = glContext()->getRenderState2D();
     const Rect& viewport = glContext()->viewport();
-    const float vw = static_cast<float>(viewport.width());
-    const float vh = static_cast<float>(viewport.height());
     const float us[4] = {0.0f, width, 0.0f, width};
     const float vs[4] = {0.0f, 0.0f, height, height};
     for (int i = 0; i < 4; ++i) {
@@ -61,8 +59,7 @@ void GL_Image::corners(float x, float y, float width, float height, math::float3
         }
         const float qx = x + state.translation.x + us[i];
         const float qy = y + state.translation.y + vs[i];
-        out[i] = math::float3(qx * state.scale.x * 2.0f / vw - 1.0f, 1.0f - qy * state.scale.y * 2.0f / vh,
-                              0.001f);
+        out[i] = RenderState2D::pixelToClip(qx * state.scale.x, qy * state.scale.y, 0.001f, viewport);
     }
 }
 
@@ -122,12 +119,9 @@ void GL_Image::draw(Context*, const math::float3* positions, const math::float2*
     if (!context())
         return;
     const Rect& viewport = glContext()->viewport();
-    const float vw = static_cast<float>(viewport.width());
-    const float vh = static_cast<float>(viewport.height());
     math::float3 mapped[4];
     for (int i = 0; i < 4; ++i)
-        mapped[i] = math::float3(positions[i].x * 2.0f / vw - 1.0f, 1.0f - positions[i].y * 2.0f / vh,
-                                 positions[i].z);
+        mapped[i] = RenderState2D::pixelToClip(positions[i].x, positions[i].y, positions[i].z, viewport);
     if (outside(mapped))
         return;
     if (!shader)

@@ -389,7 +389,10 @@ SurfaceFormat GL_Texture::decodedFormat(const SurfaceFormat& format) {
 SurfaceFormat GL_Texture::compatibleFormat(const SurfaceFormat& format) {
     switch (format.type()) {
     case SurfaceFormat::R8G8B8:
+    case SurfaceFormat::X8R8G8B8:
         return SurfaceFormat::B8G8R8;
+    case SurfaceFormat::R5G5B5:
+        return SurfaceFormat::R5G6B5;
     case SurfaceFormat::A8R8G8B8:
     case SurfaceFormat::P4:
     case SurfaceFormat::P8:

@@ -1,5 +1,6 @@
 #include "CameraFrames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -73,12 +74,28 @@ bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
         return false;
     }
     file.get();
+    // The header's size is checked against what the file holds before anything is allocated for it.
     const std::size_t count = static_cast<std::size_t>(values[0]) * values[1];
+    const std::streamoff start = file.tellg();
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
+    file.seekg(start);
+    if (!file || start < 0 || end - start < static_cast<std::streamoff>(count)) {
+        error = "truncated PGM: " + path;
+        return false;
+    }
     out.bytes.assign(count, 0);
     file.read(reinterpret_cast<char*>(out.bytes.data()), static_cast<std::streamsize>(count));
     if (static_cast<std::size_t>(file.gcount()) != count) {
         error = "truncated PGM: " + path;
         return false;
+    }
+    // Samples run from 0 to the header's maximum: spread them over 0 to 255.
+    const int maximum = values[2];
+    if (maximum < 255) {
+        for (unsigned char& sample : out.bytes)
+            sample =
+                static_cast<unsigned char>((std::min<int>(sample, maximum) * 255 + maximum / 2) / maximum);
     }
     out.width = values[0];
     out.height = values[1];

@@ -7,6 +7,7 @@
 #include "util/json/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -90,6 +91,63 @@ inline double readOutOfRange(const char* begin) {
     // keeps the full stop the decimal point whatever the process locale.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t());
     return strtod_l(begin, nullptr, cLocale);
+}
+
+/// The most significant digits a float token may have for plainFloat: all of them fit in 64 bits.
+constexpr int MAX_PLAIN_DIGITS = 19;
+
+/// 2^exponent, for an exponent of a normal double (-1022 to 1023).
+inline double powerOfTwo(int exponent) {
+    const uint64_t bits = static_cast<uint64_t>(1023 + exponent) << 52;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+/// Sets `value` to mantissa x 10^exponent rounded to the nearest double (ties to even), as std::from_chars
+/// rounds the same number, for a power of ten up to 27 either way, where 5^27 still fits in 64 bits:
+/// - a mantissa of at most 2^53 and a power up to 22 either way: both are exact doubles, so one rounded
+///   multiplication or division gives the value;
+/// - a positive power: mantissa x 5^power is an exact 128-bit integer, which the conversion to double rounds
+///   once; the factor 2^power is exact;
+/// - a negative power: the mantissa, shifted up as far as 128 bits allow, divided by 5^-power gives a
+///   quotient of at least 63 bits, whose lowest bit is set when the division leaves a remainder (the exact
+///   value then lies above the quotient, never on a halfway point); the conversion rounds that once and the
+///   factor 2^(-shift + power) is exact.
+/// @return false, leaving `value` alone, for other powers.
+inline bool plainFloat(uint64_t mantissa, int exponent, double& value) {
+    static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr int MAX_POWER = 27;
+    static constexpr auto POWERS_OF_FIVE = [] {
+        std::array<uint64_t, MAX_POWER + 1> powers{};
+        powers[0] = 1;
+        for (int i = 1; i <= MAX_POWER; ++i)
+            powers[i] = powers[i - 1] * 5;
+        return powers;
+    }();
+    if (exponent < -MAX_POWER || exponent > MAX_POWER)
+        return false;
+    if (mantissa <= uint64_t{1} << 53 && exponent >= -22 && exponent <= 22) {
+        const auto exact = static_cast<double>(mantissa);
+        value = exponent < 0 ? exact / POWERS_OF_TEN[-exponent] : exact * POWERS_OF_TEN[exponent];
+        return true;
+    }
+    __extension__ typedef unsigned __int128 uint128;
+    if (exponent >= 0) {
+        const uint128 exact = static_cast<uint128>(mantissa) * POWERS_OF_FIVE[exponent];
+        value = static_cast<double>(exact) * powerOfTwo(exponent);
+        return true;
+    }
+    const int shift = 64 + __builtin_clzll(mantissa) - 1; // the numerator just below 2^128
+    const uint128 numerator = static_cast<uint128>(mantissa) << shift;
+    const uint64_t divisor = POWERS_OF_FIVE[-exponent];
+    uint128 quotient = numerator / divisor;
+    if (numerator - quotient * divisor != 0)
+        quotient |= 1;
+    value = static_cast<double>(quotient) * powerOfTwo(exponent - shift);
+    return true;
 }
 
 /// Runs over the text and hands its tokens to a Sink:
@@ -470,11 +528,11 @@ const char* Tokenizer<Sink>::readNumber(const char* p) {
         return end;
     }
 
-    // A float of the plain form -?d+(.d*)?([eE][+-]?d+)? with at most 15 significant digits and a power of
-    // ten up to 22 either way, the case of nearly every number in data files: the digits and the power are
-    // exact doubles, so one rounded operation gives the value std::from_chars gives.
+    // A float of the plain form -?d+(.d*)?([eE][+-]?d+)? with at most 19 significant digits, the case of
+    // nearly every number in data files: its digits and power of ten go straight to the double when
+    // plainFloat can round them exactly, and its bytes to std::from_chars otherwise.
     if (*end == '.' || *end == 'e' || *end == 'E') {
-        bool plain = !overflow && significant <= 15 && end != digits;
+        bool plain = !overflow && significant <= MAX_PLAIN_DIGITS && end != digits;
         uint64_t mantissa = magnitude;
         int exponent = 0;
         if (*end == '.') {
@@ -482,7 +540,7 @@ const char* Tokenizer<Sink>::readNumber(const char* p) {
                 --exponent;
                 if (mantissa == 0 && *end == '0')
                     continue;
-                if (++significant > 15)
+                if (++significant > MAX_PLAIN_DIGITS)
                     plain = false;
                 else
                     mantissa = mantissa * 10 + static_cast<uint64_t>(*end - '0');
@@ -499,15 +557,10 @@ const char* Tokenizer<Sink>::readNumber(const char* p) {
                 power = power < 1000 ? power * 10 + (*end - '0') : power;
             exponent += negativePower ? -power : power;
         }
-        if (plain && endsNumber(*end) && (mantissa == 0 || (exponent >= -22 && exponent <= 22))) {
-            static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (plain && endsNumber(*end)) {
             double value = 0.0;
-            if (mantissa != 0) {
-                const auto exact = static_cast<double>(mantissa);
-                value = exponent < 0 ? exact / POWERS_OF_TEN[-exponent] : exact * POWERS_OF_TEN[exponent];
-            }
+            if (mantissa != 0 && !plainFloat(mantissa, exponent, value))
+                return readFloat(p, end);
             m_sink.real(negative ? -value : value);
             m_pendingKey = false;
             return end;

@@ -1,0 +1,320 @@
+#include <cstddef>
+#include <ecs/Entity.h>
+#include <ecs/GraphicsSystem.h>
+#include <ecs/LayoutSystem.h>
+#include <ecs/ResourceScope.h>
+#include <ecs/Sprite.h>
+#include <game/SpriteSheet.h>
+#include <gr/Color.h>
+#include <gr/Context.h>
+#include <gr/Image.h>
+#include <gr/RenderState2D.h>
+#include <gr/Shader.h>
+#include <gr/Texture.h>
+#include <gr/dev/Device.h>
+#include <gr/dev/VertexFormat.h>
+#include <lang/Log.h>
+#include <math/OBB2D.h>
+#include <math/Transform.h>
+#include <math/float2x3.h>
+#include <math/float4x4.h>
+
+namespace ecs {
+
+namespace {
+
+/// The depth at which sprites are drawn in clip space.
+constexpr float CLIP_Z = 0.5f;
+
+gr::dev::VertexFormat vertexFormat() {
+    using Format = gr::dev::VertexFormat;
+    Format format;
+    format.add(offsetof(Sprite::Vertex, color), 4, Format::TYPE_FLOAT, Format::SEMANTIC_DIFFUSE, false);
+    format.add(offsetof(Sprite::Vertex, uv), 2, Format::TYPE_FLOAT, Format::SEMANTIC_TEXCOORD0, false);
+    format.add(offsetof(Sprite::Vertex, position), 3, Format::TYPE_FLOAT, Format::SEMANTIC_POSITION, false);
+    format.stride = sizeof(Sprite::Vertex);
+    return format;
+}
+
+/// Ends the shader, and the pass once begun, however the drawing between leaves.
+class ShaderBracket {
+public:
+    explicit ShaderBracket(gr::Shader& shader) : m_shader(shader) { m_shader.begin(); }
+    ~ShaderBracket() {
+        if (m_passBegun) {
+            m_shader.endPass();
+        }
+        m_shader.end();
+    }
+    ShaderBracket(const ShaderBracket&) = delete;
+    ShaderBracket& operator=(const ShaderBracket&) = delete;
+
+    void beginPass() {
+        m_shader.beginPass(0);
+        m_passBegun = true;
+    }
+
+private:
+    gr::Shader& m_shader;
+    bool m_passBegun = false;
+};
+
+/// The 2D part of `world` followed by a translation to `centre`.
+math::float2x3 frameAround(const math::Transform& world, const math::float2& centre) {
+    math::float2x3 frame;
+    for (int row = 0; row < 2; ++row) {
+        frame(row, 0) = world.matrix(row, 0);
+        frame(row, 1) = world.matrix(row, 1);
+        frame(row, 2) =
+            world.matrix(row, 3) + world.matrix(row, 0) * centre.x + world.matrix(row, 1) * centre.y;
+    }
+    return frame;
+}
+
+} // namespace
+
+Sprite::Sprite() {
+    registerProperty("sprite", m_spriteName, std::string(),
+                     lang::Property<std::string>::Handler(this, &Sprite::spriteSet));
+    registerProperty("anchor", m_anchor, game::Anchor(game::Anchor::BASELINE, game::Anchor::PIVOT),
+                     lang::Property<game::Anchor>::Handler(this, &Sprite::anchorSet));
+    registerProperty("clipRect", m_clipRect, uninitializedRect,
+                     lang::Property<gr::Rect>::Handler(this, &Sprite::clipRectSet));
+    registerProperty("color", m_color);
+
+    registerToSystem(GraphicsSystem::TYPE);
+    registerHandler(GraphicsSystem::GET_VISUAL_OBB2D, {this, &Sprite::getOBB2D});
+    registerHandler(LayoutSystem::LAYOUT_MEASURE, {this, &Sprite::measureLayout});
+    registerHandler(LayoutSystem::LAYOUT_ARRANGE, {this, &Sprite::arrangeLayout});
+    registerHandler(LayoutSystem::GET_LOCALPIVOT, {this, &Sprite::getLocalPivot});
+}
+
+Sprite::~Sprite() = default;
+
+void Sprite::onAttach() {
+    if (shaderName().empty()) {
+        setShaderName("ptc");
+    }
+}
+
+void Sprite::setSprite(game::Sprite* sprite) {
+    m_sprite = sprite;
+    m_sheetScale = sprite && sprite->getSheet() ? sprite->getSheet()->getScale() : 1.0f;
+    m_spriteName.set(sprite ? sprite->getName() : std::string());
+    rebuild();
+}
+
+void Sprite::setCorners(const math::float2* corners) {
+    for (int i = 0; i < 4; ++i) {
+        m_corners[i] = corners[i];
+    }
+}
+
+void Sprite::getVertices(math::float2* out, const game::Anchor& anchor) const {
+    const float w = static_cast<float>(m_sprite->getWidth());
+    const float h = static_cast<float>(m_sprite->getHeight());
+    float top = 0.0f;
+    switch (anchor.vertical) {
+    case game::Anchor::VCENTER:
+        top = -h * 0.5f;
+        break;
+    case game::Anchor::BOTTOM:
+        top = -h;
+        break;
+    case game::Anchor::PIVOT:
+    case game::Anchor::BASELINE:
+        top = -static_cast<float>(m_sprite->getPivotY());
+        break;
+    default:
+        break;
+    }
+    float left = 0.0f;
+    switch (anchor.horizontal) {
+    case game::Anchor::HCENTER:
+        left = -w * 0.5f;
+        break;
+    case game::Anchor::RIGHT:
+        left = -w;
+        break;
+    case game::Anchor::PIVOT:
+        left = -static_cast<float>(m_sprite->getPivotX());
+        break;
+    default:
+        break;
+    }
+    out[0] = {left, top};
+    out[1] = {left + w, top};
+    out[2] = {left, top + h};
+    out[3] = {left + w, top + h};
+}
+
+void Sprite::rebuild() {
+    if (m_sprite) {
+        getVertices(m_corners, m_anchor.get());
+        const gr::Rect& clip = m_clipRect.get();
+        if (clip != uninitializedRect) {
+            const float w = static_cast<float>(m_sprite->getWidth());
+            const float h = static_cast<float>(m_sprite->getHeight());
+            const float top = static_cast<float>(clip.top);
+            const float bottom = h - static_cast<float>(clip.bottom);
+            const float left = static_cast<float>(clip.left);
+            const float right = w - static_cast<float>(clip.right);
+            m_corners[0] += math::float2(left, top);
+            m_corners[1] += math::float2(-right, top);
+            m_corners[2] += math::float2(left, -bottom);
+            m_corners[3] += math::float2(-right, -bottom);
+        }
+    }
+    if (Entity* entity = getEntity()) {
+        entity->call(LayoutSystem::INVALIDATE);
+    }
+}
+
+float Sprite::designScale() const {
+    return m_sheetScale > 0.0f ? ART_TO_DESIGN / m_sheetScale : ART_TO_DESIGN;
+}
+
+void Sprite::buildVertices(const math::Transform& world, const gr::Rect& viewport, Vertex* out) const {
+    const math::float4 tint = gr::Color(color()).getColorAsFloat4();
+
+    math::float2 uv[4];
+    for (int i = 0; i < 4; ++i) {
+        uv[i] = m_sprite->textureCoordinates()[i];
+    }
+    const gr::Rect& clip = m_clipRect.get();
+    const float w = static_cast<float>(m_sprite->getWidth());
+    const float h = static_cast<float>(m_sprite->getHeight());
+    if (clip != uninitializedRect && w > 0.0f && h > 0.0f) {
+        const float du = uv[3].x - uv[0].x;
+        const float dv = uv[3].y - uv[0].y;
+        const float left = static_cast<float>(clip.left) * du / w;
+        const float top = static_cast<float>(clip.top) * dv / h;
+        const float right = -(du * (w - static_cast<float>(clip.right))) / w;
+        const float bottom = -(dv * (h - static_cast<float>(clip.bottom))) / h;
+        uv[0] += math::float2(left, top);
+        uv[1] += math::float2(right, top);
+        uv[2] += math::float2(left, bottom);
+        uv[3] += math::float2(right, bottom);
+    }
+
+    Vertex corners[4];
+    for (int i = 0; i < 4; ++i) {
+        const math::float2 local(m_scale.x * m_corners[i].x, m_scale.y * m_corners[i].y);
+        const float px = world.matrix(0, 0) * local.x + world.matrix(0, 1) * local.y + world.matrix(0, 3);
+        const float py = world.matrix(1, 0) * local.x + world.matrix(1, 1) * local.y + world.matrix(1, 3);
+        const math::float3 position = gr::RenderState2D::pixelToClip(px, py, CLIP_Z, viewport);
+        corners[i] = {
+            {tint.x, tint.y, tint.z, tint.w}, {uv[i].x, uv[i].y}, {position.x, position.y, position.z}};
+    }
+    static constexpr int TRIANGLES[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) {
+        out[i] = corners[TRIANGLES[i]];
+    }
+}
+
+void Sprite::render(gr::Context& context, const math::Transform& world) {
+    gr::Shader* shader = this->shader();
+    if (!visible() || !m_sprite || !shader) {
+        return;
+    }
+    context.flush();
+    const gr::Rect& viewport = context.viewport();
+    gr::dev::Device* device = context.device();
+    if (!device || viewport.width() <= 0 || viewport.height() <= 0) {
+        return;
+    }
+    Vertex vertices[6];
+    buildVertices(world, viewport, vertices);
+
+    const gr::Image* image = m_sprite->getImage();
+    shader->setTexture("BASEMAP", image ? image->getTexture() : nullptr);
+    ShaderBracket bracket(*shader);
+    const math::float4x4 identity;
+    shader->setMatrix(gr::Shader::WORLDTM, identity);
+    shader->setMatrix(gr::Shader::VIEWTM, context.viewTransform());
+    shader->setMatrix(gr::Shader::PROJTM, context.projectionTransform());
+    shader->setMatrix(gr::Shader::TOTALTM,
+                      context.projectionTransform() * context.viewTransform() * identity);
+    bracket.beginPass();
+    device->setShader(shader);
+    static const gr::dev::VertexFormat format = vertexFormat();
+    device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, 2, format, reinterpret_cast<unsigned*>(vertices),
+                 nullptr);
+}
+
+void Sprite::getOBB2D(math::OBB2D* box, bool* found) const {
+    if (!m_sprite) {
+        return;
+    }
+    math::float2 c[4];
+    getVertices(c, m_anchor.get());
+    const math::float2 half(m_scale.x * (c[3].x - c[0].x) * 0.5f, m_scale.y * (c[3].y - c[0].y) * 0.5f);
+    const math::float2 centre(c[0].x * m_scale.x + half.x, c[0].y * m_scale.y + half.y);
+    const Entity* entity = getEntity();
+    const math::Transform world = entity ? entity->getWorldTransform() : math::Transform();
+    *box = math::OBB2D(frameAround(world, centre), half);
+    *found = true;
+}
+
+void Sprite::measureLayout(math::float2& size, float, bool& measured) {
+    if (!m_sprite) {
+        return;
+    }
+    const float factor = designScale();
+    size = math::float2(static_cast<float>(m_sprite->getWidth()) * factor,
+                        static_cast<float>(m_sprite->getHeight()) * factor);
+    measured = true;
+}
+
+void Sprite::arrangeLayout(const math::float2& size, float scaling) {
+    if (!m_sprite || scaling == 0.0f) {
+        return;
+    }
+    const int w = m_sprite->getWidth();
+    const int h = m_sprite->getHeight();
+    if (w != 0) {
+        m_scale.x = size.x / scaling / static_cast<float>(w);
+    }
+    if (h != 0) {
+        m_scale.y = size.y / scaling / static_cast<float>(h);
+    }
+}
+
+void Sprite::getLocalPivot(math::float2& pivot) {
+    if (!m_sprite) {
+        return;
+    }
+    math::float2 c[4];
+    getVertices(c, m_anchor.get());
+    const float factor = designScale();
+    pivot = math::float2(-c[0].x * factor, -c[0].y * factor);
+}
+
+void Sprite::spriteSet(lang::Property<std::string>& property, const std::string&) {
+    const std::string name = property.get();
+    game::Sprite* shown = nullptr;
+    if (!name.empty()) {
+        if (ResourceScope* scope = ResourceScope::findNearest(getEntity())) {
+            shown = scope->getSprite(name);
+        } else if (m_sprite && m_sprite->getName() == name) {
+            return; // handed over by setSprite: there is nothing to look it up in
+        } else {
+            lang::log::log("Sprite", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "No resource scope above entity \"%s\" to find sprite \"%s\"",
+                           getEntity() ? getEntity()->name().c_str() : "", name.c_str());
+        }
+    }
+    m_sprite = shown;
+    m_sheetScale = shown && shown->getSheet() ? shown->getSheet()->getScale() : 1.0f;
+    rebuild();
+}
+
+void Sprite::anchorSet(lang::Property<game::Anchor>&, const game::Anchor&) {
+    rebuild();
+}
+
+void Sprite::clipRectSet(lang::Property<gr::Rect>&, const gr::Rect&) {
+    rebuild();
+}
+
+} // namespace ecs
