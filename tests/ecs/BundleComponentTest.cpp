@@ -93,7 +93,7 @@ TEST_F(BundleComponent, BundlesAreAnnouncedOnceInJoiningOrder) {
 
 TEST_F(BundleComponent, FlushAttachedBundlesCountsAndEmptiesThePendingList) {
     auto* const system = bundleSystem();
-    Ptr<EntityBundle> a = new BundleComponent, b = new BundleComponent, c = new EntityBundle;
+    Ptr<EntityBundle> a = new EntityBundle, b = new EntityBundle, c = new EntityBundle;
     system->add(a.get());
     system->add(b.get());
     const Ptr<test::Probe> probe = new test::Probe;
