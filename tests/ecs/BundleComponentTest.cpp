@@ -210,7 +210,7 @@ TEST_F(BundleComponent, BadNestedContentFailsItsEntityAloneAndLeavesNothingBehin
         EXPECT_EQ(test::journal(), (Journal{"attach good", "start good"})) << "the rest of the flush goes on";
         EXPECT_EQ(slot->state(), ecs::Entity::DETACHED);
         EXPECT_EQ(test::dump(slot.get()), "slot{ecs::Bundle;}") << "nothing of the bundle stays behind";
-        EXPECT_TRUE(static_cast<Bundle*>(slot->findComponent(Bundle::TYPE))->loadPending());
+        EXPECT_TRUE(static_cast<EntityBundle*>(slot->findComponent(EntityBundle::TYPE))->loadPending());
         slot->detachFromParent();
         good->detachFromParent();
         ecs::flushEntityEvents();
@@ -309,7 +309,7 @@ TEST_F(BundleComponent, TeardownLoadsNothingAndAlwaysCompletes) {
     }
     EXPECT_EQ(errors, 1) << "nothing was loaded on the way out";
     EXPECT_EQ(pending->name(), "slot");
-    EXPECT_TRUE(static_cast<Bundle*>(pending->findComponent(Bundle::TYPE))->loadPending());
+    EXPECT_TRUE(static_cast<EntityBundle*>(pending->findComponent(EntityBundle::TYPE))->loadPending());
     for (const ecs::Entity* entity : {stubborn.get(), pending.get(), missing.get()}) {
         EXPECT_EQ(entity->state(), ecs::Entity::DETACHED) << entity->name();
     }
