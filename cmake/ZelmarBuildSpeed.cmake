@@ -54,3 +54,8 @@ endfunction()
 # a type from that file's anonymous namespace. In a source file that is sound; targets built file
 # by file (the header check among them) keep the warning.
 target_compile_options(zelmar_warnings INTERFACE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+
+# Test programs link the engine's libraries as they are built; only the test code itself compiles
+# at -O1, in half the time that -O2 or -O3 take. Debug builds keep -O0.
+add_library(zelmar_test_build INTERFACE)
+target_compile_options(zelmar_test_build INTERFACE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
