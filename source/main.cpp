@@ -7,23 +7,49 @@
 #include <framework/ShellOptions.h>
 #include <framework/Startup.h>
 #include <framework/StdoutLogger.h>
-#include <lang/Log.h>
+#include <lang/Exception.h>
 #include <memory>
 #include <util/Settings.h>
 
 #ifndef DASHMOOR_DEFAULT_BUNDLE
 #define DASHMOOR_DEFAULT_BUNDLE "."
 #endif
+#ifndef DASHMOOR_VERSION
+#define DASHMOOR_VERSION "0"
+#endif
 
 namespace {
 
+constexpr const char* PROGRAM = "dashmoor-companion";
 constexpr int WINDOW_WIDTH = 1024;
 constexpr int WINDOW_HEIGHT = 768;
 
+/// An error that ends the run, printed once on standard error (the log keeps standard output).
+void printError(const char* message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, message);
+}
+
 int runShell(int argc, char* argv[]) {
-    util::Settings::instance().configure(argc, argv);
     const framework::ShellOptions options = framework::ShellOptions::parse(argc, argv);
-    framework::setUpDirectories(framework::chooseBundleFolder(options.bundle, DASHMOOR_DEFAULT_BUNDLE));
+    if (options.help) {
+        std::fputs(framework::ShellOptions::usage(PROGRAM).c_str(), stdout);
+        return 0;
+    }
+    // Everything the options name is looked at before anything runs, so that no run fails half-way.
+    options.check();
+    util::Settings::instance().configure(argc, argv);
+    if (options.version) {
+        std::printf("%s %s\n", PROGRAM,
+                    util::Settings::instance().getString("clientVersion", DASHMOOR_VERSION).c_str());
+        return 0;
+    }
+    if (!options.cameraFrames.empty()) {
+        util::Settings::instance().set("cameraFrames", options.cameraFrames);
+    }
+    const std::string bundle = framework::chooseBundleFolder(options.bundle, DASHMOOR_DEFAULT_BUNDLE);
+    framework::checkBundle(bundle, options.configName());
+    framework::setUpDirectories(bundle);
     framework::setAppFactory(
         [](framework::OSInterface* os, gr::Context*) -> framework::App* { return new ClearScreenApp(os); });
 
@@ -35,7 +61,14 @@ int runShell(int argc, char* argv[]) {
         }
         host = std::move(headless);
     } else {
-        host = std::make_unique<framework::DesktopHost>(WINDOW_WIDTH, WINDOW_HEIGHT, "dashmoor-companion");
+        auto desktop = std::make_unique<framework::DesktopHost>(WINDOW_WIDTH, WINDOW_HEIGHT, PROGRAM);
+        try {
+            desktop->startVideo();
+        } catch (const std::exception& e) {
+            throw lang::Exception(lang::Format(
+                "{0}. Set DISPLAY to a running X server, or run without a window with --headless", e.what()));
+        }
+        host = std::move(desktop);
     }
 
     framework::AppController controller(*host, options.arguments);
@@ -45,6 +78,12 @@ int runShell(int argc, char* argv[]) {
     controller.becomeActive();
     const int status = controller.run(options.frames);
     controller.terminate();
+    if (status != 0) {
+        printError(controller.captureError().c_str());
+    } else if (!options.capture.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Wrote the last frame to %s\n", options.capture.c_str());
+    }
     return status;
 }
 
@@ -55,8 +94,7 @@ int main(int argc, char* argv[]) {
     try {
         return runShell(argc, argv);
     } catch (const std::exception& e) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", e.what());
-        std::fflush(stdout);
+        printError(e.what());
         return 1;
     }
 }

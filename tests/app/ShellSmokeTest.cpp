@@ -20,10 +20,10 @@ protected:
     /// Runs the program with `arguments` behind `prefix` and returns its exit status (-1 when it did not
     /// exit normally). Its output goes to the file "output".
     int runProgram(const std::string& prefix, const std::string& arguments) {
-        const std::string command = "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
-                                    "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 " + prefix +
-                                    " '" DASHMOOR_EXECUTABLE "' --bundle '" DASHMOOR_SOURCE_DIR "' " +
-                                    arguments + " > '" + m_folder + "/output' 2>&1";
+        const std::string command =
+            "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
+            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_SOURCE_DIR "' " + prefix +
+            " '" DASHMOOR_EXECUTABLE "' " + arguments + " > '" + m_folder + "/output' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -90,12 +90,13 @@ TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsAClearedFrameAndQuits) {
 
 TEST_F(ShellSmokeTest, BadCommandLineFailsWithAMessage) {
     EXPECT_EQ(runProgram("", "--headless --frames none"), 1);
-    EXPECT_NE(output().find("--frames needs a positive number, not \"none\""), std::string::npos) << output();
+    EXPECT_NE(output().find("--frames needs a number from 1 to 1000000000, not \"none\""), std::string::npos)
+        << output();
 }
 
 TEST_F(ShellSmokeTest, MissingBundleFailsWithAMessage) {
     EXPECT_EQ(runProgram("ZELMAR_BUNDLE=/nonexistent", "--headless --bundle /nonexistent"), 1);
-    EXPECT_NE(output().find("[ERROR]"), std::string::npos) << output();
+    EXPECT_NE(output().find("Cannot open the bundle /nonexistent/"), std::string::npos) << output();
 }
 
 } // namespace

@@ -200,6 +200,16 @@ TEST(AudioMixer, ALoopingClipRepeatsWithinOneBuffer) {
     EXPECT_EQ(mixOnce(mixer, {1, 16, 44100}, 4), (std::vector<int>{3, 1, 2, 3}));
 }
 
+TEST(AudioMixer, ALoopingClipThatEndsInsideAFrameLoopsOnWholeFrames) {
+    audio::AudioMixer mixer;
+    mixer.start();
+    Bytes pcm = support::pcm16({100, -100, 200, -200});
+    pcm.push_back(0x7F);
+    mixer.playClip(rawClip(pcm, {2, 16, 44100}), 1.0f, true, 0);
+    EXPECT_EQ(mixOnce(mixer, {2, 16, 44100}, 10),
+              (std::vector<int>{100, -100, 200, -200, 100, -100, 200, -200, 100, -100}));
+}
+
 TEST(AudioMixer, ALoopingClipWithNoDataEnds) {
     audio::AudioMixer mixer;
     mixer.start();
@@ -218,13 +228,28 @@ public:
     }
 };
 
+/// A clip that reports a layout of its own over one frame of valid PCM (readers refuse such layouts, but a
+/// clip class of the caller's may report anything).
+class LayoutClip : public AudioClip {
+public:
+    LayoutClip(int channels, int bits, unsigned rate)
+        : AudioClip(Bytes(8, 1).data(), 8, AudioConfiguration{1, 16, 44100}), m_layout{channels, bits, rate} {
+    }
+    int channels() const override { return m_layout.channels; }
+    int bitsPerSample() const override { return m_layout.bitsPerSample; }
+    unsigned int sampleRate() const override { return m_layout.sampleRate; }
+
+private:
+    AudioConfiguration m_layout;
+};
+
 TEST(AudioMixer, AClipItCannotMixEndsAndTheOthersPlayOn) {
     support::LogCapture log;
     audio::AudioMixer mixer;
     mixer.start();
-    const lang::Ptr<AudioClip> unmixable[] = {rawClip(Bytes(12, 1), {3, 16, 44100}),
-                                              rawClip(Bytes(12, 1), {1, 24, 44100}),
-                                              rawClip(Bytes(12, 1), {1, 16, 0}), new FailingClip};
+    const lang::Ptr<AudioClip> unmixable[] = {new LayoutClip(3, 16, 44100), new LayoutClip(1, 24, 44100),
+                                              new LayoutClip(1, 16, 0), new LayoutClip(1, 16, 4000000000u),
+                                              new FailingClip};
     for (const auto& clip : unmixable)
         mixer.playClip(clip, 1.0f, true, 0);
     mixer.playClip(clip16({9, 9}, 1), 1.0f, true, 1);
@@ -237,7 +262,7 @@ TEST(AudioMixer, AClipItCannotMixEndsAndTheOthersPlayOn) {
         warnings += record.priority == lang::log::PRIORITY_WARNING && record.tag == "Audio";
         errors += record.priority == lang::log::PRIORITY_ERROR && record.tag == "Audio";
     }
-    EXPECT_EQ(warnings, 3);
+    EXPECT_EQ(warnings, 4);
     EXPECT_EQ(errors, 1);
 }
 

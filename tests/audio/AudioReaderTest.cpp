@@ -34,6 +34,16 @@ Bytes readAll(audio::AudioReader& reader, int step = 4096) {
 
 const Bytes PCM = support::pcm16({1, -2, 300, -400, 5000, -6000});
 
+/// The largest difference between two 16-bit samples at the same place in `a` and `b` (of one length).
+int largestDifference(const Bytes& a, const Bytes& b) {
+    int largest = 0;
+    for (size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
+        const int x = int16_t(a[i] | a[i + 1] << 8), y = int16_t(b[i] | b[i + 1] << 8);
+        largest = std::max(largest, std::abs(x - y));
+    }
+    return largest;
+}
+
 struct WavCase {
     const char* name;
     Bytes file;
@@ -122,19 +132,79 @@ TEST(AudioReaderRaw, TakesTheLayoutItIsGiven) {
     EXPECT_EQ(clip.byteRate(), 176400);
     EXPECT_EQ(clip.blockAlign(), 4);
     EXPECT_EQ(clip.dataSize(), 88200);
-
-    audio::AudioReader unknown(streamOf(Bytes(100, 1)), io::FILEFORMAT_UNKNOWN);
-    EXPECT_EQ(unknown.channels(), 2);
-    EXPECT_EQ(unknown.bitsPerSample(), 16);
-    EXPECT_EQ(unknown.sampleRate(), 44100u);
-    EXPECT_EQ(unknown.fileFormat(), io::FILEFORMAT_WAV);
-    EXPECT_EQ(unknown.dataSize(), 100);
 }
 
 TEST(AudioReader, RefusesFormatsItDoesNotDecode) {
     EXPECT_EQ(support::messageOf<io::IOException>(
                   [] { audio::AudioReader reader(streamOf(PCM), io::FILEFORMAT_PNG); }),
               "Unsupported audio file format while reading ByteArrayInputStream");
+    EXPECT_EQ(support::messageOf<io::IOException>(
+                  [] { audio::AudioReader reader(streamOf(PCM), io::FILEFORMAT_UNKNOWN); }),
+              "Unsupported audio format ByteArrayInputStream")
+        << "bytes of no known format are not taken for raw PCM";
+}
+
+TEST(AudioReader, RefusesALayoutTheMixerCannotPlay) {
+    const struct {
+        int channels, bits;
+        unsigned rate;
+        const char* error;
+    } cases[] = {
+        {1, 8, 1, nullptr},
+        {2, 32, 384000, nullptr},
+        {3, 16, 44100, "Unsupported audio layout of 3 channels, 16 bits per sample and 44100 Hz in "},
+        {0, 16, 44100, "Unsupported audio layout of 0 channels, 16 bits per sample and 44100 Hz in "},
+        {2, 24, 44100, "Unsupported audio layout of 2 channels, 24 bits per sample and 44100 Hz in "},
+        {2, 0, 44100, "Unsupported audio layout of 2 channels, 0 bits per sample and 44100 Hz in "},
+        {2, 16, 0, "Unsupported audio layout of 2 channels, 16 bits per sample and 0 Hz in "},
+        {2, 16, 384001, "Unsupported audio layout of 2 channels, 16 bits per sample and 384001 Hz in "},
+        {1, 16, 4294967295u,
+         "Unsupported audio layout of 1 channels, 16 bits per sample and 4294967295 Hz in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " " << c.bits << " " << c.rate);
+        const Bytes file = support::wavFile(c.channels, c.rate, c.bits, Bytes(48, 1));
+        const audio::AudioConfiguration layout{c.channels, c.bits, c.rate};
+        if (!c.error) {
+            EXPECT_EQ(audio::AudioReader(streamOf(file), io::FILEFORMAT_WAV).dataSize(), 48);
+            EXPECT_EQ(audio::AudioReader(streamOf(Bytes(48, 1)), layout).dataSize(), 48);
+            continue;
+        }
+        const std::string expected = std::string(c.error) + "ByteArrayInputStream";
+        EXPECT_EQ(support::messageOf<lang::Exception>(
+                      [&] { audio::AudioReader reader(streamOf(file), io::FILEFORMAT_WAV); }),
+                  expected);
+        EXPECT_EQ(support::messageOf<lang::Exception>(
+                      [&] { audio::AudioClip clip(Bytes(48, 1).data(), 48, layout); }),
+                  expected);
+    }
+}
+
+TEST(AudioReader, CutsTheDataToWholeFrames) {
+    const audio::AudioConfiguration* const wav = nullptr;
+    const audio::AudioConfiguration stereo16{2, 16, 44100}, stereo8{2, 8, 44100};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        /// The layout of raw PCM; null for a WAV file.
+        const audio::AudioConfiguration* raw;
+        int dataSize;
+    } cases[] = {
+        {"stereo 16-bit WAV", support::wavFile(2, 44100, 16, Bytes(11, 1)), wav, 8},
+        {"mono 16-bit WAV", support::wavFile(1, 44100, 16, Bytes(11, 1)), wav, 10},
+        {"stereo 32-bit WAV", support::wavFile(2, 44100, 32, Bytes(15, 1)), wav, 8},
+        {"mono 8-bit WAV", support::wavFile(1, 44100, 8, Bytes(11, 1)), wav, 11},
+        {"stereo 16-bit raw", Bytes(7, 1), &stereo16, 4},
+        {"stereo 8-bit raw", Bytes(7, 1), &stereo8, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lang::Ptr<audio::AudioReader> reader =
+            c.raw ? new audio::AudioReader(streamOf(c.bytes), *c.raw)
+                  : new audio::AudioReader(streamOf(c.bytes), io::FILEFORMAT_WAV);
+        EXPECT_EQ(reader->dataSize(), c.dataSize);
+        EXPECT_EQ(readAll(*reader).size(), size_t(c.dataSize));
+    }
 }
 
 TEST(AudioReader, ResetReadsTheNewStreamAndAFailureLeavesNoSound) {
@@ -169,11 +239,14 @@ TEST(AudioClip, TwoCursorsReadOneStreamedClipAtTheirOwnPlaces) {
 /// MP3 fixtures encoded by lame from noise-like PCM.
 class AudioReaderMp3 : public ::testing::Test {
 protected:
-    /// An MP3 file of `frames` stereo frames at 44100 Hz; its path.
-    std::string encode(const std::string& name, int frames) {
+    /// An MP3 file of `frames` frames of `channels` channels at `rate`, of the noise that `seed` starts;
+    /// its path.
+    std::string encode(const std::string& name, int frames, int channels = 2, unsigned rate = 44100,
+                       uint32_t seed = 1) {
         const std::string wav = m_folder / (name + ".wav");
         const std::string mp3 = m_folder / (name + ".mp3");
-        EXPECT_TRUE(support::writeBytes(wav, support::wavFile(2, 44100, 16, support::noise16(2, frames))));
+        EXPECT_TRUE(support::writeBytes(
+            wav, support::wavFile(channels, rate, 16, support::noise16(channels, frames, seed))));
         EXPECT_TRUE(support::encodeMp3(wav, mp3)) << "lame failed";
         return mp3;
     }
@@ -208,12 +281,61 @@ TEST_F(AudioReaderMp3, SeeksBackToTheStartAfterReadingFurtherOn) {
     ASSERT_EQ(whole.size(), 44100u * 4);
     ASSERT_EQ(reader.readData(later.data(), 100000, 4096), 4096);
     const Bytes straight(whole.begin() + 100000, whole.begin() + 104096);
-    int largest = 0;
-    for (size_t i = 0; i < 4096; i += 2) {
-        const int a = int16_t(later[i] | later[i + 1] << 8), b = int16_t(straight[i] | straight[i + 1] << 8);
-        largest = std::max(largest, std::abs(a - b));
+    EXPECT_LE(largestDifference(later, straight), 2);
+}
+
+TEST_F(AudioReaderMp3, AReReadFromTheStartGivesTheSameSamples) {
+    // Decoding this noise again after a seek differed in the last bit of a few samples.
+    audio::AudioReader reader(open(encode("again", 44100)), io::FILEFORMAT_MP3);
+    const Bytes first = readAll(reader);
+    ASSERT_EQ(first.size(), 44100u * 4);
+    EXPECT_EQ(readAll(reader), first);
+    EXPECT_EQ(readAll(reader, 1000), first);
+}
+
+TEST_F(AudioReaderMp3, AStreamThatChangesLayoutEndsWhereItChanges) {
+    const Bytes stereo = support::readBytes(encode("stereo", 22050));
+    const Bytes mono = support::readBytes(encode("mono", 11025, 1, 22050, 7));
+    const struct {
+        const char* name;
+        std::vector<Bytes> parts;
+        int channels;
+        unsigned rate;
+    } cases[] = {
+        {"stereo at 44100 Hz, then mono at 22050 Hz", {stereo, mono}, 2, 44100},
+        {"mono at 22050 Hz, then stereo at 44100 Hz", {mono, stereo}, 1, 22050},
+        {"and back again", {mono, stereo, mono}, 1, 22050},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file;
+        for (const Bytes& part : c.parts)
+            file.insert(file.end(), part.begin(), part.end());
+        const Bytes& first = c.parts.front();
+        audio::AudioReader alone(streamOf(first), io::FILEFORMAT_MP3);
+        const Bytes expected = readAll(alone);
+
+        audio::AudioReader reader(streamOf(file), io::FILEFORMAT_MP3);
+        EXPECT_EQ(reader.channels(), c.channels);
+        EXPECT_EQ(reader.sampleRate(), c.rate);
+        // Whatever the read size, the sound is the first part's, and reading it again gives it again.
+        for (int step : {4096, 1000, 7, 4096}) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(readAll(reader, step), expected);
+        }
+        // Seeks back and forth, also past the change, stay within the first part (a seek restarts the
+        // decoder a few frames early, which may change the last bit of a sample).
+        const int size = int(expected.size());
+        for (int offset : {size - 100, 0, size + 5000, 1236, 999999, 0, 40000}) {
+            SCOPED_TRACE(offset);
+            Bytes buffer(4096);
+            buffer.resize(size_t(reader.readData(buffer.data(), offset, 4096)));
+            ASSERT_EQ(int(buffer.size()), std::clamp(size - offset, 0, 4096));
+            if (!buffer.empty()) {
+                EXPECT_LE(largestDifference(buffer, Bytes(expected.begin() + offset, expected.end())), 2);
+            }
+        }
     }
-    EXPECT_LE(largest, 2);
 }
 
 TEST_F(AudioReaderMp3, ATruncatedFileEndsInsteadOfWaitingForInput) {

@@ -1,7 +1,9 @@
 #include "SceneSupport.h"
 #include "audio/OpenAL/AudioOutputImpl.h"
 
+#include <algorithm>
 #include <ecs/AudioSystem.h>
+#include <ecs/Host.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
 #include <lang/WeakPtr.h>
@@ -168,7 +170,7 @@ TEST_F(AudioSystemSceneTest, KeepsTheLastListenerAndEverySourceWhileTheyAreAttac
     ecs::flushEntityEvents();
     EXPECT_EQ(m_audio->listener(), secondListener.get());
     EXPECT_EQ(m_audio->sources(), (std::vector<Ptr<ecs::Component>>{source}));
-    EXPECT_EQ(m_audio->components().size(), 3u) << "the component of another type is not kept";
+    EXPECT_EQ(m_audio->components().size(), 2u) << "the listeners; the component of another type is not kept";
 
     entity->removeComponent(secondListener.get());
     ecs::flushEntityEvents();
@@ -182,6 +184,66 @@ TEST_F(AudioSystemSceneTest, KeepsTheLastListenerAndEverySourceWhileTheyAreAttac
     m_audio = nullptr;
     ecs::host::reset();
     EXPECT_TRUE(log.records.empty()) << "the system is destroyed with nothing joined";
+}
+
+TEST_F(AudioSystemTest, SourcesThatLeaveInAnyOrderLeaveTheOthersInJoiningOrder) {
+    const struct {
+        const char* name;
+        std::vector<int> leaving;
+    } cases[] = {
+        {"none", {}},
+        {"the first", {0}},
+        {"the last", {9}},
+        {"every other", {1, 3, 5, 7, 9}},
+        {"more than half, from the back", {9, 8, 7, 6, 5, 4}},
+        {"all", {4, 0, 9, 1, 8, 2, 7, 3, 6, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ptr<AudioSystem> audio = new AudioSystem;
+        std::vector<Ptr<ecs::Component>> sources;
+        for (int i = 0; i < 10; ++i) {
+            sources.push_back(new Typed("ecs::AudioSource"));
+            audio->add(sources.back().get());
+        }
+        std::vector<Ptr<ecs::Component>> expected = sources;
+        for (int index : c.leaving) {
+            audio->remove(sources[size_t(index)].get());
+            expected.erase(std::find(expected.begin(), expected.end(), sources[size_t(index)]));
+        }
+        EXPECT_EQ(audio->sources(), expected);
+        const Ptr<ecs::Component> late = new Typed("ecs::AudioSource");
+        audio->add(late.get());
+        expected.push_back(late);
+        EXPECT_EQ(audio->sources(), expected);
+        for (const Ptr<ecs::Component>& source : expected)
+            audio->remove(source.get());
+        EXPECT_TRUE(audio->sources().empty());
+    }
+}
+
+TEST_F(AudioSystemTest, ASystemDestroyedWithSourcesJoinedLetsThemGo) {
+    ecs::host::reset();
+    AudioSystem* const audio = new AudioSystem;
+    ecs::host::addSystem(AudioSystem::TYPE, audio);
+    const Ptr<Typed> first = new Typed("ecs::AudioSource");
+    const Ptr<Typed> listener = new Typed("ecs::AudioListener");
+    const Ptr<Typed> second = new Typed("ecs::AudioSource");
+    for (Typed* component : {first.get(), listener.get(), second.get()}) {
+        component->attachSystems();
+        ASSERT_EQ(component->systems().at(AudioSystem::TYPE), audio);
+    }
+
+    support::LogCapture log;
+    ecs::host::reset(); // the last reference to the system
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "System",
+                        "Destructing system with 3 attached components, detaching..."),
+              1);
+    EXPECT_EQ(log.records.size(), 1u);
+    for (Typed* component : {first.get(), listener.get(), second.get()}) {
+        EXPECT_EQ(component->systems().at(AudioSystem::TYPE), nullptr);
+        component->detachBase(); // reaches no system that is gone
+    }
 }
 
 } // namespace

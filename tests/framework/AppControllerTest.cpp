@@ -244,10 +244,11 @@ TEST_F(AppControllerTest, RendererListPicksTheFirstThatWorks) {
         const char* message; // empty when a renderer is chosen
     };
     const Case cases[] = {
-        {"", "No renderer was chosen"},
-        {"renderer = { }", "No renderer was chosen"},
-        {"renderer = { \"gles1\" }", "No renderer was chosen"},
-        {"renderer = { \"dx11\", \"xna\", \"vulkan\" }", "No renderer was chosen"},
+        {"", "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
+        {"renderer = { }", "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
+        {"renderer = { \"gles1\" }", "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
+        {"renderer = { \"dx11\", \"xna\", \"vulkan\" }",
+         "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
         {"renderer = { \"gles1\", \"gles2\" }", ""},
     };
     for (const Case& c : cases) {
@@ -264,6 +265,46 @@ TEST_F(AppControllerTest, RendererListPicksTheFirstThatWorks) {
             EXPECT_EQ(shell.selectedRenderer(), 1);
             shell.terminate();
         }
+    }
+}
+
+TEST_F(AppControllerTest, ARendererWhoseContextFailsIsNamed) {
+    class NoContextHost : public HeadlessHost {
+    public:
+        using HeadlessHost::HeadlessHost;
+        bool init(PlatformType, int, bool) override { return false; }
+    };
+    NoContextHost local(WIDTH, HEIGHT);
+    AppController shell(local, {"program"});
+    EXPECT_EQ(support::messageOf<gr::GraphicsException>([&] { shell.launch(); }),
+              "No renderer was chosen: the gles2 context could not be made");
+}
+
+TEST_F(AppControllerTest, ACaptureThatFailsSaysWhyAndFailsTheRun) {
+    io::test::TemporaryFolder folder;
+    struct Case {
+        std::string file;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {folder.path() + "/frame.png", 0, ""},
+        {folder.path() + "/gone/frame.png", 1,
+         "Cannot write the capture " + folder.path() + "/gone/frame.png: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HeadlessHost local(WIDTH, HEIGHT);
+        controller = std::make_unique<AppController>(local, std::vector<std::string>{"program"});
+        controller->setCaptureFile(c.file);
+        controller->launch();
+        app->onUpdate = [this] { controller->context()->present(); };
+        controller->becomeActive();
+        EXPECT_EQ(controller->run(2), c.status);
+        // The writer's own words follow.
+        EXPECT_EQ(controller->captureError().substr(0, c.error.size()), c.error);
+        EXPECT_EQ(controller->captureError().empty(), c.error.empty());
+        controller.reset();
     }
 }
 
@@ -303,6 +344,9 @@ TEST_F(AppControllerTest, AnOrientationOutsideTheAllowedListBecomesTheFirstAllow
         shell.launch();
         EXPECT_EQ(shell.config().orientation, c.orientation);
         EXPECT_EQ(static_cast<int>(shell.context()->orientation()), c.orientation);
+        // The window is already the shape the user sees: a sideways context keeps its size.
+        EXPECT_EQ(shell.context()->width(), WIDTH);
+        EXPECT_EQ(shell.context()->height(), HEIGHT);
         shell.terminate();
     }
 }
@@ -327,6 +371,29 @@ TEST_F(AppControllerTest, ResolutionChangeResetsTheContextAndTellsTheApp) {
     EXPECT_THAT(take(), ElementsAre("resolutionChanged"));
     EXPECT_EQ(controller->context()->width(), 32);
     EXPECT_EQ(controller->context()->height(), 24);
+}
+
+TEST_F(AppControllerTest, TurningTheContextKeepsTheWindowSize) {
+    writeConfig("renderer = { \"gles2\" }\nautoOrientations = { 90, 270 }");
+    start();
+    struct Step {
+        OrientationType orientation;
+        int width;
+        int height;
+    };
+    // Each step turns the context, then resizes the window to the given size.
+    const Step steps[] = {{0, 40, 30}, {3, 40, 30}, {1, 30, 40}, {2, 50, 20}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.orientation);
+        const int before[] = {controller->context()->width(), controller->context()->height()};
+        controller->os().setOrientation(step.orientation);
+        EXPECT_EQ(static_cast<int>(controller->context()->orientation()), step.orientation);
+        EXPECT_EQ(controller->context()->width(), before[0]);
+        EXPECT_EQ(controller->context()->height(), before[1]);
+        controller->os().setResolution(step.width, step.height);
+        EXPECT_EQ(controller->context()->width(), step.width);
+        EXPECT_EQ(controller->context()->height(), step.height);
+    }
 }
 
 TEST(AppControllerFrameInterval, SixtyDividedByTheFrameRateAndNeverZero) {

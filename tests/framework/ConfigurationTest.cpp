@@ -6,6 +6,7 @@
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <string>
+#include <support/LogCapture.h>
 #include <vector>
 
 namespace {
@@ -195,6 +196,35 @@ TEST_F(ConfigurationTest, ValuesOfAnotherTypeKeepTheField) {
     EXPECT_FALSE(config.fullscreen);
     EXPECT_EQ(config.framerate, 30);
     EXPECT_EQ(config.renderer, (std::vector<framework::PlatformType>{1}));
+}
+
+TEST_F(ConfigurationTest, AKeyOfAnotherTypeIsNamedInAWarning) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"name = true", "config.lua: \"name\" needs a string, not a boolean; it is ignored"},
+        {"width = 'wide'", "config.lua: \"width\" needs a number, not a string; it is ignored"},
+        {"fullscreen = 0",
+         "config.lua: \"fullscreen\" needs a boolean (true or false), not a number; it is ignored"},
+        {"orientation = {}",
+         "config.lua: \"orientation\" needs a number (degrees), not a table; it is ignored"},
+        {"autoOrientations = 90",
+         "config.lua: \"autoOrientations\" needs a table of numbers (degrees), not a number; it is ignored"},
+        {"renderer = 'gles2'", "config.lua: \"renderer\" needs a table of strings, such as { \"gles2\" }, "
+                               "not a string; it is ignored"},
+        {"framerate = function() end",
+         "config.lua: \"framerate\" needs a number, not a function; it is ignored"},
+    };
+    for (const auto& [code, warning] : cases) {
+        SCOPED_TRACE(code);
+        support::LogCapture log;
+        parse(code);
+        ASSERT_EQ(log.records.size(), 1u);
+        EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+        EXPECT_EQ(log.records[0].message, warning);
+    }
+    // Keys of the right type, unknown keys and missing keys say nothing.
+    support::LogCapture log;
+    parse("name = 'x'\nwidth = '12'\nsomething = true\nrenderer = { 'gles2', 5 }");
+    EXPECT_TRUE(log.records.empty());
 }
 
 TEST_F(ConfigurationTest, ANumericStringCountsAsANumber) {

@@ -48,7 +48,9 @@ TEST(HeadlessHostTouchScript, MalformedLinesNameTheLine) {
     }
     EXPECT_EQ(
         support::messageOf<lang::Exception>([] { HeadlessHost::readTouchScript("/nonexistent/touches"); }),
-        "Cannot read the touch script /nonexistent/touches");
+        "Cannot read the touch script /nonexistent/touches: errno 2 (No such file or directory)");
+    EXPECT_EQ(support::messageOf<lang::Exception>([] { HeadlessHost::readTouchScript("/"); }),
+              "Cannot read the touch script /: errno 21 (Is a directory)");
 }
 
 TEST(HeadlessHost, MakesOnlyTheGles2Renderer) {
@@ -88,6 +90,57 @@ TEST(ShellOptions, ParsesTheShellsOwnOptionsAndKeepsTheRest) {
     EXPECT_EQ(options.arguments, (std::vector<std::string>{"prog", "other.lua"}));
 }
 
+TEST(ShellOptions, EveryValueMayFollowAnEqualsSign) {
+    const char* argv[] = {"prog",
+                          "--bundle=/b",
+                          "--settings=s.json",
+                          "--frames=5",
+                          "--touches=t.txt",
+                          "--capture=a=b.png",
+                          "--camera-frames=f",
+                          "--headless"};
+    const ShellOptions options = ShellOptions::parse(static_cast<int>(std::size(argv)), argv);
+    EXPECT_EQ(options.bundle, "/b");
+    EXPECT_EQ(options.settings, "s.json");
+    EXPECT_EQ(options.frames, 5);
+    EXPECT_EQ(options.touches, "t.txt");
+    EXPECT_EQ(options.capture, "a=b.png");
+    EXPECT_EQ(options.cameraFrames, "f");
+    EXPECT_EQ(options.arguments, std::vector<std::string>{"prog"});
+}
+
+TEST(ShellOptions, HelpAndVersionAreSwitchesAndADoubleDashEndsTheOptions) {
+    struct Case {
+        std::vector<const char*> argv;
+        bool help;
+        bool version;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {{"prog", "-h"}, true, false, {"prog"}},
+        {{"prog", "--help", "x.lua"}, true, false, {"prog", "x.lua"}},
+        {{"prog", "--version"}, false, true, {"prog"}},
+        {{"prog", "--", "--help", "-x"}, false, false, {"prog", "--help", "-x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        const ShellOptions options = ShellOptions::parse(static_cast<int>(c.argv.size()), c.argv.data());
+        EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.version, c.version);
+        EXPECT_EQ(options.arguments, c.arguments);
+    }
+}
+
+TEST(ShellOptions, UsageListsEveryOptionAndTheStartUpWait) {
+    const std::string usage = ShellOptions::usage("prog");
+    for (const char* text :
+         {"Usage: prog ", "--bundle DIR", "--settings FILE", "--headless", "--frames N", "--touches FILE",
+          "--capture FILE", "--camera-frames DIR", "-h, --help", "--version", "1000 ms", "configureDelayMs",
+          "ZELMAR_CONFIGURE_DELAY_MS", "began", "cancelled", "DISPLAY"}) {
+        EXPECT_NE(usage.find(text), std::string::npos) << text;
+    }
+}
+
 TEST(ShellOptions, HeadlessRunsOneFrameUnlessToldOtherwise) {
     const char* headless[] = {"prog", "--headless"};
     EXPECT_EQ(ShellOptions::parse(2, headless).frames, 1);
@@ -97,12 +150,27 @@ TEST(ShellOptions, HeadlessRunsOneFrameUnlessToldOtherwise) {
 
 TEST(ShellOptions, BadCommandLinesAreRefused) {
     const std::pair<std::vector<const char*>, const char*> cases[] = {
-        {{"prog", "--frames"}, "--frames needs a value"},
-        {{"prog", "--frames", "0"}, "--frames needs a positive number, not \"0\""},
-        {{"prog", "--frames", "3x"}, "--frames needs a positive number, not \"3x\""},
-        {{"prog", "--frames", "99999999999"}, "--frames needs a positive number, not \"99999999999\""},
-        {{"prog", "--bundle"}, "--bundle needs a value"},
-        {{"prog", "--fullscreen"}, "Unknown option --fullscreen"},
+        {{"prog", "--frames"}, "--frames needs a number from 1 to 1000000000"},
+        {{"prog", "--frames", "0"}, "--frames needs a number from 1 to 1000000000, not \"0\""},
+        {{"prog", "--frames", "3x"}, "--frames needs a number from 1 to 1000000000, not \"3x\""},
+        {{"prog", "--frames", "1000000001"},
+         "--frames needs a number from 1 to 1000000000, not \"1000000001\""},
+        {{"prog", "--frames=-5"}, "--frames needs a number from 1 to 1000000000, not \"-5\""},
+        {{"prog", "--frames", "-5"}, "--frames needs a number from 1 to 1000000000"},
+        {{"prog", "--bundle"}, "--bundle needs a folder"},
+        {{"prog", "--bundle="}, "--bundle needs a folder"},
+        {{"prog", "--settings", ""}, "--settings needs a file"},
+        {{"prog", "--capture", "--headless"}, "--capture needs a file name"},
+        {{"prog", "--touches="}, "--touches needs a file"},
+        {{"prog", "--camera-frames"}, "--camera-frames needs a folder"},
+        {{"prog", "--settings", "a.json", "--settings=b.json"}, "--settings is given twice"},
+        {{"prog", "--capture=a.png", "--capture", "b.png"}, "--capture is given twice"},
+        {{"prog", "--headless=yes"}, "--headless takes no value"},
+        {{"prog", "--fullscreen"}, "Unknown option --fullscreen; --help lists the options"},
+        {{"prog", "--fullscreen=1"}, "Unknown option --fullscreen; --help lists the options"},
+        {{"prog", "-x"}, "Unknown option -x; --help lists the options"},
+        {{"prog", "-"}, "Unknown option -; --help lists the options"},
+        {{"prog", "-headless"}, "Unknown option -headless; --help lists the options"},
     };
     for (const auto& [argv, message] : cases) {
         EXPECT_EQ(support::messageOf<lang::Exception>(

@@ -132,6 +132,21 @@ TEST_F(ResourcesTest, AFileThatFailsRegistersNothing) {
     }
 }
 
+TEST_F(ResourcesTest, AFileOfAnUnknownKindIsRefusedNotPlayedAsNoise) {
+    const Bytes wav = support::readBytes(m_folder / "sounds/tone.wav");
+    for (const char* name : {"sounds/tone.ogg", "sounds/tone", "sounds/tone.flac"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(support::writeBytes(m_folder / name, wav));
+        for (bool stream : {true, false}) {
+            const std::string message =
+                support::messageOf<io::IOException>([&] { m_resources->createAudio(name, "clip", stream); });
+            EXPECT_EQ(message.rfind("Unsupported audio format ", 0), 0u) << message;
+            EXPECT_NE(message.find(name), std::string::npos) << message;
+            EXPECT_EQ(m_resources->getAudio("clip"), nullptr);
+        }
+    }
+}
+
 TEST_F(ResourcesTest, DecodesASoundWholeWhenItIsNotStreamed) {
     m_resources->createAudio("sounds/short.mp3", "decoded", false);
     m_resources->createAudio("sounds/short.mp3", "streamed", true);

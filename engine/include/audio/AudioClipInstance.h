@@ -25,6 +25,8 @@ struct AudioClipInstance {
         }
         bool get() const { return m_value.load(std::memory_order_relaxed); }
         void set(bool value) { m_value.store(value, std::memory_order_relaxed); }
+        /// Sets the flag; true when this call set it (it was clear).
+        bool raise() { return !m_value.exchange(true, std::memory_order_relaxed); }
 
     private:
         std::atomic<bool> m_value{false};
@@ -53,9 +55,18 @@ struct AudioClipInstance {
     int track = 0;
     /// Starts again at the end.
     bool loop = false;
-    /// Ended or stopped; the next mix drops it.
+    /// Ended or stopped; the next mix drops it. Set it with finish().
     Flag finished;
+    /// The mixer's count of the unfinished instances of this one's track, or null: finish() takes this
+    /// instance out of it.
+    std::atomic<int>* unfinishedCount = nullptr;
     Resampling resampling;
+
+    /// Marks the instance finished. The first call (on any thread) also takes it out of its track's count.
+    void finish() {
+        if (finished.raise() && unfinishedCount)
+            unfinishedCount->fetch_sub(1, std::memory_order_relaxed);
+    }
 
     /// Reads up to `length` bytes of the clip's PCM into `dst`.
     ///

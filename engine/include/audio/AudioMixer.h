@@ -24,7 +24,7 @@ namespace audio {
 ///
 /// A clip in another layout than the output's is converted as it is mixed: 8-, 16- and 32-bit samples to
 /// the output's bits, other sample rates linearly to the output's rate, so it keeps its pitch and
-/// duration. A clip that cannot be converted (not 1 or 2 channels, other bits, rate 0) ends at once with
+/// duration. A clip that cannot be converted (see AudioConfiguration::isMixable()) ends at once with
 /// a WARNING, and a clip that throws while it is read ends with an ERROR; neither stops the mix.
 ///
 /// ```
@@ -60,7 +60,7 @@ public:
     ///         while started).
     int playClip(const lang::Ptr<AudioClip>& clip, float volume, bool loop, int track);
 
-    /// The unfinished instances of `track`, queued or playing.
+    /// The unfinished instances of `track`, queued or playing. Kept as a count: constant time.
     /// @throws lang::Exception "Track <track> out of bounds! Range [0-7]" for a track outside 0 to 7.
     int getPlayingClipCount(int track);
 
@@ -104,6 +104,9 @@ private:
     std::vector<int32_t> m_resampled;
     std::vector<AudioClipInstance> m_active;
     std::vector<AudioClipInstance> m_pending;
+    /// Unfinished instances per track, queued or playing: raised by playClip, lowered by each instance's
+    /// finish() (on either thread).
+    std::atomic<int> m_unfinished[TRACK_COUNT] = {};
     int m_nextId = 0;
     std::atomic<bool> m_started{false};
 };

@@ -2,6 +2,7 @@
 
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioOutput.h>
+#include <cstddef>
 #include <ecs/System.h>
 #include <ecs/TypeIdentifier.h>
 #include <lang/Event.h>
@@ -50,11 +51,12 @@ public:
     /// "AudioSystem" and leaves the system without an output.
     void onAttach() override;
 
-    /// An "ecs::AudioListener" becomes the listener, replacing the previous one; an "ecs::AudioSource" is
-    /// appended to the sources; any other component is ignored.
+    /// An "ecs::AudioListener" becomes the listener, replacing the previous one, and joins the base list; an
+    /// "ecs::AudioSource" is appended to the sources (only there: a scene may hold very many); any other
+    /// component is ignored.
     void add(Component* component) override;
-    /// The component leaves: a source leaves the sources, and the listener, when it is the one, leaves the
-    /// system without a listener.
+    /// The component leaves: a source leaves the sources (in constant time on average, whatever their
+    /// number), and the listener, when it is the one, leaves the system without a listener.
     void remove(Component* component) override;
 
     /// True: builds the output when there is none and starts it, unless it runs already. False: stops the
@@ -72,17 +74,50 @@ public:
     const audio::AudioConfiguration& configuration() const { return m_configuration; }
     /// The listener that joined last, or null.
     Component* listener() const { return m_listener.get(); }
-    /// The sources that joined, in joining order.
-    const std::vector<lang::Ptr<Component>>& sources() const { return m_sources; }
+    /// The sources that joined and have not left, in joining order.
+    const std::vector<lang::Ptr<Component>>& sources() const;
 
 private:
     /// Builds a fresh output from the configuration, replacing the present one.
     void buildOutput();
+    /// Closes the gaps that sources that left have made in the list.
+    void compactSources() const;
+
+    /// Where each source stands in the list: an open-addressing table from component to position, so that
+    /// finding a source costs the same whatever the number of sources. A source that joined twice has two
+    /// entries.
+    class SourceSlots {
+    public:
+        void insert(const Component* source, std::size_t slot);
+        /// Calls `found` with the position of each entry of `source`, and removes them.
+        template <class Found>
+        void take(const Component* source, Found found);
+        /// Removes every entry, keeping the table's room.
+        void clear();
+
+    private:
+        /// An entry without a source is free (`slot` 0) or left by a source that was taken (`slot` 1).
+        struct Entry {
+            const Component* source = nullptr;
+            std::size_t slot = 0;
+        };
+        std::size_t home(const Component* source) const;
+        void rebuild(std::size_t capacity);
+
+        std::vector<Entry> m_entries; // a power of two long, or empty
+        std::size_t m_occupied = 0;   // entries that are not free
+        std::size_t m_live = 0;       // entries with a source
+    };
 
     audio::AudioConfiguration m_configuration{1, 16, 16000};
     lang::Ptr<audio::AudioOutput> m_output;
     lang::Ptr<Component> m_listener;
-    std::vector<lang::Ptr<Component>> m_sources;
+    /// The sources in joining order, null where one has left; the gaps are closed when they outnumber the
+    /// sources, and before the list is shown.
+    mutable std::vector<lang::Ptr<Component>> m_sources;
+    /// Where each source stands in the list (twice for a source that joined twice).
+    mutable SourceSlots m_sourceSlots;
+    mutable std::size_t m_gaps = 0;
     std::vector<lang::Ptr<lang::event::Link>> m_links;
 };
 

@@ -187,7 +187,8 @@ private:
 
 /// Copies the settings that `table` (the globals of `config.lua`) holds into `config`. A key is applied only
 /// when it holds a value of its type (strings: strings or numbers; numbers: numbers or numeric strings;
-/// booleans; lists: tables); otherwise, and for a number with no int value, the setting keeps its value.
+/// booleans; lists: tables); otherwise, and for a number with no int value, the setting keeps its value. A
+/// key that holds a value of another type logs a WARNING naming the key and the type it needs.
 ///
 /// - Numbers are truncated toward zero.
 /// - "orientation" is in degrees: 90, 180 and 270 give 1, 2 and 3, any other value 0.

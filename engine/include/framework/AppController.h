@@ -7,6 +7,7 @@
 #include <lang/Ptr.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace framework {
@@ -15,7 +16,8 @@ class ShellOSInterface;
 
 /// Boots the program on a host and drives its frame loop: reads `config.lua`, makes the GL context and
 /// the render context, creates the application object (framework::init), and turns the host's
-/// activation, resize and touch events into calls on the application.
+/// activation, resize, touch and key events into calls on the application (a key goes to keyDown() and
+/// setKeyDown() when it is not already down, to keyUp() and setKeyDown() when it is).
 ///
 /// ```
 /// framework::AppController controller(host, arguments);
@@ -39,10 +41,12 @@ public:
     AppController& operator=(const AppController&) = delete;
 
     /// Reads the configuration (an orientation that "autoOrientations" does not list becomes its first
-    /// entry), picks the first renderer of its "renderer" list that the host can make,
+    /// entry; a "width" and "height" other than the host's, from 1 to MAX_SCREEN_SIZE, go to
+    /// Host::setPreferredSize()), picks the first renderer of its "renderer" list that the host can make,
     /// makes the render context for "gles2", creates the application and calls its init().
-    /// @throws gr::GraphicsException "No renderer was chosen" when no renderer of the list works, and
-    ///         whatever configure(), the render context and the application throw.
+    /// @throws gr::GraphicsException "No renderer was chosen: ..." when no renderer of the list works (the
+    ///         rest says whether config.lua lacks "gles2" or its context failed), and whatever
+    ///         configure(), the host, the render context and the application throw.
     void launch();
 
     /// The program got the user's attention: restarts the clock and, unless the OS interface stopped
@@ -67,13 +71,14 @@ public:
     /// process(0) while calls are due, at most MAX_PROCESS_CALLS in all), calls the application's
     /// update(dt, context, FLAG_UPDATE | FLAG_DRAW) and fires App::EVENT_UPDATE. Does nothing inside
     /// another update or while the driver is stopped. An exception escaping the application is logged
-    /// ("Unhandled exception, terminating...") and ends the process with a failure status.
+    /// ("Unhandled exception, terminating...") and printed to standard error, and ends the process with a
+    /// failure status.
     void update();
 
     /// Polls the host and runs a frame per poll while the driver runs, until the host reports a quit or,
     /// when `frames` is above 0, `frames` frames have run (then it asks the host to quit). Paces frames to
     /// the configured frame rate when pacing is on.
-    /// @return 0, or 1 when a requested capture failed.
+    /// @return 0, or 1 when a requested capture failed (captureError() says why).
     int run(int frames);
 
     /// Shows the frame the render context finished (its present callback), capturing it first when asked.
@@ -81,13 +86,23 @@ public:
 
     /// Writes the last frame that run() presents to `fileName` (format by its extension).
     void setCaptureFile(std::string fileName) { m_captureFile = std::move(fileName); }
+    /// Why the requested capture failed; empty when it succeeded or none was asked for.
+    const std::string& captureError() const { return m_captureError; }
     /// Waits between frames so that they follow the frame interval (desktop); off by default.
     void setPacing(bool pacing) { m_pacing = pacing; }
+
+    /// The size to hand the render context (at creation and reset) so that it draws `width` × `height`
+    /// pixels at `orientation`. The context exchanges the two for a sideways orientation, as for a phone
+    /// screen turned on its side; a window already has the shape the user sees, so the size goes in
+    /// exchanged and comes out as it was.
+    static std::pair<int, int> contextSize(int width, int height, OrientationType orientation);
 
     /// Display refreshes (of 60 Hz) per frame for a frame rate: 60 / `framerate`, at least 1.
     static int frameInterval(int framerate);
     /// The most lang::event::process calls in one frame.
     static constexpr int MAX_PROCESS_CALLS = 10;
+    /// The largest "width" or "height" of config.lua that the host is asked for.
+    static constexpr int MAX_SCREEN_SIZE = 16384;
 
     App::Configuration& config() { return m_config; }
     gr::Context* context() const { return m_context.get(); }
@@ -104,6 +119,8 @@ private:
     void touchMoved(std::int32_t id, int x, int y) override;
     void touchEnded(std::int32_t id, int x, int y) override;
     void touchCancelled(std::int32_t id, int x, int y) override;
+    void keyPressed(int key) override;
+    void keyReleased(int key) override;
     void activeChanged(bool active) override;
     void resized(int width, int height) override;
 
@@ -127,9 +144,9 @@ private:
     bool m_terminated = false;
     bool m_pacing = false;
     bool m_captureNext = false;
-    bool m_captureFailed = false;
     bool m_captured = false;
     std::string m_captureFile;
+    std::string m_captureError;
 };
 
 } // namespace framework

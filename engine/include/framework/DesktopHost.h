@@ -13,13 +13,29 @@ namespace framework {
 /// mouse button is the first touch (SDL's finger events made from the mouse are ignored), further
 /// fingers of a touch screen are further touches; resizing the window changes the resolution; closing it
 /// ends the program.
+///
+/// The keyboard feeds the active pf::TextInput first (typed text and Backspace, see pf::SdlKeyboard); the
+/// other key presses and releases reach the listener as App::KeyType codes (keyCode()), without the
+/// repeats of a held key.
 class DesktopHost : public Host {
 public:
     /// A window of `width` × `height` points titled `title`; it opens in init().
     DesktopHost(int width, int height, std::string title);
     ~DesktopHost() override;
 
+    /// Starts SDL's video for a display the user sees; init() does it when it has not happened yet. The
+    /// program calls it early to refuse a run without a display at once. The "offscreen" driver counts
+    /// only when SDL_VIDEODRIVER asks for it.
+    /// @throws lang::Exception "No display to open a window on: ..." with the reason: neither DISPLAY nor
+    ///         WAYLAND_DISPLAY (nor SDL_VIDEODRIVER) is set, SDL's video fails to start, or SDL fell back to
+    ///         a driver that shows nothing.
+    void startVideo();
+
+    /// Takes the size of the window to open; ignored once it is open.
+    void setPreferredSize(int width, int height) override;
+
     /// Opens the window with a context for "gles2" only.
+    /// @throws lang::Exception as startVideo() does.
     bool init(PlatformType renderer, int bits, bool depth) override;
     int width() const override { return m_width; }
     int height() const override { return m_height; }
@@ -31,6 +47,22 @@ public:
 
     /// The touch id of the left mouse button.
     static constexpr std::int32_t MOUSE_TOUCH_ID = 1;
+
+    /// The App::KeyType code of an SDL key (SDL_Keycode), or -1 for a key without one:
+    ///
+    /// | keys                          | codes            |
+    /// |-------------------------------|------------------|
+    /// | A to Z                        | 0 to 25          |
+    /// | 0 to 9 (main row and keypad)  | 26 to 35         |
+    /// | F1 to F12                     | 36 to 47         |
+    /// | Escape, Return (and keypad Enter), Tab, Backspace, Space | 48, 49, 50, 51, 52 |
+    /// | Delete, Insert, Home, End     | 53, 54, 55, 56   |
+    /// | Page Up, Page Down            | 58, 59           |
+    /// | Left, Right, Up, Down         | 60, 61, 62, 63   |
+    /// | Shift, Control, Alt (either side) | 64, 65, 66   |
+    ///
+    /// 57 is left out: the shell holds it down while the first finger (the mouse) is down.
+    static int keyCode(std::int32_t sdlKey);
 
 private:
     void updateSize();

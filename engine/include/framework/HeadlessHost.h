@@ -46,7 +46,8 @@ public:
     static std::vector<ScriptedTouch> parseTouchScript(const std::string& text);
 
     /// Reads the touch script in the file `fileName`.
-    /// @throws lang::Exception when the file cannot be read or is malformed.
+    /// @throws lang::Exception when the file cannot be read (with the error number and its text) or is
+    ///         malformed (the file name, then the line).
     static std::vector<ScriptedTouch> readTouchScript(const std::string& fileName);
 
     /// Touches to deliver, each at the poll() of its frame.

@@ -32,6 +32,10 @@ public:
         virtual void touchEnded(std::int32_t id, int x, int y) = 0;
         /// The system took the touch away.
         virtual void touchCancelled(std::int32_t id, int x, int y) = 0;
+        /// A key of the keyboard went down or up (App::KeyType code); typed text goes to pf::TextInput
+        /// instead, and a key the text input took is not reported.
+        virtual void keyPressed(int key) = 0;
+        virtual void keyReleased(int key) = 0;
         /// The program gained (true) or lost (false) the user's attention: window focus on the desktop.
         virtual void activeChanged(bool active) = 0;
         /// The screen has a new size in pixels.
@@ -42,6 +46,10 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
     virtual ~Host() = default;
+
+    /// Asks for a screen of `width` × `height` pixels before init(); a host whose screen has a fixed size
+    /// keeps it (the default).
+    virtual void setPreferredSize(int /*width*/, int /*height*/) {}
 
     /// Makes a GL context for `renderer` current on the calling thread, with a colour buffer of `bits` bits
     /// per pixel (32: RGBA8, else RGB565 where the host can choose) and a depth buffer when `depth` is set.

@@ -19,9 +19,10 @@ public:
     /// Loads nothing: effects load their own shaders.
     void loadShaders(const std::string&, bool) override {}
     std::string getDefaultDataPath() override { return m_dataPath; }
-    /// Resets the render context to the new size, then tells the application (resolutionChanged()).
+    /// Resets the render context to the window's new size (whatever its orientation), then tells the
+    /// application (resolutionChanged()).
     void setResolution(int width, int height) override;
-    /// Turns the render context (keeping the screen size) and tells the application (orientationChanged());
+    /// Turns the render context, keeping the window's size, and tells the application (orientationChanged());
     /// nothing when the context already has that orientation.
     void setOrientation(OrientationType orientation) override;
     /// Nothing: a desktop screen saver is the user's business.

@@ -9,30 +9,64 @@ namespace framework {
 ///
 /// ```
 /// dashmoor-companion [--bundle DIR] [--settings FILE] [--headless] [--frames N] [--touches FILE]
-///                    [--capture FILE.png] [CONFIG]
+///                    [--capture FILE.png] [--camera-frames DIR] [-h | --help] [--version] [CONFIG]
 /// ```
 ///
-/// "--settings" belongs to util::Settings and is only skipped here. Anything that does not start with
-/// "--" is handed to the application (the first such argument names the configuration file).
+/// Each option that takes a value takes it as the next argument or after "=" ("--frames 5" or
+/// "--frames=5"); a value is never empty and never starts with "-" unless it comes after "=". Every argument
+/// that starts with "-" is an option (a lone "--" ends the options); the others are handed to the
+/// application, the first of them naming the configuration file. parse() only reads the arguments; check()
+/// and checkBundle() look at the files they name before the run starts.
 struct ShellOptions {
+    /// The most frames --frames takes.
+    static constexpr int MAX_FRAMES = 1000000000;
+
     std::string bundle;
+    /// --settings FILE: read by util::Settings::configure; kept here for check().
+    std::string settings;
     bool headless = false;
     /// Frames to run before quitting; 0 runs until the user quits (headless runs default to 1).
     int frames = 0;
     std::string touches;
     std::string capture;
-    /// --camera-frames DIR: the folder of frames the camera plays (also set as the setting "cameraFrames").
+    /// --camera-frames DIR: the folder of frames the camera plays (the shell sets it as the setting
+    /// "cameraFrames").
     std::string cameraFrames;
+    /// -h or --help: print usage() and stop.
+    bool help = false;
+    /// --version: print the version and stop.
+    bool version = false;
     /// The program name, then the arguments not consumed above.
     std::vector<std::string> arguments;
 
-    /// @throws lang::Exception for an unknown option, an option without its value or a bad number.
+    /// @throws lang::Exception naming the option for an unknown option (pointing to --help), an option
+    ///         without its value or with an empty one, a value for an option that takes none, an option
+    ///         given twice, or a number of frames outside 1 to MAX_FRAMES.
     static ShellOptions parse(int argc, const char* const argv[]);
+
+    /// The text --help prints: every option with one line each, the start-up wait and its setting.
+    static std::string usage(const std::string& program);
+
+    /// The configuration file the run reads from the bundle: the first argument after the program name,
+    /// else "config.lua".
+    std::string configName() const;
+
+    /// Checks what the options name before the run starts, so that nothing fails after it: the settings
+    /// file and the touch script can be read (and the script parses), touches come with --headless, the
+    /// capture's folder exists and a writer knows its extension, and the camera-frames folder holds a
+    /// readable frame.
+    /// @throws lang::Exception naming the option or the file, with the error number and its text for a
+    ///         failure of the system.
+    void check() const;
 };
 
 /// The bundle root: `option` when set, else $ZELMAR_BUNDLE when set, else `buildDefault`; with a trailing
 /// "/".
 std::string chooseBundleFolder(const std::string& option, const std::string& buildDefault);
+
+/// Checks that `bundle` is a folder holding a folder "data/" and a readable file `configName`.
+/// @throws lang::Exception naming the bundle (and the error number and its text) when it does not.
+void checkBundle(const std::string& bundle, const std::string& configName);
 
 /// Sets the three roots (io::detail): the bundle to `bundle`, the application data to
 /// $XDG_DATA_HOME/dashmoor-companion/ (default ~/.local/share/...) and the file cache to

@@ -192,7 +192,7 @@ public:
     virtual PlatformType platform() const = 0;
     virtual OrientationType orientation() const = 0;
     virtual bool ready() const = 0;
-    /// The folder of the effect files.
+    /// The folder of the effect files: a folder of the bundle, or of the file system when it starts with "/".
     virtual const std::string& shaderPath() const = 0;
 
     // State changes. Those that a pending 2D batch depends on flush it first.

@@ -15,7 +15,7 @@ int AudioClipInstance::fetchData(void* dst, int length) {
                 rewound = true;
                 continue;
             }
-            finished.set(true);
+            finish();
             break;
         }
         total += count;

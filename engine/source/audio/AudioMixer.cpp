@@ -116,10 +116,6 @@ void accumulate(int32_t* __restrict accumulator, int outputChannels, int clipCha
     }
 }
 
-bool isMixable(int channels, int bits, unsigned int rate) {
-    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16 || bits == 32) && rate > 0;
-}
-
 constexpr uint64_t ONE = uint64_t(1) << 32;
 
 } // namespace
@@ -161,19 +157,15 @@ int AudioMixer::playClip(const lang::Ptr<AudioClip>& clip, float volume, bool lo
     instance.id = m_nextId++;
     instance.track = track;
     instance.loop = loop;
+    instance.unfinishedCount = &m_unfinished[track];
     m_pending.push_back(instance);
+    m_unfinished[track].fetch_add(1, std::memory_order_relaxed);
     return instance.id;
 }
 
 int AudioMixer::getPlayingClipCount(int track) {
     checkTrack(track);
-    lang::MutexLock lock(m_mutex);
-    int count = 0;
-    for (const std::vector<AudioClipInstance>* list : {&m_active, &m_pending}) {
-        for (const AudioClipInstance& instance : *list)
-            count += instance.track == track && !instance.finished.get();
-    }
-    return count;
+    return m_unfinished[track].load(std::memory_order_relaxed);
 }
 
 bool AudioMixer::isClipPlaying(const AudioClip* clip) {
@@ -192,7 +184,7 @@ void AudioMixer::stopClip(const AudioClip* clip) {
     for (std::vector<AudioClipInstance>* list : {&m_active, &m_pending}) {
         for (AudioClipInstance& instance : *list) {
             if (instance.clip == clip)
-                instance.finished.set(true);
+                instance.finish();
         }
     }
 }
@@ -201,7 +193,7 @@ void AudioMixer::stopClips() {
     lang::MutexLock lock(m_mutex);
     for (std::vector<AudioClipInstance>* list : {&m_active, &m_pending}) {
         for (AudioClipInstance& instance : *list)
-            instance.finished.set(true);
+            instance.finish();
     }
 }
 
@@ -265,7 +257,7 @@ int AudioMixer::fetch(AudioClipInstance& instance, int length) {
         // The feeder thread must not end on a clip that fails: the clip ends instead.
         lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Audio clip instance %d failed and ends: %s", instance.id, error.what());
-        instance.finished.set(true);
+        instance.finish();
         return 0;
     }
 }
@@ -278,12 +270,12 @@ void AudioMixer::mixInstance(AudioClipInstance& instance, const AudioConfigurati
     const int channels = clip.channels();
     const int bits = clip.bitsPerSample();
     const unsigned int rate = clip.sampleRate();
-    if (!isMixable(channels, bits, rate)) {
+    if (!AudioConfiguration{channels, bits, rate}.isMixable()) {
         lang::log::log(
             "Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
             "Audio clip of %d channels, %d bits per sample and %u Hz cannot be mixed; instance %d ends",
             channels, bits, rate, instance.id);
-        instance.finished.set(true);
+        instance.finish();
         return;
     }
     const int sampleBytes = bits / 8;

@@ -9,6 +9,7 @@
 #include <lang/Log.h>
 #include <mpg123.h>
 #include <mutex>
+#include <string>
 
 namespace audio {
 
@@ -55,6 +56,11 @@ int little16(const unsigned char* bytes) {
 
 AudioReader::AudioReader(const lang::Ptr<io::InputStream>& stream, io::FileFormat format) {
     m_stream = stream;
+    if (format == io::FILEFORMAT_UNKNOWN) {
+        // Without a layout from the caller, bytes of an unknown kind would play as noise.
+        m_fileFormat = io::FILEFORMAT_WAV;
+        throw io::IOException(lang::Format("Unsupported audio format {0}", m_stream->toString()));
+    }
     readHeader(format, AudioConfiguration());
 }
 
@@ -86,6 +92,7 @@ void AudioReader::clear() {
     m_bitsPerSample = 0;
     m_dataSize = 0;
     m_dataStart = 0;
+    m_mp3 = Mp3Position();
 }
 
 void AudioReader::readHeader(io::FileFormat format, const AudioConfiguration& configuration) {
@@ -106,6 +113,7 @@ void AudioReader::readHeader(io::FileFormat format, const AudioConfiguration& co
             throw io::IOException(
                 lang::Format("Unsupported audio file format while reading {0}", m_stream->toString()));
         }
+        checkLayout();
     } catch (...) {
         // A reader that failed holds no sound: reset() callers may keep using it.
         lang::Ptr<io::InputStream> stream = m_stream;
@@ -114,6 +122,17 @@ void AudioReader::readHeader(io::FileFormat format, const AudioConfiguration& co
         m_fileFormat = io::FILEFORMAT_WAV;
         throw;
     }
+}
+
+void AudioReader::checkLayout() {
+    const AudioConfiguration layout{m_channels, m_bitsPerSample, m_sampleRate};
+    if (!layout.isMixable())
+        throw lang::Exception(
+            lang::Format("Unsupported audio layout of {0} channels, {1} bits per sample and {2} Hz in {3}",
+                         m_channels, m_bitsPerSample, std::to_string(m_sampleRate), m_stream->toString()));
+    // A sound that ends inside a frame would shift every frame of a loop after its first pass.
+    if (m_dataSize > 0)
+        m_dataSize -= m_dataSize % layout.frameBytes();
 }
 
 void AudioReader::readRawHeader(const AudioConfiguration& configuration) {
@@ -200,17 +219,7 @@ void AudioReader::readMp3Header() {
     if (!acquireLibrary())
         throw io::IOException(
             lang::Format("Failed to initialize MPG123 while reading {0}", m_stream->toString()));
-    int error = MPG123_OK;
-    m_decoder = mpg123_new(nullptr, &error);
-    if (!m_decoder) {
-        releaseLibrary();
-        throw io::IOException(
-            lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString()));
-    }
-    mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    if (mpg123_open_feed(m_decoder) != MPG123_OK)
-        throw io::IOException(
-            lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString()));
+    openDecoder();
 
     unsigned char chunk[MP3_CHUNK];
     for (;;) {
@@ -236,7 +245,7 @@ void AudioReader::readMp3Header() {
             lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
     m_audioFormat = 0;
     m_channels = channels;
-    m_sampleRate = static_cast<unsigned int>(rate);
+    m_sampleRate = rate > 0 && rate <= long(UINT_MAX) ? static_cast<unsigned int>(rate) : 0;
     m_byteRate = 0;
     m_blockAlign = 0;
     if ((encoding & MPG123_ENC_8) == MPG123_ENC_8)
@@ -250,6 +259,23 @@ void AudioReader::readMp3Header() {
             lang::Format("Invalid bits per sample while reading {0}", m_stream->toString()));
     m_dataSize = -1;
     m_dataStart = 0;
+    m_mp3 = Mp3Position();
+    m_mp3.encoding = encoding;
+    m_mp3.samplesPerFrame = mpg123_spf(m_decoder);
+}
+
+void AudioReader::openDecoder() {
+    int error = MPG123_OK;
+    m_decoder = mpg123_new(nullptr, &error);
+    if (!m_decoder) {
+        releaseLibrary();
+        throw io::IOException(
+            lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString()));
+    }
+    mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    if (mpg123_open_feed(m_decoder) != MPG123_OK)
+        throw io::IOException(
+            lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString()));
 }
 
 void AudioReader::releaseDecoder() {
@@ -300,11 +326,63 @@ int AudioReader::readStreamChunk(unsigned char* buffer) {
     }
 }
 
-bool AudioReader::seekMp3(long frame) {
+bool AudioReader::seekMp3(int64_t byteOffset) {
+    if (byteOffset == m_mp3.next)
+        return true;
+    if (m_mp3.end >= 0 && byteOffset >= m_mp3.end)
+        return false;
+    const int frameBytes = m_channels * (m_bitsPerSample / 8);
+    const int64_t frame = byteOffset / frameBytes;
+    const int64_t frameStart = frame * frameBytes;
+    if (byteOffset < m_mp3.next || (frameStart > m_mp3.next && frameStart <= m_mp3.checked)) {
+        // Back to the start, or past a change of layout that the decoder has seen: a fresh decoder,
+        // which decodes the first frames exactly as the first reading did. The library seeks only over
+        // frames known to share the first frame's layout.
+        if (frame == 0 || m_mp3.end >= 0) {
+            if (!restartMp3())
+                return false;
+        }
+        if (frame > 0 && !feedSeekMp3(frame))
+            return false;
+    }
+    // What is left lies within one frame, or beyond what was decoded so far: decode up to it, so that
+    // a change of layout on the way is met.
+    unsigned char skipped[MP3_CHUNK];
+    while (m_mp3.next < byteOffset) {
+        const int step = int(std::min<int64_t>(byteOffset - m_mp3.next, MP3_CHUNK));
+        if (decodeMp3(skipped, step) < 1)
+            return false;
+    }
+    return m_mp3.next == byteOffset;
+}
+
+bool AudioReader::restartMp3() {
+    mpg123_delete(m_decoder);
+    m_decoder = nullptr;
+    m_mp3.next = 0;
+    m_mp3.frame = nullptr;
+    m_mp3.frameLeft = 0;
+    try {
+        openDecoder();
+    } catch (const io::IOException& error) {
+        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", error.what());
+        if (m_decoder) {
+            mpg123_delete(m_decoder);
+            m_decoder = nullptr;
+            releaseLibrary();
+        }
+        return false;
+    }
+    return m_stream->seek(0, io::InputStream::SEEKMODE_BEGIN);
+}
+
+bool AudioReader::feedSeekMp3(int64_t frame) {
+    m_mp3.frame = nullptr;
+    m_mp3.frameLeft = 0;
     unsigned char chunk[MP3_CHUNK];
     off_t inputOffset = 0;
     for (;;) {
-        const off_t result = mpg123_feedseek(m_decoder, frame, SEEK_SET, &inputOffset);
+        const off_t result = mpg123_feedseek(m_decoder, off_t(frame), SEEK_SET, &inputOffset);
         if (result >= 0)
             break;
         if (result != MPG123_NEED_MORE)
@@ -318,34 +396,81 @@ bool AudioReader::seekMp3(long frame) {
     }
     if (inputOffset < 0 || inputOffset > INT_MAX)
         return false;
-    return m_stream->seek(int(inputOffset), io::InputStream::SEEKMODE_BEGIN);
+    if (!m_stream->seek(int(inputOffset), io::InputStream::SEEKMODE_BEGIN))
+        return false;
+    m_mp3.next = frame * (m_channels * (m_bitsPerSample / 8));
+    return true;
 }
 
 int AudioReader::readMp3Data(void* dst, int byteOffset, int length) {
     const int frameBytes = m_channels * (m_bitsPerSample / 8);
     if (!m_decoder || frameBytes <= 0)
         return 0;
-    const long frame = byteOffset / frameBytes;
-    if (mpg123_tell(m_decoder) != frame && !seekMp3(frame))
+    if (!seekMp3(byteOffset))
         return 0;
+    return decodeMp3(static_cast<unsigned char*>(dst), length);
+}
 
-    unsigned char* out = static_cast<unsigned char*>(dst);
-    size_t done = 0;
-    int result = mpg123_decode(m_decoder, nullptr, 0, out, size_t(length), &done);
-    int written = int(done);
+int AudioReader::decodeMp3(unsigned char* dst, int length) {
+    int written = 0;
+    while (written < length) {
+        if (m_mp3.frameLeft == 0 && !nextMp3Frame())
+            break;
+        const size_t count = std::min(m_mp3.frameLeft, size_t(length - written));
+        std::memcpy(dst + written, m_mp3.frame, count);
+        m_mp3.frame += count;
+        m_mp3.frameLeft -= count;
+        m_mp3.next += int64_t(count);
+        written += int(count);
+    }
+    m_mp3.checked = std::max(m_mp3.checked, m_mp3.next);
+    return written;
+}
+
+bool AudioReader::nextMp3Frame() {
+    if (!m_decoder || (m_mp3.end >= 0 && m_mp3.next >= m_mp3.end))
+        return false;
     unsigned char chunk[MP3_CHUNK];
-    while (result == MPG123_NEED_MORE && written < length) {
+    for (;;) {
+        off_t number = 0;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        const int result = mpg123_decode_frame(m_decoder, &number, &audio, &bytes);
+        if (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
+            if (!isFirstLayout(result == MPG123_NEW_FORMAT)) {
+                // The rest is in another layout: the sound ends here, every time it is read.
+                m_mp3.end = m_mp3.next;
+                return false;
+            }
+            if (result == MPG123_OK && audio && bytes > 0) {
+                m_mp3.frame = audio;
+                m_mp3.frameLeft = bytes;
+                return true;
+            }
+            continue;
+        }
+        if (result != MPG123_NEED_MORE)
+            return false;
         const int n = readStreamChunk(chunk);
         if (n < 0)
             lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                            "AudioReader::readData_mp3() ANOMALOUS BUFFER READ, returned len: %d", n);
-        if (n < 1)
-            break;
-        done = 0;
-        result = mpg123_decode(m_decoder, chunk, size_t(n), out + written, size_t(length - written), &done);
-        written += int(done);
+        if (n < 1 || mpg123_feed(m_decoder, chunk, size_t(n)) != MPG123_OK)
+            return false;
     }
-    return written;
+}
+
+bool AudioReader::isFirstLayout(bool formatChanged) {
+    if (formatChanged) {
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(m_decoder, &rate, &channels, &encoding) != MPG123_OK)
+            return false;
+        if (rate != long(m_sampleRate) || channels != m_channels || encoding != m_mp3.encoding)
+            return false;
+    }
+    return mpg123_spf(m_decoder) == m_mp3.samplesPerFrame;
 }
 
 } // namespace audio

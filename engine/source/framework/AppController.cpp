@@ -45,6 +45,13 @@ AppController::~AppController() {
     }
 }
 
+std::pair<int, int> AppController::contextSize(int width, int height, OrientationType orientation) {
+    if (gr::Context::isSideways(static_cast<gr::Context::OrientationType>(orientation))) {
+        return {height, width};
+    }
+    return {width, height};
+}
+
 int AppController::frameInterval(int framerate) {
     return framerate >= 1 ? std::max(1, 60 / framerate) : 1;
 }
@@ -58,6 +65,16 @@ void AppController::launch() {
     m_config.orientation = 0;
 
     configure(m_config, *m_os);
+    if (m_config.width != m_host.width() || m_config.height != m_host.height()) {
+        if (m_config.width >= 1 && m_config.width <= MAX_SCREEN_SIZE && m_config.height >= 1 &&
+            m_config.height <= MAX_SCREEN_SIZE) {
+            m_host.setPreferredSize(m_config.width, m_config.height);
+        } else {
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "config.lua: width and height must be from 1 to %d; the screen stays %d x %d",
+                           MAX_SCREEN_SIZE, m_host.width(), m_host.height());
+        }
+    }
     // A desktop screen turns every way, so any listed orientation is allowed.
     const std::vector<OrientationType>& allowed = m_config.autoOrientations;
     if (!allowed.empty() &&
@@ -73,14 +90,20 @@ void AppController::launch() {
         }
     }
     if (m_selectedRenderer < 0) {
-        throw gr::GraphicsException(lang::Format("No renderer was chosen"));
+        const std::vector<PlatformType>& listed = m_config.renderer;
+        if (std::find(listed.begin(), listed.end(), gr::Context::gles2) == listed.end()) {
+            throw gr::GraphicsException(
+                lang::Format("No renderer was chosen: add {0} to config.lua", "renderer = { \"gles2\" }"));
+        }
+        throw gr::GraphicsException(
+            lang::Format("No renderer was chosen: the gles2 context could not be made"));
     }
 
     if (m_selectedRenderer == gr::Context::gles2) {
         s_presenting = this;
+        const auto [width, height] = contextSize(m_host.width(), m_host.height(), m_config.orientation);
         m_context = gr::gles2::GL_createContext(
-            m_host.width(), m_host.height(), static_cast<gr::Context::OrientationType>(m_config.orientation),
-            &presentFrame);
+            width, height, static_cast<gr::Context::OrientationType>(m_config.orientation), &presentFrame);
     }
 
     m_app = init(m_os.get(), m_context.get());
@@ -159,6 +182,8 @@ void AppController::unhandled(const char* message) {
                        "Unhandled exception, terminating");
     }
     std::fflush(nullptr);
+    std::fprintf(stderr, "Unhandled exception, terminating%s%s\n", message ? ". Exception message: " : "",
+                 message ? message : "");
     std::_Exit(EXIT_FAILURE);
 }
 
@@ -198,9 +223,8 @@ void AppController::present() {
             m_context->capture(m_captureFile);
             m_captured = true;
         } catch (const std::exception& e) {
-            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "Cannot capture the frame to %s: %s", m_captureFile.c_str(), e.what());
-            m_captureFailed = true;
+            m_captureError =
+                lang::Format("Cannot write the capture {0}: {1}", m_captureFile, e.what()).format();
         }
     }
     m_host.swap();
@@ -230,12 +254,10 @@ int AppController::run(int frames) {
             }
         }
     }
-    if (!m_captureFile.empty() && !m_captured && !m_captureFailed) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "No frame was presented to capture to %s", m_captureFile.c_str());
-        m_captureFailed = true;
+    if (!m_captureFile.empty() && !m_captured && m_captureError.empty()) {
+        m_captureError = lang::Format("No frame was presented to capture to {0}", m_captureFile).format();
     }
-    return m_captureFailed ? 1 : 0;
+    return m_captureError.empty() ? 0 : 1;
 }
 
 void AppController::touchBegan(std::int32_t id, int x, int y) {
@@ -252,6 +274,22 @@ void AppController::touchEnded(std::int32_t id, int x, int y) {
 
 void AppController::touchCancelled(std::int32_t id, int x, int y) {
     m_viewController.touchEnded(TouchEvent{id, x, y});
+}
+
+void AppController::keyPressed(int key) {
+    App* app = App::get();
+    if (app && !app->isKeyDown(key)) {
+        app->keyDown(key);
+        app->setKeyDown(key, true);
+    }
+}
+
+void AppController::keyReleased(int key) {
+    App* app = App::get();
+    if (app && app->isKeyDown(key)) {
+        app->keyUp(key);
+        app->setKeyDown(key, false);
+    }
 }
 
 void AppController::activeChanged(bool active) {

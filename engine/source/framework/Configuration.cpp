@@ -1,5 +1,8 @@
 #include <framework/App.h>
 #include <iterator>
+#include <lang/Log.h>
+#include <lua.hpp>
+#include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <optional>
 
@@ -31,26 +34,48 @@ OrientationType orientationFromDegrees(std::optional<int> degrees) {
     }
 }
 
+/// Whether `key` holds a value of the type `needed` names (`holds` tells); when it holds another value, a
+/// WARNING names the key and the type it needs. A missing key is no fault.
+bool expect(const lua::LuaTable& table, const char* key, bool holds, const char* needed) {
+    if (holds) {
+        return true;
+    }
+    lua::LuaState* lua = table.getLuaState();
+    if (!lua) {
+        return false;
+    }
+    lua_State* state = lua->getState();
+    table.pushMember(key);
+    const int type = lua_type(state, -1);
+    lua_pop(state, 1);
+    if (type != LUA_TNIL) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "config.lua: \"%s\" needs %s, not a %s; it is ignored", key, needed,
+                       lua_typename(state, type));
+    }
+    return false;
+}
+
 void readString(const lua::LuaTable& table, const char* key, std::string& field) {
-    if (table.isString(key)) {
+    if (expect(table, key, table.isString(key), "a string")) {
         field = table.getString(key);
     }
 }
 
 void readInt(const lua::LuaTable& table, const char* key, int& field) {
-    if (table.isNumber(key)) {
+    if (expect(table, key, table.isNumber(key), "a number")) {
         field = truncate(table.getNumber(key)).value_or(field);
     }
 }
 
 void readBool(const lua::LuaTable& table, const char* key, bool& field) {
-    if (table.isBoolean(key)) {
+    if (expect(table, key, table.isBoolean(key), "a boolean (true or false)")) {
         field = table.getBoolean(key);
     }
 }
 
 void readOrientations(const lua::LuaTable& table, const char* key, std::vector<OrientationType>& field) {
-    if (!table.isTable(key)) {
+    if (!expect(table, key, table.isTable(key), "a table of numbers (degrees)")) {
         return;
     }
     const lua::LuaTable list = table.getTable(key);
@@ -60,7 +85,7 @@ void readOrientations(const lua::LuaTable& table, const char* key, std::vector<O
 }
 
 void readPlatforms(const lua::LuaTable& table, const char* key, std::vector<PlatformType>& field) {
-    if (!table.isTable(key)) {
+    if (!expect(table, key, table.isTable(key), "a table of strings, such as { \"gles2\" }")) {
         return;
     }
     const lua::LuaTable list = table.getTable(key);
@@ -89,7 +114,7 @@ void parseConfigFromLuaTable(App::Configuration& config, lua::LuaTable& table) {
     readBool(table, "captureMouse", config.captureMouse);
     readInt(table, "iconResourceID", config.iconResourceID);
     readBool(table, "debugMemoryAllocs", config.debugMemoryAllocs);
-    if (table.isNumber("orientation")) {
+    if (expect(table, "orientation", table.isNumber("orientation"), "a number (degrees)")) {
         config.orientation = orientationFromDegrees(truncate(table.getNumber("orientation")));
     }
     readOrientations(table, "autoOrientations", config.autoOrientations);

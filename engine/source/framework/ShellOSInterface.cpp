@@ -10,7 +10,9 @@ ShellOSInterface::ShellOSInterface(AppController& controller, int argc, char* ar
 
 void ShellOSInterface::setResolution(int width, int height) {
     if (gr::Context* context = m_controller.context()) {
-        context->reset(width, height);
+        const auto [contextWidth, contextHeight] =
+            AppController::contextSize(width, height, static_cast<OrientationType>(context->orientation()));
+        context->reset(contextWidth, contextHeight);
     }
     if (App* app = App::get()) {
         app->resolutionChanged();
@@ -23,8 +25,11 @@ void ShellOSInterface::setOrientation(OrientationType orientation) {
         if (context->orientation() == orientation) {
             return;
         }
+        // The window keeps its size whichever way the picture is turned.
+        const int width = context->width();
+        const int height = context->height();
         context->setOrientation(static_cast<gr::Context::OrientationType>(orientation));
-        setResolution(context->width(), context->height());
+        setResolution(width, height);
     }
     if (App* app = App::get()) {
         app->orientationChanged();

@@ -1,10 +1,23 @@
+#include "io/detail/SystemError.h"
+#include "pf/linux/CameraFrames.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <framework/HeadlessHost.h>
 #include <framework/ShellOptions.h>
+#include <img/ImageWriter.h>
 #include <io/BasicFileSystem.h>
 #include <io/DirectoryRoots.h>
+#include <io/FileFormat.h>
 #include <lang/Exception.h>
-#include <util/Settings.h>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace framework {
 
@@ -35,14 +48,145 @@ std::string xdgFolder(const char* variable, const char* fallback) {
     return withSlash(base) + "dashmoor-companion/";
 }
 
-int positiveNumber(const std::string& option, const std::string& text) {
+/// The options, with what the value of those that take one is.
+struct Option {
+    const char* name;
+    const char* value; // null for a switch
+};
+
+constexpr Option OPTIONS[] = {
+    {"--bundle", "a folder"},        {"--settings", "a file"},
+    {"--headless", nullptr},         {"--frames", "a number from 1 to 1000000000"},
+    {"--touches", "a file"},         {"--capture", "a file name"},
+    {"--camera-frames", "a folder"}, {"--help", nullptr},
+    {"--version", nullptr},
+};
+
+const Option* findOption(const std::string& name) {
+    for (const Option& option : OPTIONS) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+lang::Exception unknownOption(const std::string& name) {
+    return lang::Exception(lang::Format("Unknown option {0}; --help lists the options", name));
+}
+
+int frameCount(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < 1 || value > 1000000000) {
-        throw lang::Exception(lang::Format("{0} needs a positive number, not \"{1}\"", option, text));
+    if (*end != '\0' || errno != 0 || value < 1 || value > ShellOptions::MAX_FRAMES) {
+        throw lang::Exception(lang::Format("--frames needs a number from 1 to {0}, not \"{1}\"",
+                                           std::to_string(ShellOptions::MAX_FRAMES), text));
     }
     return static_cast<int>(value);
+}
+
+/// "errno 2 (No such file or directory)".
+std::string systemError(int error) {
+    return lang::Format("errno {0} ({1})", error, io::detail::errorText(error)).format();
+}
+
+/// The error number of opening `path` for reading as a file (EISDIR for a folder), or 0 when it opens.
+int openError(const std::string& path) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return errno;
+    }
+    struct stat status {};
+    const int error = ::fstat(file, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+    ::close(file);
+    return error;
+}
+
+void checkReadable(const std::string& path, const char* what) {
+    if (const int error = openError(path)) {
+        throw lang::Exception(lang::Format("Cannot read {0} {1}: {2}", what, path, systemError(error)));
+    }
+}
+
+/// The error number of using `path` as a folder, or 0 when it is one.
+int folderError(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return errno;
+    }
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
+/// Takes bytes and forgets them.
+class DiscardingStream : public io::OutputStream {
+public:
+    DiscardingStream() : OutputStream(lang::Ptr<io::OutputStream>()) {}
+    void write(const void*, int) override {}
+    std::string toString() const override { return "discarded"; }
+};
+
+/// Whether an image writer knows `format`: it writes one pixel in it.
+bool canWriteImage(io::FileFormat format) {
+    const unsigned char pixel[4] = {0, 0, 0, 0xFF};
+    lang::Ptr<DiscardingStream> stream = new DiscardingStream;
+    try {
+        img::ImageWriter::write(*stream, format, pixel, 1, 1, img::SurfaceFormat::A8B8G8R8);
+        return true;
+    } catch (const lang::Exception&) {
+        return false;
+    }
+}
+
+void checkCapture(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == path.size() - 1) {
+        throw lang::Exception(lang::Format("Cannot write the capture {0}: it names a folder", path));
+    }
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int error = folderError(folder);
+    if (error == 0 && ::access(folder.c_str(), W_OK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        throw lang::Exception(
+            lang::Format("Cannot write the capture {0}: folder {1}: {2}", path, folder, systemError(error)));
+    }
+    if (folderError(path) == 0) {
+        throw lang::Exception(lang::Format("Cannot write the capture {0}: it names a folder", path));
+    }
+    if (!canWriteImage(io::guessFileFormat(path))) {
+        throw lang::Exception(lang::Format(
+            "Cannot write the capture {0}: no image writer knows its extension; use .png, .jpg or .webp",
+            path));
+    }
+}
+
+void checkCameraFrames(const std::string& folder) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) {
+        throw lang::Exception(
+            lang::Format("Cannot open the camera frames folder {0}: {1}", folder, systemError(errno)));
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        const std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+        if (extension == ".pgm" || extension == ".png") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(directory);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        pf::camera::LumaFrame frame;
+        std::string error;
+        if (pf::camera::readFrameFile(withSlash(folder) + name, frame, error)) {
+            return;
+        }
+    }
+    throw lang::Exception(
+        lang::Format("The camera frames folder {0} holds no readable frame (.pgm or .png)", folder));
 }
 
 } // namespace
@@ -50,41 +194,117 @@ int positiveNumber(const std::string& option, const std::string& text) {
 ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
     ShellOptions options;
     options.arguments.emplace_back(argc > 0 && argv[0] ? argv[0] : "dashmoor-companion");
-    bool framesGiven = false;
+    std::set<std::string> given;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                throw lang::Exception(lang::Format("{0} needs a value", argument));
-            }
-            return argv[++i];
-        };
-        if (argument == "--bundle") {
-            options.bundle = value();
-        } else if (argument == "--settings") {
-            value();
-        } else if (argument == "--headless") {
-            options.headless = true;
-        } else if (argument == "--frames") {
-            options.frames = positiveNumber(argument, value());
-            framesGiven = true;
-        } else if (argument == "--touches") {
-            options.touches = value();
-        } else if (argument == "--capture") {
-            options.capture = value();
-        } else if (argument == "--camera-frames") {
-            options.cameraFrames = value();
-            util::Settings::instance().set("cameraFrames", options.cameraFrames);
-        } else if (argument.rfind("--", 0) == 0) {
-            throw lang::Exception(lang::Format("Unknown option {0}", argument));
-        } else {
+        const std::string argument = argv[i] ? argv[i] : "";
+        if (optionsEnded || argument.empty() || argument[0] != '-') {
             options.arguments.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-h") {
+            options.help = true;
+            continue;
+        }
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const Option* option = argument.rfind("--", 0) == 0 ? findOption(name) : nullptr;
+        if (!option) {
+            throw unknownOption(name);
+        }
+        if (!option->value) {
+            if (equals != std::string::npos) {
+                throw lang::Exception(lang::Format("{0} takes no value", name));
+            }
+            options.headless |= name == "--headless";
+            options.help |= name == "--help";
+            options.version |= name == "--version";
+            continue;
+        }
+        if (!given.insert(name).second) {
+            throw lang::Exception(lang::Format("{0} is given twice", name));
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-') {
+            value = argv[++i];
+        }
+        if (value.empty()) {
+            throw lang::Exception(lang::Format("{0} needs {1}", name, option->value));
+        }
+        if (name == "--bundle") {
+            options.bundle = value;
+        } else if (name == "--settings") {
+            options.settings = value;
+        } else if (name == "--frames") {
+            options.frames = frameCount(value);
+        } else if (name == "--touches") {
+            options.touches = value;
+        } else if (name == "--capture") {
+            options.capture = value;
+        } else {
+            options.cameraFrames = value;
         }
     }
-    if (options.headless && !framesGiven) {
+    if (options.headless && given.count("--frames") == 0) {
         options.frames = 1;
     }
     return options;
+}
+
+std::string ShellOptions::usage(const std::string& program) {
+    return "Usage: " + program +
+           " [OPTION]... [CONFIG]\n"
+           "Runs the program in a window; CONFIG names its start-up file in the bundle (default "
+           "config.lua).\n"
+           "\n"
+           "Options (each value also as --option=VALUE):\n"
+           "  --bundle DIR          the folder holding config.lua and data/ (else $ZELMAR_BUNDLE, else the\n"
+           "                        checkout the program was built from)\n"
+           "  --settings FILE       the settings file (else $ZELMAR_SETTINGS)\n"
+           "  --headless            run without a window, for tests and scripts (1 frame unless --frames)\n"
+           "  --frames N            quit after N frames, 1 to 1000000000; also with a window\n"
+           "  --touches FILE        play the touch script FILE; with --headless only\n"
+           "  --capture FILE        write the last frame to FILE (.png, .jpg or .webp); also with a window\n"
+           "  --camera-frames DIR   the camera plays the .pgm and .png frames of DIR; also with a window\n"
+           "  -h, --help            print this text and quit\n"
+           "  --version             print the client version and quit\n"
+           "\n"
+           "A touch script holds one touch per line, \"<frame> <phase> <id> <x> <y>\": frames count from 0,\n"
+           "phase is began, moved, ended or cancelled, x and y are pixels.\n"
+           "\n"
+           "Before it reads config.lua the program waits 1000 ms, as it does on the phone. The setting\n"
+           "\"configureDelayMs\" (or $ZELMAR_CONFIGURE_DELAY_MS) changes the wait; 0 skips it.\n"
+           "A window needs a display ($DISPLAY); close it to quit. Log lines go to standard output, errors\n"
+           "to standard error.\n";
+}
+
+std::string ShellOptions::configName() const {
+    return arguments.size() >= 2 ? arguments[1] : "config.lua";
+}
+
+void ShellOptions::check() const {
+    const std::string settingsFile = settings.empty() ? environment("ZELMAR_SETTINGS") : settings;
+    if (!settingsFile.empty()) {
+        checkReadable(settingsFile, "the settings file");
+    }
+    if (!touches.empty()) {
+        if (!headless) {
+            throw lang::Exception(lang::Format("--touches plays a touch script only with --headless"));
+        }
+        HeadlessHost::readTouchScript(touches);
+    }
+    if (!capture.empty()) {
+        checkCapture(capture);
+    }
+    if (!cameraFrames.empty()) {
+        checkCameraFrames(cameraFrames);
+    }
 }
 
 std::string chooseBundleFolder(const std::string& option, const std::string& buildDefault) {
@@ -96,6 +316,19 @@ std::string chooseBundleFolder(const std::string& option, const std::string& bui
         return withSlash(fromEnvironment);
     }
     return withSlash(buildDefault);
+}
+
+void checkBundle(const std::string& bundle, const std::string& configName) {
+    if (const int error = folderError(bundle)) {
+        throw lang::Exception(lang::Format("Cannot open the bundle {0}: {1}", bundle, systemError(error)));
+    }
+    if (folderError(withSlash(bundle) + "data") != 0) {
+        throw lang::Exception(lang::Format("The bundle {0} has no data/ folder", bundle));
+    }
+    if (const int error = openError(withSlash(bundle) + configName)) {
+        throw lang::Exception(
+            lang::Format("Cannot read {0} in the bundle {1}: {2}", configName, bundle, systemError(error)));
+    }
 }
 
 void setUpDirectories(const std::string& bundle) {

@@ -11,6 +11,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
 #include <io/OutputStream.h>
+#include <io/TestFiles.h>
 #include <string>
 #include <vector>
 
@@ -429,6 +430,23 @@ public:
 };
 
 void presentNothing() {}
+
+TEST_F(GL_ContextTest, AnAbsoluteShaderPathNamesAFolderOfTheFileSystem) {
+    // The bundle holds no shaders: only the absolute path can find them.
+    io::test::TemporaryFolder emptyBundle;
+    io::detail::setBundlePath(emptyBundle.path() + "/");
+    const std::string installed = ZELMAR_TEST_DATA_DIR "/../../data/shaders/gles2";
+    const std::pair<std::string, bool> cases[] = {{installed, true}, {"data/shaders/gles2", false}};
+    for (const auto& [path, found] : cases) {
+        SCOPED_TRACE(path);
+        open(16, 16);
+        io::detail::setBundlePath(emptyBundle.path() + "/");
+        context->setShaderPath(path);
+        const std::string message = support::messageOf<io::IOException>(
+            [&] { lang::Ptr<gr::Shader> shader = context->getSpriteShader(); });
+        EXPECT_EQ(message == "nothing thrown", found) << message;
+    }
+}
 
 } // namespace
 

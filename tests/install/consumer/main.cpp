@@ -1,12 +1,38 @@
 // Proves that an installed engine is usable from another project: it interns a
-// name, formats a message and composes two transforms.
+// name, formats a message, composes two transforms and compiles a built-in
+// effect read from the installed shader folder.
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <gr/Context.h>
+#include <gr/gles2/GL_Context.h>
+#include <gr/gles2/HeadlessGLHost.h>
 #include <lang/Format.h>
 #include <lang/Identifier.h>
 #include <math/Transform.h>
-
-#include <cmath>
-#include <cstdio>
 #include <string>
+
+namespace {
+
+void presentNothing() {}
+
+/// Makes the plain built-in effect from the installed shader folder; false when it cannot be had.
+bool drawWithTheInstalledShaders() {
+    try {
+        gr::gles2::HeadlessGLHost host(8, 8);
+        lang::Ptr<gr::Context> context =
+            gr::gles2::GL_createContext(8, 8, gr::Context::ORIENTATION_0, &presentNothing);
+        context->setShaderPath(ZELMAR_SHADER_DIR);
+        lang::Ptr<gr::Shader> shader =
+            context->createShader(std::string(ZELMAR_SHADER_DIR) + "/2d-vertexcolor", 0);
+        return shader != nullptr;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the installed shaders in %s: %s\n", ZELMAR_SHADER_DIR, e.what());
+        return false;
+    }
+}
+
+} // namespace
 
 int main() {
     const lang::Identifier name("consumer");
@@ -20,6 +46,9 @@ int main() {
 
     if (text != "consumer ff" || std::fabs(moved.x - (5 * std::cos(0.5f) - 7 * std::sin(0.5f))) > 1e-4f) {
         std::fprintf(stderr, "unexpected result: %s (%g, %g)\n", text.c_str(), moved.x, moved.y);
+        return 1;
+    }
+    if (!drawWithTheInstalledShaders()) {
         return 1;
     }
     std::puts(text.c_str());

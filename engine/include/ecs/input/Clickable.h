@@ -78,6 +78,8 @@ public:
 private:
     /// Stores `to` and raises STATE_CHANGE.
     void change(Event cause, State to);
+    /// Ends a press: a mouse still over the button hovers, anything else lets go of the pointer.
+    void endPress(PointerEvent& event, bool hovering);
     /// Marks the event consumed when "consumeInput" says so.
     void consume(PointerEvent& event) const;
     /// Completes a release in PRESSED: raises CLICK and calls onClick, unless the event is consumed.

@@ -47,6 +47,8 @@ public:
 
     /// Moves the entity by (dx, dy), projected on "axis" when that is not zero.
     void updateDrag(float dx, float dy);
+    /// Whether the event comes from one of the two pinching pointers.
+    bool isPinching(const PointerEvent& event) const;
     /// Follows one event of a pinch's pointers: a press or move rescales the entity, a release ends the
     /// pinch and drags on with the other pointer.
     void updateZoom(PointerEvent& event);

@@ -77,6 +77,8 @@ private:
     /// The entity's x translation.
     float x() const;
     void setX(float x);
+    /// Moves towards the rest position in `direction`; reaching or passing it stops there and idles.
+    void approachRest(float to, float direction);
 
     lang::Property<float> m_returnVelocity{300.0f};
     lang::Property<float> m_rubberband{600.0f};

@@ -56,27 +56,13 @@ void Clickable::input(PointerEvent& event, bool inside) {
                 change(LEAVE, PRESSED_OUTSIDE);
             }
         } else if (event.phase == PointerEvent::UP) {
-            if (fromMouse && !event.consumed) {
-                m_tracked = event.pointerId;
-                change(RELEASE, HOVER);
-            } else {
-                event.capture = false;
-                m_tracked.reset();
-                change(RELEASE, IDLE);
-            }
+            endPress(event, fromMouse && !event.consumed);
             click(event);
         }
         break;
     case PRESSED_OUTSIDE:
         if (event.phase == PointerEvent::UP) {
-            if (fromMouse && inside && !event.consumed) {
-                m_tracked = event.pointerId;
-                change(RELEASE, HOVER);
-            } else {
-                event.capture = false;
-                m_tracked.reset();
-                change(RELEASE, IDLE);
-            }
+            endPress(event, fromMouse && inside && !event.consumed);
         }
         consume(event);
         break;
@@ -127,6 +113,17 @@ void Clickable::change(Event cause, State to) {
     m_state = to;
     if (Entity* entity = getEntity()) {
         entity->call(STATE_CHANGE, cause, from, to);
+    }
+}
+
+void Clickable::endPress(PointerEvent& event, bool hovering) {
+    if (hovering) {
+        m_tracked = event.pointerId;
+        change(RELEASE, HOVER);
+    } else {
+        event.capture = false;
+        m_tracked.reset();
+        change(RELEASE, IDLE);
     }
 }
 

@@ -62,10 +62,8 @@ void Draggable::input(PointerEvent& event, bool) {
         }
         break;
     case ZOOMING:
-        if ((m_first && event.pointerId == m_first->pointerId) ||
-            (m_second && event.pointerId == m_second->pointerId)) {
+        if (isPinching(event))
             updateZoom(event);
-        }
         break;
     case ARMED:
         break;
@@ -109,10 +107,8 @@ void Draggable::preview(PointerEvent& event, bool) {
         }
         break;
     case ZOOMING:
-        if ((m_first && event.pointerId == m_first->pointerId) ||
-            (m_second && event.pointerId == m_second->pointerId)) {
+        if (isPinching(event))
             updateZoom(event);
-        }
         break;
     }
 }
@@ -156,6 +152,11 @@ void Draggable::updateDrag(float dx, float dy) {
     transform.matrix(0, 3) += dx;
     transform.matrix(1, 3) += dy;
     entity->setTransform(transform);
+}
+
+bool Draggable::isPinching(const PointerEvent& event) const {
+    return (m_first && event.pointerId == m_first->pointerId) ||
+           (m_second && event.pointerId == m_second->pointerId);
 }
 
 void Draggable::updateZoom(PointerEvent& event) {

@@ -121,25 +121,13 @@ void Scrollable::update(float dt) {
         if (signOf(m_flingVelocity) == direction && std::fabs(m_flingVelocity) < m_returnVelocity.get()) {
             m_state = RETURNING;
         }
-        const float to = from + m_flingVelocity * dt;
-        if (signOf(m_rest - to) == direction) {
-            setX(to);
-        } else {
-            setX(m_rest);
-            m_state = IDLE;
-        }
+        approachRest(from + m_flingVelocity * dt, direction);
         break;
     }
     case RETURNING: {
         const float from = x();
         const float direction = signOf(m_rest - from);
-        const float to = from + m_returnVelocity.get() * direction * dt;
-        if (signOf(m_rest - to) == direction) {
-            setX(to);
-        } else {
-            setX(m_rest);
-            m_state = IDLE;
-        }
+        approachRest(from + m_returnVelocity.get() * direction * dt, direction);
         break;
     }
     case IDLE:
@@ -172,6 +160,15 @@ void Scrollable::clearHistory() {
 float Scrollable::x() const {
     const Entity* entity = getEntity();
     return entity ? entity->getTransform().matrix(0, 3) : 0.0f;
+}
+
+void Scrollable::approachRest(float to, float direction) {
+    if (signOf(m_rest - to) == direction) {
+        setX(to);
+    } else {
+        setX(m_rest);
+        m_state = IDLE;
+    }
 }
 
 void Scrollable::setX(float x) {

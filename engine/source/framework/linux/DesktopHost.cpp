@@ -1,12 +1,15 @@
 #include "Framebuffer.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <framework/DesktopHost.h>
 #include <gr/Context.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_State.h>
+#include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/System.h>
+#include <pf/SdlKeyboard.h>
 
 namespace framework {
 
@@ -23,6 +26,74 @@ void logSdlError(const char* step) {
 
 } // namespace
 
+int DesktopHost::keyCode(std::int32_t sdlKey) {
+    if (sdlKey >= SDLK_a && sdlKey <= SDLK_z) {
+        return sdlKey - SDLK_a;
+    }
+    if (sdlKey >= SDLK_0 && sdlKey <= SDLK_9) {
+        return 26 + (sdlKey - SDLK_0);
+    }
+    if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F12) {
+        return 36 + (sdlKey - SDLK_F1);
+    }
+    switch (sdlKey) {
+    case SDLK_KP_0:
+        return 26;
+    case SDLK_KP_1:
+    case SDLK_KP_2:
+    case SDLK_KP_3:
+    case SDLK_KP_4:
+    case SDLK_KP_5:
+    case SDLK_KP_6:
+    case SDLK_KP_7:
+    case SDLK_KP_8:
+    case SDLK_KP_9:
+        return 27 + (sdlKey - SDLK_KP_1);
+    case SDLK_ESCAPE:
+        return 48;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 49;
+    case SDLK_TAB:
+        return 50;
+    case SDLK_BACKSPACE:
+        return 51;
+    case SDLK_SPACE:
+        return 52;
+    case SDLK_DELETE:
+        return 53;
+    case SDLK_INSERT:
+        return 54;
+    case SDLK_HOME:
+        return 55;
+    case SDLK_END:
+        return 56;
+    case SDLK_PAGEUP:
+        return 58;
+    case SDLK_PAGEDOWN:
+        return 59;
+    case SDLK_LEFT:
+        return 60;
+    case SDLK_RIGHT:
+        return 61;
+    case SDLK_UP:
+        return 62;
+    case SDLK_DOWN:
+        return 63;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return 64;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return 65;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return 66;
+    default:
+        return -1;
+    }
+}
+
 DesktopHost::DesktopHost(int width, int height, std::string title)
     : m_width(width), m_height(height), m_title(std::move(title)) {}
 
@@ -30,20 +101,44 @@ DesktopHost::~DesktopHost() {
     close();
 }
 
+void DesktopHost::startVideo() {
+    if (m_videoInitialised) {
+        return;
+    }
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool driverRequested = requested && *requested;
+    if (!driverRequested && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        throw lang::Exception(lang::Format("No display to open a window on: DISPLAY is not set"));
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw lang::Exception(lang::Format("No display to open a window on: {0}", SDL_GetError()));
+    }
+    // SDL falls back to drivers that show nothing; a window nobody sees would run for ever.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "dummy" || (driver == "offscreen" && !driverRequested)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        throw lang::Exception(
+            lang::Format("No display to open a window on: SDL found only its {0} driver", driver));
+    }
+    m_videoInitialised = true;
+    // Clicks arrive as mouse events; the copies SDL makes as fingers are dropped in poll().
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+}
+
+void DesktopHost::setPreferredSize(int width, int height) {
+    if (!m_window) {
+        m_width = width;
+        m_height = height;
+    }
+}
+
 bool DesktopHost::init(PlatformType renderer, int bits, bool depth) {
     if (renderer != gr::Context::gles2) {
         return false;
     }
-    if (!m_videoInitialised) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            logSdlError("SDL_InitSubSystem");
-            return false;
-        }
-        m_videoInitialised = true;
-        // Clicks arrive as mouse events; the copies SDL makes as fingers are dropped in poll().
-        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    }
+    startVideo();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -144,6 +239,24 @@ bool DesktopHost::poll(Listener& listener) {
                                     static_cast<int>(static_cast<float>(event.button.y) * m_scaleY));
             }
             break;
+        case SDL_TEXTINPUT:
+            pf::SdlKeyboard::handleEvent(event);
+            break;
+        case SDL_KEYDOWN:
+            if (!pf::SdlKeyboard::handleEvent(event) && event.key.repeat == 0) {
+                const int key = keyCode(event.key.keysym.sym);
+                if (key >= 0) {
+                    listener.keyPressed(key);
+                }
+            }
+            break;
+        case SDL_KEYUP: {
+            const int key = keyCode(event.key.keysym.sym);
+            if (key >= 0) {
+                listener.keyReleased(key);
+            }
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -1,5 +1,8 @@
+#include "io/detail/SystemError.h"
+
+#include <cerrno>
+#include <cstdio>
 #include <framework/HeadlessHost.h>
-#include <fstream>
 #include <gr/Context.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/HeadlessGLHost.h>
@@ -53,12 +56,27 @@ std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::parseTouchScript(const st
 }
 
 std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::readTouchScript(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    std::ostringstream text;
-    if (!file || !(text << file.rdbuf())) {
-        throw lang::Exception(lang::Format("Cannot read the touch script {0}", fileName));
+    std::string text;
+    std::FILE* file = std::fopen(fileName.c_str(), "rbe");
+    int error = file ? 0 : errno;
+    if (file) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            text.append(buffer, got);
+        }
+        // A folder opens, but reading it fails with EISDIR.
+        error = std::ferror(file) ? errno : 0;
+        std::fclose(file);
     }
-    return parseTouchScript(text.str());
+    if (error != 0) {
+        throw lang::Exception(lang::Format("Cannot read the touch script {0}: errno {1} ({2})", fileName,
+                                           error, io::detail::errorText(error)));
+    }
+    try {
+        return parseTouchScript(text);
+    } catch (const lang::Exception& e) {
+        throw lang::Exception(lang::Format("{0}: {1}", fileName, e.what()));
+    }
 }
 
 bool HeadlessHost::init(PlatformType renderer, int, bool) {

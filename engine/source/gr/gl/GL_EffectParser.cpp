@@ -11,6 +11,7 @@
 #include <gr/gles2/GL_Shader_Platform.h>
 #include <gr/gles2/GL_Technique.h>
 #include <io/BundleInputStream.h>
+#include <io/FileInputStream.h>
 #include <io/InputStream.h>
 #include <io/PathName.h>
 #include <lang/Format.h>
@@ -22,8 +23,13 @@ namespace {
 constexpr char INCLUDE[] = "#include";
 constexpr std::size_t INCLUDE_LENGTH = sizeof INCLUDE - 1;
 
-/// The bytes of the bundle file `path`, without a terminator.
+/// The bytes of the file `path`, without a terminator: an absolute path names a file of the file system
+/// (an installed engine's shaders), any other a file of the bundle.
 std::vector<unsigned char> readBundleFile(const std::string& path) {
+    if (!path.empty() && path[0] == '/') {
+        io::FileInputStream stream(path);
+        return io::toVector(stream);
+    }
     io::BundleInputStream stream(path, io::BundleInputStream::READMODE_DEFAULT);
     return io::toVector(stream);
 }

@@ -1,0 +1,176 @@
+// The command line as a user meets it: help, refusals that say what is wrong before anything runs, errors
+// on standard error, and the ./run script.
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <io/TestFiles.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write("touches.txt", "0 began 1 10 10\n0 ended 1 10 10\n");
+        folder("empty");
+        folder("no-data");
+        write("no-data/config.lua", "renderer = { \"gles2\" }\n");
+        folder("no-renderer");
+        folder("no-renderer/data");
+        write("no-renderer/config.lua", "name = \"no renderer\"\n");
+        folder("odd-config");
+        folder("odd-config/data");
+        write("odd-config/config.lua", "renderer = { \"gles2\" }\nwidth = \"wide\"\n");
+    }
+
+    void write(const std::string& name, const std::string& text) { std::ofstream(m_root + name) << text; }
+
+    void folder(const std::string& name) { ASSERT_EQ(::mkdir((m_root + name).c_str(), 0700), 0); }
+
+    bool exists(const std::string& name) {
+        struct stat status {};
+        return ::stat((m_root + name).c_str(), &status) == 0;
+    }
+
+    /// Runs `command` with the test's data folders and no start-up wait (unless `environment` sets one),
+    /// keeping standard output and standard error apart; returns the exit status (-1 for a signal).
+    int run(const std::string& environment, const std::string& command) {
+        const std::string line = "cd '" + m_root + "' && XDG_DATA_HOME='" + m_root +
+                                 "data' XDG_CACHE_HOME='" + m_root + "cache' ZELMAR_CONFIGURE_DELAY_MS=0 " +
+                                 environment + " " + command + " > '" + m_root + "stdout' 2> '" + m_root +
+                                 "stderr'";
+        const int status = std::system(line.c_str());
+        m_out = read("stdout");
+        m_err = read("stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /// Runs the program itself with `arguments`.
+    int program(const std::string& arguments, const std::string& environment = "") {
+        return run(environment, "'" DASHMOOR_EXECUTABLE "' " + arguments);
+    }
+
+    std::string read(const std::string& name) {
+        std::string text;
+        if (FILE* file = std::fopen((m_root + name).c_str(), "rb")) {
+            char buffer[4096];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+                text.append(buffer, got);
+            }
+            std::fclose(file);
+        }
+        return text;
+    }
+
+    io::test::TemporaryFolder m_folder;
+    const std::string m_root = m_folder.path() + "/";
+    std::string m_out;
+    std::string m_err;
+};
+
+TEST_F(CommandLineTest, HelpAndVersionPrintAndSucceed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--help", "Usage: dashmoor-companion [OPTION]... [CONFIG]\n"},
+        {"-h", "Usage: dashmoor-companion"},
+        {"--version", "dashmoor-companion 1.0.0\n"},
+    };
+    for (const auto& [arguments, output] : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(program(arguments), 0) << m_err;
+        EXPECT_EQ(m_out.rfind(output, 0), 0u) << m_out;
+        EXPECT_EQ(m_err, "");
+    }
+    program("--help");
+    for (const char* option : {"--bundle", "--settings", "--headless", "--frames", "--touches", "--capture",
+                               "--camera-frames", "--version", "configureDelayMs"}) {
+        EXPECT_NE(m_out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
+    const std::string& r = m_root;
+    const std::pair<std::string, std::string> cases[] = {
+        {"-x", "Unknown option -x; --help lists the options"},
+        {"--headless --fullscreen", "Unknown option --fullscreen; --help lists the options"},
+        {"--headless --frames=0", "--frames needs a number from 1 to 1000000000, not \"0\""},
+        {"--headless --frames 1000000001",
+         "--frames needs a number from 1 to 1000000000, not \"1000000001\""},
+        {"--headless --settings a.json --settings=b.json", "--settings is given twice"},
+        {"--headless --settings=", "--settings needs a file"},
+        {"--headless --bundle ''", "--bundle needs a folder"},
+        {"--headless --capture=", "--capture needs a file name"},
+        {"--headless --settings none.json",
+         "Cannot read the settings file none.json: errno 2 (No such file or directory)"},
+        {"--headless --touches none.txt",
+         "Cannot read the touch script none.txt: errno 2 (No such file or directory)"},
+        {"--touches touches.txt", "--touches plays a touch script only with --headless"},
+        {"--headless --camera-frames none",
+         "Cannot open the camera frames folder none: errno 2 (No such file or directory)"},
+        {"--headless --camera-frames empty",
+         "The camera frames folder empty holds no readable frame (.pgm or .png)"},
+        {"--headless --bundle no-data", "The bundle no-data/ has no data/ folder"},
+        {"--headless --bundle '" + r + "gone'",
+         "Cannot open the bundle " + r + "gone/: errno 2 (No such file or directory)"},
+        {"--headless missing.lua",
+         "Cannot read missing.lua in the bundle " DASHMOOR_SOURCE_DIR "/: errno 2 (No "
+         "such file or directory)"},
+        {"--headless --bundle no-renderer",
+         "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},
+        {"--headless --capture gone/frame.png",
+         "Cannot write the capture gone/frame.png: folder gone: errno 2 (No such file or directory)"},
+        {"--headless --capture frame.gif",
+         "Cannot write the capture frame.gif: no image writer knows its extension; use .png, .jpg or .webp"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(program(arguments), 1);
+        EXPECT_EQ(m_err, "dashmoor-companion: " + message + "\n");
+        EXPECT_EQ(m_out.find(message), std::string::npos) << m_out;
+        EXPECT_EQ(m_out.find("errno"), std::string::npos) << m_out;
+    }
+    EXPECT_FALSE(exists("frame.gif"));
+}
+
+TEST_F(CommandLineTest, AWindowWithoutADisplayIsRefusedBeforeTheStartUpWait) {
+    // A wait of ten minutes: a refusal that came after it would not come before the time-out.
+    const std::string wait = "ZELMAR_CONFIGURE_DELAY_MS=600000 ";
+    const std::pair<const char*, const char*> cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "DISPLAY is not set"},
+        {"SDL_VIDEODRIVER=dummy", "SDL found only its dummy driver"},
+    };
+    for (const auto& [environment, reason] : cases) {
+        SCOPED_TRACE(environment);
+        EXPECT_EQ(run(wait + environment, "timeout 60 '" DASHMOOR_EXECUTABLE "' --frames 1"), 1);
+        EXPECT_EQ(m_err,
+                  std::string("dashmoor-companion: No display to open a window on: ") + reason +
+                      ". Set DISPLAY to a running X server, or run without a window with --headless\n");
+    }
+}
+
+TEST_F(CommandLineTest, ASuccessfulCaptureSaysWhereItWent) {
+    ASSERT_EQ(program("--headless --frames=2 --touches=touches.txt --capture=frame.png"), 0) << m_err;
+    EXPECT_EQ(m_err, "Wrote the last frame to frame.png\n");
+    EXPECT_TRUE(exists("frame.png"));
+}
+
+TEST_F(CommandLineTest, AConfigKeyOfTheWrongTypeIsNamedInTheLog) {
+    ASSERT_EQ(program("--headless --bundle odd-config"), 0) << m_err;
+    EXPECT_NE(m_out.find("[WARNING]: config.lua: \"width\" needs a number, not a string; it is ignored"),
+              std::string::npos)
+        << m_out;
+}
+
+TEST_F(CommandLineTest, RunKeepsTheCallersFolderAndShowsNoBuildWhenNothingIsBuilt) {
+    const std::string environment = "ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "'";
+    ASSERT_EQ(
+        run(environment, "'" DASHMOOR_SOURCE_DIR "/run' --headless --touches touches.txt --capture shot.png"),
+        0)
+        << m_err;
+    EXPECT_EQ(m_err, "Wrote the last frame to shot.png\n");
+    EXPECT_TRUE(exists("shot.png"));
+}
+
+} // namespace
