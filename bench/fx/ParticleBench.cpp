@@ -63,7 +63,7 @@ struct Effect {
         imp.update(settings, 1.0f / 60);
         for (const fx::EmitterData& e : imp.emitters) {
             vertices.clear();
-            imp.buildVertices(e, math::Transform(), 320, 480, vertices);
+            imp.buildVertices(e, math::Transform(), gr::Rect(320, 480), vertices);
             benchmark::DoNotOptimize(vertices.data());
         }
     }
