@@ -1,6 +1,7 @@
 // The command line as a user meets it: help, refusals that say what is wrong before anything runs, errors
 // on standard error, and the ./run script.
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
