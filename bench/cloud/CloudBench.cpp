@@ -101,7 +101,7 @@ const std::string SALT = "0123456789ABCDEF0123456789ABCDEFFEDCBA98";
 /// The iteration count of the development settings, which the client reads from util::Settings.
 int configuredIterations() {
     static const int iterations = [] {
-        io::FileInputStream stream(ZELMAR_SOURCE_DIR "/settings/development.json");
+        io::FileInputStream stream(ZELMAR_SOURCE_ROOT "settings/development.json");
         const int count = util::toJSON(stream).getInt("keyDerivationIterations");
         util::Settings::instance().set("keyDerivationIterations", std::to_string(count));
         return count;
