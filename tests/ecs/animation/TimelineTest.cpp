@@ -38,7 +38,8 @@ Ptr<StringSteps> steps(const std::vector<float>& positions) {
 
 template <class TL>
 std::unique_ptr<typename TL::StateType> stateOf(const TL& timeline) {
-    return std::unique_ptr<typename TL::StateType>(static_cast<typename TL::StateType*>(timeline.createState()));
+    return std::unique_ptr<typename TL::StateType>(
+        static_cast<typename TL::StateType*>(timeline.createState()));
 }
 
 TEST(TimelineTest, ClampedCurveGivesTheNearestEndOutsideAndInterpolatesInside) {
@@ -50,7 +51,8 @@ TEST(TimelineTest, ClampedCurveGivesTheNearestEndOutsideAndInterpolatesInside) {
     for (bool linear : {true, false}) {
         const Ptr<FloatCurve> curve = tenToTwenty(linear);
         for (const Case& c : cases)
-            EXPECT_FLOAT_EQ(curve->get(c.time), c.expected) << "t = " << c.time << (linear ? " linear" : " Hermite");
+            EXPECT_FLOAT_EQ(curve->get(c.time), c.expected)
+                << "t = " << c.time << (linear ? " linear" : " Hermite");
     }
 }
 
@@ -207,7 +209,8 @@ TEST(TimelineTest, ACloneEvaluatesAndMapsAsItsSource) {
 }
 
 TEST(TimelineTest, TheFactoryMakesTheFiveTypesByName) {
-    for (const char* name : {"CurveFloat", "CurveFloat2", "DiscreteInt", "DiscreteString", "DiscreteSprite"}) {
+    for (const char* name :
+         {"CurveFloat", "CurveFloat2", "DiscreteInt", "DiscreteString", "DiscreteSprite"}) {
         const Ptr<TimelineBase> timeline = createTimeline(name);
         ASSERT_NE(timeline, nullptr) << name;
         EXPECT_EQ(timeline->type(), name);
@@ -238,7 +241,8 @@ TEST(TimelineTest, TheKeyframeSearchAgreesWithAScanFromTheStart) {
         const Ptr<StringSteps> timeline = StringSteps::make();
         const int keys = count(random);
         for (int i = 0; i < keys; ++i) // a few shared positions
-            timeline->addKeyframe({i % 5 == 4 ? timeline->keyframes().front().position : position(random), ""});
+            timeline->addKeyframe(
+                {i % 5 == 4 ? timeline->keyframes().front().position : position(random), ""});
         timeline->setBeforeBehavior(static_cast<PlaybackBehavior>(round % 3));
         timeline->setAfterBehavior(static_cast<PlaybackBehavior>((round / 3) % 3));
         std::vector<float> times{-30.0f, 30.0f};
@@ -248,7 +252,8 @@ TEST(TimelineTest, TheKeyframeSearchAgreesWithAScanFromTheStart) {
             times.push_back(3.0f * position(random));
         for (float time : times) {
             const Iteration found = timeline->getState(time);
-            ASSERT_EQ(found.index, linearScanIndex(*timeline, found.time)) << "round " << round << " t = " << time;
+            ASSERT_EQ(found.index, linearScanIndex(*timeline, found.time))
+                << "round " << round << " t = " << time;
         }
     }
 }
