@@ -1,6 +1,6 @@
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <ecs/animation/Playback.h>
 #include <ecs/animation/TimelineBase.h>
 
@@ -29,9 +29,16 @@ public:
             mapped = mapAfter(time);
         if (!(mapped > first))
             return {0, mapped};
-        const auto after = std::upper_bound(keys.begin() + 1, keys.end(), mapped,
-                                            [](float t, const auto& key) { return t < key.position; });
-        return {static_cast<Index>(after - keys.begin() - 1), mapped};
+        // Binary search without branches on the comparisons, whose outcome is unpredictable: the range
+        // [base, base + count) always holds the last keyframe at or below the mapped time.
+        const auto* base = keys.data();
+        std::size_t count = keys.size();
+        while (count > 1) {
+            const std::size_t half = count / 2;
+            base = base[half].position <= mapped ? base + half : base;
+            count -= half;
+        }
+        return {static_cast<Index>(base - keys.data()), mapped};
     }
 
     /// Where the mapped time of `found` lies in its segment, from 0 to 1; 0 in a segment of 0.0001 or less,

@@ -37,7 +37,12 @@ StateBase* TimelineCurve<T>::createState() const {
 
 template <class T>
 T TimelineCurve<T>::valueAt(const Iteration& found) const {
-    return (this->*m_evaluator)(static_cast<int>(found.index), this->getFraction(found));
+    const int index = static_cast<int>(found.index);
+    const float fraction = this->getFraction(found);
+    // The usual evaluator is called directly, so that it can be inlined.
+    if (m_evaluator == &TimelineCurve::getValueHermite)
+        return getValueHermite(index, fraction);
+    return (this->*m_evaluator)(index, fraction);
 }
 
 template <class T>
@@ -93,6 +98,8 @@ void TimelineCurve<T>::setTangent(unsigned index, const T& tangent) {
 template <class T>
 const typename TimelineCurve<T>::Keyframe& TimelineCurve<T>::cyclic(int index) const {
     const int count = static_cast<int>(m_keyframes.size());
+    if (index >= 0 && index < count)
+        return m_keyframes[index];
     const int wrapped = index % count;
     return m_keyframes[wrapped < 0 ? wrapped + count : wrapped];
 }
