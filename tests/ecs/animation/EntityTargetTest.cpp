@@ -20,11 +20,22 @@
 
 namespace {
 
-using namespace ecs::animation;
+using ecs::animation::APPLY_FRAME;
+using ecs::animation::APPLY_SEEK;
+using ecs::animation::ApplyEvent;
+using ecs::animation::Clip;
+using ecs::animation::Control;
+using ecs::animation::EntityTarget;
+using ecs::animation::Interface;
+using ecs::animation::PLAYBACK_TO_END;
+using ecs::animation::StateBase;
+using ecs::animation::TimelineBase;
+using ecs::animation::TimelineCurve;
+using ecs::animation::TimelineDiscrete;
 using lang::Ptr;
 using math::float2;
 
-constexpr float HALF_PI = 1.57079632679f;
+constexpr float QUARTER_TURN = 1.57079632679f;
 
 /// A timeline of `usage` holding `value` from time 0 on.
 template <class T>
@@ -43,7 +54,7 @@ Ptr<TimelineBase> constantSteps(const std::string& usage, const T& value) {
     return steps;
 }
 
-float2 axis(const math::Transform& transform, int column) {
+float2 axisOf(const math::Transform& transform, int column) {
     return {transform.matrix(0, column), transform.matrix(1, column)};
 }
 
@@ -99,53 +110,53 @@ TEST_F(EntityTargetTest, AlphaReplacesOnlyTheAlphaByte) {
 
 TEST_F(EntityTargetTest, RotationKeepsTheScaleAndScaleKeepsTheRotation) {
     setTransform(0.0f, {2.0f, 2.0f});
-    play({constantCurve("rotation", HALF_PI)});
-    expectNear(axis(m_kart->getTransform(), 0), {0.0f, 2.0f}, "x axis turned onto y, length 2 kept");
-    expectNear(axis(m_kart->getTransform(), 1), {-2.0f, 0.0f}, "y axis");
+    play({constantCurve("rotation", QUARTER_TURN)});
+    expectNear(axisOf(m_kart->getTransform(), 0), {0.0f, 2.0f}, "x axis turned onto y, length 2 kept");
+    expectNear(axisOf(m_kart->getTransform(), 1), {-2.0f, 0.0f}, "y axis");
 
-    setTransform(HALF_PI, {1.0f, 1.0f});
+    setTransform(QUARTER_TURN, {1.0f, 1.0f});
     play({constantCurve("scale", float2(2.0f, 3.0f))});
-    expectNear(axis(m_kart->getTransform(), 0), {0.0f, 2.0f}, "rotation kept, length 2");
-    expectNear(axis(m_kart->getTransform(), 1), {-3.0f, 0.0f}, "rotation kept, length 3");
+    expectNear(axisOf(m_kart->getTransform(), 0), {0.0f, 2.0f}, "rotation kept, length 2");
+    expectNear(axisOf(m_kart->getTransform(), 1), {-3.0f, 0.0f}, "rotation kept, length 3");
 }
 
 TEST_F(EntityTargetTest, RotationAndScaleInOnePassBothHoldInEitherOrder) {
     for (bool rotationFirst : {true, false}) {
         setTransform(0.0f, {1.0f, 1.0f});
-        const Ptr<TimelineBase> rotation = constantCurve("rotation", HALF_PI);
+        const Ptr<TimelineBase> rotation = constantCurve("rotation", QUARTER_TURN);
         const Ptr<TimelineBase> scale = constantCurve("scale", float2(2.0f, 3.0f));
         play(rotationFirst ? std::vector<Ptr<TimelineBase>>{rotation, scale}
                            : std::vector<Ptr<TimelineBase>>{scale, rotation},
              rotationFirst ? "rotation first" : "scale first");
-        expectNear(axis(m_kart->getTransform(), 0), {0.0f, 2.0f},
+        expectNear(axisOf(m_kart->getTransform(), 0), {0.0f, 2.0f},
                    rotationFirst ? "rotation first" : "scale first");
-        expectNear(axis(m_kart->getTransform(), 1), {-3.0f, 0.0f},
+        expectNear(axisOf(m_kart->getTransform(), 1), {-3.0f, 0.0f},
                    rotationFirst ? "rotation first" : "scale first");
     }
 }
 
 TEST_F(EntityTargetTest, AScaleThatStartsAtZeroGrows) {
-    setTransform(HALF_PI, {1.0f, 1.0f});
+    setTransform(QUARTER_TURN, {1.0f, 1.0f});
     Ptr<TimelineCurve<float2>> grow = TimelineCurve<float2>::make();
     grow->setUsage("scale");
     grow->setEvaluator(&TimelineCurve<float2>::getValueLinear);
     grow->addKeyframe({0.0f, {0.0f, 0.0f}, {}});
     grow->addKeyframe({1.0f, {2.0f, 2.0f}, {}});
     play({grow});
-    expectNear(axis(m_kart->getTransform(), 0), {0.0f, 0.0f}, "scaled to nothing");
+    expectNear(axisOf(m_kart->getTransform(), 0), {0.0f, 0.0f}, "scaled to nothing");
     m_animations.update(0.5f);
     m_animations.apply(APPLY_FRAME);
-    expectNear(axis(m_kart->getTransform(), 0), {1.0f, 0.0f}, "x axis back, unrotated");
-    expectNear(axis(m_kart->getTransform(), 1), {0.0f, 1.0f}, "y axis back, unrotated");
+    expectNear(axisOf(m_kart->getTransform(), 0), {1.0f, 0.0f}, "x axis back, unrotated");
+    expectNear(axisOf(m_kart->getTransform(), 1), {0.0f, 1.0f}, "y axis back, unrotated");
 
     // One axis at zero takes its direction from the other.
     math::Transform flat;
-    flat.setRotation(HALF_PI);
+    flat.setRotation(QUARTER_TURN);
     flat.setScale({0.0f, 1.0f});
     m_kart->setTransform(flat);
     play({constantCurve("scale", float2(2.0f, 3.0f))}, "from one axis");
-    expectNear(axis(m_kart->getTransform(), 0), {0.0f, 2.0f}, "x axis from the rotated y axis");
-    expectNear(axis(m_kart->getTransform(), 1), {-3.0f, 0.0f}, "y axis");
+    expectNear(axisOf(m_kart->getTransform(), 0), {0.0f, 2.0f}, "x axis from the rotated y axis");
+    expectNear(axisOf(m_kart->getTransform(), 1), {-3.0f, 0.0f}, "y axis");
 }
 
 TEST_F(EntityTargetTest, TranslationReplacesXAndYAndKeepsZ) {

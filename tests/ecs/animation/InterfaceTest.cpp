@@ -16,7 +16,19 @@
 
 namespace {
 
-using namespace ecs::animation;
+using ecs::animation::APPLY_FRAME;
+using ecs::animation::APPLY_SEEK;
+using ecs::animation::Clip;
+using ecs::animation::Control;
+using ecs::animation::EntityTarget;
+using ecs::animation::Interface;
+using ecs::animation::PLAYBACK_END;
+using ecs::animation::PLAYBACK_LOOP;
+using ecs::animation::PLAYBACK_TO_END;
+using ecs::animation::PlaybackEvent;
+using ecs::animation::PlaybackMode;
+using ecs::animation::TimelineBase;
+using ecs::animation::TimelineCurve;
 using lang::Ptr;
 using math::float2;
 

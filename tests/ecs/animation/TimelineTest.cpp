@@ -10,7 +10,15 @@
 
 namespace {
 
-using namespace ecs::animation;
+using ecs::animation::CLAMP;
+using ecs::animation::createTimeline;
+using ecs::animation::Iteration;
+using ecs::animation::PlaybackBehavior;
+using ecs::animation::REPEAT;
+using ecs::animation::REPEATMIRROR;
+using ecs::animation::TimelineBase;
+using ecs::animation::TimelineCurve;
+using ecs::animation::TimelineDiscrete;
 using lang::Ptr;
 using math::float2;
 
@@ -29,7 +37,7 @@ Ptr<FloatCurve> tenToTwenty(bool linear) {
 }
 
 /// A discrete timeline of strings at the given positions, valued "k0", "k1", ...
-Ptr<StringSteps> steps(const std::vector<float>& positions) {
+Ptr<StringSteps> stringSteps(const std::vector<float>& positions) {
     Ptr<StringSteps> timeline = StringSteps::make();
     for (std::size_t i = 0; i < positions.size(); ++i)
         timeline->addKeyframe({positions[i], "k" + std::to_string(i)});
@@ -57,7 +65,7 @@ TEST(TimelineTest, ClampedCurveGivesTheNearestEndOutsideAndInterpolatesInside) {
 }
 
 TEST(TimelineTest, TheFirstKeyframeHoldsAtAndBeforeItsPosition) {
-    const Ptr<StringSteps> timeline = steps({1.0f, 2.0f, 3.0f});
+    const Ptr<StringSteps> timeline = stringSteps({1.0f, 2.0f, 3.0f});
     EXPECT_EQ(timeline->get(1.0f), "k0") << "the first frame of an animation shows its start";
     EXPECT_EQ(timeline->get(0.0f), "k0");
     EXPECT_EQ(timeline->getState(1.0f).index, 0u);
@@ -104,7 +112,7 @@ TEST(TimelineTest, BehavioursMapTimesOutsideTheKeyframes) {
         {REPEATMIRROR, 7.0f, 3.0f},
     };
     for (const Case& c : cases) {
-        const Ptr<StringSteps> timeline = steps({1.0f, 3.0f});
+        const Ptr<StringSteps> timeline = stringSteps({1.0f, 3.0f});
         timeline->setBeforeBehavior(c.behavior);
         timeline->setAfterBehavior(c.behavior);
         EXPECT_FLOAT_EQ(timeline->getState(c.time).time, c.mapped)
@@ -113,7 +121,7 @@ TEST(TimelineTest, BehavioursMapTimesOutsideTheKeyframes) {
 }
 
 TEST(TimelineTest, RepeatOfAnEmptyRangeGivesTheFirstPosition) {
-    const Ptr<StringSteps> timeline = steps({2.0f, 2.0f});
+    const Ptr<StringSteps> timeline = stringSteps({2.0f, 2.0f});
     timeline->setAfterBehavior(REPEAT);
     timeline->setBeforeBehavior(REPEATMIRROR);
     EXPECT_FLOAT_EQ(timeline->getState(5.0f).time, 2.0f);
@@ -121,7 +129,7 @@ TEST(TimelineTest, RepeatOfAnEmptyRangeGivesTheFirstPosition) {
 }
 
 TEST(TimelineTest, AnUnknownBehaviourIsStoredAndKeepsTheMapping) {
-    const Ptr<StringSteps> timeline = steps({1.0f, 3.0f});
+    const Ptr<StringSteps> timeline = stringSteps({1.0f, 3.0f});
     timeline->setAfterBehavior(REPEAT);
     timeline->setAfterBehavior(static_cast<PlaybackBehavior>(7));
     EXPECT_EQ(timeline->afterBehavior(), 7);

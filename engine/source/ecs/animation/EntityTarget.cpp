@@ -29,15 +29,15 @@ S* stateForUsage(StateBase* state, const char* usage) {
     return typed;
 }
 
-ecs::Sprite* firstSprite(ecs::Entity* entity) {
+ecs::Sprite* firstSpriteOf(ecs::Entity* entity) {
     return static_cast<ecs::Sprite*>(entity->findComponent(ecs::Sprite::TYPE));
 }
 
-math::float2 column(const math::Transform& transform, int index) {
+math::float2 transformAxis(const math::Transform& transform, int index) {
     return {transform.matrix(0, index), transform.matrix(1, index)};
 }
 
-void setColumn(math::Transform& transform, int index, const math::float2& axis) {
+void setTransformAxis(math::Transform& transform, int index, const math::float2& axis) {
     transform.matrix(0, index) = axis.x;
     transform.matrix(1, index) = axis.y;
 }
@@ -166,14 +166,14 @@ void EntityTarget::handleApplyRotation(ApplyEvent, ecs::Entity* entity, StateBas
     if (typed == nullptr)
         return;
     math::Transform transform = entity->getTransform();
-    const math::float2 x = column(transform, 0);
-    const math::float2 y = column(transform, 1);
+    const math::float2 x = transformAxis(transform, 0);
+    const math::float2 y = transformAxis(transform, 1);
     const float mirror = x.x * y.y - x.y * y.x < 0.0f ? -1.0f : 1.0f;
     const float angle = typed->value();
     const float c = std::cos(angle);
     const float s = std::sin(angle);
-    setColumn(transform, 0, math::float2(c, s) * math::length(x));
-    setColumn(transform, 1, math::float2(-s, c) * (math::length(y) * mirror));
+    setTransformAxis(transform, 0, math::float2(c, s) * math::length(x));
+    setTransformAxis(transform, 1, math::float2(-s, c) * (math::length(y) * mirror));
     entity->setTransform(transform);
 }
 
@@ -184,8 +184,8 @@ void EntityTarget::handleApplyScale(ApplyEvent, ecs::Entity* entity, StateBase* 
     if (typed == nullptr)
         return;
     math::Transform transform = entity->getTransform();
-    math::float2 x = math::normalize0(column(transform, 0));
-    math::float2 y = math::normalize0(column(transform, 1));
+    math::float2 x = math::normalize0(transformAxis(transform, 0));
+    math::float2 y = math::normalize0(transformAxis(transform, 1));
     // An axis scaled to 0 has lost its direction: it takes it back from the other axis, so that a scale
     // that starts at 0 can grow.
     const math::float2 none;
@@ -197,8 +197,8 @@ void EntityTarget::handleApplyScale(ApplyEvent, ecs::Entity* entity, StateBase* 
     } else if (y == none) {
         y = {-x.y, x.x};
     }
-    setColumn(transform, 0, x * typed->value().x);
-    setColumn(transform, 1, y * typed->value().y);
+    setTransformAxis(transform, 0, x * typed->value().x);
+    setTransformAxis(transform, 1, y * typed->value().y);
     entity->setTransform(transform);
 }
 
@@ -212,7 +212,7 @@ void EntityTarget::handleApplySprite(ApplyEvent, ecs::Entity* entity, StateBase*
                        state->type().c_str());
         return;
     }
-    if (ecs::Sprite* sprite = firstSprite(entity))
+    if (ecs::Sprite* sprite = firstSpriteOf(entity))
         sprite->setSprite(typed->value());
 }
 
@@ -222,7 +222,7 @@ void EntityTarget::handleApplyAlpha(ApplyEvent, ecs::Entity* entity, StateBase* 
     const auto* typed = stateForUsage<FloatCurveState>(state, "alpha");
     if (typed == nullptr)
         return;
-    ecs::Sprite* sprite = firstSprite(entity);
+    ecs::Sprite* sprite = firstSpriteOf(entity);
     if (sprite == nullptr)
         return;
     const float alpha = typed->value();

@@ -6,7 +6,7 @@ namespace ecs::animation {
 namespace {
 
 template <class T>
-lang::Ptr<T>* findHeld(std::vector<lang::Ptr<T>>& list, const T* object) {
+lang::Ptr<T>* findHeldIn(std::vector<lang::Ptr<T>>& list, const T* object) {
     auto found = std::find_if(list.begin(), list.end(),
                               [&](const lang::Ptr<T>& held) { return held.get() == object; });
     return found == list.end() ? nullptr : &*found;
@@ -14,7 +14,7 @@ lang::Ptr<T>* findHeld(std::vector<lang::Ptr<T>>& list, const T* object) {
 
 /// Puts the last element in the place of `element` and shrinks the list by one.
 template <class T>
-void swapRemove(std::vector<lang::Ptr<T>>& list, lang::Ptr<T>* element) {
+void removeBySwap(std::vector<lang::Ptr<T>>& list, lang::Ptr<T>* element) {
     if (element != &list.back())
         *element = std::move(list.back());
     list.pop_back();
@@ -94,11 +94,11 @@ Control* Interface::playAction(const std::string& name, PlaybackMode mode) {
 }
 
 void Interface::stopControl(Control* control) {
-    lang::Ptr<Control>* active = findHeld(m_active, control);
+    lang::Ptr<Control>* active = findHeldIn(m_active, control);
     if (active == nullptr)
         return;
     const lang::Ptr<Control> stopped = control;
-    swapRemove(m_active, active);
+    removeBySwap(m_active, active);
     for (std::size_t i = 0; i < m_targets.size(); ++i)
         m_targets[i]->stopControl(control);
     control->m_state = Control::STOPPED;
@@ -178,7 +178,7 @@ void Interface::invokeEventPlaybackEnd(Control* control) {
 }
 
 void Interface::addTarget(Target* target) {
-    if (target == nullptr || findHeld(m_targets, target))
+    if (target == nullptr || findHeldIn(m_targets, target))
         return;
     const lang::Ptr<Target> added = target;
     m_targets.push_back(added);
@@ -190,7 +190,7 @@ void Interface::addTarget(Target* target) {
 }
 
 void Interface::removeTarget(Target* target) {
-    lang::Ptr<Target>* held = findHeld(m_targets, target);
+    lang::Ptr<Target>* held = findHeldIn(m_targets, target);
     if (held == nullptr)
         return;
     const lang::Ptr<Target> leaving = target;
@@ -198,9 +198,9 @@ void Interface::removeTarget(Target* target) {
         target->apply(APPLY_LEAVE);
         target->stopControl(m_active[i].get());
     }
-    held = findHeld(m_targets, target);
+    held = findHeldIn(m_targets, target);
     if (held)
-        swapRemove(m_targets, held);
+        removeBySwap(m_targets, held);
 }
 
 void Interface::removeAllTargets() {
