@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ecs/animation/TimelineBase.h>
+#include <lang/Identifier.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <string>
@@ -28,6 +29,9 @@ public:
     ~Clip() override;
 
     const std::string& name() const { return m_name; }
+
+    /// The asset type of clips in resource scopes: the identifier of "animation::Clip".
+    static lang::Identifier assetType();
 
     /// Adds `timeline` (held) under `targetName`, making an entry for the name first when there is none. A
     /// second timeline of one usage for one target logs an ERROR and is not added.

@@ -6,6 +6,11 @@ namespace ecs::animation {
 
 Clip::~Clip() = default;
 
+lang::Identifier Clip::assetType() {
+    static const lang::Identifier type("animation::Clip");
+    return type;
+}
+
 void Clip::addTimeline(const std::string& targetName, TimelineBase* timeline) {
     if (timeline == nullptr)
         return;
