@@ -212,6 +212,7 @@ TEST_F(ParticleEffectComponentTest, NoPathOrNoScopeMeansNoEffect) {
     support::LogCapture log;
     Ptr<ParticleEffect> unscoped;
     ASSERT_NO_THROW(unscoped = attach("data/particles/spark.json"));
+    ASSERT_TRUE(unscoped);
     EXPECT_TRUE(unscoped->state().sprites.empty());
     EXPECT_EQ(unscoped->state().texture, nullptr);
     EXPECT_EQ(unscoped->state().emitters.size(), 2u) << "the file's values still apply";
