@@ -148,7 +148,10 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         const char* name;
         bool created;
     };
-    const std::vector<Type> types{{"ecs::Bundle", true},
+    const std::vector<Type> types{{"ecs::Animation", true},
+                                  {"ecs::AudioListener", true},
+                                  {"ecs::AudioSource", true},
+                                  {"ecs::Bundle", true},
                                   {"ecs::Camera", true},
                                   {"ecs::Clickable", true},
                                   {"ecs::Draggable", true},
@@ -196,7 +199,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
     if (lines != expected) {
         fail("log lines out of order");
     }
-    if (functions.front() != "registerComponentType_implecsBundle" ||
+    if (functions.front() != "registerComponentType_implecsAnimation" ||
         functions.back() != "registerComponentType_implfxParticleEffectSystem") {
         fail("function fields: " + functions.front() + ", " + functions.back());
     }
@@ -209,10 +212,11 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         }
         previous = handle;
     }
-    // The asset managers' types come last: bundles, then sprites.
+    // The asset managers' types come last: bundles, then sprites, then animation clips.
     if (fx::ParticleEffectSystem::TYPE.get().handle() != previous ||
         lang::Identifier("ecs::resource::Bundle").handle() != previous + 1 ||
-        lang::Identifier("game::Sprite").handle() != previous + 2 || later.handle() != previous + 3) {
+        lang::Identifier("game::Sprite").handle() != previous + 2 ||
+        lang::Identifier("animation::Clip").handle() != previous + 3 || later.handle() != previous + 4) {
         fail("type identifiers out of order");
     }
     std::fprintf(stderr, "registered in order\n");

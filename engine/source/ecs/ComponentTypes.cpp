@@ -1,6 +1,8 @@
 #include "ComponentTypes.h"
 
 #include <ecs/AnimationSystem.h>
+#include <ecs/AudioListener.h>
+#include <ecs/AudioSource.h>
 #include <ecs/AudioSystem.h>
 #include <ecs/Bundle.h>
 #include <ecs/BundleSystem.h>
@@ -22,6 +24,7 @@
 #include <ecs/Tag.h>
 #include <ecs/TagSystem.h>
 #include <ecs/Transform.h>
+#include <ecs/animation/Animation.h>
 #include <ecs/input/Clickable.h>
 #include <ecs/input/Draggable.h>
 #include <ecs/input/ImageButton.h>
@@ -49,6 +52,9 @@ host::ComponentFactory& componentFactory() {
 
 void registerComponentTypes() {
     host::ComponentFactory& factory = componentFactory();
+    registerComponentType<Animation>(factory);
+    registerComponentType<AudioListener>(factory);
+    registerComponentType<AudioSource>(factory);
     registerComponentType<Bundle>(factory);
     registerComponentType<Camera>(factory);
     registerComponentType<Clickable>(factory);

@@ -7,6 +7,8 @@
 #include <ecs/Camera.h>
 #include <ecs/Layout.h>
 #include <ecs/Lua.h>
+#include <ecs/animation/AnimationManager.h>
+#include <ecs/animation/Clip.h>
 #include <ecs/resource/AssetManagers.h>
 #include <ecs/resource/Bundle.h>
 #include <ecs/resource/BundleManager.h>
@@ -32,6 +34,9 @@ void registerLibrary() {
         });
         resource::detail::registerAssetManagerCreator(game::Sprite::assetType(), [] {
             return lang::Ptr<resource::Manager>(new resource::SpriteManager);
+        });
+        resource::detail::registerAssetManagerCreator(animation::Clip::assetType(), [] {
+            return lang::Ptr<resource::Manager>(new animation::AnimationManager);
         });
         return true;
     }();
