@@ -10,6 +10,9 @@ namespace editor::detail {
 /// "ecs::Clickable", "ecs::Layer" and "ecs::Bundle". Each gets its name, short name, parents, and its
 /// allocate, free and print operations where it has them.
 ///
+/// A type takes its id (editor::typeID) when it is first asked for, which may be as the parent of another:
+/// "lang::Identifier" and "math::Transform" take theirs right after their property types.
+///
 /// The registry calls it before its first use. It runs once, whoever calls it first, from any thread.
 void registerLibrary();
 
