@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <editor/Manager.h>
+#include <editor/PropertyInstanceMemoryTest.h>
 #include <editor/Table.h>
 #include <editor/TypeRegistry.h>
 #include <gmock/gmock.h>
@@ -55,7 +56,7 @@ TEST(ManagerTest, ThePlaceholderIsNeverHandedOutOrReleased) {
 class StandardErrorLog : public lang::log::Listener {
 public:
     void onLogEvent(const lang::log::Event& event) override {
-        if (event.tag == "editor")
+        if (event.tag == "editor" || event.tag == "PropertyInstance memory test")
             std::fprintf(stderr, "%s\n", event.message.c_str());
     }
 };
@@ -73,6 +74,18 @@ editor::Table* g_leakedTable = nullptr;
     editor::Table released("other");
     released.manage(5);
     released.release();
+    hack::PropertyInstanceMemoryTest::instance().add(&released, "other.gone");
+    hack::PropertyInstanceMemoryTest::instance().remove(&released);
+    std::exit(0);
+}
+
+/// Two property instances are never destroyed.
+[[noreturn]] void leaveTwoPropertyInstancesAndExit() {
+    lang::log::addListener(new StandardErrorLog);
+    static const int instances[2] = {};
+    hack::PropertyInstanceMemoryTest::instance().add(&instances[1], "db.b.x");
+    hack::PropertyInstanceMemoryTest::instance().add(&instances[0], "db.a.x");
+    std::fprintf(stderr, "first %p\n", static_cast<const void*>(&instances[0]));
     std::exit(0);
 }
 
@@ -89,8 +102,25 @@ TEST(ManagerDeathTest, AnUnreleasedValueIsReportedOnceAtExit) {
                 testing::AllOf(testing::ContainsRegex("editor::manager unreleased instance\\[[0-9]+\\] for data "
                                                       "0x[0-9a-f]+, with 1 references remaining\\. Owner 'kept\\.value'\\."),
                                testing::Truly([](const std::string& output) {
-                                   return countOf(output, "unreleased instance") == 1;
+                                   return countOf(output, "unreleased instance") == 1 &&
+                                          countOf(output, "Unrelease") == 0;
                                })));
+}
+
+TEST(ManagerDeathTest, PropertyInstancesLeftAtExitAreReportedInAddressOrder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(leaveTwoPropertyInstancesAndExit(), testing::ExitedWithCode(0),
+                testing::Truly([](const std::string& output) {
+                    const std::size_t first = output.find("first ");
+                    const std::size_t end = output.find('\n', first);
+                    if (first == std::string::npos || end == std::string::npos)
+                        return false;
+                    const std::string address = output.substr(first + 6, end - first - 6);
+                    const std::size_t count = output.find("Unrelease allocations detected (2)\n");
+                    const std::size_t lowest = output.find("Unreleased allocation " + address + "\n");
+                    return count != std::string::npos && lowest != std::string::npos && count < lowest &&
+                           countOf(output, "Unreleased allocation ") == 2;
+                }));
 }
 
 } // namespace
