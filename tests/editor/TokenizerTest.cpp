@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizerCase{"0xg", true, {{INTEGER, "", 0, 0, 0}, {WORD, "g", 0, 0, 0}}},
         TokenizerCase{"007", true, {{INTEGER, "", 7, 7, 0}}},
         TokenizerCase{"0", true, {{INTEGER, "", 0, 0, 0}}},
-        TokenizerCase{"2.", false, {{ERROR, "<invalid float value>", 2, 2, 0}}},
+        TokenizerCase{"1.", false, {{ERROR, "<invalid float value>", 1, 1, 0}}},
         TokenizerCase{"1. 5", true, {{FLOAT, "", 1, 1, 0}, {INTEGER, "", 5, 5, 0}}},
         TokenizerCase{"0x", false, {{ERROR, "<invalid hex value>", 0, 0, 0}}},
         TokenizerCase{"-3", false, {{ERROR, "<unexpected character>", 0, 0, 0}}},
