@@ -1,5 +1,6 @@
 #include <editor/Path.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct PathCase {
     /// Where reading stopped: Path::END at the end of the text.
     unsigned long position;
 };
+
+/// Shows the case as its text in test output.
+void PrintTo(const PathCase& example, std::ostream* out) {
+    *out << '"' << example.text << '"';
+}
 
 class PathTableTest : public testing::TestWithParam<PathCase> {};
 

@@ -1,6 +1,7 @@
 #include <climits>
 #include <editor/detail/Tokenizer.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <lang/log/Event.h>
 #include <string>
 #include <support/LogCapture.h>
@@ -25,6 +26,11 @@ struct TokenizerCase {
     bool parsed;
     std::vector<ExpectedToken> tokens;
 };
+
+/// Shows the case as its text in test output.
+void PrintTo(const TokenizerCase& example, std::ostream* out) {
+    *out << '"' << example.line << '"';
+}
 
 class TokenizerTableTest : public testing::TestWithParam<TokenizerCase> {};
 
