@@ -8,6 +8,7 @@
 #include <editor/Path.h>
 #include <editor/Table.h>
 #include <editor/detail/Tokenizer.h>
+#include <lang/Exception.h>
 #include <string>
 
 namespace {
@@ -48,6 +49,10 @@ void checkPath(const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);
     checkTokens(line);
-    checkPath(line);
+    try {
+        checkPath(line);
+    } catch (const lang::Exception&) {
+        // the identifier table is full
+    }
     return 0;
 }
