@@ -8,8 +8,9 @@
 ///
 /// The first use of the registry registers the editor's own types in their fixed order ("editor::Table",
 /// "bool", "int", "float", "char", "std::string", "math::float2", the property types, "lang::Identifier",
-/// "math::Transform", then the scene types), so their ids do not depend on which code asks first. Further
-/// types join on their first editor::typeID. Entries are never removed and never move.
+/// "math::Transform", then the scene types), so their ids do not depend on which code asks first. A type
+/// takes its id when first asked for, possibly as another's parent, and further types join on their first
+/// editor::typeID. Entries are never removed and never move.
 ///
 /// ```
 /// editor::TypeID sprite = editor::findType(lang::Identifier("sprite"));
