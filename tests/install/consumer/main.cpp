@@ -1,10 +1,11 @@
 // Proves that an installed engine is usable from another project: it interns a
-// name, formats a message, composes two transforms, compiles a built-in
-// effect read from the installed shader folder and percent-encodes a form with
-// the cloud client.
+// name, formats a message, composes two transforms, finds a scene type in the
+// editor's registry, compiles a built-in effect read from the installed shader
+// folder and percent-encodes a form with the cloud client.
 #include <cloud/FormData.h>
 #include <cmath>
 #include <cstdio>
+#include <editor/TypeRegistry.h>
 #include <exception>
 #include <gr/Context.h>
 #include <gr/gles2/GL_Context.h>
@@ -48,6 +49,11 @@ int main() {
 
     if (text != "consumer ff" || std::fabs(moved.x - (5 * std::cos(0.5f) - 7 * std::sin(0.5f))) > 1e-4f) {
         std::fprintf(stderr, "unexpected result: %s (%g, %g)\n", text.c_str(), moved.x, moved.y);
+        return 1;
+    }
+    const std::string sprite = editor::typeName(editor::findType(lang::Identifier("sprite"))).text();
+    if (sprite != "ecs::Sprite") {
+        std::fprintf(stderr, "the editor found %s for sprite\n", sprite.c_str());
         return 1;
     }
     if (!drawWithTheInstalledShaders()) {

@@ -1,0 +1,140 @@
+#include "Registration.h"
+
+#include "Printers.h"
+
+#include <ecs/Bundle.h>
+#include <ecs/Camera.h>
+#include <ecs/Component.h>
+#include <ecs/Entity.h>
+#include <ecs/EntityEvent.h>
+#include <ecs/Layer.h>
+#include <ecs/Renderable.h>
+#include <ecs/ResourceScope.h>
+#include <ecs/Sprite.h>
+#include <ecs/Tag.h>
+#include <ecs/Transform.h>
+#include <ecs/input/Clickable.h>
+#include <editor/Table.h>
+#include <editor/TypeRegistry.h>
+#include <lang/Identifier.h>
+#include <lang/Property.h>
+#include <lang/PropertyBase.h>
+#include <math/Transform.h>
+#include <math/float2.h>
+#include <type_traits>
+#include <string>
+
+namespace editor::detail {
+namespace {
+
+thread_local bool t_registering = false;
+
+/// A new default value of T on the heap.
+template <class T>
+unsigned long* allocateValue() {
+    return reinterpret_cast<unsigned long*>(new T());
+}
+
+/// Deletes a value made by allocateValue<T>; null is ignored.
+template <class T>
+void freeValue(unsigned long* data) {
+    delete reinterpret_cast<T*>(data);
+}
+
+/// Leaves the value alone: entities and components belong to the scene, not to the editor.
+void doNothing(unsigned long* /*data*/) {}
+
+/// Names the entry of T and returns it.
+template <class T>
+TypeInfo& registerType(const char* name) {
+    TypeInfo& info = typeInfo(typeID<T>());
+    info.name = lang::Identifier(name);
+    return info;
+}
+
+/// A value type that the editor allocates and frees itself, printed by `print`.
+template <class T>
+void registerValueType(const char* name, TypeInfo::Print print) {
+    TypeInfo& info = registerType<T>(name);
+    info.allocate = &allocateValue<T>;
+    info.free = &freeValue<T>;
+    info.print = print;
+}
+
+/// A property type: its value type and lang::PropertyBase are its parents.
+template <class T>
+void registerPropertyType(const char* name) {
+    TypeInfo& info = registerType<lang::Property<T>>(name);
+    info.parents = {typeID<T>(), typeID<lang::PropertyBase>()};
+}
+
+/// A scene type whose values the editor refers to but never frees.
+template <class T>
+TypeInfo& registerSceneType(const char* name, const char* shortName) {
+    TypeInfo& info = registerType<T>(name);
+    info.shortName = lang::Identifier(shortName);
+    info.free = &doNothing;
+    return info;
+}
+
+/// A scene component type with the parent `Parent`; `allocate` tells whether it can be made by type.
+template <class T, class Parent>
+void registerComponentType(const char* name, const char* shortName) {
+    TypeInfo& info = registerSceneType<T>(name, shortName);
+    info.parents = {typeID<Parent>()};
+    if constexpr (!std::is_abstract_v<T>)
+        info.allocate = &allocateValue<T>;
+}
+
+void registerTypes() {
+    registerType<Table>("editor::Table").print = &hack::onPrintTable;
+    registerValueType<bool>("bool", &hack::onPrintBool);
+    registerValueType<int>("int", &hack::onPrint<int>);
+    registerValueType<float>("float", &hack::onPrint<float>);
+    registerValueType<char>("char", &hack::onPrintChar);
+    registerValueType<std::string>("std::string", &hack::onPrint<std::string>);
+    registerValueType<math::float2>("math::float2", &hack::onPrintFloat2);
+    registerType<lang::PropertyBase>("lang::PropertyBase");
+    registerPropertyType<bool>("lang::Property<bool>");
+    registerPropertyType<int>("lang::Property<int>");
+    registerPropertyType<float>("lang::Property<float>");
+    registerPropertyType<std::string>("lang::Property<std::string>");
+    registerPropertyType<lang::Identifier>("lang::Property<lang::Identifier>");
+    registerPropertyType<math::Transform>("lang::Property<math::Transform>");
+    registerPropertyType<math::float2>("lang::Property<math::float2>");
+    registerValueType<lang::Identifier>("lang::Identifier", &hack::onPrintIdentifier);
+    registerValueType<math::Transform>("math::Transform", TypeInfo::Print());
+
+    TypeInfo& entity = registerSceneType<ecs::Entity>("ecs::Entity", "entity");
+    entity.allocate = &allocateValue<ecs::Entity>;
+    TypeInfo& component = registerSceneType<ecs::Component>("ecs::Component", "component");
+    component.allocate = &allocateValue<ecs::Component>;
+    registerComponentType<ecs::ResourceScope, ecs::Component>("ecs::ResourceScope", "resources");
+    registerComponentType<ecs::Tag, ecs::Component>("ecs::Tag", "tags");
+    registerComponentType<ecs::Renderable, ecs::Component>("ecs::Renderable", "renderable");
+    registerComponentType<ecs::Sprite, ecs::Renderable>("ecs::Sprite", "sprite");
+    registerComponentType<ecs::Transform, ecs::Component>("ecs::Transform", "transform");
+    registerComponentType<ecs::Camera, ecs::Component>("ecs::Camera", "camera");
+    registerComponentType<ecs::EntityEvent, ecs::Component>("ecs::EntityEvent", "Entity event");
+    registerComponentType<ecs::Clickable, ecs::Component>("ecs::Clickable", "Clickable");
+    registerComponentType<ecs::Layer, ecs::Component>("ecs::Layer", "Layer");
+    registerComponentType<ecs::Bundle, ecs::Component>("ecs::Bundle", "Bundle");
+}
+
+} // namespace
+
+void registerLibrary() {
+    static const bool registered = [] {
+        t_registering = true;
+        registerTypes();
+        t_registering = false;
+        return true;
+    }();
+    static_cast<void>(registered);
+}
+
+bool isRegistering() {
+    return t_registering;
+}
+
+} // namespace editor::detail
