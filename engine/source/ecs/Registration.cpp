@@ -2,11 +2,11 @@
 
 #include "ComponentTypes.h"
 
-#include <ecs/Align.h>
 #include <ecs/BoxDimension.h>
 #include <ecs/Camera.h>
 #include <ecs/Layout.h>
 #include <ecs/Lua.h>
+#include <ecs/layout/Align.h>
 #include <ecs/resource/AssetManagers.h>
 #include <ecs/resource/Bundle.h>
 #include <ecs/resource/BundleManager.h>
@@ -27,6 +27,7 @@ void registerLibrary() {
         lang::detail::Registrar<Entity*>::registrar(); // declared by scripts on ecs::Lua
         registerComponentTypes();
         fx::detail::registerTypes();
+        registerLayoutTypes();
         resource::detail::registerAssetManagerCreator(resource::Bundle::assetType(), [] {
             return lang::Ptr<resource::Manager>(new resource::BundleManager);
         });
