@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ecs/Layout.h>
 #include <ecs/TypeIdentifier.h>
 #include <lang/Property.h>
