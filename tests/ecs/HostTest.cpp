@@ -5,6 +5,7 @@
 #include <ecs/EntityEvent.h>
 #include <ecs/Tag.h>
 #include <ecs/Transform.h>
+#include <ecs/layout/CanvasLayout.h>
 #include <fx/ParticleEffectSystem.h>
 #include <lang/WeakPtr.h>
 #include <support/JSONText.h>
@@ -181,7 +182,14 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
                                   {"ecs::StateMachineSystem", true},
                                   {"ecs::TagSystem", true},
                                   {"fx::ParticleEffect", true},
-                                  {"fx::ParticleEffectSystem", true}};
+                                  {"fx::ParticleEffectSystem", true},
+                                  {"ecs::Layout", true},
+                                  {"ecs::Align", true},
+                                  {"ecs::PaddingLayout", true},
+                                  {"ecs::PivotLayout", true},
+                                  {"ecs::StackLayout", true},
+                                  {"ecs::Grid", true},
+                                  {"ecs::CanvasLayout", true}};
     Journal lines;
     Journal functions;
     for (std::size_t i = 0; i < log.records.size(); ++i) {
@@ -200,7 +208,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         fail("log lines out of order");
     }
     if (functions.front() != "registerComponentType_implecsAnimation" ||
-        functions.back() != "registerComponentType_implfxParticleEffectSystem") {
+        functions.back() != "registerComponentType_implecsCanvasLayout") {
         fail("function fields: " + functions.front() + ", " + functions.back());
     }
     const lang::Identifier later("test::InternedAfterTheLibrary");
@@ -213,7 +221,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
         previous = handle;
     }
     // The asset managers' types come last: bundles, then sprites, then animation clips.
-    if (fx::ParticleEffectSystem::TYPE.get().handle() != previous ||
+    if (ecs::CanvasLayout::TYPE.get().handle() != previous ||
         lang::Identifier("ecs::resource::Bundle").handle() != previous + 1 ||
         lang::Identifier("game::Sprite").handle() != previous + 2 ||
         lang::Identifier("animation::Clip").handle() != previous + 3 || later.handle() != previous + 4) {

@@ -206,8 +206,8 @@ TEST_F(LayoutSystemTest, TreesFollowTheEntitiesThatCarryLayouts) {
     EXPECT_EQ(root.children[1]->parent, &root);
     EXPECT_EQ(root.children[2]->entity()->name(), "b");
     EXPECT_EQ(m_layouts->roots()[1]->entity()->name(), "stray") << "nothing above it has a layout";
-    EXPECT_EQ(journal(), (Journal{"add page: label", "add stray:", "measure page", "arrange page", "measure stray",
-                                  "arrange stray"}));
+    EXPECT_EQ(journal(), (Journal{"add page: label", "add stray:", "measure page", "arrange page",
+                                  "measure stray", "arrange stray"}));
 }
 
 TEST_F(LayoutSystemTest, LayoutsJoiningAndLeavingInOneFrameRebuildTheTreesOnce) {
@@ -234,13 +234,13 @@ TEST_F(LayoutSystemTest, LayoutsJoiningAndLeavingInOneFrameRebuildTheTreesOnce) 
                                   "measure third", "arrange third"}));
     journal().clear();
     pass();
-    EXPECT_EQ(journal(), (Journal{"measure second", "arrange second", "measure third", "arrange third"}))
-        << "nothing changed: no rebuild";
+    EXPECT_TRUE(journal().empty()) << "nothing changed: no rebuild, and the roots' caches hold";
 }
 
 TEST_F(LayoutSystemTest, AComponentThatIsNotALayoutIsRefusedAndItsLeavingChangesNothing) {
     const Ptr<Entity> page = new Entity("page");
-    page->addComponent(new FakeLayout);
+    auto* layout = new FakeLayout;
+    page->addComponent(layout);
     attach(page.get());
     pass();
     ASSERT_EQ(m_layouts->roots().size(), 1u);
@@ -259,8 +259,9 @@ TEST_F(LayoutSystemTest, AComponentThatIsNotALayoutIsRefusedAndItsLeavingChanges
     EXPECT_EQ(journal(), (Journal{"stop other", "detach other"}))
         << "nothing withdrawn from the input system";
     journal().clear();
+    layout->invalidate();
     pass();
-    EXPECT_EQ(journal(), (Journal{"measure page", "arrange page"}));
+    EXPECT_EQ(journal(), (Journal{"measure page", "arrange page"})) << "the same tree, laid out again";
 }
 
 TEST_F(LayoutSystemTest, RemovingTheLastLayoutLeavesNoTrees) {

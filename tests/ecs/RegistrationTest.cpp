@@ -1,4 +1,4 @@
-#include <ecs/Align.h>
+#include <ecs/layout/Align.h>
 #include <ecs/BoxDimension.h>
 #include <ecs/Camera.h>
 #include <ecs/Layout.h>

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <ecs/BoxDimension.h>
 #include <ecs/Component.h>
 #include <ecs/Node.h>
 #include <ecs/TypeIdentifier.h>
@@ -8,25 +11,46 @@
 #include <lang/Property.h>
 #include <lang/PropertyObject.h>
 #include <lang/PropertyType.h>
+#include <limits>
+#include <math/OBB2D.h>
 #include <math/float2.h>
 #include <math/rect.h>
+#include <optional>
 #include <util/JSON.h>
 #include <util/JSONAccessors.h>
 
 namespace ecs {
 
-/// The base of the layout components, which size and place the entities of a page.
+class LayoutSystem;
+
+/// The base of the layout components, which size and place the entities of a page, and itself the plain
+/// layout: it sizes its entity from the drawable on the same entity (ecs::LayoutSystem::LAYOUT_MEASURE) or,
+/// failing that, from its first child layout, and lays that child out at its own origin.
 ///
 /// Layouts form trees that follow the entity tree; ecs::LayoutSystem collects them and, once per frame,
 /// measures and then arranges every tree from its root. Sizes and positions are in design units (see
-/// ecs::LayoutSystem::scaling).
+/// ecs::LayoutSystem::scaling); entity translations are screen pixels. A variant replaces only the two
+/// steps measureImpl and arrangeImpl; the unit conversion, the caches and the placing of the entity are
+/// common to all.
 ///
-/// A layout joins "ecs::LayoutSystem" and "ecs::InputSystem" while attached. Property "scalemode"
-/// (ecs::Layout::ScaleMode, default width): what its design units are scaled by.
+/// Caches. measure keeps, per offer, the size it found (a few entries, the least recently used one making
+/// room); arrange does nothing when the rectangle and the scaling are those of last time. invalidate forgets
+/// both here and in every layout above, through entities without a layout, up to the root, so that a frame
+/// in which nothing changed costs a root one lookup and one comparison. A variant that keeps results of
+/// measureImpl for arrangeImpl keeps them per cache entry (measureSlot), so that arrange always works with
+/// the measurement of the latest measure, whether it ran measureImpl or hit the cache.
 ///
-/// So far it declares what the layout system relies on: a variant supplies the two steps measureImpl and
-/// arrangeImpl, which measure and arrange hand straight to; the units conversion, the caches and the
-/// placing of the entity join them in this class.
+/// Properties: "debugframe" (bool, default false, stored only); "width" and "height" (ecs::BoxDimension,
+/// default auto): a fixed size or a percentage of the space offered; "scalemode" (ecs::Layout::ScaleMode,
+/// default width): what the design units are scaled by. Changing "width", "height" or "scalemode"
+/// invalidates the layout. Joins "ecs::LayoutSystem" and "ecs::InputSystem" while attached; created by name
+/// as "ecs::Layout".
+///
+/// ```
+/// lang::Ptr<ecs::Layout> box = new ecs::Layout;
+/// box->setWidth(ecs::BoxDimension(120, ecs::BoxDimension::Mode::NUMBER));
+/// entity->addComponent(box.get());
+/// ```
 class Layout : public Component {
     ZELMAR_PROPERTY_TABLE(ecs::Component)
 public:
@@ -39,35 +63,115 @@ public:
 
     static inline const TypeIdentifier TYPE{"ecs::Layout"};
 
+    /// An unbounded length: the largest finite float.
+    static constexpr float LAYOUT_INFINITY = std::numeric_limits<float>::max();
+    /// The offer that asks for the smallest size: (0, 0).
+    static constexpr math::float2 LAYOUT_MIN{0.0f, 0.0f};
+    /// The offer that asks for the unbounded size.
+    static constexpr math::float2 LAYOUT_MAX{LAYOUT_INFINITY, LAYOUT_INFINITY};
+    /// How many offers measure remembers between invalidations.
+    static constexpr std::size_t MEASURE_CACHE_SIZE = 4;
+
     Layout();
     ~Layout() override;
 
     lang::Identifier type() const override { return TYPE; }
 
+    /// Remembers the host's ecs::LayoutSystem and invalidates the layout; without one, logs the ERROR "No
+    /// LayoutSystem present!" under the tag "Layout" (the layout then only clears its own caches).
+    void onAttach() override;
+    /// Forgets the layout system.
+    void onDetach() override;
+
+    bool debugFrame() const { return m_debugFrame.get(); }
+    void setDebugFrame(bool on) { m_debugFrame.set(on); }
+    const BoxDimension& width() const { return m_width.get(); }
+    void setWidth(const BoxDimension& width) { m_width.set(width); }
+    const BoxDimension& height() const { return m_height.get(); }
+    void setHeight(const BoxDimension& height) { m_height.set(height); }
     ScaleMode scaleMode() const { return m_scaleMode.get(); }
     void setScaleMode(ScaleMode mode) { m_scaleMode.set(mode); }
 
     /// The size this layout wants when `available` is offered, for the subtree of `node` (whose component
-    /// is this layout).
+    /// is this layout), both in the parent layout's design units (the layout's own for a root). A
+    /// percentage "width" or "height" reduces the offer before measureImpl sees it.
     math::float2 measure(const math::float2& available, Node<Layout>& node);
-    /// Lays out the subtree of `node` in `rect`: the layout is placed at its position and given its size.
-    /// @return the size taken.
+    /// Lays out the subtree of `node` in `rect` (parent's units): the entity is placed at rect's position
+    /// and the subtree laid out within its size. Nothing happens, not even the drawables' LAYOUT_ARRANGE,
+    /// when rect and the scaling equal those of the last arrange since the last invalidate.
+    /// @return the size taken, in the parent's units.
     math::float2 arrange(const math::rect& rect, Node<Layout>& node);
-    /// The position at which the layout was last arranged; (0, 0) before the first arrange.
-    math::float2 basePosition() const { return m_basePosition; }
-    /// Forgets what was measured here and in the layouts above: while joined to the layout system, the
-    /// layout of the parent entity, if any, is invalidated in turn (ecs::LayoutSystem::invalidate).
+    /// Forgets what was measured and arranged here and in every layout above, through entities without a
+    /// layout, up to the root; the next pass lays that chain out again.
     void invalidate();
 
+    /// The position the layout was last placed at, in its own design units; it follows later moves of
+    /// the entity (an animation of a root moves where the root is laid out).
+    math::float2 basePosition() const;
+    /// `p` in screen pixels: divided by the layout's scaling.
+    math::float2 screenFromDesign(const math::float2& p) const;
+    /// The size the last arrangeImpl took, in own design units.
+    const math::float2& arrangedSize() const { return m_arrangedSize; }
+
+    /// The answer to ecs::InputSystem::GET_INPUT_OBB2D: the visible box of the entity's drawable, else of
+    /// its first child entity's, else the box of the arranged rectangle in world space. Always sets `found`.
+    void getInputBounds(math::OBB2D* box, bool* found);
+
 protected:
-    /// The desired size for `available`.
-    virtual math::float2 measureImpl(const math::float2& available, Node<Layout>& node) = 0;
-    /// Places the children within `size`. @return the size taken.
-    virtual math::float2 arrangeImpl(const math::float2& size, Node<Layout>& node) = 0;
+    /// The desired size for `available` (own units, any percentage already applied). The plain layout's:
+    /// its drawable's natural size, overridden by a fixed "width" or "height"; without a drawable its
+    /// first child's size.
+    virtual math::float2 measureImpl(const math::float2& available, Node<Layout>& node);
+    /// Places the children within `size` (own units). @return the size taken. The plain layout's: as
+    /// measureImpl, percentages taken of `size`, and its first child arranged at its origin.
+    virtual math::float2 arrangeImpl(const math::float2& size, Node<Layout>& node);
+
+    /// The cache entry of the latest measure, 0 to MEASURE_CACHE_SIZE - 1: measureImpl runs with it set to
+    /// the entry its result will fill, and arrangeImpl finds there the entry the latest measure returned.
+    std::size_t measureSlot() const { return m_slot; }
+    /// The host's layout system while attached to a host that has one, else null.
+    LayoutSystem* layoutSystem() const { return m_system; }
+    /// The design units per screen pixel of this layout (ecs::LayoutSystem::scaling).
+    float scaling() const;
+    /// The change handler of the properties whose change calls for a new layout pass.
+    template <class T>
+    void invalidateOnChange(lang::Property<T>&, const T&) {
+        invalidate();
+    }
+
+    /// `size` with the fixed dimensions applied: a number gives its value; a percentage `reference` ×
+    /// value / 100, or `reference` itself when `percentApplied` (the offer measure hands on is already
+    /// reduced); auto leaves the axis.
+    math::float2 fixedSize(math::float2 size, const math::float2& reference, bool percentApplied) const;
 
 private:
+    struct MeasureEntry {
+        math::float2 available;
+        math::float2 measured;
+        std::uint64_t lastUse = 0;
+        bool used = false;
+    };
+
+    /// Own design units to the parent's: scaling(parent) / scaling(this); 1 for a root.
+    float parentFactor(const Node<Layout>& node) const;
+    /// The plain layout's own size before its child: `start` with the fixed dimensions, replaced by the
+    /// drawable's natural size (or LAYOUT_MIN without one), with the fixed dimensions again.
+    math::float2 contentSize(const math::float2& start, bool percentApplied, bool& measured);
+    void clearCaches();
+
+    lang::Property<bool> m_debugFrame;
+    lang::Property<BoxDimension> m_width;
+    lang::Property<BoxDimension> m_height;
     lang::Property<ScaleMode> m_scaleMode;
-    math::float2 m_basePosition;
+
+    LayoutSystem* m_system = nullptr;
+    std::array<MeasureEntry, MEASURE_CACHE_SIZE> m_cache{};
+    std::uint64_t m_clock = 0;
+    std::size_t m_slot = 0;
+    std::optional<math::rect> m_lastRect;
+    std::optional<float> m_lastScaling;
+    math::float2 m_arrangedSize;
+    math::float2 m_arrangeOffset;
 };
 
 } // namespace ecs

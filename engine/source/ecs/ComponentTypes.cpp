@@ -12,6 +12,7 @@
 #include <ecs/InputSystem.h>
 #include <ecs/Layer.h>
 #include <ecs/LayerSystem.h>
+#include <ecs/Layout.h>
 #include <ecs/LayoutSystem.h>
 #include <ecs/Lua.h>
 #include <ecs/LuaSystem.h>
@@ -32,6 +33,12 @@
 #include <ecs/input/OBB2D.h>
 #include <ecs/input/ScaleButton.h>
 #include <ecs/input/Scrollable.h>
+#include <ecs/layout/Align.h>
+#include <ecs/layout/CanvasLayout.h>
+#include <ecs/layout/Grid.h>
+#include <ecs/layout/PaddingLayout.h>
+#include <ecs/layout/PivotLayout.h>
+#include <ecs/layout/StackLayout.h>
 
 namespace ecs::detail {
 namespace {
@@ -84,6 +91,17 @@ void registerComponentTypes() {
     registerComponentType<ResourceSystem>(factory);
     registerComponentType<StateMachineSystem>(factory);
     registerComponentType<TagSystem>(factory);
+}
+
+void registerLayoutTypes() {
+    host::ComponentFactory& factory = componentFactory();
+    registerComponentType<Layout>(factory);
+    registerComponentType<Align>(factory);
+    registerComponentType<PaddingLayout>(factory);
+    registerComponentType<PivotLayout>(factory);
+    registerComponentType<StackLayout>(factory);
+    registerComponentType<Grid>(factory);
+    registerComponentType<CanvasLayout>(factory);
 }
 
 } // namespace ecs::detail

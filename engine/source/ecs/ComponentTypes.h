@@ -17,6 +17,11 @@ namespace ecs::detail {
 /// components by name, then the handler component, then the systems by name.
 void registerComponentTypes();
 
+/// Registers the layout components after every other type, in this order: ecs::Layout, ecs::Align,
+/// ecs::PaddingLayout, ecs::PivotLayout, ecs::StackLayout, ecs::Grid, ecs::CanvasLayout. Only
+/// ecs::detail::registerLibrary calls it, once per process.
+void registerLayoutTypes();
+
 /// The component factory itself, without registration; for the registration and the host.
 host::ComponentFactory& componentFactory();
 

@@ -1,34 +1,236 @@
+#include <ecs/Entity.h>
+#include <ecs/GraphicsSystem.h>
+#include <ecs/Host.h>
 #include <ecs/InputSystem.h>
 #include <ecs/Layout.h>
 #include <ecs/LayoutSystem.h>
 #include <lang/Log.h>
+#include <math/Transform.h>
+#include <math/float2x3.h>
 
 namespace ecs {
+namespace {
+
+/// The 2D part of `world` followed by a translation to `centre`.
+math::float2x3 layoutFrameAround(const math::Transform& world, const math::float2& centre) {
+    math::float2x3 frame;
+    for (int row = 0; row < 2; ++row) {
+        frame(row, 0) = world.matrix(row, 0);
+        frame(row, 1) = world.matrix(row, 1);
+        frame(row, 2) =
+            world.matrix(row, 3) + world.matrix(row, 0) * centre.x + world.matrix(row, 1) * centre.y;
+    }
+    return frame;
+}
+
+/// `available` reduced by a percentage dimension: available × p / 100.
+float reducedOffer(float available, const BoxDimension& dimension) {
+    if (dimension.mode != BoxDimension::Mode::PERCENTAGE) {
+        return available;
+    }
+    const auto percent = static_cast<float>(dimension.value);
+    return available - available * (1.0f + percent * -0.01f);
+}
+
+/// `current` with the fixed dimension applied along one axis.
+float fixedLength(float current, float reference, const BoxDimension& dimension, bool percentApplied) {
+    switch (dimension.mode) {
+    case BoxDimension::Mode::NUMBER:
+        return static_cast<float>(dimension.value);
+    case BoxDimension::Mode::PERCENTAGE:
+        return percentApplied ? reference : reference * static_cast<float>(dimension.value) * 0.01f;
+    default:
+        return current;
+    }
+}
+
+} // namespace
 
 Layout::Layout() {
-    registerProperty("scalemode", m_scaleMode);
+    const auto invalidateDimension =
+        lang::Property<BoxDimension>::Handler(this, &Layout::invalidateOnChange<BoxDimension>);
+    registerProperty("debugframe", m_debugFrame);
+    registerProperty("width", m_width, BoxDimension(), invalidateDimension);
+    registerProperty("height", m_height, BoxDimension(), invalidateDimension);
+    registerProperty("scalemode", m_scaleMode, ScaleMode::WIDTH,
+                     lang::Property<ScaleMode>::Handler(this, &Layout::invalidateOnChange<ScaleMode>));
     registerToSystem(LayoutSystem::TYPE);
     registerToSystem(InputSystem::TYPE);
+    registerHandler(InputSystem::GET_INPUT_OBB2D, {this, &Layout::getInputBounds});
+    registerHandler(LayoutSystem::INVALIDATE, {this, &Layout::invalidate});
 }
 
 Layout::~Layout() = default;
 
+void Layout::onAttach() {
+    m_system = dynamic_cast<LayoutSystem*>(host::getSystem(LayoutSystem::TYPE));
+    if (!m_system) {
+        lang::log::log("Layout", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "No LayoutSystem present!");
+    }
+    invalidate();
+}
+
+void Layout::onDetach() {
+    m_system = nullptr;
+}
+
+float Layout::scaling() const {
+    return LayoutSystem::scaling(this);
+}
+
+float Layout::parentFactor(const Node<Layout>& node) const {
+    if (!node.parent || !node.parent->component) {
+        return 1.0f;
+    }
+    return LayoutSystem::scaling(node.parent->component) / scaling();
+}
+
 math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) {
-    return measureImpl(available, node);
+    const float k = parentFactor(node);
+    const math::float2 offer(available.x / k, available.y / k);
+
+    for (std::size_t i = 0; i < m_cache.size(); ++i) {
+        MeasureEntry& entry = m_cache[i];
+        if (entry.used && entry.available == offer) {
+            entry.lastUse = ++m_clock;
+            m_slot = i;
+            return entry.measured * k;
+        }
+    }
+
+    // The entry that makes room: a free one, else the least recently used.
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < m_cache.size(); ++i) {
+        if (!m_cache[i].used) {
+            slot = i;
+            break;
+        }
+        if (m_cache[i].lastUse < m_cache[slot].lastUse) {
+            slot = i;
+        }
+    }
+    m_cache[slot].used = false; // until measureImpl has filled it
+    m_slot = slot;
+    const math::float2 reduced(reducedOffer(offer.x, m_width.get()), reducedOffer(offer.y, m_height.get()));
+    const math::float2 measured = measureImpl(reduced, node);
+    m_cache[slot] = MeasureEntry{offer, measured, ++m_clock, true};
+    m_slot = slot;
+    return measured * k;
 }
 
 math::float2 Layout::arrange(const math::rect& rect, Node<Layout>& node) {
-    m_basePosition = math::float2(rect.x, rect.y);
-    return arrangeImpl(math::float2(rect.width, rect.height), node);
+    const float k = parentFactor(node);
+    const math::rect local(rect.x, rect.y, rect.width / k, rect.height / k);
+    const float s = scaling();
+    if (m_lastRect && *m_lastRect == local && m_lastScaling && *m_lastScaling == s) {
+        return m_arrangedSize * k;
+    }
+    m_lastRect = local;
+    m_lastScaling = s;
+
+    Entity* entity = getEntity();
+    const math::float2 position(local.x / s, local.y / s);
+    if (entity) {
+        entity->setTranslation(position);
+    }
+    m_arrangedSize = arrangeImpl(math::float2(local.width, local.height), node);
+    if (entity) {
+        entity->call(LayoutSystem::LAYOUT_ARRANGE, m_arrangedSize, s);
+        m_arrangeOffset = position - entity->getTransform().getTranslation();
+    }
+    return m_arrangedSize * k;
 }
 
 void Layout::invalidate() {
-    const auto joined = systems().find(LayoutSystem::TYPE);
-    if (joined != systems().end()) {
-        if (auto* system = dynamic_cast<LayoutSystem*>(joined->second)) {
-            system->invalidate(this);
+    if (m_system) {
+        m_system->invalidate(this);
+    }
+    clearCaches();
+}
+
+void Layout::clearCaches() {
+    for (MeasureEntry& entry : m_cache) {
+        entry.used = false;
+    }
+    m_lastRect.reset();
+}
+
+math::float2 Layout::basePosition() const {
+    const Entity* entity = getEntity();
+    const math::float2 translation = entity ? entity->getTransform().getTranslation() : math::float2();
+    return (translation + m_arrangeOffset) * scaling();
+}
+
+math::float2 Layout::screenFromDesign(const math::float2& p) const {
+    return p / scaling();
+}
+
+math::float2 Layout::fixedSize(math::float2 size, const math::float2& reference, bool percentApplied) const {
+    size.x = fixedLength(size.x, reference.x, m_width.get(), percentApplied);
+    size.y = fixedLength(size.y, reference.y, m_height.get(), percentApplied);
+    return size;
+}
+
+math::float2 Layout::contentSize(const math::float2& start, bool percentApplied, bool& measured) {
+    math::float2 size = fixedSize(start, start, percentApplied);
+    measured = false;
+    if (Entity* entity = getEntity()) {
+        entity->call(LayoutSystem::LAYOUT_MEASURE, size, scaling(), measured);
+    }
+    if (!measured) {
+        size = LAYOUT_MIN;
+    }
+    return fixedSize(size, start, percentApplied);
+}
+
+math::float2 Layout::measureImpl(const math::float2& available, Node<Layout>& node) {
+    bool measured = false;
+    const math::float2 size = contentSize(available, true, measured);
+    if (node.children.empty()) {
+        return size;
+    }
+    Node<Layout>& child = *node.children.front();
+    const math::float2 childSize = child.component->measure(size, child);
+    return measured ? size : childSize;
+}
+
+math::float2 Layout::arrangeImpl(const math::float2& available, Node<Layout>& node) {
+    bool measured = false;
+    const math::float2 size = contentSize(available, false, measured);
+    if (node.children.empty()) {
+        return size;
+    }
+    Node<Layout>& child = *node.children.front();
+    const math::float2 childSize = child.component->arrange(math::rect(0, 0, size.x, size.y), child);
+    return measured ? size : childSize;
+}
+
+void Layout::getInputBounds(math::OBB2D* box, bool* found) {
+    *found = true;
+    Entity* entity = getEntity();
+    if (!entity) {
+        return;
+    }
+    bool visible = false;
+    entity->call(GraphicsSystem::GET_VISUAL_OBB2D, box, &visible);
+    if (visible) {
+        return;
+    }
+    if (Entity* child = entity->firstChild()) {
+        child->call(GraphicsSystem::GET_VISUAL_OBB2D, box, &visible);
+        if (visible) {
+            return;
         }
     }
+    const float s = scaling();
+    const math::float2 t = entity->getTransform().getTranslation();
+    const math::float2 centre((t.x * s + m_arrangedSize.x / 2 + m_arrangeOffset.x) / s,
+                              (t.y * s + m_arrangedSize.y / 2 + m_arrangeOffset.y) / s);
+    const math::Transform frame =
+        entity->parent() ? entity->parent()->getWorldTransform() : math::Transform();
+    *box = math::OBB2D(layoutFrameAround(frame, centre),
+                       math::float2(m_arrangedSize.x / 2 / s, m_arrangedSize.y / 2 / s));
 }
 
 } // namespace ecs

@@ -2,13 +2,13 @@
 
 #include "ComponentTypes.h"
 
-#include <ecs/Align.h>
 #include <ecs/BoxDimension.h>
 #include <ecs/Camera.h>
 #include <ecs/Layout.h>
 #include <ecs/Lua.h>
 #include <ecs/animation/AnimationManager.h>
 #include <ecs/animation/Clip.h>
+#include <ecs/layout/Align.h>
 #include <ecs/resource/AssetManagers.h>
 #include <ecs/resource/Bundle.h>
 #include <ecs/resource/BundleManager.h>
@@ -29,6 +29,7 @@ void registerLibrary() {
         lang::detail::Registrar<Entity*>::registrar(); // declared by scripts on ecs::Lua
         registerComponentTypes();
         fx::detail::registerTypes();
+        registerLayoutTypes();
         resource::detail::registerAssetManagerCreator(resource::Bundle::assetType(), [] {
             return lang::Ptr<resource::Manager>(new resource::BundleManager);
         });
