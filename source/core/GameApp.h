@@ -121,8 +121,10 @@ public:
     /// Reads the save file into the saved values, which keep their first values where it has nothing to give.
     /// A missing file is a first start and is not reported. Never throws.
     void loadLocalState();
-    /// Writes the saved values, whole. A failure is logged and leaves the previous file as it was.
-    /// @return whether the file was written.
+    /// Writes the saved values, whole, through a temporary file that replaces the old one only once it is
+    /// complete. A failure is logged at ERROR and leaves the previous file as it was.
+    /// @return false when the new file could not be made or written (a failure of the final replace is
+    ///         logged by the stream, and the previous file stays then too).
     bool saveLocalState();
     /// Adds a newly scanned kart and saves; a kart already scanned changes nothing and writes nothing.
     void addScannedCar(const std::string& kartId);

@@ -142,9 +142,6 @@ public:
     /// The first update builds the first registered screen.
     void update(float dt);
 
-    /// The moves entered so far.
-    const TransitionTable& transitions() const { return m_transitions; }
-
     /// The live screens, root first, the one on top last.
     const std::vector<IState*>& liveStates() const { return m_liveStates; }
 

@@ -153,7 +153,8 @@ TEST_F(CloudSettingsTest, AMissingOneIsNamedWithoutShowingAnyValue) {
 TEST_F(CloudSettingsTest, TheDevelopmentSettingsHoldFakeValues) {
     io::FileInputStream stream(DASHMOOR_SOURCE_DIR "/settings/development.json");
     const util::JSON development = util::toJSON(stream);
-    EXPECT_EQ(development.getString("cloudAddress").rfind("https://", 0), 0u);
+    // Like every development address, the cloud's is a local one.
+    EXPECT_EQ(development.getString("cloudAddress").rfind("http://127.0.0.1:", 0), 0u);
     EXPECT_FALSE(development.getString("cloudClientId").empty());
     const std::string secret = development.getString("cloudClientSecret");
     EXPECT_EQ(secret.size(), 32u);

@@ -1,6 +1,7 @@
 #include "io/RootsFixture.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <core/GameApp.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -191,6 +192,23 @@ TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
             EXPECT_EQ(io::test::readFile(savePath()), damaged.text);
         }
     }
+}
+
+TEST_F(SaveFileTest, AFileThatCannotBeOpenedIsSetAsideSoThatTheNextSaveWorks) {
+    ASSERT_EQ(::mkdir(savePath().c_str(), 0700), 0);
+    support::LogCapture log;
+    GameApp app(nullptr, nullptr);
+    EXPECT_EQ(app.getLastDisplayedResultRaceID(), -1);
+    ASSERT_EQ(filesSetAside().size(), 1u);
+    const std::string moved =
+        "Save file moved to " + appdata(filesSetAside()[0]) + ", since it could not be read: ";
+    const bool warned =
+        std::any_of(log.records.begin(), log.records.end(), [&](const lang::log::Event& record) {
+            return record.priority == lang::log::PRIORITY_WARNING && record.message.rfind(moved, 0) == 0;
+        });
+    EXPECT_TRUE(warned);
+    EXPECT_TRUE(app.saveLocalState());
+    EXPECT_TRUE(io::test::fileExists(savePath()));
 }
 
 TEST_F(SaveFileTest, TheWarningNamesTheMembersThatDidNotRead) {
