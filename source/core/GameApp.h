@@ -76,7 +76,9 @@ public:
     /// The name of the save file in the application-data folder.
     static const std::string SAVE_FILE;
 
-    /// What the cloud identity is built from. Every value comes from the settings, never from code.
+    /// What the cloud identity is built from. Every value comes from the settings, never from code. The
+    /// identity, the analytics session and the ad manager that hang off it are made at start-up, once the
+    /// cloud client is linked in.
     struct CloudSettings {
         std::string address;       ///< "cloudAddress": the cloud services, an absolute https address
         std::string clientId;      ///< "cloudClientId": the word that names this application to them
