@@ -156,14 +156,14 @@ public:
 class CountingChildScreen : public GameStateManager::State<CountingChildScreen> {
 public:
     CountingChildScreen() {
-        page = new ecs::Entity("page");
-        scene->addChild(page.get());
+        lang::Ptr<ecs::Entity> page = new ecs::Entity("page");
+        scene->addChild(page.get()); // the scene owns the page
         m_screenRoot = page.get();
     }
     void update(float) override { ++g_childUpdates; }
+    ecs::Entity* page() const { return m_screenRoot; }
 
-    static inline lang::Ptr<ecs::Entity> scene;
-    lang::Ptr<ecs::Entity> page;
+    static inline ecs::Entity* scene = nullptr;
 };
 
 class OtherScreen : public GameStateManager::State<OtherScreen> {};
@@ -172,7 +172,7 @@ class StandAloneManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_parentUpdates = g_childUpdates = 0;
-        CountingChildScreen::scene = new ecs::Entity("scene");
+        CountingChildScreen::scene = m_scene.get();
         m_states.registerState<CountingParentScreen>();
         m_states.registerState<CountingChildScreen>();
         m_states.registerState<OtherScreen>();
@@ -181,11 +181,10 @@ protected:
         m_states.addTransition<CountingChildScreen, OtherScreen>("LEAVE");
         m_states.update(0);
     }
-    void TearDown() override {
-        setPageDetachListener({});
-        CountingChildScreen::scene = nullptr;
-    }
+    void TearDown() override { setPageDetachListener({}); }
 
+    // The scene outlives the screens, whose pages it owns.
+    lang::Ptr<ecs::Entity> m_scene = new ecs::Entity("scene");
     GameStateManager m_states;
 };
 
@@ -202,8 +201,8 @@ TEST_F(StandAloneManagerTest, ClosingAScreenTakesItsPageOutOfTheScene) {
     setPageDetachListener([&detached] { ++detached; });
     m_states.applyTransition("OPEN");
     m_states.update(0);
-    ecs::Entity* page = Singleton<CountingChildScreen>::m_instance->page.get();
-    ASSERT_EQ(page->parent(), CountingChildScreen::scene.get());
+    ecs::Entity* page = Singleton<CountingChildScreen>::m_instance->page();
+    ASSERT_EQ(page->parent(), m_scene.get());
     lang::Ptr<ecs::Entity> keep = page;
 
     m_states.applyTransition("LEAVE");
