@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
+#include <io/SetAside.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/Mutex.h>
@@ -30,8 +29,6 @@ using Bytes = std::vector<unsigned char>;
 constexpr const char* FILE_NAME = "zelmar.registry";
 constexpr const char* KEY_SETTING = "registryKey";
 constexpr std::size_t KEY_SIZE = 32;
-/// How many names a file set aside may try within one second before the move gives up.
-constexpr int ASIDE_ATTEMPTS = 100;
 
 template <class Buffer>
 void wipe(Buffer& buffer) {
@@ -96,57 +93,10 @@ bool fileIsMissing() {
     return ::lstat(filePath().c_str(), &status) != 0 && errno == ENOENT;
 }
 
-/// The time now in UTC, as "20261214T101530Z".
-std::string timeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    char text[32] = "";
-    if (::gmtime_r(&now, &utc)) {
-        std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    }
-    return text;
-}
-
-/// Renames `from` to `to` unless `to` exists. @return false with errno set when it did not.
-bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return false;
-    }
-    // A file system without that flag: a second link fails as well when the name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        return false;
-    }
-    ::unlink(from.c_str());
-    return true;
-}
-
-/// Moves the registry file out of the way, within its folder, to "zelmar.registry.<time stamp>.unreadable"
-/// (with "-2", "-3"... before ".unreadable" when that name is taken) and makes it readable by its owner only.
-/// No existing file is ever replaced. @return the new path. @throws io::IOException when it cannot be moved.
+/// Moves the registry file out of the way (see io::setAside). @return the new path.
+/// @throws io::IOException when it cannot be moved.
 std::string setFileAside() {
-    const std::string from = filePath();
-    const std::string stamp = timeStamp();
-    for (int attempt = 1;; ++attempt) {
-        const std::string to = from + "." + stamp +
-                               (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".unreadable";
-        if (renameWithoutReplacing(from, to)) {
-            // A link moved aside keeps its target's mode; only the file itself is restricted.
-            const int descriptor = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (descriptor >= 0) {
-                ::fchmod(descriptor, S_IRUSR | S_IWUSR);
-                ::close(descriptor);
-            }
-            return to;
-        }
-        const int error = errno;
-        if (error != EEXIST || attempt == ASIDE_ATTEMPTS) {
-            throw io::IOException(lang::Format("Failed to move {0} to {1} with errno {2} ({3})", from, to,
-                                               error, std::strerror(error)));
-        }
-    }
+    return io::setAside(filePath());
 }
 
 /// All the bytes of the registry file.

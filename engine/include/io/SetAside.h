@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace io {
+
+/// Moves a file that could not be read out of the way, within its folder, so that a fresh file can take its
+/// place while the old one stays for recovery: "<path>.<UTC time as 20261214T101530Z>.unreadable", with
+/// "-2", "-3"... before ".unreadable" when that name is taken. No existing file is ever replaced. The file
+/// moved aside is made readable and writable by its owner only.
+///
+/// ```
+/// const std::string aside = io::setAside(appdata + "save.json"); //
+/// ".../save.json.20261214T101530Z.unreadable"
+/// ```
+///
+/// @return the new path.
+/// @throws io::IOException "Failed to move <from> to <to> with errno <number> (<text>)" when it cannot be
+///         moved, also when too many names of the same second are taken.
+std::string setAside(const std::string& path);
+
+} // namespace io

@@ -1,0 +1,174 @@
+#include "core/GameApp.h"
+
+#include "core/SharedSelectionState.h"
+#include "screens/CarInfoState.h"
+#include "screens/InfoState.h"
+#include "screens/LevelState.h"
+#include "screens/MainForceUpdateState.h"
+#include "screens/MainNetworkErrorState.h"
+#include "screens/MainRaceState.h"
+#include "screens/MainResultsState.h"
+#include "screens/MainState.h"
+#include "screens/MainVoteState.h"
+#include "screens/PromoState.h"
+#include "screens/ResultsState.h"
+#include "screens/ScanState.h"
+#include "screens/SplashState.h"
+
+#include <algorithm>
+#include <ecs/Host.h>
+#include <gr/Context.h>
+#include <lang/System.h>
+#include <util/Settings.h>
+
+#ifndef DASHMOOR_VERSION
+#define DASHMOOR_VERSION "0"
+#endif
+
+namespace {
+
+/// How many kart ids make a full collection.
+constexpr float STARS_PER_KART = 1.0f / 13.0f;
+
+} // namespace
+
+GameApp::CloudSettings GameApp::cloudSettings() {
+    const util::Settings& settings = util::Settings::instance();
+    CloudSettings cloud;
+    cloud.address = settings.getString("cloudAddress");
+    cloud.clientId = settings.getString("clientId");
+    cloud.clientVersion = settings.getString("clientVersion", DASHMOOR_VERSION);
+    cloud.clientSecret = settings.getString("clientSecret");
+    return cloud;
+}
+
+GameApp::GameApp(framework::OSInterface* os, gr::Context* context)
+    : App(os), m_nextStateRequestTime(static_cast<std::int32_t>(lang::System::currentTimeMillis() / 1000)) {
+    Singleton<GameApp>::m_instance = this;
+    if (context) {
+        ecs::host::detail::setContext(context);
+        context->setShaderPath(std::string("data/shaders/") + context->platformString());
+    }
+    loadLocalState();
+    registerScreens();
+    fillContentTables();
+}
+
+GameApp::~GameApp() {
+    // The screens close while the application they reach through Singleton<GameApp> still stands.
+    m_stateManager.reset();
+    m_subscriptions.clear();
+    Singleton<GameApp>::m_instance = nullptr;
+}
+
+void GameApp::update(float dt, gr::Context* context, int flags) {
+    if (flags & FLAG_UPDATE) {
+        m_stateManager->update(dt);
+    }
+    if (m_framesToSkip > 0) {
+        --m_framesToSkip;
+        return;
+    }
+    if ((flags & FLAG_DRAW) && context) {
+        {
+            gr::Context::RenderScene scene(context);
+            context->clear(0xFFFFFFFF, true, true, true);
+        }
+        context->present();
+    }
+}
+
+void GameApp::skipFrames(int count) {
+    m_framesToSkip += count;
+}
+
+void GameApp::registerScreens() {
+    m_stateManager = std::make_unique<GameStateManager>();
+    GameStateManager& states = *m_stateManager;
+
+    states.registerState<SplashState>();
+    states.registerState<SharedSelectionState>();
+    states.registerState<MainState>();
+    states.registerState<MainVoteState>();
+    states.registerState<MainRaceState>();
+    states.registerState<MainResultsState>();
+    states.registerState<MainForceUpdateState>();
+    states.registerState<MainNetworkErrorState>();
+    states.registerState<CarInfoState>();
+    states.registerState<ScanState>();
+    states.registerState<InfoState>();
+    states.registerState<PromoState>();
+    states.registerState<LevelState>();
+    states.registerState<ResultsState>();
+
+    // The bars of the main screen live on top of it; every other screen on the shared selection.
+    states.setParent<MainState, SharedSelectionState>();
+    states.setParent<MainVoteState, MainState>();
+    states.setParent<MainRaceState, MainState>();
+    states.setParent<MainResultsState, MainState>();
+    states.setParent<MainForceUpdateState, MainState>();
+    states.setParent<MainNetworkErrorState, MainState>();
+    states.setParent<CarInfoState, SharedSelectionState>();
+    states.setParent<ScanState, SharedSelectionState>();
+    states.setParent<InfoState, SharedSelectionState>();
+    states.setParent<PromoState, SharedSelectionState>();
+    states.setParent<LevelState, SharedSelectionState>();
+    states.setParent<ResultsState, SharedSelectionState>();
+
+    states.addTransition<SplashState, MainState>("SKIP");
+    states.addTransition<MainState, ScanState>("SCAN");
+    states.addTransition<ScanState, MainState>("BACK");
+    states.addTransition<ScanState, CarInfoState>("SHOW_CAR_INFO");
+    states.addTransition<ScanState, ScanState>("RELOAD");
+    states.addTransition<MainState, InfoState>("SHOW_INFO");
+    states.addTransition<MainState, PromoState>("SHOW_PROMO");
+    states.addTransition<MainState, CarInfoState>("SHOW_CAR_INFO");
+    states.addTransition<MainState, ResultsState>("SHOW_RESULTS");
+    states.addTransition<MainState, MainResultsState>("RESULTS_AVAILABLE");
+    states.addTransition<MainState, MainForceUpdateState>("FORCE_UPDATE");
+    states.addTransition<MainState, LevelState>("SHOW_LEVEL");
+    states.addTransition<MainResultsState, MainState>("BACK");
+    states.addTransition<MainState, MainVoteState>("VOTE_AVAILABLE");
+    states.addTransition<MainVoteState, MainState>("BACK");
+    states.addTransition<MainState, MainRaceState>("RACE_AVAILABLE");
+    states.addTransition<MainRaceState, MainState>("BACK");
+    states.addTransition<MainState, MainNetworkErrorState>("NETWORK_ERROR");
+    states.addTransition<MainNetworkErrorState, MainState>("BACK");
+    states.addTransition<InfoState, MainState>("BACK");
+    states.addTransition<PromoState, MainState>("BACK");
+    states.addTransition<ResultsState, MainState>("BACK");
+    states.addTransition<ResultsState, LevelState>("SHOW_LEVEL");
+    states.addTransition<LevelState, MainState>("BACK");
+    states.addTransition<CarInfoState, MainState>("BACK");
+    states.addTransition<CarInfoState, CarInfoState>("RELOAD");
+    states.addTransition<CarInfoState, ScanState>("SCAN");
+}
+
+const KartDescription* GameApp::getDescription(const std::string& kartId) const {
+    const auto row = m_karts.find(kartId);
+    return row == m_karts.end() ? nullptr : row->second.get();
+}
+
+const TrackDescription* GameApp::getTrackDescription(const std::string& trackId) const {
+    const auto row = m_tracks.find(trackId);
+    return row == m_tracks.end() ? nullptr : row->second.get();
+}
+
+const IncidentDescription* GameApp::getIncidentDescription(const std::string& type) const {
+    const auto row = m_incidents.find(type);
+    return row == m_incidents.end() ? nullptr : row->second.get();
+}
+
+std::vector<std::string> GameApp::getKartIds() const {
+    std::vector<std::string> ids;
+    ids.reserve(m_karts.size());
+    for (const auto& row : m_karts) {
+        ids.push_back(row.first);
+    }
+    return ids;
+}
+
+float GameApp::getStarsRatio() const {
+    const float ratio = static_cast<float>(m_scannedCars.size()) * STARS_PER_KART;
+    return std::clamp(ratio, 0.0f, 1.0f);
+}

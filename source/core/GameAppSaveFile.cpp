@@ -1,0 +1,168 @@
+#include "core/GameApp.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/DirectoryRoots.h>
+#include <io/InputStream.h>
+#include <io/SetAside.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/Log.h>
+#include <sys/stat.h>
+
+// The keys of the save file. "tutoriaDisplayed" is spelled as the files already stored spell it.
+namespace {
+
+constexpr const char* KEY_LAUNCH_TIME = "timeForRelease";
+constexpr const char* KEY_LAST_RESULTS = "lastDisplayedResultRaceID";
+constexpr const char* KEY_SCANNED_CARS = "scannedCars";
+constexpr const char* KEY_LEVEL = "level";
+constexpr const char* KEY_SCORE = "score";
+constexpr const char* KEY_TUTORIAL = "tutoriaDisplayed";
+
+std::string saveFilePath() {
+    std::string path = io::detail::appdataPath();
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path + GameApp::SAVE_FILE;
+}
+
+/// Whether there is plainly no save file, as at first start.
+bool saveFileIsMissing() {
+    struct stat status {};
+    return ::lstat(saveFilePath().c_str(), &status) != 0 && errno == ENOENT;
+}
+
+/// Why a save file did not parse, without its whole text.
+std::string describeParseError(const util::JSON::ParseError& error) {
+    return lang::Format("{0} on line {1}", error.getReason(), error.getLine()).format();
+}
+
+} // namespace
+
+const std::string GameApp::SAVE_FILE = "save.json";
+
+void GameApp::resetLocalState() {
+    m_launchTime = 0;
+    m_lastDisplayedResultRaceID = -1;
+    m_scannedCars.clear();
+    m_prevScore = m_score = 0;
+    m_prevLevel = m_level = 0;
+    m_tutorialDisplayed = false;
+}
+
+void GameApp::loadLocalState() {
+    resetLocalState();
+    if (saveFileIsMissing()) {
+        return;
+    }
+    std::string text;
+    try {
+        io::AppDataInputStream stream(SAVE_FILE);
+        text = io::toString(stream);
+    } catch (const lang::Exception& e) {
+        setSaveFileAside(e.what());
+        return;
+    }
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Loading...\n%s",
+                   text.c_str());
+
+    util::JSON saved;
+    try {
+        saved.parse(text);
+    } catch (const util::JSON::ParseError& e) {
+        setSaveFileAside(describeParseError(e));
+        return;
+    }
+    if (!saved.isObject()) {
+        setSaveFileAside(std::string("it holds ") + util::JSON::typeName(saved.getType()) +
+                         ", not an Object");
+        return;
+    }
+    const std::vector<std::string> failed = readLocalState(saved);
+    if (!failed.empty()) {
+        std::string keys;
+        for (const std::string& key : failed) {
+            keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+        }
+        setSaveFileAside("these members did not read: " + keys);
+    }
+}
+
+std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
+    std::vector<std::string> failed;
+    const auto read = [&](const char* key, const auto& apply) {
+        try {
+            apply(saved.get(key));
+        } catch (const lang::Exception&) {
+            failed.emplace_back(key);
+        }
+    };
+    read(KEY_LAUNCH_TIME,
+         [this](const util::JSON& value) { m_launchTime = static_cast<std::int32_t>(value.getInt64()); });
+    read(KEY_LAST_RESULTS, [this](const util::JSON& value) { m_lastDisplayedResultRaceID = value.getInt(); });
+    if (saved.has(KEY_SCANNED_CARS)) {
+        read(KEY_SCANNED_CARS, [this, &failed](const util::JSON& value) {
+            for (const util::JSON& kart : value.getArray()) {
+                if (kart.isString()) {
+                    m_scannedCars.push_back(kart.getString());
+                } else if (failed.empty() || failed.back() != KEY_SCANNED_CARS) {
+                    failed.emplace_back(KEY_SCANNED_CARS);
+                }
+            }
+        });
+    }
+    read(KEY_LEVEL, [this](const util::JSON& value) { m_prevLevel = m_level = value.getFloat(); });
+    read(KEY_SCORE, [this](const util::JSON& value) { m_prevScore = m_score = value.getInt(); });
+    read(KEY_TUTORIAL, [this](const util::JSON& value) { m_tutorialDisplayed = value.getBool(); });
+    return failed;
+}
+
+void GameApp::setSaveFileAside(const std::string& reason) {
+    try {
+        const std::string aside = io::setAside(saveFilePath());
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "Save file moved to %s, since it could not be read: %s", aside.c_str(),
+                       reason.c_str());
+    } catch (const lang::Exception& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Save file could not be read (%s) nor moved aside: %s", reason.c_str(), e.what());
+    }
+}
+
+bool GameApp::saveLocalState() {
+    util::JSON saved;
+    saved[KEY_LAUNCH_TIME] = static_cast<std::int64_t>(m_launchTime);
+    saved[KEY_LAST_RESULTS] = m_lastDisplayedResultRaceID;
+    if (!m_scannedCars.empty()) {
+        util::JSON& karts = saved[KEY_SCANNED_CARS];
+        for (std::size_t i = 0; i < m_scannedCars.size(); ++i) {
+            karts[i] = m_scannedCars[i];
+        }
+    }
+    saved[KEY_LEVEL] = static_cast<double>(m_level);
+    saved[KEY_SCORE] = m_score;
+    saved[KEY_TUTORIAL] = m_tutorialDisplayed;
+    const std::string text = saved.toString(false);
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Saving...\n%s", text.c_str());
+    try {
+        io::AppDataOutputStream stream(SAVE_FILE);
+        stream.write(text.data(), static_cast<int>(text.size()));
+    } catch (const lang::Exception& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Saving failed, the previous save file is kept: %s", e.what());
+        return false;
+    }
+    return true;
+}
+
+void GameApp::addScannedCar(const std::string& kartId) {
+    if (std::find(m_scannedCars.begin(), m_scannedCars.end(), kartId) != m_scannedCars.end()) {
+        return;
+    }
+    m_scannedCars.push_back(kartId);
+    saveLocalState();
+}

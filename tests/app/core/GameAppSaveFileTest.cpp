@@ -1,0 +1,280 @@
+#include "io/RootsFixture.h"
+#include "support/LogCapture.h"
+
+#include <algorithm>
+#include <core/GameApp.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <lang/Log.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <util/JSON.h>
+#include <vector>
+
+namespace {
+
+/// A complete save file as the application writes it, with a kart scanned.
+const std::string COMPLETE_SAVE =
+    R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+    R"("score":120,"timeForRelease":1767225600,"tutoriaDisplayed":true})";
+
+class SaveFileTest : public io::test::RootsFixture {
+protected:
+    std::string savePath() const { return appdata("save.json"); }
+
+    /// The names in the application-data folder that end in ".unreadable".
+    std::vector<std::string> filesSetAside() const {
+        std::vector<std::string> names;
+        if (DIR* folder = ::opendir(appdata("").c_str())) {
+            while (const dirent* entry = ::readdir(folder)) {
+                const std::string name = entry->d_name;
+                if (name.size() > 11 && name.compare(name.size() - 11, 11, ".unreadable") == 0) {
+                    names.push_back(name);
+                }
+            }
+            ::closedir(folder);
+        }
+        return names;
+    }
+
+    static int countAtOrAbove(const support::LogCapture& log, int priority) {
+        int found = 0;
+        for (const lang::log::Event& record : log.records) {
+            found += record.priority <= priority;
+        }
+        return found;
+    }
+};
+
+TEST_F(SaveFileTest, AFirstStartReadsNothingAndSavesFiveMembersInOrder) {
+    support::LogCapture log;
+    GameApp app(nullptr, nullptr);
+    EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_WARNING), 0);
+    EXPECT_TRUE(log.records.empty()) << log.records.front().message;
+
+    ASSERT_TRUE(app.saveLocalState());
+    util::JSON saved;
+    saved.parse(io::test::readFile(savePath()));
+    std::vector<std::string> keys;
+    for (const auto& member : saved.getObject()) {
+        keys.emplace_back(member.first);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"lastDisplayedResultRaceID", "level", "score", "timeForRelease",
+                                              "tutoriaDisplayed"}));
+    EXPECT_EQ(saved.getInt("lastDisplayedResultRaceID"), -1);
+    EXPECT_EQ(saved.getDouble("level"), 0.0);
+    EXPECT_EQ(saved.getInt("score"), 0);
+    EXPECT_EQ(saved.getInt64("timeForRelease"), 0);
+    EXPECT_FALSE(saved.getBool("tutoriaDisplayed"));
+}
+
+TEST_F(SaveFileTest, ACompleteFileReadsBackAsItWasWritten) {
+    io::test::writeFile(savePath(), COMPLETE_SAVE);
+    {
+        GameApp app(nullptr, nullptr);
+        EXPECT_EQ(app.getLastDisplayedResultRaceID(), 7);
+        EXPECT_EQ(app.getLevel(), 3.0f);
+        EXPECT_EQ(app.getPreviousLevel(), 3.0f);
+        EXPECT_EQ(app.getScore(), 120);
+        EXPECT_EQ(app.getPreviousScore(), 120);
+        EXPECT_EQ(app.getLaunchTime(), 1767225600);
+        EXPECT_TRUE(app.isTutorialDisplayed());
+        EXPECT_EQ(app.getScannedCars(), (std::vector<std::string>{"1.AmberArrow", "2.BoltBuggy"}));
+        ASSERT_TRUE(app.saveLocalState());
+    }
+    EXPECT_EQ(io::test::readFile(savePath()), COMPLETE_SAVE);
+    EXPECT_TRUE(filesSetAside().empty());
+}
+
+TEST_F(SaveFileTest, AFractionalLevelRoundTrips) {
+    io::test::writeFile(savePath(),
+                        R"({"lastDisplayedResultRaceID":-1,"level":2.5,"score":0,"timeForRelease":0,)"
+                        R"("tutoriaDisplayed":false})");
+    {
+        GameApp app(nullptr, nullptr);
+        EXPECT_EQ(app.getLevel(), 2.5f);
+        ASSERT_TRUE(app.saveLocalState());
+    }
+    EXPECT_NE(io::test::readFile(savePath()).find("\"level\":2.5,"), std::string::npos);
+    GameApp again(nullptr, nullptr);
+    EXPECT_EQ(again.getLevel(), 2.5f);
+}
+
+struct DamagedFileCase {
+    const char* name;
+    std::string text;
+    bool setAside;
+    // What is kept of COMPLETE_SAVE's values; the rest reads as at a first start.
+    int lastResults;
+    int score;
+    float level;
+    std::int32_t launchTime;
+    bool tutorial;
+    std::vector<std::string> scanned;
+};
+
+TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
+    const std::vector<std::string> both{"1.AmberArrow", "2.BoltBuggy"};
+    const DamagedFileCase cases[] = {
+        {"a score that is a string",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+         R"("score":"120","timeForRelease":1767225600,"tutoriaDisplayed":true})",
+         true, 7, 0, 3, 1767225600, true, both},
+        {"a missing race id",
+         R"({"level":3,"scannedCars":["1.AmberArrow","2.BoltBuggy"],"score":120,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         true, -1, 120, 3, 1767225600, true, both},
+        {"a kart id that is no string",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow",5,"2.BoltBuggy"],)"
+         R"("score":120,"timeForRelease":1767225600,"tutoriaDisplayed":true})",
+         true, 7, 120, 3, 1767225600, true, both},
+        {"karts that are no array",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":"1.AmberArrow","score":120,)"
+         R"("timeForRelease":1767225600,"tutoriaDisplayed":true})",
+         true,
+         7,
+         120,
+         3,
+         1767225600,
+         true,
+         {}},
+        {"a level beyond the float range",
+         R"({"lastDisplayedResultRaceID":7,"level":1e300,"score":120,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         true,
+         7,
+         120,
+         0,
+         1767225600,
+         true,
+         {}},
+        {"no scanned karts is no damage",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"score":120,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         false,
+         7,
+         120,
+         3,
+         1767225600,
+         true,
+         {}},
+        {"text that is not JSON", R"({"lastDisplayedResultRaceID":7,"level":)", true, -1, 0, 0, 0, false, {}},
+        {"JSON that is no object", R"(["1.AmberArrow"])", true, -1, 0, 0, 0, false, {}},
+        {"an empty file", "", true, -1, 0, 0, 0, false, {}},
+    };
+    for (const DamagedFileCase& damaged : cases) {
+        SCOPED_TRACE(damaged.name);
+        for (const std::string& name : filesSetAside()) {
+            ::unlink(appdata(name).c_str());
+        }
+        io::test::writeFile(savePath(), damaged.text);
+        support::LogCapture log;
+        GameApp app(nullptr, nullptr);
+        EXPECT_EQ(app.getLastDisplayedResultRaceID(), damaged.lastResults);
+        EXPECT_EQ(app.getScore(), damaged.score);
+        EXPECT_EQ(app.getPreviousScore(), damaged.score);
+        EXPECT_EQ(app.getLevel(), damaged.level);
+        EXPECT_EQ(app.getLaunchTime(), damaged.launchTime);
+        EXPECT_EQ(app.isTutorialDisplayed(), damaged.tutorial);
+        EXPECT_EQ(app.getScannedCars(), damaged.scanned);
+
+        const std::vector<std::string> aside = filesSetAside();
+        EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_WARNING), damaged.setAside ? 1 : 0);
+        if (damaged.setAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(aside[0].rfind("save.json.", 0), 0u);
+            EXPECT_EQ(io::test::readFile(appdata(aside[0])), damaged.text);
+            EXPECT_FALSE(io::test::fileExists(savePath()));
+            EXPECT_EQ(io::test::permissions(appdata(aside[0])), 0600u);
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(io::test::readFile(savePath()), damaged.text);
+        }
+    }
+}
+
+TEST_F(SaveFileTest, AFileThatCannotBeOpenedIsSetAsideSoThatTheNextSaveWorks) {
+    ASSERT_EQ(::mkdir(savePath().c_str(), 0700), 0);
+    support::LogCapture log;
+    GameApp app(nullptr, nullptr);
+    EXPECT_EQ(app.getLastDisplayedResultRaceID(), -1);
+    ASSERT_EQ(filesSetAside().size(), 1u);
+    const std::string moved =
+        "Save file moved to " + appdata(filesSetAside()[0]) + ", since it could not be read: ";
+    const bool warned =
+        std::any_of(log.records.begin(), log.records.end(), [&](const lang::log::Event& record) {
+            return record.priority == lang::log::PRIORITY_WARNING && record.message.rfind(moved, 0) == 0;
+        });
+    EXPECT_TRUE(warned);
+    EXPECT_TRUE(app.saveLocalState());
+    EXPECT_TRUE(io::test::fileExists(savePath()));
+}
+
+TEST_F(SaveFileTest, TheWarningNamesTheMembersThatDidNotRead) {
+    io::test::writeFile(savePath(),
+                        R"({"level":"high","score":"many","timeForRelease":0,"tutoriaDisplayed":false,)"
+                        R"("lastDisplayedResultRaceID":1})");
+    support::LogCapture log;
+    GameApp app(nullptr, nullptr);
+    ASSERT_EQ(filesSetAside().size(), 1u);
+    const std::string expected =
+        "Save file moved to " + appdata(filesSetAside()[0]) +
+        ", since it could not be read: these members did not read: \"level\", \"score\"";
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", expected), 1);
+}
+
+TEST_F(SaveFileTest, AddingAKartAlreadyScannedWritesNothing) {
+    // Written with a layout the application never writes, so that any rewrite shows.
+    const std::string text =
+        "{ \"lastDisplayedResultRaceID\": -1, \"level\": 0, \"scannedCars\": [\"3.CinderCruiser\"],\n"
+        "  \"score\": 0, \"timeForRelease\": 0, \"tutoriaDisplayed\": false }";
+    io::test::writeFile(savePath(), text);
+    GameApp app(nullptr, nullptr);
+    support::LogCapture log;
+    app.addScannedCar("3.CinderCruiser");
+    EXPECT_EQ(io::test::readFile(savePath()), text);
+    EXPECT_TRUE(log.records.empty());
+
+    app.addScannedCar("4.DashDragster");
+    EXPECT_EQ(app.getScannedCars(), (std::vector<std::string>{"3.CinderCruiser", "4.DashDragster"}));
+    EXPECT_NE(io::test::readFile(savePath()).find(R"("scannedCars":["3.CinderCruiser","4.DashDragster"])"),
+              std::string::npos);
+}
+
+TEST_F(SaveFileTest, AFailedSaveKeepsThePreviousFileAndTheApplication) {
+    io::test::writeFile(savePath(), COMPLETE_SAVE);
+    GameApp app(nullptr, nullptr);
+    app.setTutorialDisplayed(false);
+    // The temporary file cannot be made where a folder stands, whoever runs the test.
+    ASSERT_EQ(::mkdir(appdata("save.json.tmp").c_str(), 0700), 0);
+    support::LogCapture log;
+    EXPECT_FALSE(app.saveLocalState());
+    EXPECT_EQ(io::test::readFile(savePath()), COMPLETE_SAVE);
+    EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_ERROR), 1);
+    app.addScannedCar("5.EmberExpress"); // fails the same way, and returns
+    EXPECT_EQ(io::test::readFile(savePath()), COMPLETE_SAVE);
+}
+
+TEST_F(SaveFileTest, ASaveIntoAReadOnlyFolderKeepsThePreviousFile) {
+    io::test::writeFile(savePath(), COMPLETE_SAVE);
+    ::chmod(m_folder.path().c_str(), 0755);
+    ::chmod(savePath().c_str(), 0644);
+    ::chmod(appdata("").c_str(), 0555);
+    // Permissions bind only a user other than the super-user, which the child process becomes when needed.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+                std::exit(2);
+            }
+            GameApp app(nullptr, nullptr);
+            app.setTutorialDisplayed(false);
+            const bool failed = !app.saveLocalState();
+            app.addScannedCar("6.FlintFlyer");
+            std::exit(failed && io::test::readFile(savePath()) == COMPLETE_SAVE ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(appdata("").c_str(), 0700);
+}
+
+} // namespace
