@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ecs/Component.h>
+#include <cstdint>
 #include <ecs/EntityEvent.h>
 #include <functional>
 #include <lang/Event.h>
@@ -68,8 +69,10 @@ public:
     const std::string& name() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }
     int id() const { return m_id; }
-    /// The position in the host's pre-order list of attached entities; meaningful only while attached.
-    int hierarchyIndex() const { return m_hierarchyIndex; }
+    /// The order key in the host's pre-order list of attached entities (ecs::EntityHierarchyManager): of
+    /// two attached entities, the one earlier in the list has the smaller key. Keys are not positions, and
+    /// may change while the list changes, never their order. 0 while not listed.
+    std::uint64_t hierarchyOrder() const { return m_hierarchyOrder; }
     /// One of State.
     int state() const { return m_state; }
     /// True when ATTACHED or STARTED: only then do added or removed components get lifecycle steps.
@@ -217,11 +220,11 @@ private:
     void releaseComponents();
     /// True, after logging a WARNING under the tag "Entity", when `parent` lies in this entity's subtree.
     bool refusesParent(const Entity* parent) const;
-    void setHierarchyIndex(int index) { m_hierarchyIndex = index; }
+    void setHierarchyOrder(std::uint64_t key) { m_hierarchyOrder = key; }
 
     std::string m_name;
+    std::uint64_t m_hierarchyOrder = 0;
     int m_id;
-    int m_hierarchyIndex = 0;
     int m_state = DETACHED;
     bool m_announced = false;
     Entity* m_parent = nullptr;

@@ -81,6 +81,13 @@ std::size_t EntityEventQueueImpl::process() {
     m_processing.clear();
     m_next = 0;
     const lang::MutexLock lock(m_mutex);
+    // The next appends go to the larger storage, so that a queue refilled to the same size each frame
+    // stops growing after its first frame.
+    if (m_processing.capacity() > m_incoming.capacity()) {
+        std::move(m_incoming.begin(), m_incoming.end(), std::back_inserter(m_processing));
+        m_incoming.clear();
+        m_processing.swap(m_incoming);
+    }
     return m_incoming.size();
 }
 
