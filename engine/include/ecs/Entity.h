@@ -20,6 +20,8 @@ struct float2;
 
 namespace ecs {
 
+class Transform;
+
 /// The next value of the process-wide id counter, which entities and components share; the first is 1.
 /// Any thread.
 int createUID();
@@ -233,6 +235,9 @@ private:
     lang::Ptr<Entity> m_nextSibling;
     Entity* m_previousSibling = nullptr;
     std::vector<lang::Ptr<Component>> m_components;
+    /// The first of m_components whose type is ecs::Transform's, kept as the list changes: the world
+    /// transform is read for every drawable of every frame.
+    Transform* m_transform = nullptr;
 };
 
 template <class Sig, class... Args>
