@@ -206,12 +206,14 @@ public:
     Journal heard;
 };
 
-/// The names of the hierarchy manager's list, checking each index.
+/// The names of the hierarchy manager's list, checking that the order keys ascend along it.
 Journal listed() {
     Journal names;
     const std::vector<Entity*>& entities = ecs::host::getEntityHierarchyManager().entities();
     for (std::size_t i = 0; i < entities.size(); ++i) {
-        EXPECT_EQ(entities[i]->hierarchyIndex(), static_cast<int>(i)) << entities[i]->name();
+        if (i > 0) {
+            EXPECT_LT(entities[i - 1]->hierarchyOrder(), entities[i]->hierarchyOrder()) << entities[i]->name();
+        }
         names.push_back(entities[i]->name());
     }
     return names;
@@ -237,6 +239,34 @@ TEST_F(EntityEventTest, HierarchyListStaysInPreOrderWhenInsertingBesideADeepSubt
     ecs::host::getEntityHierarchyManager().removeListener(&ear);
     EXPECT_EQ(listed(), (Journal{"root", "b", "c"}));
     EXPECT_EQ(ear.heard, (Journal{"+a", "+a1", "+a11", "+a111", "+c", "+b", "-a111", "-a11", "-a1", "-a"}));
+}
+
+TEST_F(EntityEventTest, HierarchyListStaysInPreOrderThroughManyInsertionsAtOnePlace) {
+    // Each new entity goes right after "a", in front of the one before it: the gap between two listed
+    // neighbours halves every time, until the keys around must be spread out.
+    const Ptr<Entity> a = new Entity("a");
+    const Ptr<Entity> c = new Entity("c");
+    m_root->addChild(a.get());
+    m_root->addChild(c.get());
+    ecs::flushEntityEvents();
+    Journal expected{"root", "a", "c"};
+    Entity* front = c.get();
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "x" + std::to_string(i);
+        front = m_root->addChild(new Entity(name), front);
+        expected.insert(expected.begin() + 2, name);
+        // The first 70 join one flush each, the rest ten to a flush.
+        if (i < 70 || i % 10 == 9) {
+            ecs::flushEntityEvents();
+        }
+    }
+    ecs::flushEntityEvents();
+    EXPECT_EQ(listed(), expected);
+
+    front->detachFromParent();
+    ecs::flushEntityEvents();
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(listed(), expected);
 }
 
 /// Links its prepared children under its entity when it attaches, as a component that builds a subtree

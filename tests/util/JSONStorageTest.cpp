@@ -2,6 +2,7 @@
 // change move to the heap, parts that leave are copied. These tests change, move and share such trees and
 // compare the results with the same steps on a heap tree.
 
+#include "util/json/chunk_cache.h"
 #include "util/json/reader.h"
 
 #include <atomic>
@@ -186,6 +187,50 @@ TEST(JSONStorageTest, ParsingAllocatesByTheChunkNotByTheValue) {
     // 80000 values in about 3.5 MB of nodes: chunks of the arena, and a few buffers of the reader.
     EXPECT_LT(test::allocationCount() - before, 100u);
     EXPECT_EQ(19999, value[19999].getInt("id"));
+}
+
+/// A flat array of `count` small objects: about 160 bytes of nodes each.
+std::string objectRows(int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i)
+        text += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"name":"kart","on":true})";
+    return text + "]";
+}
+
+TEST(JSONStorageTest, TreesParsedOneAfterAnotherReuseTheChunksOfThoseGoneWithinABound) {
+    using util::json::ChunkCache;
+    ChunkCache::release();
+    const std::string text = objectRows(10000); // about 1.6 MB of nodes
+    std::size_t first = test::allocationCount();
+    parsed(text);
+    first = test::allocationCount() - first;
+    const std::size_t kept = ChunkCache::keptBytes();
+    EXPECT_GT(kept, std::size_t{1} << 20);
+
+    std::size_t again = test::allocationCount();
+    JSON value = parsed(text);
+    again = test::allocationCount() - again;
+    EXPECT_LT(again * 4, first) << "the second parse takes the first one's chunks";
+    EXPECT_LT(ChunkCache::keptBytes(), kept);
+    EXPECT_EQ(9999, value[9999].getInt("id"));
+
+    // A tree much larger than the bound leaves no more than the bound behind.
+    parsed(objectRows(200000));
+    EXPECT_LE(ChunkCache::keptBytes(), ChunkCache::MAX_BYTES);
+    ChunkCache::release();
+    EXPECT_EQ(0u, ChunkCache::keptBytes());
+}
+
+TEST(JSONStorageTest, ATreeOutlivesTheThreadThatParsedIt) {
+    const std::string text = objectRows(2000);
+    JSON kept;
+    std::thread([&] {
+        kept = parsed(text);
+        parsed(text); // its chunks stay with the thread until it ends
+    }).join();
+    EXPECT_EQ(1999, kept[1999].getInt("id"));
+    kept = JSON(); // its chunks go to this thread's blocks
+    EXPECT_EQ(0, parsed(text)[0].getInt("id"));
 }
 
 TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ecs/Component.h>
+#include <cstdint>
 #include <ecs/EntityEvent.h>
 #include <functional>
 #include <lang/Event.h>
@@ -18,6 +19,8 @@ struct float2;
 } // namespace math
 
 namespace ecs {
+
+class Transform;
 
 /// The next value of the process-wide id counter, which entities and components share; the first is 1.
 /// Any thread.
@@ -68,8 +71,10 @@ public:
     const std::string& name() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }
     int id() const { return m_id; }
-    /// The position in the host's pre-order list of attached entities; meaningful only while attached.
-    int hierarchyIndex() const { return m_hierarchyIndex; }
+    /// The order key in the host's pre-order list of attached entities (ecs::EntityHierarchyManager): of
+    /// two attached entities, the one earlier in the list has the smaller key. Keys are not positions, and
+    /// may change while the list changes, never their order. 0 while not listed.
+    std::uint64_t hierarchyOrder() const { return m_hierarchyOrder; }
     /// One of State.
     int state() const { return m_state; }
     /// True when ATTACHED or STARTED: only then do added or removed components get lifecycle steps.
@@ -217,11 +222,11 @@ private:
     void releaseComponents();
     /// True, after logging a WARNING under the tag "Entity", when `parent` lies in this entity's subtree.
     bool refusesParent(const Entity* parent) const;
-    void setHierarchyIndex(int index) { m_hierarchyIndex = index; }
+    void setHierarchyOrder(std::uint64_t key) { m_hierarchyOrder = key; }
 
     std::string m_name;
+    std::uint64_t m_hierarchyOrder = 0;
     int m_id;
-    int m_hierarchyIndex = 0;
     int m_state = DETACHED;
     bool m_announced = false;
     Entity* m_parent = nullptr;
@@ -230,6 +235,9 @@ private:
     lang::Ptr<Entity> m_nextSibling;
     Entity* m_previousSibling = nullptr;
     std::vector<lang::Ptr<Component>> m_components;
+    /// The first of m_components whose type is ecs::Transform's, kept as the list changes: the world
+    /// transform is read for every drawable of every frame.
+    Transform* m_transform = nullptr;
 };
 
 template <class Sig, class... Args>

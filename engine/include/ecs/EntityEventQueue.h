@@ -42,6 +42,13 @@ public:
 
     /// Runs the call.
     void operator()() const;
+    /// Asks the processor to start loading the first object the call holds, which it is about to touch.
+    void prefetch() const {
+        if (const lang::Object* object = m_held[0].get()) {
+            __builtin_prefetch(object);
+            __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+        }
+    }
 
 private:
     Deliver m_deliver = nullptr;

@@ -9,7 +9,7 @@ class Entity;
 /// which removes it before destroying it.
 class EntityHierarchyListener {
 public:
-    /// `entity` was inserted into the list, at its hierarchy index.
+    /// `entity` was inserted into the list, at its place in pre-order.
     virtual void attachEntity(Entity* entity) = 0;
     /// `entity` was erased from the list.
     virtual void detachEntity(Entity* entity) = 0;

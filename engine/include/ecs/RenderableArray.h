@@ -23,8 +23,9 @@ class Renderable;
 /// its own list from it (getRenderables), layer by layer and, inside a layer, by depth key.
 ///
 /// The lists change only through add, remove, insert, clear and getRenderables; none is registered with the
-/// host's hierarchy manager. insert, add and remove take O(log n): the list is kept ordered by the host's
-/// hierarchy indexes, whose relative order never changes while the entities stay listed. Each element keeps
+/// host's hierarchy manager. insert, add and remove take O(log n), and an insert right after the previous
+/// one (a subtree joining) takes O(1): the list is kept ordered by the host's hierarchy order keys, whose
+/// relative order never changes while the entities stay listed. Each element keeps
 /// the name its nearest layer answered, read again only when ecs::Layer::revision() moved, so that a
 /// camera's rebuild does not climb the tree per drawable. Main thread only.
 class RenderableArray : public EntityHierarchyListener {
@@ -85,7 +86,7 @@ public:
     static int depthKey(float z);
 
 private:
-    /// An element of the ordered list: by its entity's hierarchy index, then by arrival.
+    /// An element of the ordered list: by its entity's hierarchy order key, then by arrival.
     struct Entry {
         Entity* entity;
         std::uint64_t arrival;
@@ -96,6 +97,11 @@ private:
     };
     using Entries = std::set<Entry, Order>;
 
+    /// Erases the entry that `place` points at, its drawable's first arrival, and points the place at the
+    /// drawable's next arrival, if any.
+    void eraseEntry(std::unordered_map<const Renderable*, Entries::iterator>::iterator place);
+    /// Records `entry` as its drawable's place, unless an earlier arrival of the drawable holds it.
+    void place(Entries::iterator entry);
     /// Sets each element's index to its position, from `first` on.
     void renumber(std::size_t first);
     /// Reads again the layer of every element whose layer name is older than ecs::Layer::revision().
@@ -104,8 +110,12 @@ private:
     std::vector<lang::Identifier> m_layers;
     /// The list as built by insert, in drawing order.
     Entries m_entries;
-    /// Where each drawable stands in m_entries, first arrival first.
-    std::unordered_map<const Renderable*, std::vector<Entries::iterator>> m_positions;
+    /// Where each drawable's first arrival stands in m_entries; a later arrival of the same drawable (rare)
+    /// is looked for when the first leaves.
+    std::unordered_map<const Renderable*, Entries::iterator> m_positions;
+    /// The latest entry inserted (m_entries.end() when none or when it left): the place to try first, as a
+    /// subtree's drawables join one after another.
+    Entries::iterator m_lastInserted = m_entries.end();
     std::uint64_t m_arrivals = 0;
     /// The elements in drawing order: copied from m_entries when they changed, or filled by
     /// getRenderables(layers, source, view).

@@ -19,7 +19,7 @@ const math::Transform& identity() {
     return transform;
 }
 
-ecs::Transform* firstTransform(const Entity* entity) {
+ecs::Transform* findTransform(const Entity* entity) {
     return static_cast<ecs::Transform*>(entity->findComponent(ecs::Transform::TYPE));
 }
 
@@ -95,6 +95,9 @@ void Entity::addComponent(Component* component) {
     }
     component->initialize(this);
     m_components.emplace_back(component);
+    if (!m_transform && component->type() == Transform::TYPE) {
+        m_transform = static_cast<Transform*>(component);
+    }
     if (isAttached()) {
         callAddEvents(component);
     }
@@ -239,7 +242,7 @@ void Entity::deserialize(const util::JSON& json, const std::function<void(Entity
 }
 
 void Entity::setTransform(const math::Transform& transform) {
-    ecs::Transform* component = firstTransform(this);
+    ecs::Transform* component = m_transform;
     if (!component) {
         component = new ecs::Transform;
         addComponent(component);
@@ -254,13 +257,13 @@ void Entity::setTranslation(const math::float2& translation) {
 }
 
 const math::Transform& Entity::getTransform() const {
-    const ecs::Transform* component = firstTransform(this);
+    const ecs::Transform* component = m_transform;
     return component ? component->local() : identity();
 }
 
 const math::Transform& Entity::getWorldTransform() const {
     for (const Entity* entity = this; entity; entity = entity->m_parent) {
-        if (const ecs::Transform* component = firstTransform(entity)) {
+        if (const ecs::Transform* component = entity->m_transform) {
             return component->world();
         }
     }
@@ -340,6 +343,9 @@ void Entity::callRemoveEvents(Component* component) {
 void Entity::eraseComponent(Component* component) {
     const lang::Ptr<Component> held(component);
     m_components.erase(std::remove(m_components.begin(), m_components.end(), component), m_components.end());
+    if (component == m_transform) {
+        m_transform = findTransform(this);
+    }
     if (held->referenceCount() > 1 && held->getEntity() == this) {
         held->initialize(nullptr); // it outlives its place here
     }
@@ -348,6 +354,7 @@ void Entity::eraseComponent(Component* component) {
 void Entity::releaseComponents() {
     std::vector<lang::Ptr<Component>> components = std::move(m_components);
     m_components.clear();
+    m_transform = nullptr;
     for (lang::Ptr<Component>& component : components) {
         if (component->referenceCount() > 1 && component->getEntity() == this) {
             component->initialize(nullptr); // it outlives this entity

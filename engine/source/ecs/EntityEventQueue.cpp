@@ -13,6 +13,9 @@
 namespace ecs {
 namespace {
 
+/// How many calls ahead a pass starts loading the objects of a call.
+constexpr std::size_t PREFETCH_AHEAD = 8;
+
 using Queues = std::array<EntityEventQueueImpl, ENTITY_QUEUE_COUNT>;
 
 /// The queues, made at their first use together with the subscriptions of the steps they deliver. Never
@@ -74,6 +77,11 @@ std::size_t EntityEventQueueImpl::process() {
     }
     // Indexed afresh each time: a pass started from inside a call appends to the list and walks it on.
     while (m_next < m_processing.size()) {
+        // The scene objects of a long queue lie all over the heap: the loads of those a few calls ahead
+        // overlap with the calls that run meanwhile.
+        if (m_next + PREFETCH_AHEAD < m_processing.size()) {
+            m_processing[m_next + PREFETCH_AHEAD].prefetch();
+        }
         const EntityEventCall call = std::move(m_processing[m_next]);
         ++m_next;
         call();
@@ -81,6 +89,13 @@ std::size_t EntityEventQueueImpl::process() {
     m_processing.clear();
     m_next = 0;
     const lang::MutexLock lock(m_mutex);
+    // The next appends go to the larger storage, so that a queue refilled to the same size each frame
+    // stops growing after its first frame.
+    if (m_processing.capacity() > m_incoming.capacity()) {
+        std::move(m_incoming.begin(), m_incoming.end(), std::back_inserter(m_processing));
+        m_incoming.clear();
+        m_processing.swap(m_incoming);
+    }
     return m_incoming.size();
 }
 

@@ -75,8 +75,8 @@ void RenderableArray::detachEntity(Entity* entity) {
 }
 
 bool RenderableArray::Order::operator()(const Entry& a, const Entry& b) const {
-    const int first = a.entity->hierarchyIndex();
-    const int second = b.entity->hierarchyIndex();
+    const std::uint64_t first = a.entity->hierarchyOrder();
+    const std::uint64_t second = b.entity->hierarchyOrder();
     return first < second || (first == second && a.arrival < b.arrival);
 }
 
@@ -87,12 +87,7 @@ void RenderableArray::add(Renderable* renderable) {
 void RenderableArray::remove(Renderable* renderable) {
     const auto found = m_positions.find(renderable);
     if (found != m_positions.end()) {
-        std::vector<Entries::iterator>& positions = found->second;
-        m_entries.erase(positions.front());
-        positions.erase(positions.begin());
-        if (positions.empty()) {
-            m_positions.erase(found);
-        }
+        eraseEntry(found);
         m_elementsStale = true;
         return;
     }
@@ -112,6 +107,30 @@ void RenderableArray::remove(Renderable* renderable) {
     renumber(first);
 }
 
+void RenderableArray::eraseEntry(std::unordered_map<const Renderable*, Entries::iterator>::iterator place) {
+    const Entries::iterator leaving = place->second;
+    const Renderable* renderable = leaving->element.renderable;
+    if (leaving == m_lastInserted) {
+        m_lastInserted = m_entries.end();
+    }
+    const bool repeated = m_entries.size() > m_positions.size(); // some drawable arrived more than once
+    m_entries.erase(leaving);
+    if (repeated) {
+        // The drawable's next arrival, if it has another, takes the place.
+        Entries::iterator next = m_entries.end();
+        for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+            if (entry->element.renderable == renderable && (next == m_entries.end() || entry->arrival < next->arrival)) {
+                next = entry;
+            }
+        }
+        if (next != m_entries.end()) {
+            place->second = next;
+            return;
+        }
+    }
+    m_positions.erase(place);
+}
+
 void RenderableArray::insert(Entity* entity, Renderable* renderable) {
     PositionedRenderable element;
     element.renderable = renderable;
@@ -126,18 +145,26 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
         // A list that getRenderables filled: its elements join the ordered entries first.
         for (const PositionedRenderable& filled : m_elements) {
             if (Entity* owner = filled.renderable->getEntity()) {
-                m_positions[filled.renderable].push_back(
-                    m_entries.insert(Entry{owner, m_arrivals++, filled}).first);
+                place(m_entries.insert(Entry{owner, m_arrivals++, filled}).first);
             }
         }
     }
-    m_positions[renderable].push_back(m_entries.insert(Entry{entity, m_arrivals++, element}).first);
+    // Right after the latest entry is where the next drawable of a joining subtree goes; the set checks
+    // the hint and searches when it is wrong.
+    const Entries::iterator hint = m_lastInserted == m_entries.end() ? m_entries.end() : std::next(m_lastInserted);
+    m_lastInserted = m_entries.insert(hint, Entry{entity, m_arrivals++, element});
+    place(m_lastInserted);
     m_elementsStale = true;
+}
+
+void RenderableArray::place(Entries::iterator entry) {
+    m_positions.emplace(entry->element.renderable, entry); // an earlier arrival keeps the place
 }
 
 void RenderableArray::clear() {
     m_entries.clear();
     m_positions.clear();
+    m_lastInserted = m_entries.end();
     m_elements.clear();
     m_elementEntries.clear();
     m_elementsStale = false;
@@ -211,11 +238,15 @@ void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers
             element.depth = depthKey(view.transform(position).z);
             m_elements.push_back(element);
         }
-        // Stable by depth key: equal keys keep the source order.
-        std::sort(m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(),
-                  [](const PositionedRenderable& a, const PositionedRenderable& b) {
-                      return a.depth < b.depth || (a.depth == b.depth && a.index < b.index);
-                  });
+        // Stable by depth key: equal keys keep the source order. A flat scene, or one already in depth
+        // order, needs no sort.
+        const auto byDepth = [](const PositionedRenderable& a, const PositionedRenderable& b) {
+            return a.depth < b.depth || (a.depth == b.depth && a.index < b.index);
+        };
+        if (std::is_sorted(m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(), byDepth)) {
+            continue;
+        }
+        std::sort(m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(), byDepth);
     }
     renumber(0);
 }

@@ -64,6 +64,7 @@ public:
     Stage& operator=(const Stage&) = delete;
 
     std::size_t size() const { return static_cast<std::size_t>(m_top - m_values); }
+    std::size_t capacity() const { return static_cast<std::size_t>(m_end - m_values); }
     Staged* at(std::size_t index) { return m_values + index; }
     void resize(std::size_t size) { m_top = m_values + size; }
     void push(uint64_t bits, uint64_t meta) {
@@ -105,10 +106,29 @@ bool sameKey(const Staged& a, const Staged& b) {
 
 /// Builds the final nodes from the tokens: values wait on a stack until their container closes, which then
 /// gets one block of exactly its nodes in the arena, an object's sorted by key with the first of equal keys
-/// kept. Keys are kept once for all the members that name them (among the keys met lately).
+/// kept. Keys are kept once for all the members that name them (among the keys met lately). One builder
+/// serves one parse at a time (start), keeping its buffers for the next.
 class Builder {
 public:
-    explicit Builder(Arena& arena) : m_arena(arena) {}
+    /// Readies the builder for a parse into `arena`.
+    void start(Arena& arena) {
+        m_arena = &arena;
+        m_stage.resize(0);
+        m_sorting = nullptr;
+        m_depth = 0;
+        m_pendingKey = 0;
+        m_treePath = false;
+        if (m_knownKeys > 0)
+            std::fill(m_keys.begin(), m_keys.end(), KnownKey{}); // their records lie in the last arena
+        m_knownKeys = 0;
+    }
+
+    /// The bytes of the buffers the builder holds.
+    std::size_t heldBytes() const {
+        return m_stage.capacity() * sizeof(Staged) +
+               (m_sortKeys.capacity() + m_sortScratch.capacity()) * sizeof(SortKey) +
+               m_sortValues.capacity() * sizeof(Staged) + m_keys.capacity() * sizeof(KnownKey);
+    }
 
     /// Whether the text has a value without a key inside an object, which the tree path must read.
     bool needsTreePath() const { return m_treePath; }
@@ -137,7 +157,7 @@ public:
             count = sortMembers(first, count);
         uintptr_t handle = 0;
         if (count > 0) {
-            BlockHeader* header = m_arena.allocateBlock(count);
+            BlockHeader* header = m_arena->allocateBlock(count);
             auto* nodes = reinterpret_cast<JSON*>(header + 1);
             // Keys name the members of objects; those of array elements are left behind.
             const uint64_t keep = object ? ~uint64_t{0} : Access::VALUE_MASK;
@@ -158,7 +178,7 @@ public:
     void string(std::string_view text) {
         if (m_treePath || !keyed())
             return;
-        const CompactString* compact = m_arena.makeString(text);
+        const CompactString* compact = m_arena->makeString(text);
         push(reinterpret_cast<uintptr_t>(compact) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
     }
 
@@ -207,7 +227,7 @@ private:
         for (std::size_t slot = hashKey(prefix, text) & mask;; slot = (slot + 1) & mask) {
             KnownKey& known = m_keys[slot];
             if (!known.record) {
-                KeyRecord* record = m_arena.makeKey(text, prefix);
+                KeyRecord* record = m_arena->makeKey(text, prefix);
                 if (m_knownKeys * 2 >= m_keys.size() && !growKeys())
                     return record;
                 // Growing moved the slots: look for a free one again.
@@ -382,7 +402,7 @@ private:
 
     static constexpr std::size_t MAX_KNOWN_KEYS = 4096; // a table that stays in the cache
 
-    Arena& m_arena;
+    Arena* m_arena = nullptr;
     Stage m_stage;
     std::vector<SortKey> m_sortKeys;
     std::vector<SortKey> m_sortScratch;
@@ -395,6 +415,42 @@ private:
     std::vector<KnownKey> m_keys = std::vector<KnownKey>(64); ///< open addressing, a power of two long
     std::size_t m_knownKeys = 0;
 };
+
+/// The builder of the parses on this thread, kept between them unless its buffers grew past KEPT_BYTES.
+class ThreadBuilder {
+public:
+    static constexpr std::size_t KEPT_BYTES = std::size_t{2} << 20;
+
+    explicit ThreadBuilder(Arena& arena) {
+        if (!spareGone)
+            m_builder = std::move(spare.builder);
+        if (!m_builder)
+            m_builder = std::make_unique<Builder>();
+        m_builder->start(arena);
+    }
+    ~ThreadBuilder() {
+        if (!spareGone && m_builder->heldBytes() <= KEPT_BYTES)
+            spare.builder = std::move(m_builder);
+    }
+    ThreadBuilder(const ThreadBuilder&) = delete;
+    ThreadBuilder& operator=(const ThreadBuilder&) = delete;
+
+    Builder& operator*() const { return *m_builder; }
+    Builder* operator->() const { return m_builder.get(); }
+
+private:
+    struct Spare {
+        std::unique_ptr<Builder> builder;
+        ~Spare() { spareGone = true; }
+    };
+    static thread_local Spare spare;
+    static thread_local bool spareGone; // parses after the thread's spare went build afresh
+
+    std::unique_ptr<Builder> m_builder;
+};
+
+thread_local ThreadBuilder::Spare ThreadBuilder::spare;
+thread_local bool ThreadBuilder::spareGone = false;
 
 /// The node and everything below it as a value (recursive; the tokenizer bounds the depth).
 JSON toValue(const json_value& node) {
@@ -480,7 +536,7 @@ JSON& JSON::parse(const std::string& text) {
     const char* source = text.c_str() + start;
     auto arena = std::make_unique<json::Arena>(json::firstChunkSize(text.size() - start));
     arena->textSize = text.size() - start;
-    auto builder = std::make_unique<json::Builder>(*arena);
+    const json::ThreadBuilder builder(*arena);
     json::Tokenizer<json::Builder> tokenizer(*builder);
     if (!tokenizer.run(source, text.c_str() + text.size())) {
         json::throwParseError(text, start, source, tokenizer.errorPosition(), tokenizer.errorReason(),

@@ -63,7 +63,7 @@ KeyRecord* Arena::makeKey(std::string_view bytes, uint64_t prefix) {
 Arena::Region::~Region() {
     while (m_chunks) {
         Chunk* next = m_chunks->next;
-        ::operator delete(m_chunks);
+        ChunkCache::give(m_chunks, m_chunks->size);
         m_chunks = next;
     }
 }
@@ -71,14 +71,17 @@ Arena::Region::~Region() {
 void* Arena::Region::allocateSlow(std::size_t size, std::size_t alignment) {
     // A large request gets a chunk of its own, so that the current chunk's room is not lost.
     if (size + alignment > CHUNK_SIZE / 4 && m_chunks) {
-        auto* chunk = static_cast<Chunk*>(::operator new(HEADER + size));
+        std::size_t chunkSize = HEADER + size;
+        auto* chunk = static_cast<Chunk*>(ChunkCache::take(chunkSize));
+        chunk->size = chunkSize;
         chunk->end = reinterpret_cast<uintptr_t>(chunk) + HEADER + size;
         chunk->next = m_chunks->next;
         m_chunks->next = chunk;
         return reinterpret_cast<char*>(chunk) + HEADER;
     }
-    const std::size_t chunkSize = std::max(m_nextChunk, HEADER + size + alignment);
-    auto* chunk = static_cast<Chunk*>(::operator new(chunkSize));
+    std::size_t chunkSize = std::max(m_nextChunk, HEADER + size + alignment);
+    auto* chunk = static_cast<Chunk*>(ChunkCache::take(chunkSize));
+    chunk->size = chunkSize;
     if (m_chunks)
         m_chunks->end = m_cursor;
     chunk->next = m_chunks;

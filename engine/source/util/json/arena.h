@@ -10,6 +10,8 @@
 #include <string_view>
 #include <util/JSON.h>
 
+#include "util/json/chunk_cache.h"
+
 namespace util::json {
 
 /// A String of a parsed tree: its size, then its bytes (no terminating zero). The node points to it with
@@ -85,11 +87,11 @@ struct KeyRecord {
 /// the blocks of nodes, another for compact strings and keys. The top node of the tree owns the arena and
 /// finds the tree's Array or Object in it. Nothing in it is freed one by one; a part of the tree that
 /// changes moves to the heap. When the arena goes, it reads its blocks of nodes in the order they lie in
-/// memory and frees what their nodes own elsewhere.
+/// memory, frees what their nodes own elsewhere and leaves its large chunks to the thread's ChunkCache.
 class Arena {
 public:
     /// The size of the chunks after the first.
-    static constexpr std::size_t CHUNK_SIZE = 64 * 1024;
+    static constexpr std::size_t CHUNK_SIZE = ChunkCache::CHUNK_SIZE;
 
     /// An empty arena whose first chunks will hold about `firstChunk` bytes in all.
     explicit Arena(std::size_t firstChunk) noexcept;
@@ -152,9 +154,10 @@ private:
     private:
         struct Chunk {
             Chunk* next;
-            uintptr_t end; ///< the end of the used bytes, once a later chunk took over
+            uintptr_t end;    ///< the end of the used bytes, once a later chunk took over
+            std::size_t size; ///< the whole chunk, header included
         };
-        static constexpr std::size_t HEADER = 16; // the chunk's header, padded for any alignment up to 16
+        static constexpr std::size_t HEADER = 32; // the chunk's header, padded for any alignment up to 16
 
         void* allocateSlow(std::size_t size, std::size_t alignment);
 
