@@ -54,8 +54,8 @@ Bytes fileBytes(const std::string& path) {
 
 void removeTree(const std::string& path) {
     ::nftw(
-        path.c_str(), [](const char* file, const struct stat*, int, struct FTW*) { return ::remove(file); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+        path.c_str(), [](const char* file, const struct stat*, int, struct FTW*) { return ::remove(file); },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 void BM_GenerateBundle(benchmark::State& state) {
@@ -74,7 +74,12 @@ void BM_GenerateBundle(benchmark::State& state) {
     }
     removeTree(folder);
 }
-BENCHMARK(BM_GenerateBundle)->ArgName("sounds")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_GenerateBundle)
+    ->ArgName("sounds")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(3);
 
 /// A splash sheet: its description and its PNG, in memory.
@@ -103,7 +108,8 @@ void BM_SplashSheets_Reader(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t i = 0; i < count; ++i) {
             const SheetFiles& sheet = splashSheets()[i];
-            io::ByteArrayInputStream description(sheet.description.data(), static_cast<int>(sheet.description.size()));
+            io::ByteArrayInputStream description(sheet.description.data(),
+                                                 static_cast<int>(sheet.description.size()));
             const util::JSON json = util::toJSON(description);
             benchmark::DoNotOptimize(json.get("frames").getArray().size());
             io::ByteArrayInputStream png(sheet.png.data(), static_cast<int>(sheet.png.size()));

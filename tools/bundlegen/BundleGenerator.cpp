@@ -9,6 +9,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <thread>
 #include <util/JSON.h>
@@ -99,12 +100,13 @@ util::JSON slide(double from, double to, double x0, double y0, double x1, double
 /// Grows from nothing to full size, with a small overshoot.
 util::JSON popIn(double from, double to) {
     const double middle = from + (to - from) * 0.7;
-    return timeline("LinearFloat2",
-                    {key(0, pair(0, 0)), key(from, pair(0, 0)), key(middle, pair(1.15, 1.15)), key(to, pair(1, 1))});
+    return timeline("LinearFloat2", {key(0, pair(0, 0)), key(from, pair(0, 0)), key(middle, pair(1.15, 1.15)),
+                                     key(to, pair(1, 1))});
 }
 
 util::JSON fade(double from, double to, double a0, double a1) {
-    return timeline("LinearFloat", {key(0, util::JSON(a0)), key(from, util::JSON(a0)), key(to, util::JSON(a1))});
+    return timeline("LinearFloat",
+                    {key(0, util::JSON(a0)), key(from, util::JSON(a0)), key(to, util::JSON(a1))});
 }
 
 /// {"version": "0.8", "actions": {action: {"clips": {clip: {"targets": targets}}}}} with one clip per action.
@@ -228,7 +230,8 @@ void BundleGenerator::writeSheets() {
         note(SHEET_FOLDER + "/" + name + ".sheet.json");
         note(SHEET_FOLDER + "/" + name + ".png");
     };
-    const auto addNineSlice = [&](SheetWriter& sheet, const std::string& base, int cell, unsigned rgb, bool filled) {
+    const auto addNineSlice = [&](SheetWriter& sheet, const std::string& base, int cell, unsigned rgb,
+                                  bool filled) {
         std::vector<Canvas> cells = paint.nineSlice(cell, rgb, filled);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             sheet.add(base + "_" + std::to_string(i), std::move(cells[i]));
@@ -316,10 +319,10 @@ void BundleGenerator::writeSheets() {
             const int width = 176;
             const int height = 120;
             // Karts stand on the island: the pivot is the middle of the wheels' bottom.
-            s.add(kart.kartSprite() + "_SCANNED", paint.kart(width, height, kart.colour, kart.colourCode), width / 2,
-                  height - 1);
-            s.add(kart.kartSprite() + "_UNSCANNED", paint.kart(width, height, dim(kart.colour), kart.colourCode),
+            s.add(kart.kartSprite() + "_SCANNED", paint.kart(width, height, kart.colour, kart.colourCode),
                   width / 2, height - 1);
+            s.add(kart.kartSprite() + "_UNSCANNED",
+                  paint.kart(width, height, dim(kart.colour), kart.colourCode), width / 2, height - 1);
         }
     };
     plans["MAIN_SCREEN_3"] = [&](SheetWriter& s) {
@@ -352,7 +355,8 @@ void BundleGenerator::writeSheets() {
     plans["RESULTS_SCREEN_1"] = [&](SheetWriter& s) {
         s.add("RESULTS_BACKGROUND", paint.background(1024, 768, RESULTS, "RESULTS"));
         for (const TrackContent& track : tracks) {
-            s.add("RESULTS_RACELOGO_" + track.resultsWord, paint.panel(320, 160, track.colour, track.resultsWord));
+            s.add("RESULTS_RACELOGO_" + track.resultsWord,
+                  paint.panel(320, 160, track.colour, track.resultsWord));
         }
         s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 88, ACCENT, ""));
         s.add("RESULTS_ROW_INACTIVE", paint.panel(640, 72, 0x8AA89A, ""));
@@ -361,7 +365,8 @@ void BundleGenerator::writeSheets() {
     plans["RESULTS_SCREEN_2"] = [&](SheetWriter& s) {
         for (const KartContent& kart : karts) {
             s.add("RESULTS_NAMES_BIG_" + kart.modelCode, paint.panel(320, 72, kart.colour, kart.modelCode));
-            s.add("RESULTS_NAMES_SMALL_" + kart.modelCode, paint.panel(240, 52, dim(kart.colour), kart.modelCode));
+            s.add("RESULTS_NAMES_SMALL_" + kart.modelCode,
+                  paint.panel(240, 52, dim(kart.colour), kart.modelCode));
         }
         for (const RaceEventContent& event : events) {
             s.add("RESULTS_EVENT_ICON_" + event.code, paint.disc(80, event.colour, event.code));
@@ -415,10 +420,14 @@ void BundleGenerator::writeDebugBorder() {
         const int column = cell % 3;
         const Rgba white = Painter::colour(0xFFFFFF);
         for (int i = 0; i < 8; ++i) {
-            if (row == 0) piece.blend(i, 0, white);
-            if (row == 2) piece.blend(i, 7, white);
-            if (column == 0) piece.blend(0, i, white);
-            if (column == 2) piece.blend(7, i, white);
+            if (row == 0)
+                piece.blend(i, 0, white);
+            if (row == 2)
+                piece.blend(i, 7, white);
+            if (column == 0)
+                piece.blend(0, i, white);
+            if (column == 2)
+                piece.blend(7, i, white);
         }
         sheet.add("DEBUG_BORDER_" + std::to_string(cell), std::move(piece));
     }
@@ -435,9 +444,12 @@ void BundleGenerator::writeFonts() {
         bool ascii;
     };
     const FontPlan plans[] = {
-        {"FONT_SPACE_BASIC", &m_options.monoFont, 20, true},  {"FONT_LABEL_SMALL", &m_options.regularFont, 24, false},
-        {"FONT_LABEL", &m_options.regularFont, 36, false},    {"FONT_LABEL_BOLD", &m_options.boldFont, 36, false},
-        {"FONT_LABEL_BIG", &m_options.boldFont, 56, false},   {"FONT_TITLE", &m_options.boldFont, 80, false},
+        {"FONT_SPACE_BASIC", &m_options.monoFont, 20, true},
+        {"FONT_LABEL_SMALL", &m_options.regularFont, 24, false},
+        {"FONT_LABEL", &m_options.regularFont, 36, false},
+        {"FONT_LABEL_BOLD", &m_options.boldFont, 36, false},
+        {"FONT_LABEL_BIG", &m_options.boldFont, 56, false},
+        {"FONT_TITLE", &m_options.boldFont, 80, false},
     };
     for (const FontPlan& plan : plans) {
         FontWriter(*plan.file, plan.size, plan.ascii ? FontWriter::asciiCodes() : FontWriter::textCodes())
@@ -450,8 +462,9 @@ void BundleGenerator::writeFonts() {
 void BundleGenerator::writeAnimations() {
     const auto write = [&](const std::string& name, const std::string& layer, util::JSON document,
                            Elements children) {
-        util::JSON bundle = entity(name, {layerComponent(layer), component("ecs::Animation", std::move(document))},
-                                   std::move(children));
+        util::JSON bundle =
+            entity(name, {layerComponent(layer), component("ecs::Animation", std::move(document))},
+                   std::move(children));
         writeJson(ANIMATION_FOLDER + "/" + name + ".anim.json", bundle);
     };
     const auto sprite = [](const std::string& name, const std::string& spriteName) {
@@ -469,15 +482,17 @@ void BundleGenerator::writeAnimations() {
             targets[star]["scale"] = popIn(0.5 + 0.15 * i, 0.8 + 0.15 * i);
         }
         write("MAIN_SCREEN_ANIM", "effects", animationDocument({{"MAINSCREEN_ENTRY", targets}}),
-              {sprite("island", "MAIN_ISLAND"), sprite("logo", "MAIN_LOGO"), sprite("star1", "MAIN_STAR_FULL"),
-               sprite("star2", "MAIN_STAR_FULL"), sprite("star3", "MAIN_STAR_FULL")});
+              {sprite("island", "MAIN_ISLAND"), sprite("logo", "MAIN_LOGO"),
+               sprite("star1", "MAIN_STAR_FULL"), sprite("star2", "MAIN_STAR_FULL"),
+               sprite("star3", "MAIN_STAR_FULL")});
     }
     {
         util::JSON targets = object();
         targets["flag"]["translation"] = slide(0.0, 0.4, -900, 200, -120, 200);
-        targets["flag"]["rotation"] = timeline(
-            "LinearFloat", {key(0, util::JSON(0.0)), key(0.4, util::JSON(0.0)), key(0.6, util::JSON(-0.2)),
-                            key(0.8, util::JSON(0.15)), key(1.0, util::JSON(-0.1)), key(1.2, util::JSON(0.0))});
+        targets["flag"]["rotation"] =
+            timeline("LinearFloat",
+                     {key(0, util::JSON(0.0)), key(0.4, util::JSON(0.0)), key(0.6, util::JSON(-0.2)),
+                      key(0.8, util::JSON(0.15)), key(1.0, util::JSON(-0.1)), key(1.2, util::JSON(0.0))});
         targets["flag"]["alpha"] = fade(1.6, 2.0, 1, 0);
         targets["go"]["scale"] = popIn(0.4, 0.8);
         targets["go"]["alpha"] = fade(1.6, 2.0, 1, 0);
@@ -486,14 +501,16 @@ void BundleGenerator::writeAnimations() {
     }
     {
         util::JSON targets = object();
-        targets["ring"]["scale"] = timeline("LinearFloat2", {key(0, pair(0.2, 0.2)), key(1.0, pair(1.6, 1.6))});
+        targets["ring"]["scale"] =
+            timeline("LinearFloat2", {key(0, pair(0.2, 0.2)), key(1.0, pair(1.6, 1.6))});
         targets["ring"]["alpha"] = fade(0.6, 1.0, 1, 0);
         targets["glow"]["scale"] = popIn(0.0, 0.4);
         targets["glow"]["alpha"] = fade(1.2, 1.6, 1, 0);
-        targets["star"]["rotation"] = timeline("LinearFloat", {key(0, util::JSON(0.0)), key(1.6, util::JSON(6.2831853))});
+        targets["star"]["rotation"] =
+            timeline("LinearFloat", {key(0, util::JSON(0.0)), key(1.6, util::JSON(6.2831853))});
         targets["star"]["alpha"] = fade(1.2, 1.6, 1, 0);
-        targets["scanline"]["translation"] =
-            timeline("LinearFloat2", {key(0, pair(0, -200)), key(0.8, pair(0, 200)), key(1.6, pair(0, -200))});
+        targets["scanline"]["translation"] = timeline(
+            "LinearFloat2", {key(0, pair(0, -200)), key(0.8, pair(0, 200)), key(1.6, pair(0, -200))});
         write("GLIMMET_EFFECT", "effects", animationDocument({{"GLIMMET_EFFECT", targets}}),
               {sprite("glow", "GLIMMET_EFFECT_GLOW"), sprite("ring", "GLIMMET_EFFECT_RING"),
                sprite("star", "GLIMMET_EFFECT_STAR"), sprite("scanline", "GLIMMET_EFFECT_SCANLINE")});
@@ -501,8 +518,9 @@ void BundleGenerator::writeAnimations() {
 
     // The kart presentations: the kart drives in, then its sound buttons pop up one after the other; a kart
     // not yet scanned shows greyed out, with the scan button.
-    const char* const AUDIO_BUTTONS[] = {"AUDIOBUTTON1_3.GARAGE_AUDIO_ICONS_L0", "AUDIOBUTTON2_2.GARAGE_AUDIO_ICONS_L0",
-                                         "AUDIOBUTTON3_1.GARAGE_AUDIO_ICONS_L0", "AUDIOBUTTON4_0.GARAGE_AUDIO_ICONS_L0"};
+    const char* const AUDIO_BUTTONS[] = {
+        "AUDIOBUTTON1_3.GARAGE_AUDIO_ICONS_L0", "AUDIOBUTTON2_2.GARAGE_AUDIO_ICONS_L0",
+        "AUDIOBUTTON3_1.GARAGE_AUDIO_ICONS_L0", "AUDIOBUTTON4_0.GARAGE_AUDIO_ICONS_L0"};
     const char* const AUDIO_SPRITES[] = {"GARAGE_AUDIO_ICON_ROLLING", "GARAGE_AUDIO_ICON_VOICE",
                                          "GARAGE_AUDIO_ICON_DRIFT", "GARAGE_AUDIO_ICON_ABILITY"};
     const std::string SCAN_BUTTON = "UNSCANNED_0.GARAGE_UI_DAZARIZI_BUTTON_L2";
@@ -516,7 +534,8 @@ void BundleGenerator::writeAnimations() {
             targets["driver"]["translation"] = slide(0.0, 0.7, -1400, -170, 0, -170);
             targets["name"]["translation"] = slide(0.5, 0.9, 0, -700, 0, -420);
             for (int i = 0; i < 4; ++i) {
-                targets[AUDIO_BUTTONS[i]]["translation"] = slide(0.0, 0.01, -270 + 180.0 * i, 380, -270 + 180.0 * i, 380);
+                targets[AUDIO_BUTTONS[i]]["translation"] =
+                    slide(0.0, 0.01, -270 + 180.0 * i, 380, -270 + 180.0 * i, 380);
                 targets[AUDIO_BUTTONS[i]]["scale"] = popIn(0.8 + 0.1 * i, 1.0 + 0.1 * i);
             }
             if (!scanned) {
@@ -602,8 +621,8 @@ void BundleGenerator::writeRootResources() {
         fonts.push_back(std::move(font));
     }
     // System fonts: the first face the machine offers, DejaVu Sans at the last.
-    const std::pair<const char*, int> systemFonts[] = {{"FONT_SYSTEM_SMALL", 24}, {"FONT_SYSTEM", 32},
-                                                       {"FONT_SYSTEM_BIG", 48}};
+    const std::pair<const char*, int> systemFonts[] = {
+        {"FONT_SYSTEM_SMALL", 24}, {"FONT_SYSTEM", 32}, {"FONT_SYSTEM_BIG", 48}};
     for (const auto& [name, size] : systemFonts) {
         util::JSON font = object();
         font["id"] = name;
@@ -616,18 +635,17 @@ void BundleGenerator::writeRootResources() {
     }
     util::JSON scope = object();
     scope["fonts"] = util::JSON(std::move(fonts));
-    writeJson("data/rootresources.json",
-              entity("app", {component("ecs::Transform"), component("ecs::ResourceScope", std::move(scope))}));
+    writeJson("data/rootresources.json", entity("app", {component("ecs::Transform"),
+                                                        component("ecs::ResourceScope", std::move(scope))}));
 }
 
 void BundleGenerator::writeConfig() {
-    writeText(m_options.output + "/config.lua",
-              "-- Start-up settings of the application shell.\n"
-              "name = \"dashmoor-companion\"\n"
-              "width = 1024\n"
-              "height = 768\n"
-              "renderer = { \"gles2\" }\n"
-              "framerate = 60\n");
+    writeText(m_options.output + "/config.lua", "-- Start-up settings of the application shell.\n"
+                                                "name = \"dashmoor-companion\"\n"
+                                                "width = 1024\n"
+                                                "height = 768\n"
+                                                "renderer = { \"gles2\" }\n"
+                                                "framerate = 60\n");
     note("config.lua");
 }
 

@@ -21,13 +21,13 @@ namespace bundlegen {
 class BundleGenerator {
 public:
     struct Options {
-        std::string output;             ///< the bundle folder: config.lua and data/ go here
-        std::string regularFont;        ///< DejaVu Sans; empty: found through fontconfig
-        std::string boldFont;           ///< DejaVu Sans Bold; empty: found through fontconfig
-        std::string monoFont;           ///< DejaVu Sans Mono; empty: found through fontconfig
-        std::string lame = "lame";      ///< the MP3 encoder program
-        int threads = 3;                ///< encoder processes at once
-        bool sounds = true;             ///< false leaves the clips out (for quick runs)
+        std::string output;        ///< the bundle folder: config.lua and data/ go here
+        std::string regularFont;   ///< DejaVu Sans; empty: found through fontconfig
+        std::string boldFont;      ///< DejaVu Sans Bold; empty: found through fontconfig
+        std::string monoFont;      ///< DejaVu Sans Mono; empty: found through fontconfig
+        std::string lame = "lame"; ///< the MP3 encoder program
+        int threads = 3;           ///< encoder processes at once
+        bool sounds = true;        ///< false leaves the clips out (for quick runs)
     };
 
     explicit BundleGenerator(Options options);

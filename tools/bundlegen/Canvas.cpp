@@ -71,7 +71,8 @@ void Canvas::fillRoundRect(float x, float y, float width, float height, float ra
 }
 
 void Canvas::fillCircle(float centreX, float centreY, float radius, Rgba colour) {
-    for (int py = static_cast<int>(centreY - radius) - 1; py <= static_cast<int>(centreY + radius) + 1; ++py) {
+    for (int py = static_cast<int>(centreY - radius) - 1; py <= static_cast<int>(centreY + radius) + 1;
+         ++py) {
         for (int px = static_cast<int>(centreX - radius) - 1; px <= static_cast<int>(centreX + radius) + 1;
              ++px) {
             const float dx = px + 0.5f - centreX;

@@ -57,15 +57,17 @@ const std::vector<TrackContent>& Content::tracks() {
 
 const std::vector<RaceEventContent>& Content::raceEvents() {
     static const std::vector<RaceEventContent> table = {
-        {"DRIFTING", "DRIFTING", 0xE0603A}, {"BIG_AIR", "BIGAIR", 0x3AA0E0}, {"TAKE_OVER", "TAKEOVER", 0xE0C03A},
-        {"LOOSE_TIRE", "LOOSETYRE", 0x7A7A7A}, {"BOOST", "BOOST", 0xB03AE0},
+        {"DRIFTING", "DRIFTING", 0xE0603A},  {"BIG_AIR", "BIGAIR", 0x3AA0E0},
+        {"TAKE_OVER", "TAKEOVER", 0xE0C03A}, {"LOOSE_TIRE", "LOOSETYRE", 0x7A7A7A},
+        {"BOOST", "BOOST", 0xB03AE0},
     };
     return table;
 }
 
 const std::vector<std::string>& Content::characters() {
-    static const std::vector<std::string> words = {"axle", "bramble", "cobalt", "drifter", "fennel", "gale",
-                                                   "nova", "pepper", "quill", "rook", "sprocket", "tundra"};
+    static const std::vector<std::string> words = {"axle",   "bramble", "cobalt",   "drifter",
+                                                   "fennel", "gale",    "nova",     "pepper",
+                                                   "quill",  "rook",    "sprocket", "tundra"};
     return words;
 }
 
@@ -78,9 +80,11 @@ const std::vector<SoundSpec>& Content::sounds() {
             }
         };
         const auto leading = [](const std::string& word) {
-            return std::find(std::begin(LEADING_VOICES), std::end(LEADING_VOICES), word) != std::end(LEADING_VOICES);
+            return std::find(std::begin(LEADING_VOICES), std::end(LEADING_VOICES), word) !=
+                   std::end(LEADING_VOICES);
         };
-        for (const char* name : {"ambient_car_view", "ambient_main_view", "ambient_results_view", "ambient_win"}) {
+        for (const char* name :
+             {"ambient_car_view", "ambient_main_view", "ambient_results_view", "ambient_win"}) {
             clips.push_back({name, SoundKind::Ambient, true});
         }
         clips.push_back({"fx_button", SoundKind::Button, false});
@@ -98,8 +102,8 @@ const std::vector<SoundSpec>& Content::sounds() {
         const std::pair<const char*, int> drifts[] = {{"metal", 4}, {"rubber", 5}, {"wood", 4}};
         for (const auto& [surface, count] : drifts) {
             for (int n = 1; n <= count; ++n) {
-                clips.push_back({VOICE_PREFIX + "kart_drift_" + surface + "_0" + std::to_string(n), SoundKind::Drift,
-                                 false});
+                clips.push_back({VOICE_PREFIX + "kart_drift_" + surface + "_0" + std::to_string(n),
+                                 SoundKind::Drift, false});
             }
         }
         for (const char* surface : {"metal", "wood"}) {
@@ -114,12 +118,18 @@ const std::vector<SoundSpec>& Content::sounds() {
             }
         }
         const std::pair<const char*, SoundKind> effects[] = {
-            {"qyv_general_launch_fire", SoundKind::Whoosh},   {"qyv_music_win_race", SoundKind::Jingle},
-            {"qyv_ui_back", SoundKind::Button},               {"qyv_ui_disappear", SoundKind::Whoosh},
-            {"qyv_ui_dismiss", SoundKind::Button},            {"qyv_ui_enter", SoundKind::Button},
-            {"qyv_ui_forward", SoundKind::Button},            {"qyv_ui_points_counter_loop", SoundKind::Ticker},
-            {"qyv_ui_result_finish", SoundKind::Jingle},      {"qyv_ui_tab_select", SoundKind::Button},
-            {"qyv_ui_dazarizi_activate", SoundKind::Ability}, {"qyv_ui_dazarizi_enter", SoundKind::Whoosh},
+            {"qyv_general_launch_fire", SoundKind::Whoosh},
+            {"qyv_music_win_race", SoundKind::Jingle},
+            {"qyv_ui_back", SoundKind::Button},
+            {"qyv_ui_disappear", SoundKind::Whoosh},
+            {"qyv_ui_dismiss", SoundKind::Button},
+            {"qyv_ui_enter", SoundKind::Button},
+            {"qyv_ui_forward", SoundKind::Button},
+            {"qyv_ui_points_counter_loop", SoundKind::Ticker},
+            {"qyv_ui_result_finish", SoundKind::Jingle},
+            {"qyv_ui_tab_select", SoundKind::Button},
+            {"qyv_ui_dazarizi_activate", SoundKind::Ability},
+            {"qyv_ui_dazarizi_enter", SoundKind::Whoosh},
         };
         for (const auto& [name, kind] : effects) {
             clips.push_back({name, kind, kind == SoundKind::Ticker});
@@ -131,17 +141,18 @@ const std::vector<SoundSpec>& Content::sounds() {
 
 const std::vector<std::string>& Content::splashSheets() {
     static const std::vector<std::string> names = {
-        "ABOUT_SCREEN_1",   "BIG_FLAG_1",       "EVENT_POPUP_1",       "FADE_1",          "GARAGE_SCREEN_1",
-        "GARAGE_SCREEN_2",  "GARAGE_SCREEN_3",  "INFO_SCREEN_1",       "KART_ICONS_1",    "MAIN_SCREEN_1",
-        "MAIN_SCREEN_2",    "MAIN_SCREEN_3",    "PARTICLE_EFFECTS_1",  "POPUPS_1",        "RESULTS_SCREEN_1",
-        "RESULTS_SCREEN_2", "KAVREL_SPLASH_1",  "SPLASH_SCREEN_1",     "DAZARIZI_SCREEN_1",
+        "ABOUT_SCREEN_1",     "BIG_FLAG_1",      "EVENT_POPUP_1",     "FADE_1",
+        "GARAGE_SCREEN_1",    "GARAGE_SCREEN_2", "GARAGE_SCREEN_3",   "INFO_SCREEN_1",
+        "KART_ICONS_1",       "MAIN_SCREEN_1",   "MAIN_SCREEN_2",     "MAIN_SCREEN_3",
+        "PARTICLE_EFFECTS_1", "POPUPS_1",        "RESULTS_SCREEN_1",  "RESULTS_SCREEN_2",
+        "KAVREL_SPLASH_1",    "SPLASH_SCREEN_1", "DAZARIZI_SCREEN_1",
     };
     return names;
 }
 
 const std::vector<std::string>& Content::bitmapFonts() {
     static const std::vector<std::string> names = {"FONT_SPACE_BASIC", "FONT_LABEL_SMALL", "FONT_LABEL",
-                                                   "FONT_LABEL_BOLD", "FONT_LABEL_BIG", "FONT_TITLE"};
+                                                   "FONT_LABEL_BOLD",  "FONT_LABEL_BIG",   "FONT_TITLE"};
     return names;
 }
 

@@ -9,14 +9,14 @@ namespace bundlegen {
 
 /// One kart of the game's content, with the names its art and sounds go by in the bundle.
 struct KartContent {
-    std::string id;             ///< the game server's kart id: row number, a dot and a name
-    std::string colourCode;     ///< upper-case asset code inside sprite and file names
-    std::string modelCode;      ///< upper-case model code, also the racer-name code of the results
-    int spriteNumber;           ///< the number in the kart sprite's name
-    std::string voiceCharacter; ///< the character word of its four voice lines
+    std::string id;               ///< the game server's kart id: row number, a dot and a name
+    std::string colourCode;       ///< upper-case asset code inside sprite and file names
+    std::string modelCode;        ///< upper-case model code, also the racer-name code of the results
+    int spriteNumber;             ///< the number in the kart sprite's name
+    std::string voiceCharacter;   ///< the character word of its four voice lines
     std::string abilityCharacter; ///< the character word of its ability sound
-    unsigned colour;            ///< 0xRRGGBB of its placeholder art
-    std::string row;            ///< the main screen's draw layer it stands on
+    unsigned colour;              ///< 0xRRGGBB of its placeholder art
+    std::string row;              ///< the main screen's draw layer it stands on
 
     /// "KART_" + number + "_" + colour code: the main-screen base name of its picture.
     std::string kartSprite() const;

@@ -9,7 +9,7 @@
 namespace bundlegen {
 namespace {
 
-constexpr int GAP = 1;
+constexpr int GLYPH_GAP = 1;
 constexpr int SHEET_WIDTH = 512;
 
 /// Big-endian fields of the chunked container.
@@ -88,11 +88,11 @@ void FontWriter::write(const std::string& folder, const std::string& name) const
     for (Cell& cell : cells) {
         if (x + cell.width > SHEET_WIDTH) {
             x = 0;
-            y += lineHeight + GAP;
+            y += lineHeight + GLYPH_GAP;
         }
         cell.x = x;
         cell.y = y;
-        x += cell.width + GAP;
+        x += cell.width + GLYPH_GAP;
     }
 
     Canvas image(SHEET_WIDTH, y + lineHeight);
@@ -106,8 +106,8 @@ void FontWriter::write(const std::string& folder, const std::string& name) const
                 if (px >= cell.width || py < 0 || py >= lineHeight) {
                     continue;
                 }
-                const auto coverage =
-                    static_cast<unsigned char>(glyph.coverage[static_cast<std::size_t>(row) * glyph.width + column]);
+                const auto coverage = static_cast<unsigned char>(
+                    glyph.coverage[static_cast<std::size_t>(row) * glyph.width + column]);
                 image.blend(cell.x + px, cell.y + py, white, coverage);
             }
         }

@@ -16,7 +16,11 @@ std::u32string decodeUtf8(const std::string& text) {
     std::u32string codes;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        const int length = lead < 0x80         ? 1
+                           : (lead >> 5) == 6  ? 2
+                           : (lead >> 4) == 14 ? 3
+                           : (lead >> 3) == 30 ? 4
+                                               : 0;
         if (length == 0 || i + length > text.size()) {
             ++i;
             continue;
@@ -99,8 +103,8 @@ void GlyphRasterizer::draw(Canvas& canvas, const std::string& text, int x, int b
         const Glyph glyph = render(code);
         for (int row = 0; row < glyph.height; ++row) {
             for (int column = 0; column < glyph.width; ++column) {
-                const auto coverage =
-                    static_cast<unsigned char>(glyph.coverage[static_cast<std::size_t>(row) * glyph.width + column]);
+                const auto coverage = static_cast<unsigned char>(
+                    glyph.coverage[static_cast<std::size_t>(row) * glyph.width + column]);
                 canvas.blend(x + glyph.left + column, baseline - glyph.top + row, colour, coverage);
             }
         }

@@ -10,9 +10,9 @@ namespace bundlegen {
 struct Glyph {
     int width = 0;
     int height = 0;
-    int left = 0;    ///< from the pen to the bitmap's left edge
-    int top = 0;     ///< from the baseline up to the bitmap's top row
-    int advance = 0; ///< whole pixels the pen moves on
+    int left = 0;         ///< from the pen to the bitmap's left edge
+    int top = 0;          ///< from the baseline up to the bitmap's top row
+    int advance = 0;      ///< whole pixels the pen moves on
     std::string coverage; ///< width × height bytes, rows from the top
 };
 

@@ -57,9 +57,9 @@ void Mp3Encoder::encode(const Pcm& pcm, const std::string& mp3Path) const {
     const std::string wavPath = mp3Path + ".wav";
     writeWav(wavPath, pcm);
     const bool stereo = pcm.channels == 2;
-    std::vector<std::string> arguments = {m_program,       "--quiet", "-m", stereo ? "j" : "m", "--resample",
-                                          "44.1",          "--cbr",   "-b", stereo ? "128" : "96",
-                                          "--noreplaygain", wavPath,  mp3Path};
+    std::vector<std::string> arguments = {m_program, "--quiet", "-m", stereo ? "j" : "m",    "--resample",
+                                          "44.1",    "--cbr",   "-b", stereo ? "128" : "96", "--noreplaygain",
+                                          wavPath,   mp3Path};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());

@@ -39,8 +39,8 @@ void Painter::label(Canvas& canvas, const std::string& text, float x, float y, f
     const GlyphRasterizer& font = face(size);
     const int left = static_cast<int>(std::lround(x + (width - static_cast<float>(measured)) / 2));
     const int textHeight = font.ascender() + font.descender();
-    const int baseline = static_cast<int>(std::lround(y + (height - static_cast<float>(textHeight)) / 2)) +
-                         font.ascender();
+    const int baseline =
+        static_cast<int>(std::lround(y + (height - static_cast<float>(textHeight)) / 2)) + font.ascender();
     const bool light = luminance(rgb) > 150.0f;
     const Rgba ink = light ? Rgba{20, 20, 28, 255} : Rgba{255, 255, 255, 255};
     const Rgba shade = light ? Rgba{255, 255, 255, 140} : Rgba{0, 0, 0, 150};
@@ -62,8 +62,8 @@ Canvas Painter::background(int width, int height, unsigned rgb, const std::strin
     const float inset = static_cast<float>(std::min(width, height)) * 0.04f;
     const Rgba rim = colour(0xFFFFFF, 60);
     canvas.fillRoundRect(inset, inset, static_cast<float>(width) - 2 * inset, inset * 0.3f, 0, rim);
-    canvas.fillRoundRect(inset, static_cast<float>(height) - inset * 1.3f, static_cast<float>(width) - 2 * inset,
-                         inset * 0.3f, 0, rim);
+    canvas.fillRoundRect(inset, static_cast<float>(height) - inset * 1.3f,
+                         static_cast<float>(width) - 2 * inset, inset * 0.3f, 0, rim);
     label(canvas, text, 0, static_cast<float>(height) * 0.35f, static_cast<float>(width),
           static_cast<float>(height) * 0.3f, rgb);
     return canvas;
@@ -90,7 +90,8 @@ Canvas Painter::button(int width, int height, unsigned rgb, const std::string& t
     canvas.fillRoundRect(0, shadow, w, h - shadow, radius, colour(0x000000, 90));
     canvas.fillRoundRect(0, 0, w, h - shadow, radius, colour(rgb).scaled(0.7f));
     const float rim = std::max(1.5f, h * 0.05f);
-    canvas.fillRoundRect(rim, rim, w - 2 * rim, h - shadow - 2 * rim, std::max(0.0f, radius - rim), colour(rgb));
+    canvas.fillRoundRect(rim, rim, w - 2 * rim, h - shadow - 2 * rim, std::max(0.0f, radius - rim),
+                         colour(rgb));
     canvas.fillRoundRect(rim * 2, rim * 2, w - 4 * rim, (h - shadow) * 0.4f, std::max(0.0f, radius - 2 * rim),
                          colour(0xFFFFFF, 50));
     label(canvas, text, rim, rim, w - 2 * rim, h - shadow - 2 * rim, rgb);
@@ -118,7 +119,8 @@ Canvas Painter::flag(int width, int height, unsigned rgb, const std::string& tex
     const int strips = std::max(1, static_cast<int>(w - pole));
     for (int s = 0; s < strips; ++s) {
         const float x = pole + static_cast<float>(s);
-        const float wave = std::sin(static_cast<float>(s) / static_cast<float>(strips) * 6.2831853f) * h * 0.04f;
+        const float wave =
+            std::sin(static_cast<float>(s) / static_cast<float>(strips) * 6.2831853f) * h * 0.04f;
         canvas.fillRoundRect(x, h * 0.04f + wave, 1.0f, clothHeight, 0, colour(rgb));
     }
     label(canvas, text, pole, h * 0.04f, w - pole, clothHeight, rgb);
@@ -167,7 +169,8 @@ Canvas Painter::particle(int size, unsigned rgb) {
     for (int ring = 8; ring >= 1; --ring) {
         const float t = static_cast<float>(ring) / 8;
         const Rgba tint = colour(rgb).scaled(1.0f + (1.0f - t) * 0.8f);
-        canvas.fillCircle(c, c, c * t, {tint.r, tint.g, tint.b, static_cast<std::uint8_t>(40 + 215 * (1.0f - t))});
+        canvas.fillCircle(c, c, c * t,
+                          {tint.r, tint.g, tint.b, static_cast<std::uint8_t>(40 + 215 * (1.0f - t))});
     }
     return canvas;
 }

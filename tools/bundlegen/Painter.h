@@ -40,7 +40,8 @@ public:
 
 private:
     /// Writes the label centred in the box, as large as fits, light on dark colours and dark on light.
-    void label(Canvas& canvas, const std::string& text, float x, float y, float width, float height, unsigned rgb);
+    void label(Canvas& canvas, const std::string& text, float x, float y, float width, float height,
+               unsigned rgb);
     const GlyphRasterizer& face(int pixelSize);
 
     std::string m_fontFile;

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <img/ImageWriter.h>
-#include <io/FileOutputStream.h>
 #include <numeric>
 #include <util/JSON.h>
 
 namespace bundlegen {
 namespace {
 
-constexpr int GAP = 2;
+constexpr int SPRITE_GAP = 2;
 
 struct Placement {
     int x = 0;
@@ -33,11 +31,11 @@ std::vector<Placement> pack(const std::vector<int>& widths, const std::vector<in
     for (const std::size_t index : order) {
         if (x > 0 && x + widths[index] > width) {
             x = 0;
-            y += shelf + GAP;
+            y += shelf + SPRITE_GAP;
             shelf = 0;
         }
         places[index] = {x, y};
-        x += widths[index] + GAP;
+        x += widths[index] + SPRITE_GAP;
         shelf = std::max(shelf, heights[index]);
     }
     height = y + shelf;
@@ -74,7 +72,7 @@ void SheetWriter::write(const std::string& folder, const std::string& descriptio
         widths.push_back(entry.picture.width());
         heights.push_back(entry.picture.height());
         widest = std::max(widest, entry.picture.width());
-        area += static_cast<long long>(entry.picture.width() + GAP) * (entry.picture.height() + GAP);
+        area += static_cast<long long>(entry.picture.width() + SPRITE_GAP) * (entry.picture.height() + SPRITE_GAP);
     }
     // A power of two at least as wide as the widest sprite and about as wide as the sheet is high.
     int width = 64;

@@ -32,7 +32,8 @@ public:
     /// Packs the sprites and writes the image and the description into `folder`. Sprites keep a gap of
     /// two pixels; the layout depends only on the sprites added, in their order.
     /// @throws io::IOException when a file cannot be written.
-    void write(const std::string& folder, const std::string& descriptionName, const std::string& imageName) const;
+    void write(const std::string& folder, const std::string& descriptionName,
+               const std::string& imageName) const;
 
 private:
     struct Entry {

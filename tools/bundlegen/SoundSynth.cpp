@@ -121,7 +121,8 @@ Pcm voice(Random& random) {
         // A buzzy source shaped by a wobbling "vowel".
         const double vowel = 0.5 + 0.5 * std::sin(TAU * 5.0 * t + s);
         const double value = std::sin(phase) + vowel * 0.5 * std::sin(3 * phase) + 0.25 * std::sin(5 * phase);
-        pcm.samples[static_cast<std::size_t>(i)] = toSample(0.35 * attackRelease(local, 0.18, 0.02, 0.05) * value);
+        pcm.samples[static_cast<std::size_t>(i)] =
+            toSample(0.35 * attackRelease(local, 0.18, 0.02, 0.05) * value);
     }
     return pcm;
 }
@@ -138,7 +139,8 @@ Pcm sweep(Random& random, double seconds, double fromHz, double toHz, double noi
         phase += TAU * f / RATE;
         filtered += 0.2 * (random.between(-1.0, 1.0) - filtered);
         const double value = (1.0 - noise) * std::sin(phase) + noise * filtered * 2.5;
-        pcm.samples[static_cast<std::size_t>(i)] = toSample(0.4 * attackRelease(t, seconds, 0.02, 0.2) * value);
+        pcm.samples[static_cast<std::size_t>(i)] =
+            toSample(0.4 * attackRelease(t, seconds, 0.02, 0.2) * value);
     }
     return pcm;
 }
@@ -155,7 +157,8 @@ Pcm drift(Random& random) {
         const double t = static_cast<double>(i) / RATE;
         filtered += smoothing * (random.between(-1.0, 1.0) - filtered);
         const double value = filtered * 1.8 + 0.25 * std::sin(TAU * squeal * t);
-        pcm.samples[static_cast<std::size_t>(i)] = toSample(0.45 * attackRelease(t, seconds, 0.03, 0.25) * value);
+        pcm.samples[static_cast<std::size_t>(i)] =
+            toSample(0.45 * attackRelease(t, seconds, 0.03, 0.25) * value);
     }
     return pcm;
 }

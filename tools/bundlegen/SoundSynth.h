@@ -8,15 +8,15 @@ namespace bundlegen {
 
 /// The kind of sound a clip is made as.
 enum class SoundKind {
-    Ambient,   ///< a looping chord progression, stereo
-    Button,    ///< a short click tone
-    Voice,     ///< a few quick syllable tones
-    Ability,   ///< a rising sweep over a hiss
-    Drift,     ///< a filtered noise burst
-    Rolling,   ///< a looping engine hum
-    Jingle,    ///< a rising arpeggio
-    Whoosh,    ///< a noise sweep
-    Ticker     ///< a looping tick pattern
+    Ambient, ///< a looping chord progression, stereo
+    Button,  ///< a short click tone
+    Voice,   ///< a few quick syllable tones
+    Ability, ///< a rising sweep over a hiss
+    Drift,   ///< a filtered noise burst
+    Rolling, ///< a looping engine hum
+    Jingle,  ///< a rising arpeggio
+    Whoosh,  ///< a noise sweep
+    Ticker   ///< a looping tick pattern
 };
 
 /// One clip to make: its name, kind and whether it must loop without a seam.

@@ -34,10 +34,18 @@ TEST(BundleContent, TheSoundTableHasItsSevenGroupsInRegistrationOrder) {
                                             "ambient_win", "fx_button"};
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5), first);
 
-    const std::vector<std::string> last = {"qyv_general_launch_fire", "qyv_music_win_race", "qyv_ui_back",
-                                           "qyv_ui_disappear", "qyv_ui_dismiss", "qyv_ui_enter", "qyv_ui_forward",
-                                           "qyv_ui_points_counter_loop", "qyv_ui_result_finish", "qyv_ui_tab_select",
-                                           "qyv_ui_dazarizi_activate", "qyv_ui_dazarizi_enter"};
+    const std::vector<std::string> last = {"qyv_general_launch_fire",
+                                           "qyv_music_win_race",
+                                           "qyv_ui_back",
+                                           "qyv_ui_disappear",
+                                           "qyv_ui_dismiss",
+                                           "qyv_ui_enter",
+                                           "qyv_ui_forward",
+                                           "qyv_ui_points_counter_loop",
+                                           "qyv_ui_result_finish",
+                                           "qyv_ui_tab_select",
+                                           "qyv_ui_dazarizi_activate",
+                                           "qyv_ui_dazarizi_enter"};
     EXPECT_EQ(std::vector<std::string>(names.end() - 12, names.end()), last);
 
     // Groups 3 to 6 run in byte order; group 2 (two characters' voices) stands ahead of that run.
@@ -45,7 +53,8 @@ TEST(BundleContent, TheSoundTableHasItsSevenGroupsInRegistrationOrder) {
     EXPECT_TRUE(std::is_sorted(run.begin(), run.end()));
     EXPECT_EQ(run.size(), 12u + 24u + 21u + 16u);
     for (int i = 5; i < 13; ++i) {
-        EXPECT_TRUE(startsWith(names[static_cast<std::size_t>(i)], "DSHM app_")) << names[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(startsWith(names[static_cast<std::size_t>(i)], "DSHM app_"))
+            << names[static_cast<std::size_t>(i)];
     }
 
     std::vector<std::string> karts;
@@ -111,10 +120,10 @@ TEST(BundleContent, KartRowsFollowTheTableRules) {
 
 TEST(BundleContent, TheSplashSheetsAreTheNineteenOfTheSplashScreen) {
     const std::vector<std::string> expected = {
-        "ABOUT_SCREEN_1",   "BIG_FLAG_1",      "EVENT_POPUP_1",     "FADE_1",          "GARAGE_SCREEN_1",
-        "GARAGE_SCREEN_2",  "GARAGE_SCREEN_3", "INFO_SCREEN_1",     "KART_ICONS_1",    "MAIN_SCREEN_1",
-        "MAIN_SCREEN_2",    "MAIN_SCREEN_3",   "PARTICLE_EFFECTS_1", "POPUPS_1",       "RESULTS_SCREEN_1",
-        "RESULTS_SCREEN_2", "KAVREL_SPLASH_1", "SPLASH_SCREEN_1",   "DAZARIZI_SCREEN_1"};
+        "ABOUT_SCREEN_1",   "BIG_FLAG_1",      "EVENT_POPUP_1",      "FADE_1",           "GARAGE_SCREEN_1",
+        "GARAGE_SCREEN_2",  "GARAGE_SCREEN_3", "INFO_SCREEN_1",      "KART_ICONS_1",     "MAIN_SCREEN_1",
+        "MAIN_SCREEN_2",    "MAIN_SCREEN_3",   "PARTICLE_EFFECTS_1", "POPUPS_1",         "RESULTS_SCREEN_1",
+        "RESULTS_SCREEN_2", "KAVREL_SPLASH_1", "SPLASH_SCREEN_1",    "DAZARIZI_SCREEN_1"};
     EXPECT_EQ(Content::splashSheets(), expected);
 }
 

@@ -106,7 +106,8 @@ TEST(GeneratedBundleRuns, TwoRunsWriteTheSameBytes) {
     ASSERT_EQ(files, filesUnder(second.path() + "/bundle"));
     EXPECT_GT(files.size(), 150u);
     for (const std::string& file : files) {
-        ASSERT_EQ(bytesOf(first.path() + "/bundle/" + file), bytesOf(second.path() + "/bundle/" + file)) << file;
+        ASSERT_EQ(bytesOf(first.path() + "/bundle/" + file), bytesOf(second.path() + "/bundle/" + file))
+            << file;
     }
     // Nothing is left over from encoding.
     for (const std::string& file : files) {
@@ -173,8 +174,9 @@ TEST_F(GeneratedBundle, EverySpriteTheTablesAndScreensNameIsOnASheet) {
     for (const bundlegen::KartContent& kart : bundlegen::Content::karts()) {
         for (const std::string& name :
              {"KART_ICON_" + kart.colourCode + "_SCANNED", kart.kartSprite() + "_UNSCANNED",
-              kart.kartSprite() + "_SCANNED", "MAIN_GLIMMET_" + kart.colourCode, "MAIN_KART_FLAG_" + kart.colourCode,
-              "RESULTS_NAMES_BIG_" + kart.modelCode, "RESULTS_NAMES_SMALL_" + kart.modelCode}) {
+              kart.kartSprite() + "_SCANNED", "MAIN_GLIMMET_" + kart.colourCode,
+              "MAIN_KART_FLAG_" + kart.colourCode, "RESULTS_NAMES_BIG_" + kart.modelCode,
+              "RESULTS_NAMES_SMALL_" + kart.modelCode}) {
             required.push_back(name);
         }
         EXPECT_TRUE(loadedSheets.count(kart.sheetFile())) << kart.sheetFile();
@@ -185,8 +187,9 @@ TEST_F(GeneratedBundle, EverySpriteTheTablesAndScreensNameIsOnASheet) {
         required.push_back("RESULTS_RACELOGO_" + track.resultsWord);
     }
     for (const bundlegen::RaceEventContent& event : bundlegen::Content::raceEvents()) {
-        for (const std::string& name : {"EVENT_LOGO_" + event.code, "EVENT_LOGO_" + event.code + "_DIM",
-                                        "RESULTS_EVENT_ICON_" + event.code, "RESULTS_EVENT_ICON_" + event.code + "_DIM"}) {
+        for (const std::string& name :
+             {"EVENT_LOGO_" + event.code, "EVENT_LOGO_" + event.code + "_DIM",
+              "RESULTS_EVENT_ICON_" + event.code, "RESULTS_EVENT_ICON_" + event.code + "_DIM"}) {
             required.push_back(name);
         }
     }
@@ -213,7 +216,8 @@ TEST_F(GeneratedBundle, FontsLoadAsBitmapFontsAndTheRootResourcesFindThemAll) {
         EXPECT_EQ(font->filter("Score: 120!"), "Score: 120!");
         EXPECT_GT(font->getStringWidth("Score", 0, 5), font->getStringWidth("S", 0, 1));
     }
-    const lang::Ptr<game::BitmapFont> label = new game::BitmapFont(context.get(), "data/fonts/FONT_LABEL.dat");
+    const lang::Ptr<game::BitmapFont> label =
+        new game::BitmapFont(context.get(), "data/fonts/FONT_LABEL.dat");
     EXPECT_TRUE(label->isCharacterSupported(0x20AC)) << "the euro sign";
 
     // The root bundle as the scene root builds it: its resource scope loads every font it lists.
@@ -244,7 +248,8 @@ TEST_F(GeneratedBundle, FontsLoadAsBitmapFontsAndTheRootResourcesFindThemAll) {
 /// Answers the sprites of the loaded sheets; counts the names it does not hold.
 class SheetSpriteLookup : public fx::SpriteLookup {
 public:
-    explicit SheetSpriteLookup(const std::map<std::string, lang::Ptr<game::Sprite>>& sprites) : m_sprites(sprites) {}
+    explicit SheetSpriteLookup(const std::map<std::string, lang::Ptr<game::Sprite>>& sprites)
+        : m_sprites(sprites) {}
     game::Sprite* getSprite(const std::string& name) override {
         const auto found = m_sprites.find(name);
         missing += found == m_sprites.end() ? 1 : 0;
@@ -283,7 +288,8 @@ std::map<std::string, std::vector<std::string>> animationSheets() {
         {"GLIMMET_EFFECT", {"GLIMMET_EFFECT_1"}},
     };
     for (const bundlegen::KartContent& kart : bundlegen::Content::karts()) {
-        sheets[kart.colourCode + "_ANIM"] = {"KART_" + kart.colourCode + "_1", "GARAGE_SCREEN_1", "GARAGE_SCREEN_2"};
+        sheets[kart.colourCode + "_ANIM"] = {"KART_" + kart.colourCode + "_1", "GARAGE_SCREEN_1",
+                                             "GARAGE_SCREEN_2"};
     }
     return sheets;
 }
@@ -292,8 +298,9 @@ std::map<std::string, std::vector<std::string>> animationSheets() {
 // every sprite they show is on a sheet the screen has loaded by then.
 TEST_F(GeneratedBundle, AnimationDocumentsNameTheirActionsTargetsAndSprites) {
     loadSheets();
-    const std::set<std::string> timelineTypes = {"CurveFloat",  "CurveFloat2",    "LinearFloat",   "LinearFloat2",
-                                                 "DiscreteInt", "DiscreteString", "DiscreteSprite"};
+    const std::set<std::string> timelineTypes = {"CurveFloat",    "CurveFloat2", "LinearFloat",
+                                                 "LinearFloat2",  "DiscreteInt", "DiscreteString",
+                                                 "DiscreteSprite"};
     std::map<std::string, std::set<std::string>> expectedActions = {
         {"MAIN_SCREEN_ANIM", {"MAINSCREEN_ENTRY"}},
         {"GREEN_GO_FLAG_ANIM", {"GREEN_GO_FLAG_ANIM"}},
@@ -317,9 +324,11 @@ TEST_F(GeneratedBundle, AnimationDocumentsNameTheirActionsTargetsAndSprites) {
                 const std::string& sprite = comp.get("data").getString("sprite");
                 ASSERT_TRUE(spriteSheets.count(sprite)) << sprite;
                 const std::string sheet = spriteSheets[sprite];
-                EXPECT_TRUE(std::any_of(sheets.begin(), sheets.end(), [&](const std::string& loaded) {
-                    return sheet == "data/sheets/pc/" + loaded + ".sheet.json";
-                })) << sprite << " is on " << sheet;
+                EXPECT_TRUE(std::any_of(sheets.begin(), sheets.end(),
+                                        [&](const std::string& loaded) {
+                                            return sheet == "data/sheets/pc/" + loaded + ".sheet.json";
+                                        }))
+                    << sprite << " is on " << sheet;
             }
         }
         const util::JSON* document = nullptr;
@@ -351,9 +360,10 @@ TEST_F(GeneratedBundle, AnimationDocumentsNameTheirActionsTargetsAndSprites) {
         for (const util::JSON& child : kart.getArray("children")) {
             children.insert(child.getString("name"));
         }
-        for (const char* entity : {"UNSCANNED_0.GARAGE_UI_DAZARIZI_BUTTON_L2", "AUDIOBUTTON1_3.GARAGE_AUDIO_ICONS_L0",
-                                   "AUDIOBUTTON2_2.GARAGE_AUDIO_ICONS_L0", "AUDIOBUTTON3_1.GARAGE_AUDIO_ICONS_L0",
-                                   "AUDIOBUTTON4_0.GARAGE_AUDIO_ICONS_L0"}) {
+        for (const char* entity :
+             {"UNSCANNED_0.GARAGE_UI_DAZARIZI_BUTTON_L2", "AUDIOBUTTON1_3.GARAGE_AUDIO_ICONS_L0",
+              "AUDIOBUTTON2_2.GARAGE_AUDIO_ICONS_L0", "AUDIOBUTTON3_1.GARAGE_AUDIO_ICONS_L0",
+              "AUDIOBUTTON4_0.GARAGE_AUDIO_ICONS_L0"}) {
             EXPECT_TRUE(children.count(entity)) << entity;
         }
     }
@@ -405,7 +415,7 @@ TEST_F(GeneratedBundle, OneSheetDrawnInAGridShowsReadablePlaceholders) {
         const float x = (static_cast<int>(i) % columns + 0.5f) * cellWidth;
         const float y = (static_cast<int>(i) / columns + 0.5f) * cellHeight;
         sheet->getSprite(names[i])->drawScaled(context.get(), x, y, 1, 1,
-                                              game::Anchor(game::Anchor::VCENTER, game::Anchor::HCENTER));
+                                               game::Anchor(game::Anchor::VCENTER, game::Anchor::HCENTER));
     }
     context->present();
     bundlegen::makeFolders(BUNDLEGEN_ARTEFACT_DIR);
