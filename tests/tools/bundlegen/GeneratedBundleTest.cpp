@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <util/JSON.h>
 #include <vector>
 
@@ -115,6 +116,33 @@ TEST(GeneratedBundleRuns, TwoRunsWriteTheSameBytes) {
     }
 }
 
+TEST(GeneratedBundleRuns, AMissingEncoderFailsTheRun) {
+    io::test::TemporaryFolder folder;
+    const std::string command = "'" BUNDLEGEN_EXECUTABLE "' --lame '" + folder.path() + "/no-lame' '" +
+                                folder.path() + "/bundle' > /dev/null 2> '" + folder.path() + "/errors'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(bytesOf(folder.path() + "/errors").find("Cannot start " + folder.path() + "/no-lame"),
+              std::string::npos)
+        << bytesOf(folder.path() + "/errors");
+}
+
+/// Answers the sprites of the loaded sheets; counts the names it does not hold.
+class SheetSpriteLookup : public fx::SpriteLookup {
+public:
+    explicit SheetSpriteLookup(const std::map<std::string, lang::Ptr<game::Sprite>>& sprites)
+        : m_sprites(sprites) {}
+    game::Sprite* getSprite(const std::string& name) override {
+        const auto found = m_sprites.find(name);
+        missing += found == m_sprites.end() ? 1 : 0;
+        return found == m_sprites.end() ? nullptr : found->second.get();
+    }
+    int missing = 0;
+
+private:
+    const std::map<std::string, lang::Ptr<game::Sprite>>& m_sprites;
+};
+
 /// The generated bundle on a headless GL context, its sheets loaded by the JSON sheet reader.
 class GeneratedBundle : public gltest::ContextGLTest {
 protected:
@@ -163,6 +191,63 @@ protected:
     std::map<std::string, lang::Ptr<game::Sprite>> sprites;
     std::map<std::string, std::string> spriteSheets;
 };
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every generated file, read by the engine's reader for its kind; the committed shaders are left to their
+// own tests. Animation documents are checked for their form only (see below).
+TEST_F(GeneratedBundle, EveryFileLoadsThroughTheEngineReadersWithoutAWarning) {
+    loadSheets();
+    ecs::host::detail::setContext(context.get());
+    std::set<std::string> images;
+    std::set<std::string> namedImages;
+    for (const std::string& file : filesUnder(GENERATED_BUNDLE)) {
+        SCOPED_TRACE(file);
+        if (file.rfind("data/shaders/", 0) == 0 || file == "config.lua") {
+            continue;
+        }
+        if (endsWith(file, ".png")) {
+            images.insert(file);
+        } else if (endsWith(file, ".sheet.json") || file == "data/debugborder.json") {
+            EXPECT_TRUE(loadedSheets.count(file));
+            const std::string folder = file.substr(0, file.rfind('/') + 1);
+            namedImages.insert(folder + jsonFile(file).get("meta").getString("image"));
+        } else if (endsWith(file, ".dat")) {
+            lang::Ptr<game::BitmapFont> font;
+            ASSERT_NO_THROW(font = new game::BitmapFont(context.get(), file));
+            EXPECT_TRUE(font->getSheet());
+            namedImages.insert(file.substr(0, file.size() - 4) + ".png");
+        } else if (endsWith(file, ".mp3")) {
+            const lang::Ptr<audio::AudioReader> reader =
+                new audio::AudioReader(new io::BundleInputStream(file), io::FILEFORMAT_MP3);
+            std::vector<char> buffer(1 << 16);
+            int total = 0;
+            for (int read = 0; (read = reader->readData(buffer.data(), total, 1 << 16)) > 0;) {
+                total += read;
+            }
+            EXPECT_GT(total, 0);
+        } else if (file.rfind("data/particles/", 0) == 0) {
+            fx::ParticleSettings settings;
+            fx::ParticleEffectImp effect;
+            SheetSpriteLookup lookup(sprites);
+            ASSERT_NO_THROW(effect.init(settings, jsonFile(file), &lookup));
+            EXPECT_EQ(lookup.missing, 0);
+        } else if (file.rfind("data/animations/", 0) == 0) {
+            EXPECT_NO_THROW(jsonFile(file));
+        } else if (file == "data/rootresources.json") {
+            const lang::Ptr<ecs::resource::Bundle> bundle =
+                new ecs::resource::Bundle(lang::Identifier(file), nullptr);
+            EXPECT_TRUE(lang::Ptr<ecs::Entity>(bundle->instantiate("app", util::JSON())));
+        } else {
+            ADD_FAILURE() << "a file of no known kind";
+        }
+    }
+    ecs::host::detail::setContext(nullptr);
+    EXPECT_EQ(images, namedImages) << "every picture belongs to a sheet or a font";
+    EXPECT_EQ(complaints(*log), "");
+}
 
 TEST_F(GeneratedBundle, EverySpriteTheTablesAndScreensNameIsOnASheet) {
     loadSheets();
@@ -244,22 +329,6 @@ TEST_F(GeneratedBundle, FontsLoadAsBitmapFontsAndTheRootResourcesFindThemAll) {
     ecs::host::detail::setContext(nullptr);
     EXPECT_EQ(complaints(*log), "");
 }
-
-/// Answers the sprites of the loaded sheets; counts the names it does not hold.
-class SheetSpriteLookup : public fx::SpriteLookup {
-public:
-    explicit SheetSpriteLookup(const std::map<std::string, lang::Ptr<game::Sprite>>& sprites)
-        : m_sprites(sprites) {}
-    game::Sprite* getSprite(const std::string& name) override {
-        const auto found = m_sprites.find(name);
-        missing += found == m_sprites.end() ? 1 : 0;
-        return found == m_sprites.end() ? nullptr : found->second.get();
-    }
-    int missing = 0;
-
-private:
-    const std::map<std::string, lang::Ptr<game::Sprite>>& m_sprites;
-};
 
 TEST_F(GeneratedBundle, ParticleFilesBuildTheirEmittersFromSheetSprites) {
     loadSheets();
