@@ -327,7 +327,7 @@ void BundleGenerator::writeSheets() {
     };
     plans["MAIN_SCREEN_3"] = [&](SheetWriter& s) {
         for (const KartContent& kart : karts) {
-            s.add("MAIN_GLIMMET_" + kart.colourCode, paint.star(48, GLIMMET, true));
+            s.add("MAIN_GLIMMET_" + kart.colourCode, paint.star(48, kart.colour, true));
             s.add("MAIN_KART_FLAG_" + kart.colourCode, paint.flag(64, 88, kart.colour, ""), 0, 87);
         }
         for (const TrackContent& track : tracks) {
