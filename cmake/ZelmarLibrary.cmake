@@ -68,7 +68,7 @@ function(zelmar_test name)
   set(target ${name}_tests)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/engine/source")
-  target_link_libraries(${target} PRIVATE Zelmar::${name} ${ZELMAR_TEST_DEPENDS_${name}} zelmar_test_support zelmar_warnings GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE Zelmar::${name} ${ZELMAR_TEST_DEPENDS_${name}} zelmar_test_support zelmar_test_build zelmar_warnings GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZELMAR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;MESA_GLES_VERSION_OVERRIDE=2.0")

@@ -86,8 +86,8 @@ Ptr<Entity> buildPage(std::int64_t drawables) {
 }
 
 /// An installed root with the graphics and layer systems and a camera that shows "ui".
-struct Scene {
-    Scene() {
+struct GraphicsScene {
+    GraphicsScene() {
         ecs::host::reset();
         graphics = new ecs::GraphicsSystem;
         ecs::host::addSystem(ecs::GraphicsSystem::TYPE, graphics.get());
@@ -98,7 +98,7 @@ struct Scene {
         root->addChild(new Entity("camera"))->addComponent(camera);
         ecs::host::detail::setRootEntity(root.get());
     }
-    ~Scene() { ecs::host::reset(); }
+    ~GraphicsScene() { ecs::host::reset(); }
 
     Ptr<ecs::GraphicsSystem> graphics;
     Ptr<Entity> root;
@@ -106,7 +106,7 @@ struct Scene {
 
 /// Attaches and detaches `page` once, so that the queues and lists have grown to the page's size before
 /// the timing starts, at every size alike.
-void warmUp(const Scene& scene, Entity* page) {
+void warmUp(const GraphicsScene& scene, Entity* page) {
     scene.root->addChild(page);
     ecs::flushEntityEvents();
     page->detachFromParent();
@@ -121,7 +121,7 @@ benchmark::Counter perDrawable(std::int64_t count) {
 
 // Putting the page under the root and flushing: every drawable joins the master list.
 void BM_AttachDrawables(benchmark::State& state) {
-    const Scene scene;
+    const GraphicsScene scene;
     const Ptr<Entity> page = buildPage(state.range(0));
     warmUp(scene, page.get());
     for (auto _ : state) {
@@ -139,7 +139,7 @@ BENCHMARK(BM_AttachDrawables)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 // Taking the page out and flushing: every drawable leaves the master list.
 void BM_DetachDrawables(benchmark::State& state) {
-    const Scene scene;
+    const GraphicsScene scene;
     const Ptr<Entity> page = buildPage(state.range(0));
     warmUp(scene, page.get());
     for (auto _ : state) {
@@ -157,7 +157,7 @@ BENCHMARK(BM_DetachDrawables)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 // A frame after the draw lists changed: the camera rebuilds its list from the master list and draws it.
 void BM_CameraRebuild(benchmark::State& state) {
-    const Scene scene;
+    const GraphicsScene scene;
     const Ptr<Entity> page = buildPage(state.range(0));
     scene.root->addChild(page.get());
     ecs::flushEntityEvents();

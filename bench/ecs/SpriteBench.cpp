@@ -18,47 +18,15 @@
 #include <gr/Image.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Context.h>
-#include <gr/gles2/HeadlessGLHost.h>
-#include <io/DirectoryRoots.h>
 #include <lang/Ptr.h>
 #include <string>
+#include <support/HeadlessScreen.h>
 #include <vector>
 
 namespace {
 
 using gr::gles2::GLFunction;
-
-void present() {}
-
-std::string sourceRoot() {
-    std::string file = __FILE__;
-    for (int i = 0; i < 3; ++i)
-        file = file.substr(0, file.find_last_of('/'));
-    return file + "/";
-}
-
-/// A 320 x 480 headless GL context with the bundle's shaders and a grey 256 x 256 sheet image.
-struct HeadlessScreen {
-    HeadlessScreen() {
-        io::detail::setBundlePath(sourceRoot());
-        context = gr::gles2::GL_createContext(320, 480, gr::Context::ORIENTATION_0, &present);
-        context->setShaderPath("data/shaders/gles2");
-        image = context->createImage(256, 256, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
-        std::vector<std::uint8_t> pixels(256 * 256 * 4, 200);
-        image->blt(0, 0, pixels.data(), 256 * 4, 0, 256, 256, img::SurfaceFormat::A8B8G8R8);
-    }
-
-    /// Shows the frame and waits for the GL to finish it.
-    void show() {
-        context->present();
-        gr::gles2::gl().finish();
-    }
-
-    const int gles2 = ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0); // before the host starts
-    gr::gles2::HeadlessGLHost host{320, 480};
-    lang::Ptr<gr::gles2::GL_Context> context;
-    lang::Ptr<gr::Image> image;
-};
+using bench::HeadlessScreen;
 
 float quadX(int i) {
     return static_cast<float>((i * 7) % 304);

@@ -13,23 +13,15 @@
 #include <game/SpriteSheet.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Context.h>
-#include <gr/gles2/HeadlessGLHost.h>
-#include <io/DirectoryRoots.h>
 #include <lang/Ptr.h>
 #include <memory>
 #include <string>
+#include <support/HeadlessScreen.h>
 #include <vector>
 
 namespace {
 
-void present() {}
-
-std::string sourceRoot() {
-    std::string file = __FILE__;
-    for (int i = 0; i < 3; ++i)
-        file = file.substr(0, file.find_last_of('/'));
-    return file + "/";
-}
+using bench::HeadlessScreen;
 
 math::Domain range(float a, float b) {
     math::Domain d;
@@ -63,7 +55,7 @@ struct Effect {
         imp.update(settings, 1.0f / 60);
         for (const fx::EmitterData& e : imp.emitters) {
             vertices.clear();
-            imp.buildVertices(e, math::Transform(), 320, 480, vertices);
+            imp.buildVertices(e, math::Transform(), gr::Rect(320, 480), vertices);
             benchmark::DoNotOptimize(vertices.data());
         }
     }
@@ -78,29 +70,6 @@ void BM_ParticlesUpdateAndBuild(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * emitters * perEmitter);
 }
 BENCHMARK(BM_ParticlesUpdateAndBuild)->Args({10, 500})->Args({1, 1000})->Args({10, 1000})->Args({100, 1000});
-
-/// A 320 x 480 headless GL context with the bundle's shaders and a grey 256 x 256 sheet image.
-struct HeadlessScreen {
-    HeadlessScreen() {
-        io::detail::setBundlePath(sourceRoot());
-        context = gr::gles2::GL_createContext(320, 480, gr::Context::ORIENTATION_0, &present);
-        context->setShaderPath("data/shaders/gles2");
-        image = context->createImage(256, 256, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
-        std::vector<std::uint8_t> pixels(256 * 256 * 4, 200);
-        image->blt(0, 0, pixels.data(), 256 * 4, 0, 256, 256, img::SurfaceFormat::A8B8G8R8);
-    }
-
-    /// Shows the frame and waits for the GL to finish it.
-    void show() {
-        context->present();
-        gr::gles2::gl().finish();
-    }
-
-    const int gles2 = ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0); // before the host starts
-    gr::gles2::HeadlessGLHost host{320, 480};
-    lang::Ptr<gr::gles2::GL_Context> context;
-    lang::Ptr<gr::Image> image;
-};
 
 void BM_SpritesThroughBatcher(benchmark::State& state) {
     HeadlessScreen screen;

@@ -1,7 +1,6 @@
 // Line wrapping of paragraphs of three sizes through a system font (the cost should grow linearly with the
 // paragraph, since lines are bounded by the width), and rasterising 500 distinct labels into 32-bit
 // buffers against SDL2_ttf's TTF_RenderUTF8_Blended on the same DejaVu Sans face and size.
-#include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 #include <game/SystemFont.h>
 #include <game/WrapLines.h>
@@ -9,13 +8,13 @@
 #include <gr/Color.h>
 #include <lang/Ptr.h>
 #include <string>
+#include <support/TtfFont.h>
 #include <vector>
 
 namespace {
 
 constexpr int PIXEL_SIZE = 16;
 constexpr int LABELS = 500;
-const char* const DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 /// A paragraph of `codePoints` code points: words of 1 to 9 letters, some hyphenated, a line feed now and
 /// then.
@@ -42,15 +41,6 @@ void WrapLines(benchmark::State& state) {
 }
 BENCHMARK(WrapLines)->Arg(500)->Arg(2000)->Arg(8000)->Complexity(benchmark::oN);
 
-std::vector<std::string> labelTexts() {
-    std::vector<std::string> texts;
-    for (int i = 0; i < LABELS; ++i) {
-        texts.push_back("Player " + std::to_string(i) + " scored " + std::to_string(i * 37 % 1000) +
-                        " points");
-    }
-    return texts;
-}
-
 void RasteriseLabels(benchmark::State& state) {
     const auto font = game::detail::TextRasterizer::open("DejaVu Sans", PIXEL_SIZE);
     if (!font) {
@@ -58,7 +48,7 @@ void RasteriseLabels(benchmark::State& state) {
         return;
     }
     std::vector<std::u32string> texts;
-    for (const std::string& text : labelTexts()) {
+    for (const std::string& text : bench::labelTexts(LABELS)) {
         texts.emplace_back(text.begin(), text.end());
     }
     for (auto _ : state) {
@@ -77,28 +67,13 @@ void RasteriseLabels(benchmark::State& state) {
 BENCHMARK(RasteriseLabels);
 
 void RasteriseLabelsSDLttf(benchmark::State& state) {
-    if (TTF_Init() != 0) {
-        state.SkipWithError("TTF_Init failed");
+    const bench::TtfFont ttf(state, PIXEL_SIZE);
+    if (!ttf.font)
         return;
-    }
-    TTF_Font* font = TTF_OpenFont(DEJAVU_SANS, PIXEL_SIZE);
-    if (!font) {
-        state.SkipWithError("DejaVu Sans is not installed");
-        TTF_Quit();
-        return;
-    }
-    const std::vector<std::string> texts = labelTexts();
-    const SDL_Color white{255, 255, 255, 255};
-    for (auto _ : state) {
-        for (const std::string& text : texts) {
-            SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
-            benchmark::DoNotOptimize(surface);
-            SDL_FreeSurface(surface);
-        }
-    }
+    const std::vector<std::string> texts = bench::labelTexts(LABELS);
+    for (auto _ : state)
+        ttf.renderEach(texts);
     state.SetItemsProcessed(state.iterations() * LABELS);
-    TTF_CloseFont(font);
-    TTF_Quit();
 }
 BENCHMARK(RasteriseLabelsSDLttf);
 

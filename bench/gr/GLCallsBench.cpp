@@ -35,7 +35,7 @@ const char* const FRAGMENT = "precision mediump float;\n"
 constexpr int SHEETS = 4;
 
 // What a frame of quads needs: a program, four sprite sheets and one quad in a vertex buffer.
-struct Scene {
+struct CallScene {
     std::unique_ptr<gr::gles2::HeadlessGLHost> host;
     lang::Ptr<GL_Shader_Platform> program;
     // A second link of the same program for the uncached frames: uniforms belong to the program object,
@@ -47,7 +47,7 @@ struct Scene {
     int positionLocation = -1;
     int uvLocation = -1;
 
-    Scene() {
+    CallScene() {
         ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
         host = std::make_unique<gr::gles2::HeadlessGLHost>(256, 256);
         GL_State::frontFace(GL_CW);
@@ -80,7 +80,7 @@ struct Scene {
         pass.program = program->getProgramObject();
     }
 
-    ~Scene() {
+    ~CallScene() {
         gl().deleteBuffers(1, &quad);
         for (auto& sheet : sheets)
             sheet = nullptr;
@@ -198,8 +198,8 @@ struct Scene {
     }
 };
 
-Scene& scene() {
-    static Scene instance;
+CallScene& scene() {
+    static CallScene instance;
     return instance;
 }
 
@@ -213,7 +213,7 @@ void reportCalls(benchmark::State& state, std::uint64_t calls, std::uint64_t err
 
 void BM_TexturedQuadsStateCacheOn(benchmark::State& state) {
     const int quads = static_cast<int>(state.range(0));
-    Scene& s = scene();
+    CallScene& s = scene();
     s.frameCached(quads); // settle the caches as a previous frame would
     std::uint64_t before = gl().totalCalls();
     std::uint64_t checksBefore = gl().calls(gr::gles2::GLFunction::getError);
@@ -225,7 +225,7 @@ void BM_TexturedQuadsStateCacheOn(benchmark::State& state) {
 
 void BM_TexturedQuadsStateCacheOff(benchmark::State& state) {
     const int quads = static_cast<int>(state.range(0));
-    Scene& s = scene();
+    CallScene& s = scene();
     std::uint64_t before = gl().totalCalls();
     std::uint64_t checksBefore = gl().calls(gr::gles2::GLFunction::getError);
     for (auto _ : state)

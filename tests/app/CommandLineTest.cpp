@@ -1,7 +1,7 @@
 // The command line as a user meets it: help, refusals that say what is wrong before anything runs, errors
 // on standard error, and the ./run script.
 
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
@@ -53,17 +53,7 @@ protected:
         return run(environment, "'" DASHMOOR_EXECUTABLE "' " + arguments);
     }
 
-    std::string read(const std::string& name) {
-        std::string text;
-        if (FILE* file = std::fopen((m_root + name).c_str(), "rb")) {
-            char buffer[4096];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-                text.append(buffer, got);
-            }
-            std::fclose(file);
-        }
-        return text;
-    }
+    std::string read(const std::string& name) { return io::test::readFile(m_root + name); }
 
     io::test::TemporaryFolder m_folder;
     const std::string m_root = m_folder.path() + "/";

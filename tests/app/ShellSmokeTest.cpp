@@ -54,17 +54,7 @@ protected:
         EXPECT_EQ(notWhite, 0u);
     }
 
-    std::string output() {
-        std::string text;
-        if (FILE* file = std::fopen((m_folder + "/output").c_str(), "rb")) {
-            char buffer[4096];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-                text.append(buffer, got);
-            }
-            std::fclose(file);
-        }
-        return text;
-    }
+    std::string output() { return io::test::readFile(m_folder + "/output"); }
 
     io::test::TemporaryFolder m_temporary;
     const std::string m_folder = m_temporary.path();

@@ -11,7 +11,7 @@
 
 namespace {
 
-using ecs::Bundle;
+using EntityBundle = ecs::Bundle;
 using lang::Ptr;
 using support::parsed;
 using Journal = std::vector<std::string>;
@@ -19,7 +19,7 @@ using Journal = std::vector<std::string>;
 /// A probe that also writes "bundle-attached <entity>" when its entity hears that its bundle attached.
 class BundleProbe : public test::Probe {
 public:
-    BundleProbe() { registerHandler(Bundle::BUNDLE_ATTACHED, {this, &BundleProbe::attached}); }
+    BundleProbe() { registerHandler(EntityBundle::BUNDLE_ATTACHED, {this, &BundleProbe::attached}); }
 
 private:
     void attached(ecs::Entity* entity) { test::journal().push_back("bundle-attached " + entity->name()); }
@@ -50,7 +50,7 @@ TEST_F(BundleComponent, ANamedBundleBuildsIntoItsEntityAndIsAnnouncedBeforeStart
     write("inner.json", R"({"name": "inner", "comps": [{"type": "test::BundleProbe"}],
                             "children": [{"name": "leaf", "comps": [{"type": "test::Probe"}]}]})");
     const Ptr<ecs::Entity> entity = read(R"({"name": "a", "bundle": "outer.json", "data": {"x": 1}})");
-    const auto* nested = static_cast<Bundle*>(entity->findComponent(Bundle::TYPE));
+    const auto* nested = static_cast<EntityBundle*>(entity->findComponent(EntityBundle::TYPE));
     ASSERT_NE(nested, nullptr);
     EXPECT_TRUE(nested->loadPending());
     EXPECT_EQ(nested->name(), "a");
@@ -93,7 +93,7 @@ TEST_F(BundleComponent, BundlesAreAnnouncedOnceInJoiningOrder) {
 
 TEST_F(BundleComponent, FlushAttachedBundlesCountsAndEmptiesThePendingList) {
     auto* const system = bundleSystem();
-    Ptr<Bundle> a = new Bundle, b = new Bundle, c = new Bundle;
+    Ptr<EntityBundle> a = new EntityBundle, b = new EntityBundle, c = new EntityBundle;
     system->add(a.get());
     system->add(b.get());
     const Ptr<test::Probe> probe = new test::Probe;
@@ -105,7 +105,7 @@ TEST_F(BundleComponent, FlushAttachedBundlesCountsAndEmptiesThePendingList) {
     EXPECT_EQ(system->flushAttachedBundles(), 0);
     EXPECT_EQ(system->components().size(), 3u);
     EXPECT_EQ(system->components()[1].get(), c.get());
-    for (Bundle* bundle : {a.get(), b.get(), c.get()}) {
+    for (EntityBundle* bundle : {a.get(), b.get(), c.get()}) {
         system->remove(bundle);
     }
     EXPECT_TRUE(system->components().empty());
@@ -123,7 +123,7 @@ TEST_F(BundleComponent, PropsMergeNearerAncestorsFirstUpToTheFirstAttachedOne) {
     grand->setParent(great.get());
     parent->setParent(grand.get());
     child->setParent(parent.get());
-    const auto* bundle = static_cast<Bundle*>(child->findComponent(Bundle::TYPE));
+    const auto* bundle = static_cast<EntityBundle*>(child->findComponent(EntityBundle::TYPE));
     // All detached: every ancestor is read, the farthest wins.
     EXPECT_EQ(bundle->getProps(), parsed(R"({"x": 2, "y": 3, "w": 5, "z": 9})"));
 }
@@ -142,7 +142,7 @@ TEST_F(BundleComponent, PropsStopAtTheFirstAttachedAncestor) {
         read(R"({"name": "child", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 1}}}]})");
     child->setParent(parent.get());
     parent->setParent(grand.get()); // attaching: its parent is the attached grandparent
-    EXPECT_EQ(static_cast<Bundle*>(child->findComponent(Bundle::TYPE))->getProps(),
+    EXPECT_EQ(static_cast<EntityBundle*>(child->findComponent(EntityBundle::TYPE))->getProps(),
               parsed(R"({"x": 2, "y": 3})"));
     ecs::flushEntityEvents();
 }
@@ -210,7 +210,7 @@ TEST_F(BundleComponent, BadNestedContentFailsItsEntityAloneAndLeavesNothingBehin
         EXPECT_EQ(test::journal(), (Journal{"attach good", "start good"})) << "the rest of the flush goes on";
         EXPECT_EQ(slot->state(), ecs::Entity::DETACHED);
         EXPECT_EQ(test::dump(slot.get()), "slot{ecs::Bundle;}") << "nothing of the bundle stays behind";
-        EXPECT_TRUE(static_cast<Bundle*>(slot->findComponent(Bundle::TYPE))->loadPending());
+        EXPECT_TRUE(static_cast<EntityBundle*>(slot->findComponent(EntityBundle::TYPE))->loadPending());
         slot->detachFromParent();
         good->detachFromParent();
         ecs::flushEntityEvents();
@@ -309,7 +309,7 @@ TEST_F(BundleComponent, TeardownLoadsNothingAndAlwaysCompletes) {
     }
     EXPECT_EQ(errors, 1) << "nothing was loaded on the way out";
     EXPECT_EQ(pending->name(), "slot");
-    EXPECT_TRUE(static_cast<Bundle*>(pending->findComponent(Bundle::TYPE))->loadPending());
+    EXPECT_TRUE(static_cast<EntityBundle*>(pending->findComponent(EntityBundle::TYPE))->loadPending());
     for (const ecs::Entity* entity : {stubborn.get(), pending.get(), missing.get()}) {
         EXPECT_EQ(entity->state(), ecs::Entity::DETACHED) << entity->name();
     }

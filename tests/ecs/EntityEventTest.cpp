@@ -241,9 +241,9 @@ TEST_F(EntityEventTest, HierarchyListStaysInPreOrderWhenInsertingBesideADeepSubt
 
 /// Links its prepared children under its entity when it attaches, as a component that builds a subtree
 /// from data does.
-class Grower : public ecs::Component {
+class SubtreeBuilder : public ecs::Component {
 public:
-    explicit Grower(std::vector<Ptr<Entity>> children) : m_children(std::move(children)) {}
+    explicit SubtreeBuilder(std::vector<Ptr<Entity>> children) : m_children(std::move(children)) {}
     void onAttach() override {
         for (const Ptr<Entity>& child : m_children) {
             getEntity()->addChild(child.get());
@@ -258,7 +258,7 @@ private:
 /// An entity named `name` whose attach step links `children` under it.
 Ptr<Entity> growing(const std::string& name, std::vector<Ptr<Entity>> children) {
     Ptr<Entity> entity = new Entity(name);
-    entity->addComponent(new Grower(std::move(children)));
+    entity->addComponent(new SubtreeBuilder(std::move(children)));
     return entity;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 /// A drawable that draws nothing.
-class Drawable : public ecs::Renderable {
+class PlainDrawable : public ecs::Renderable {
 public:
     static inline const ecs::TypeIdentifier TYPE{"test::Drawable"};
     lang::Identifier type() const override { return TYPE; }
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(RenderableTest, StartsVisibleWithoutAShader) {
-    const lang::Ptr<Drawable> drawable = new Drawable;
+    const lang::Ptr<PlainDrawable> drawable = new PlainDrawable;
     EXPECT_TRUE(drawable->visible());
     EXPECT_EQ(drawable->shaderName(), "");
     EXPECT_EQ(drawable->shader(), nullptr);
@@ -51,7 +51,7 @@ TEST_F(RenderableTest, StartsVisibleWithoutAShader) {
 }
 
 TEST_F(RenderableTest, LoadsItsShaderFromTheContextsShaderPathOnAttachAndOnEachChange) {
-    const lang::Ptr<Drawable> drawable = new Drawable;
+    const lang::Ptr<PlainDrawable> drawable = new PlainDrawable;
     drawable->setShaderName("ptc");
     EXPECT_TRUE(m_context.shaders.empty()) << "nothing loads while detached";
 
@@ -70,7 +70,7 @@ TEST_F(RenderableTest, LoadsItsShaderFromTheContextsShaderPathOnAttachAndOnEachC
 
 TEST_F(RenderableTest, WithoutARenderContextNoShaderIsLoaded) {
     ecs::host::detail::setContext(nullptr);
-    const lang::Ptr<Drawable> drawable = new Drawable;
+    const lang::Ptr<PlainDrawable> drawable = new PlainDrawable;
     drawable->setShaderName("ptc");
     const lang::Ptr<ecs::Entity> entity = new ecs::Entity("drawn");
     entity->addComponent(drawable.get());

@@ -25,46 +25,25 @@
 #include <lang/Exception.h>
 #include <map>
 #include <string>
-#include <support/SizedTexture.h>
+#include <support/StubImage.h>
 #include <util/JSON.h>
 #include <vector>
 
 namespace test {
 
-using support::SizedTexture;
-
 /// An image that keeps the bytes blitted into it, over a texture of its own size.
-class PixelImage : public gr::Image {
+class PixelImage : public support::StubImage {
 public:
-    PixelImage(int width, int height)
-        : m_width(width), m_height(height), m_texture(new SizedTexture(width, height)) {}
+    PixelImage(int width, int height) : StubImage(width, height, width, height) {}
 
     std::vector<std::uint8_t> pixels; ///< what the last blt copied, row after row
     int pitch = 0;
 
-    void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
-    void draw(gr::Context*, float, float, float, float, const math::float2*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*,
-              gr::Shader*) override {}
-    void blt(int, int, const void* data, int rowPitch, int, int width, int height,
-             const img::SurfaceFormat&) override {
+    void blt(int, int, const void* data, int rowPitch, int, int, int height, const img::SurfaceFormat&) override {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         pitch = rowPitch;
         pixels.assign(bytes, bytes + rowPitch * height);
-        static_cast<void>(width);
     }
-    void clear() override {}
-    int width() const override { return m_width; }
-    int height() const override { return m_height; }
-    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8B8G8R8; }
-    void getData(void**, int*) const override {}
-    gr::Texture* getTexture() const override { return m_texture.get(); }
-
-private:
-    int m_width;
-    int m_height;
-    lang::Ptr<SizedTexture> m_texture;
 };
 
 /// A context whose empty images are PixelImages.

@@ -3,7 +3,7 @@
 #include "SceneSupport.h"
 #include "support/JSONText.h"
 #include "support/LogCapture.h"
-#include "support/SizedTexture.h"
+#include "support/StubImage.h"
 
 #include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
@@ -27,27 +27,6 @@ namespace {
 using lang::Ptr;
 using math::float2;
 
-/// A 256 x 256 image whose texture has that size, so that sprites get texture coordinates.
-class SheetImage : public gr::Image {
-public:
-    SheetImage() : m_texture(new support::SizedTexture(256, 256)) {}
-    void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
-    void draw(gr::Context*, float, float, float, float, const math::float2*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*,
-              gr::Shader*) override {}
-    void blt(int, int, const void*, int, int, int, int, const img::SurfaceFormat&) override {}
-    void clear() override {}
-    int width() const override { return 256; }
-    int height() const override { return 256; }
-    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8B8G8R8; }
-    void getData(void**, int*) const override {}
-    gr::Texture* getTexture() const override { return m_texture.get(); }
-
-private:
-    Ptr<support::SizedTexture> m_texture;
-};
-
 /// A sprite component attached in a scene over a recording context (320 x 480), and a sheet to show from.
 class SpriteTest : public test::SceneTest {
 protected:
@@ -55,7 +34,7 @@ protected:
         m_context.setShaderPath("shaders");
         ecs::host::detail::setContext(&m_context);
         SceneTest::SetUp();
-        m_image = new SheetImage;
+        m_image = new support::StubImage(256, 256, 256, 256);
         m_sheet = new game::SpriteSheet(m_image.get());
         m_sprite = new ecs::Sprite;
         m_entity = new ecs::Entity("drawn");

@@ -10,6 +10,8 @@
 
 #include "gr/gl/EffectGrammar.h"
 
+#include "ScratchFolder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,21 +26,6 @@
 #include <vector>
 
 namespace {
-
-/// The bundle folder of this run, removed when the run ends.
-std::filesystem::path folder;
-
-void removeFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-void write(const std::string& name, const std::string& content) {
-    std::ofstream file(folder / name, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!file)
-        std::abort();
-}
 
 /// Checks the order of the statements: blocks open and close in pairs and hold only what they may.
 class CheckingBuilder : public gr::gles2::detail::EffectBuilder {
@@ -94,21 +81,17 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelmar-effect-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    folder = pattern;
-    std::atexit(removeFolder);
+    const std::filesystem::path& folder = fuzz::makeScratchFolder("zelmar-effect-fuzz");
     io::detail::setBundlePath(folder.string() + "/");
-    write("inc.glsl", "#define FROM_INCLUDE\n");
-    write("nested.glsl", "#include \"inc.glsl\"\nvoid nested() {}\n");
-    write("self.glsl", "#include \"self.glsl\"\n");
-    write("color.vert", "attribute vec4 DT_POSITION;\nvoid main() { gl_Position = DT_POSITION; }\n");
+    fuzz::writeScratchFile("inc.glsl", "#define FROM_INCLUDE\n");
+    fuzz::writeScratchFile("nested.glsl", "#include \"inc.glsl\"\nvoid nested() {}\n");
+    fuzz::writeScratchFile("self.glsl", "#include \"self.glsl\"\n");
+    fuzz::writeScratchFile("color.vert", "attribute vec4 DT_POSITION;\nvoid main() { gl_Position = DT_POSITION; }\n");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    write("e.fx", std::string(reinterpret_cast<const char*>(data), size));
+    fuzz::writeScratchFile("e.fx", std::string(reinterpret_cast<const char*>(data), size));
 
     std::vector<char> text;
     try {

@@ -8,6 +8,8 @@
 // is read or instantiated, and must never make the scene's flush or reset throw: any escaping exception, or a
 // scene left with a root or systems after reset, counts as a crash.
 
+#include "ScratchFolder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,20 +38,6 @@
 #include <util/JSON.h>
 
 namespace {
-
-std::filesystem::path folder;
-
-void removeFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-void write(const std::string& name, const std::uint8_t* data, std::size_t size) {
-    std::ofstream file(folder / name, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!file)
-        std::abort();
-}
 
 /// An override of every alias of `bundle`, each with a value of another kind.
 util::JSON overridesOf(const ecs::resource::Bundle& bundle) {
@@ -92,17 +80,13 @@ lang::Ptr<ecs::Entity> installScene() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/zelmar-fuzz-prefab-XXXXXX";
-    if (!::mkdtemp(pattern))
-        std::abort();
-    folder = pattern;
-    std::atexit(removeFolder);
+    const std::filesystem::path& folder = fuzz::makeScratchFolder("zelmar-fuzz-prefab");
     io::detail::setBundlePath(folder.string() + "/");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    write("p.json", data, size);
+    fuzz::writeScratchFile("p.json", data, size);
     try {
         const lang::Ptr<ecs::resource::Bundle> bundle = new ecs::resource::Bundle(lang::Identifier("p.json"), nullptr);
         const lang::Ptr<ecs::Entity> instance = bundle->instantiate("fuzz", overridesOf(*bundle));

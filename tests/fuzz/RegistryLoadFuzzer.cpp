@@ -3,11 +3,12 @@
 // must never throw or crash, and what a load keeps must survive the write at the accessor's end and the
 // next load unchanged.
 
+#include "ScratchFolder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <io/DirectoryRoots.h>
 #include <random>
 #include <stdlib.h>
@@ -23,15 +24,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-/// The application-data folder of this run, removed when the run ends.
-std::filesystem::path folder;
 /// The registry key of this run: random, so that no key stands in the code.
 Bytes key;
-
-void removeFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
 
 /// `plainText` enciphered the way the registry stores its file.
 std::string encipher(const Bytes& plainText) {
@@ -49,11 +43,7 @@ util::JSON load() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelmar-registry-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    folder = pattern;
-    std::atexit(removeFolder);
+    const std::filesystem::path& folder = fuzz::makeScratchFolder("zelmar-registry-fuzz");
     io::detail::setAppdataPath(folder.string() + "/");
 
     std::random_device random;
@@ -65,13 +55,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = encipher(Bytes(data, data + size));
-    {
-        std::ofstream out(folder / "zelmar.registry", std::ios::binary | std::ios::trunc);
-        out.write(file.data(), static_cast<std::streamsize>(file.size()));
-        if (!out)
-            std::abort();
-    }
-    std::filesystem::permissions(folder / "zelmar.registry",
+    fuzz::writeScratchFile("zelmar.registry", file);
+    std::filesystem::permissions(fuzz::scratchFolder() / "zelmar.registry",
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     const util::JSON first = load();  // its end writes the registry back

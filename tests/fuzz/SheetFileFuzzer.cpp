@@ -5,6 +5,8 @@
 // lang::Exception (io::IOException and util::JSON's exceptions included); any other exception escapes and
 // counts as a crash.
 
+#include "ScratchFolder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,20 +21,6 @@
 #include <string>
 
 namespace {
-
-std::filesystem::path folder;
-
-void removeFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-void write(const std::string& name, const std::uint8_t* data, std::size_t size) {
-    std::ofstream file(folder / name, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!file)
-        std::abort();
-}
 
 /// Sheets "a" and "b", both holding the sprites "x", "y" and "A".
 const game::SheetLoader::SheetMap& sheets() {
@@ -53,11 +41,7 @@ const game::SheetLoader::SheetMap& sheets() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/zelmar-fuzz-sheet-XXXXXX";
-    if (!::mkdtemp(pattern))
-        std::abort();
-    folder = pattern;
-    std::atexit(removeFolder);
+    const std::filesystem::path& folder = fuzz::makeScratchFolder("zelmar-fuzz-sheet");
     io::detail::setBundlePath(folder.string() + "/");
     return 0;
 }
@@ -67,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const int reader = data[0] % 5;
     const std::string name = reader < 2 ? "f.dat" : "f.json";
-    write(name, data + 1, size - 1);
+    fuzz::writeScratchFile(name, data + 1, size - 1);
     try {
         lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet;
         switch (reader) {

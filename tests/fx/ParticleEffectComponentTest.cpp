@@ -273,7 +273,7 @@ TEST_F(ParticleEffectComponentTest, TheSpritesOutliveTheirUnloadedSheet) {
     logic(0.5f);
     std::vector<fx::VertexPTC> vertices;
     for (const fx::EmitterData& e : effect->state().emitters)
-        effect->state().buildVertices(e, math::Transform(), 320, 480, vertices);
+        effect->state().buildVertices(e, math::Transform(), gr::Rect(320, 480), vertices);
     ASSERT_EQ(vertices.size(), 5u * 6u);
     EXPECT_NEAR(vertices[1].position[0] - vertices[0].position[0], 6 * 2.0f / 320, 1e-6) << "six pixels wide";
 }

@@ -76,7 +76,7 @@ std::vector<fx::VertexPTC> verticesAfter100Frames(const std::string& file, unsig
         effect->update(1.0f / 60);
     std::vector<fx::VertexPTC> out;
     for (const fx::EmitterData& e : effect->state().emitters)
-        effect->state().buildVertices(e, math::Transform(), 320, 480, out);
+        effect->state().buildVertices(e, math::Transform(), gr::Rect(320, 480), out);
     return out;
 }
 

@@ -303,7 +303,7 @@ TEST(ParticleEmitterTest, VerticesOfThreeParticles) {
     for (Particle& p : e.particles)
         p.size = 1;
     std::vector<fx::VertexPTC> out;
-    imp.buildVertices(e, math::Transform(), 320, 480, out);
+    imp.buildVertices(e, math::Transform(), gr::Rect(320, 480), out);
     EXPECT_EQ(out.size(), 18u);
 }
 
@@ -322,7 +322,7 @@ TEST(ParticleEmitterTest, RotatedScaledParticleCoversItsBox) {
     e.particles.push_back(p);
     std::vector<fx::VertexPTC> out;
     const float w = 320, h = 480;
-    imp.buildVertices(e, math::Transform(), w, h, out);
+    imp.buildVertices(e, math::Transform(), gr::Rect(320, 480), out);
     ASSERT_EQ(out.size(), 6u);
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
     for (const fx::VertexPTC& v : out) {
@@ -342,19 +342,27 @@ TEST(ParticleEmitterTest, RotatedScaledParticleCoversItsBox) {
 }
 
 TEST(ParticleEmitterTest, CentreOfViewportIsClipOrigin) {
-    ParticleEffectImp imp;
-    Sprites owned;
-    owned.addTo(imp, 1, 10, 20, 0, 0);
-    EmitterData e = emitter(1);
-    Particle p;
-    p.size = 1;
-    p.position = {160, 240};
-    e.particles.push_back(p);
-    std::vector<fx::VertexPTC> out;
-    imp.buildVertices(e, math::Transform(), 320, 480, out);
-    EXPECT_FLOAT_EQ(out[0].position[0], 0);
-    EXPECT_FLOAT_EQ(out[0].position[1], 0);
-    EXPECT_LT(out[2].position[1], 0) << "y grows down in pixels, up in clip space";
+    struct Case {
+        gr::Rect viewport;
+        math::float2 centre;
+    };
+    // The second viewport lies away from the screen's corner, as a camera's viewport may.
+    const Case cases[] = {{gr::Rect(320, 480), {160, 240}}, {gr::Rect(100, 50, 420, 530), {260, 290}}};
+    for (const Case& c : cases) {
+        ParticleEffectImp imp;
+        Sprites owned;
+        owned.addTo(imp, 1, 10, 20, 0, 0);
+        EmitterData e = emitter(1);
+        Particle p;
+        p.size = 1;
+        p.position = c.centre;
+        e.particles.push_back(p);
+        std::vector<fx::VertexPTC> out;
+        imp.buildVertices(e, math::Transform(), c.viewport, out);
+        EXPECT_FLOAT_EQ(out[0].position[0], 0) << c.viewport.left;
+        EXPECT_FLOAT_EQ(out[0].position[1], 0) << c.viewport.left;
+        EXPECT_LT(out[2].position[1], 0) << "y grows down in pixels, up in clip space";
+    }
 }
 
 std::vector<fx::VertexPTC> runSeeded(unsigned seed) {
@@ -376,7 +384,7 @@ std::vector<fx::VertexPTC> runSeeded(unsigned seed) {
         imp.update(s, 1.0f / 60);
     std::vector<fx::VertexPTC> out;
     for (const EmitterData& e : imp.emitters)
-        imp.buildVertices(e, math::Transform(), 320, 480, out);
+        imp.buildVertices(e, math::Transform(), gr::Rect(320, 480), out);
     return out;
 }
 

@@ -11,13 +11,11 @@
 #include <io/DirectoryRoots.h>
 #include <lang/Ptr.h>
 #include <string>
-#include <support/SizedTexture.h>
+#include <support/StubImage.h>
 #include <sys/stat.h>
 #include <vector>
 
 namespace game::test {
-
-using FakeTexture = support::SizedTexture;
 
 /// One draw of a rectangle with corner texture coordinates.
 struct Draw {
@@ -26,29 +24,17 @@ struct Draw {
 };
 
 /// An image over a 256 x 256 texture that records its rectangle draws.
-class FakeImage : public gr::Image {
+class FakeImage : public support::StubImage {
 public:
-    explicit FakeImage(std::string imageName = std::string()) : name(std::move(imageName)) {}
-    void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
+    explicit FakeImage(std::string imageName = std::string())
+        : StubImage(256, 256, 256, 256), name(std::move(imageName)) {}
+    using StubImage::draw;
     void draw(gr::Context*, float x, float y, float w, float h, const math::float2* uv) override {
         draws.push_back(Draw{x, y, w, h, {uv[0], uv[1], uv[2], uv[3]}});
     }
-    void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*,
-              gr::Shader*) override {}
-    void blt(int, int, const void*, int, int, int, int, const img::SurfaceFormat&) override {}
-    void clear() override {}
-    int width() const override { return 256; }
-    int height() const override { return 256; }
-    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8B8G8R8; }
-    void getData(void**, int*) const override {}
-    gr::Texture* getTexture() const override { return m_texture.get(); }
 
     std::string name;
     std::vector<Draw> draws;
-
-private:
-    lang::Ptr<FakeTexture> m_texture = new FakeTexture(256, 256);
 };
 
 /// A render context whose images are FakeImages named as asked, each load recorded in `loads`.

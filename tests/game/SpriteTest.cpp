@@ -4,36 +4,19 @@
 #include <gr/Texture.h>
 #include <gtest/gtest.h>
 #include <lang/Ptr.h>
-#include <support/SizedTexture.h>
+#include <support/StubImage.h>
 
 namespace {
 
 using lang::Ptr;
 
 /// A 200 x 100 image over a 256 x 256 texture, or over none.
-class SheetImage : public gr::Image {
-public:
-    explicit SheetImage(bool textured)
-        : m_texture(textured ? new support::SizedTexture(256, 256) : nullptr) {}
-    void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
-    void draw(gr::Context*, float, float, float, float, const math::float2*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*,
-              gr::Shader*) override {}
-    void blt(int, int, const void*, int, int, int, int, const img::SurfaceFormat&) override {}
-    void clear() override {}
-    int width() const override { return 200; }
-    int height() const override { return 100; }
-    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8B8G8R8; }
-    void getData(void**, int*) const override {}
-    gr::Texture* getTexture() const override { return m_texture.get(); }
-
-private:
-    Ptr<support::SizedTexture> m_texture;
-};
+support::StubImage* sheetImage(bool textured) {
+    return textured ? new support::StubImage(200, 100, 256, 256) : new support::StubImage(200, 100);
+}
 
 TEST(Sprite, TextureCoordinatesFollowTheTextureSizeAndTheRotation) {
-    const Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(Ptr<gr::Image>(new SheetImage(true)).get());
+    const Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(Ptr<gr::Image>(sheetImage(true)).get());
     const float L = 100 / 256.0f, T = 50 / 256.0f;
     struct Case {
         game::Sprite::SourceRotation rotation;
@@ -59,7 +42,7 @@ TEST(Sprite, TextureCoordinatesFollowTheTextureSizeAndTheRotation) {
 TEST(Sprite, WithoutATextureTheCoordinatesAreZeroAndFieldsWrapAt16Bits) {
     for (const bool image : {false, true}) {
         const Ptr<game::SpriteSheet> sheet =
-            image ? new game::SpriteSheet(Ptr<gr::Image>(new SheetImage(false)).get())
+            image ? new game::SpriteSheet(Ptr<gr::Image>(sheetImage(false)).get())
                   : new game::SpriteSheet;
         const game::Sprite* sprite =
             sheet->createSprite("s", 1, 2, 70000, 3, -40000, 4, game::Sprite::ROTATION_NONE);

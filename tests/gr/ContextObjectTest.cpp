@@ -3,6 +3,7 @@
 #include <gr/Image.h>
 #include <gr/Texture.h>
 #include <gtest/gtest.h>
+#include <support/StubImage.h>
 #include <string>
 #include <vector>
 
@@ -27,21 +28,6 @@ public:
 private:
     std::vector<std::string>& m_journal;
     bool m_failLock;
-};
-
-class PlainImage : public gr::Image {
-public:
-    void draw(gr::Context*, float, float, int, int, int, int, float, float) override {}
-    void draw(gr::Context*, float, float, float, float, const math::float2*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, gr::Shader*) override {}
-    void draw(gr::Context*, const math::float3*, const math::float2*, const math::float4*,
-              gr::Shader*) override {}
-    void blt(int, int, const void*, int, int, int, int, const img::SurfaceFormat&) override {}
-    void clear() override {}
-    int width() const override { return 1; }
-    int height() const override { return 1; }
-    img::SurfaceFormat format() const override { return img::SurfaceFormat::A8R8G8B8; }
-    void getData(void**, int*) const override {}
 };
 
 } // namespace
@@ -77,7 +63,7 @@ TEST(ContextObject, BaseLockProtocolDoesNothingAndAllowsReadWrite) {
 }
 
 TEST(ContextObject, ImageWithoutATextureAnswersNull) {
-    lang::Ptr<PlainImage> image = new PlainImage;
+    lang::Ptr<support::StubImage> image = new support::StubImage(1, 1);
     EXPECT_EQ(image->getTexture(), nullptr);
     EXPECT_EQ(image->classId(), ContextObject::CLASSID_IMAGE);
 }

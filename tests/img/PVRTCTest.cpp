@@ -34,7 +34,7 @@ Bytes uniformBlocks(int count, std::uint32_t modulation, std::uint32_t colours) 
     return data;
 }
 
-Bytes decode(SurfaceFormat::SurfaceFormatType type, const Bytes& data, int width, int height) {
+Bytes decodePVRTC(SurfaceFormat::SurfaceFormatType type, const Bytes& data, int width, int height) {
     EXPECT_EQ(static_cast<int>(data.size()), SurfaceFormat(type).getMemoryUsage(width, height));
     Bytes pixels(static_cast<std::size_t>(width * height * 4), 0xCD);
     EXPECT_TRUE(SurfaceFormat(SurfaceFormat::A8B8G8R8)
@@ -70,7 +70,7 @@ TEST(PVRTC, FourBitModulationBlendsTheTwoColours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes pixels =
-            decode(SurfaceFormat::RGBA_PVRTC_GL_4BPP,
+            decodePVRTC(SurfaceFormat::RGBA_PVRTC_GL_4BPP,
                    uniformBlocks(4, codes, opaqueColours(31, 0, 0, 0, 0, 31, c.punchThrough)), 8, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
@@ -91,7 +91,7 @@ TEST(PVRTC, TranslucentColourModes) {
     };
     for (const Case& c : cases) {
         const Bytes pixels =
-            decode(SurfaceFormat::RGBA_PVRTC_GL_4BPP, uniformBlocks(4, c.modulation, colours), 8, 8);
+            decodePVRTC(SurfaceFormat::RGBA_PVRTC_GL_4BPP, uniformBlocks(4, c.modulation, colours), 8, 8);
         EXPECT_EQ(pixelAt(pixels, 8, 5, 3), c.expected);
     }
 }
@@ -102,7 +102,7 @@ TEST(PVRTC, ColoursAreUpscaledBilinearlyBetweenBlockCentresWrappingAround) {
     appendBlock(data, 0, opaqueColours(31, 0, 0, 0, 0, 0));
     for (int i = 0; i < 3; ++i)
         appendBlock(data, 0, opaqueColours(0, 0, 0, 0, 0, 0));
-    const Bytes pixels = decode(SurfaceFormat::RGB_PVRTC_GL_4BPP, data, 8, 8);
+    const Bytes pixels = decodePVRTC(SurfaceFormat::RGB_PVRTC_GL_4BPP, data, 8, 8);
     struct Case {
         int x, y, red;
     };
@@ -134,7 +134,7 @@ TEST(PVRTC, BlocksAreStoredInMortonOrder) {
         Bytes data;
         for (int position = 0; position < static_cast<int>(c.blocks.size()); ++position)
             appendBlock(data, 0, opaqueColours(4 * position + 3, 0, 0, 0, 0, 0));
-        const Bytes pixels = decode(SurfaceFormat::RGB_PVRTC_GL_4BPP, data, c.width, c.height);
+        const Bytes pixels = decodePVRTC(SurfaceFormat::RGB_PVRTC_GL_4BPP, data, c.width, c.height);
         for (const auto& b : c.blocks) {
             const int red5 = 4 * b[2] + 3;
             EXPECT_EQ(pixelAt(pixels, c.width, b[0] * 4 + 2, b[1] * 4 + 2)[0], red5 << 3 | red5 >> 2)
@@ -145,7 +145,7 @@ TEST(PVRTC, BlocksAreStoredInMortonOrder) {
 
 TEST(PVRTC, TwoBitDirectModulation) {
     // One bit per pixel: A where it is 0, B where it is 1; here the left half of each block row.
-    const Bytes pixels = decode(SurfaceFormat::RGB_PVRTC_GL_2BPP,
+    const Bytes pixels = decodePVRTC(SurfaceFormat::RGB_PVRTC_GL_2BPP,
                                 uniformBlocks(4, 0x0F0F0F0Fu, opaqueColours(31, 0, 0, 0, 0, 31)), 16, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
@@ -170,7 +170,7 @@ TEST(PVRTC, TwoBitInterpolatedModulation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes pixels =
-            decode(SurfaceFormat::RGBA_PVRTC_GL_2BPP,
+            decodePVRTC(SurfaceFormat::RGBA_PVRTC_GL_2BPP,
                    uniformBlocks(4, stored | c.flags, opaqueColours(31, 0, 0, 0, 0, 31, true)), 16, 8);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 16; ++x) {
@@ -201,8 +201,8 @@ TEST(PVRTC, SmallSurfacesAreTheTopLeftOfTheMinimumArea) {
         for (int i = 0; i < 4; ++i) // varied blocks, so that the position of every pixel matters
             appendBlock(data, 0x9C3A61E5u * (i + 1),
                         opaqueColours(5 * i + 7, 3 * i + 1, 2 * i + 5, 31 - 7 * i, 4 * i, 9));
-        const Bytes whole = decode(c.type, data, c.minimumWidth, 8);
-        const Bytes part = decode(c.type, data, c.width, c.height);
+        const Bytes whole = decodePVRTC(c.type, data, c.minimumWidth, 8);
+        const Bytes part = decodePVRTC(c.type, data, c.width, c.height);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 ASSERT_EQ(pixelAt(part, c.width, x, y), pixelAt(whole, c.minimumWidth, x, y))
@@ -216,7 +216,7 @@ TEST(PVRTC, SidesThatAreNotPowersOfTwoReadNoFurtherThanTheMemoryUsage) {
          {std::pair<int, int>(12, 12), std::pair<int, int>(10, 10), std::pair<int, int>(24, 8)}) {
         const SurfaceFormat format(SurfaceFormat::RGBA_PVRTC_GL_4BPP);
         const Bytes data(static_cast<std::size_t>(format.getMemoryUsage(size.first, size.second)), 0x5A);
-        const Bytes pixels = decode(format.type(), data, size.first, size.second);
+        const Bytes pixels = decodePVRTC(format.type(), data, size.first, size.second);
         EXPECT_EQ(pixels.size(), static_cast<std::size_t>(size.first * size.second * 4));
     }
 }

@@ -208,7 +208,7 @@ TEST(EventTest, ArgumentsAreCopiedPerSubscriberAndReferencesReachTheCaller) {
     EXPECT_EQ(answer, 60);
 }
 
-class Counter {
+class Accumulator {
 public:
     void add(int amount) { total += amount; }
     int total = 0;
@@ -216,8 +216,8 @@ public:
 
 TEST(EventTest, ADelegateSubscribes) {
     const Event<void(int)> event;
-    Counter counter;
-    const Ptr<Link> link = lang::event::listen(event, lang::FastDelegate<void(int)>(&counter, &Counter::add));
+    Accumulator counter;
+    const Ptr<Link> link = lang::event::listen(event, lang::FastDelegate<void(int)>(&counter, &Accumulator::add));
     lang::event::call(event, 5);
     EXPECT_EQ(counter.total, 5);
 }

@@ -18,12 +18,12 @@ using Strings = std::vector<std::string>;
 using support::messageOf;
 
 // A value that counts its living copies and whose properties go through the walk handlers below.
-struct Tracked {
-    Tracked() { ++live; }
-    Tracked(const Tracked&) { ++live; }
-    Tracked& operator=(const Tracked&) = default;
-    ~Tracked() { --live; }
-    friend bool operator==(const Tracked&, const Tracked&) { return true; }
+struct CountedValue {
+    CountedValue() { ++live; }
+    CountedValue(const CountedValue&) { ++live; }
+    CountedValue& operator=(const CountedValue&) = default;
+    ~CountedValue() { --live; }
+    friend bool operator==(const CountedValue&, const CountedValue&) { return true; }
 
     static inline int live = 0;
 };
@@ -37,7 +37,7 @@ struct alignas(64) Wide {
 } // namespace
 
 template <>
-struct lang::PropertyType<Tracked> {
+struct lang::PropertyType<CountedValue> {
     static const char* name() { return "test::Tracked"; }
 };
 
@@ -53,15 +53,15 @@ Strings g_walks;
 
 void attachTracked(PropertyObject& object, const std::string& name) {
     g_walks.push_back("attach " + name);
-    lang::detail::attachProperty<Tracked>(object, name);
+    lang::detail::attachProperty<CountedValue>(object, name);
 }
 void detachTracked(PropertyObject& object, const std::string& name) {
     g_walks.push_back("detach " + name);
-    lang::detail::detachProperty<Tracked>(object, name);
+    lang::detail::detachProperty<CountedValue>(object, name);
 }
 void destroyTracked(PropertyObject& object, const std::string& name) {
     g_walks.push_back("destroy " + name);
-    lang::detail::deleteProperty<Tracked>(object, name);
+    lang::detail::deleteProperty<CountedValue>(object, name);
 }
 
 // Counts change handler calls.
@@ -95,11 +95,11 @@ public:
     std::vector<int> countChanges;
 };
 
-class Derived : public Base {
+class DerivedObject : public Base {
     ZELMAR_PROPERTY_TABLE(Base)
 
 public:
-    Derived() {
+    DerivedObject() {
         registerProperty("c", label);
         registerProperty("a", flag);
     }
@@ -108,8 +108,8 @@ public:
     Property<bool> flag;
 };
 
-// Declares no table, so it shares Derived's.
-class Plain : public Derived {};
+// Declares no table, so it shares DerivedObject's.
+class Plain : public DerivedObject {};
 
 // Reuses the inherited name "b" for a member of its own.
 class Clash : public Base {
@@ -124,7 +124,7 @@ public:
 };
 
 TEST(PropertyObjectTest, AClassTableHoldsItsBaseEntriesAndItsOwn) {
-    const Derived derived;
+    const DerivedObject derived;
     const PropertyObject::Table& table = derived.getProperties();
     Strings names;
     for (const auto& entry : table) {
@@ -142,10 +142,10 @@ TEST(PropertyObjectTest, AClassTableHoldsItsBaseEntriesAndItsOwn) {
 }
 
 TEST(PropertyObjectTest, EveryConstructionAppliesHandlerAndInitialValueButFillsTheTableOnce) {
-    auto first = std::make_unique<Derived>();
+    auto first = std::make_unique<DerivedObject>();
     const PropertyObject::Table before = first->getProperties();
 
-    Derived second;
+    DerivedObject second;
     EXPECT_EQ(second.getProperties().size(), before.size());
     EXPECT_EQ(second.count.get(), 5);
     second.attach();
@@ -182,14 +182,14 @@ TEST(PropertyObjectTest, LookupErrorsNameTheProperty) {
 }
 
 TEST(PropertyObjectTest, AClassPropertyHidesADynamicOneOfTheSameName) {
-    const int before = Tracked::live;
+    const int before = CountedValue::live;
     {
-        Derived derived;
-        derived.registerProperty("b", Tracked());
+        DerivedObject derived;
+        derived.registerProperty("b", CountedValue());
         EXPECT_EQ(&derived.getProperty<float>("b"), &derived.speed);
-        EXPECT_EQ(Tracked::live, before + 1);
+        EXPECT_EQ(CountedValue::live, before + 1);
     }
-    EXPECT_EQ(Tracked::live, before);
+    EXPECT_EQ(CountedValue::live, before);
 }
 
 TEST(PropertyObjectTest, ADynamicPropertyWithoutHandlerOnlyAnnouncesItsChanges) {
@@ -329,17 +329,17 @@ protected:
 };
 
 TEST_F(TrackedWalkTest, DynamicPropertiesWalkInAscendingByteOrderAndAreDestroyedOnce) {
-    const int before = Tracked::live;
+    const int before = CountedValue::live;
     {
         PropertyObject object;
         for (const char* name : {"b", "a", "\xC3\xA9", "ab", "B"}) {
-            object.registerProperty(name, Tracked());
+            object.registerProperty(name, CountedValue());
         }
-        EXPECT_EQ(Tracked::live, before + 5);
+        EXPECT_EQ(CountedValue::live, before + 5);
         object.attach();
         object.detach();
     }
-    EXPECT_EQ(Tracked::live, before);
+    EXPECT_EQ(CountedValue::live, before);
     EXPECT_EQ(g_walks, (Strings{"attach B", "attach a", "attach ab", "attach b", "attach \xC3\xA9",
                                 "detach B", "detach a", "detach ab", "detach b", "detach \xC3\xA9",
                                 "destroy B", "destroy a", "destroy ab", "destroy b", "destroy \xC3\xA9"}));
@@ -350,16 +350,16 @@ void attachReplaced(PropertyObject&, const std::string& name) {
 }
 
 TEST_F(TrackedWalkTest, TheLaterRegistrationOfATypeWins) {
-    const int before = Tracked::live;
+    const int before = CountedValue::live;
     {
         PropertyObject object;
-        object.registerProperty("t", Tracked());
+        object.registerProperty("t", CountedValue());
         lang::detail::registerPropertyType("test::Tracked",
                                            {&attachReplaced, &detachTracked, &destroyTracked});
         object.attach();
     }
     EXPECT_EQ(g_walks, (Strings{"replaced t", "destroy t"}));
-    EXPECT_EQ(Tracked::live, before);
+    EXPECT_EQ(CountedValue::live, before);
 }
 
 } // namespace

@@ -28,16 +28,16 @@ std::string text(const lang::optional<float>& value) {
 
 // Writes down every call as "who previous->current", in call order.
 template <class T>
-struct Calls {
+struct PropertyCalls {
     using Handler = typename Property<T>::Handler;
 
     void handler(Property<T>& property, const T& previous) { record("handler", property, previous); }
     void subscriber(Property<T>& property, const T& previous) { record("subscriber", property, previous); }
     void other(Property<T>& property, const T& previous) { record("other", property, previous); }
 
-    Handler toHandler() { return Handler(this, &Calls::handler); }
-    Handler toSubscriber() { return Handler(this, &Calls::subscriber); }
-    Handler toOther() { return Handler(this, &Calls::other); }
+    Handler toHandler() { return Handler(this, &PropertyCalls::handler); }
+    Handler toSubscriber() { return Handler(this, &PropertyCalls::subscriber); }
+    Handler toOther() { return Handler(this, &PropertyCalls::other); }
 
     void record(const char* who, Property<T>& property, const T& previous) {
         list.push_back(std::string(who) + " " + text(previous) + "->" + text(property.get()));
@@ -58,7 +58,7 @@ protected:
         link = property.listen(calls.toSubscriber());
     }
 
-    Calls<int> calls;
+    PropertyCalls<int> calls;
     Property<int> property{1};
     Ptr<Link> link;
 };
@@ -103,7 +103,7 @@ TEST_F(PropertyTest, DetachCallsNobodyAndKeepsSubscriptions) {
 }
 
 TEST_F(PropertyTest, ListenCallsOnlyTheNewSubscriberWhenAttached) {
-    Calls<int> later;
+    PropertyCalls<int> later;
     const Ptr<Link> detachedLink = property.listen(later.toOther());
     EXPECT_TRUE(later.take().empty());
 
@@ -152,7 +152,7 @@ struct Reentrant {
             property.set(2);
         }
     }
-    Calls<int> calls;
+    PropertyCalls<int> calls;
 };
 
 TEST(PropertyReentryTest, ASetInsideTheAttachHandlerRunsCompletelyFirst) {
@@ -173,7 +173,7 @@ struct Throwing {
 
 TEST(PropertyFailureTest, AThrowingHandlerKeepsTheValueAndSkipsTheSubscribers) {
     Throwing throwing;
-    Calls<int> calls;
+    PropertyCalls<int> calls;
     Property<int> property(1);
     const Ptr<Link> link = property.listen(calls.toSubscriber());
     property.setFunction(Property<int>::Handler(&throwing, &Throwing::handler));
@@ -186,7 +186,7 @@ TEST(PropertyFailureTest, AThrowingHandlerKeepsTheValueAndSkipsTheSubscribers) {
 }
 
 TEST(PropertySourceTest, SubscribersHearOnlyTheirOwnProperty) {
-    Calls<int> calls;
+    PropertyCalls<int> calls;
     Property<int> first(1);
     Property<int> second(1);
     const Ptr<Link> link = first.listen(calls.toSubscriber());
@@ -218,7 +218,7 @@ TEST(PropertyEqualityTest, NaNNotifiesEveryTime) {
 
 TEST(PropertyEqualityTest, OptionalNotifiesWhenPresenceOrValueChanges) {
     using Optional = lang::optional<float>;
-    Calls<Optional> calls;
+    PropertyCalls<Optional> calls;
     Property<Optional> property;
     const Ptr<Link> link = property.listen(calls.toSubscriber());
     property.attach();
@@ -248,7 +248,7 @@ TEST(PropertyEqualityTest, ContainersCompareByContent) {
 
 TEST(PropertyLifetimeTest, DestroyingAPropertyEndsAndReleasesItsSubscriptions) {
     alignas(Property<int>) unsigned char place[sizeof(Property<int>)];
-    Calls<int> calls;
+    PropertyCalls<int> calls;
     auto* first = new (place) Property<int>(1);
     const Ptr<Link> link = first->listen(calls.toSubscriber());
     const auto token = std::make_shared<int>(); // copied into the subscriber's record and its link
@@ -278,7 +278,7 @@ struct Destroyer {
 TEST(PropertyLifetimeTest, APropertyDestroyedDuringItsDeliveryReachesNoFurtherSubscriber) {
     Destroyer destroyer;
     destroyer.owned = std::make_unique<Property<int>>(1);
-    Calls<int> calls;
+    PropertyCalls<int> calls;
     const Ptr<Link> first = destroyer.owned->listen(Property<int>::Handler(&destroyer, &Destroyer::destroy));
     const Ptr<Link> second = destroyer.owned->listen(calls.toSubscriber());
 

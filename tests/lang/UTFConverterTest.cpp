@@ -8,7 +8,7 @@ namespace {
 using lang::UTFConverter;
 using Bytes = std::vector<unsigned char>;
 
-struct DecodeCase {
+struct UTFDecodeCase {
     const char* name;
     UTFConverter::EncodingType encoding;
     Bytes bytes;
@@ -16,13 +16,13 @@ struct DecodeCase {
     int consumed;
     int codepoint; // -1: left alone
 
-    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const UTFDecodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Decode : public testing::TestWithParam<DecodeCase> {};
+class Decode : public testing::TestWithParam<UTFDecodeCase> {};
 
 TEST_P(Decode, GivesCodePointAndBytesTaken) {
-    const DecodeCase& c = GetParam();
+    const UTFDecodeCase& c = GetParam();
     int consumed = -1;
     int codepoint = -1;
     EXPECT_EQ(UTFConverter(c.encoding)
@@ -35,31 +35,31 @@ TEST_P(Decode, GivesCodePointAndBytesTaken) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decode,
     testing::Values(
-        DecodeCase{"AsciiTakesAnyByte", UTFConverter::ASCII, {0xE9}, true, 1, 233},
-        DecodeCase{"AsciiEmpty", UTFConverter::ASCII, {}, false, 0, -1},
-        DecodeCase{"Utf8Empty", UTFConverter::UTF8, {}, false, 0, -1},
-        DecodeCase{"Utf8OneByte", UTFConverter::UTF8, {0x41, 0x42}, true, 1, 0x41},
-        DecodeCase{"Utf8TwoBytes", UTFConverter::UTF8, {0xC3, 0xA9, 0x41}, true, 2, 0xE9},
-        DecodeCase{"Utf8FourBytes", UTFConverter::UTF8, {0xF0, 0x9F, 0x98, 0x80}, true, 4, 0x1F600},
-        DecodeCase{"Utf8StrayContinuation", UTFConverter::UTF8, {0x80}, false, 1, -1},
-        DecodeCase{"Utf8Truncated", UTFConverter::UTF8, {0xE2, 0x82}, false, 1, -1},
-        DecodeCase{"Utf8MissingContinuation", UTFConverter::UTF8, {0xC3, 0x41}, false, 1, -1},
-        DecodeCase{"Utf8Overlong", UTFConverter::UTF8, {0xE0, 0x9F, 0xBF}, false, 1, -1},
-        DecodeCase{"Utf8SmallestThreeBytes", UTFConverter::UTF8, {0xE0, 0xA0, 0x80}, true, 3, 0x800},
-        DecodeCase{"Utf8FiveByteLead", UTFConverter::UTF8, {0xF8, 0x88, 0x80, 0x80, 0x80}, false, 1, -1},
-        DecodeCase{"Utf16LE", UTFConverter::UTF16, {0x41, 0x00}, true, 2, 0x41},
-        DecodeCase{"Utf16BE", UTFConverter::UTF16BE, {0x00, 0x41}, true, 2, 0x41},
-        DecodeCase{"Utf16OddByte", UTFConverter::UTF16LE, {0x41}, false, 0, -1},
-        DecodeCase{"Utf16Pair", UTFConverter::UTF16BE, {0xD8, 0x3D, 0xDE, 0x00}, true, 4, 0x1F600},
-        DecodeCase{"Utf16HighSurrogateAtEnd", UTFConverter::UTF16BE, {0xD8, 0x3D, 0xDE}, false, 2, -1},
+        UTFDecodeCase{"AsciiTakesAnyByte", UTFConverter::ASCII, {0xE9}, true, 1, 233},
+        UTFDecodeCase{"AsciiEmpty", UTFConverter::ASCII, {}, false, 0, -1},
+        UTFDecodeCase{"Utf8Empty", UTFConverter::UTF8, {}, false, 0, -1},
+        UTFDecodeCase{"Utf8OneByte", UTFConverter::UTF8, {0x41, 0x42}, true, 1, 0x41},
+        UTFDecodeCase{"Utf8TwoBytes", UTFConverter::UTF8, {0xC3, 0xA9, 0x41}, true, 2, 0xE9},
+        UTFDecodeCase{"Utf8FourBytes", UTFConverter::UTF8, {0xF0, 0x9F, 0x98, 0x80}, true, 4, 0x1F600},
+        UTFDecodeCase{"Utf8StrayContinuation", UTFConverter::UTF8, {0x80}, false, 1, -1},
+        UTFDecodeCase{"Utf8Truncated", UTFConverter::UTF8, {0xE2, 0x82}, false, 1, -1},
+        UTFDecodeCase{"Utf8MissingContinuation", UTFConverter::UTF8, {0xC3, 0x41}, false, 1, -1},
+        UTFDecodeCase{"Utf8Overlong", UTFConverter::UTF8, {0xE0, 0x9F, 0xBF}, false, 1, -1},
+        UTFDecodeCase{"Utf8SmallestThreeBytes", UTFConverter::UTF8, {0xE0, 0xA0, 0x80}, true, 3, 0x800},
+        UTFDecodeCase{"Utf8FiveByteLead", UTFConverter::UTF8, {0xF8, 0x88, 0x80, 0x80, 0x80}, false, 1, -1},
+        UTFDecodeCase{"Utf16LE", UTFConverter::UTF16, {0x41, 0x00}, true, 2, 0x41},
+        UTFDecodeCase{"Utf16BE", UTFConverter::UTF16BE, {0x00, 0x41}, true, 2, 0x41},
+        UTFDecodeCase{"Utf16OddByte", UTFConverter::UTF16LE, {0x41}, false, 0, -1},
+        UTFDecodeCase{"Utf16Pair", UTFConverter::UTF16BE, {0xD8, 0x3D, 0xDE, 0x00}, true, 4, 0x1F600},
+        UTFDecodeCase{"Utf16HighSurrogateAtEnd", UTFConverter::UTF16BE, {0xD8, 0x3D, 0xDE}, false, 2, -1},
         // A high surrogate must not take the unit after it unless that is a low surrogate.
-        DecodeCase{
+        UTFDecodeCase{
             "Utf16HighSurrogateBeforeLetter", UTFConverter::UTF16BE, {0xD8, 0x3D, 0x00, 0x41}, false, 2, -1},
-        DecodeCase{"Utf16LoneLowSurrogate", UTFConverter::UTF16LE, {0x00, 0xDC}, true, 2, 0xDC00},
-        DecodeCase{"Utf32LE", UTFConverter::UTF32, {0x00, 0xF6, 0x01, 0x00}, true, 4, 0x1F600},
-        DecodeCase{"Utf32BE", UTFConverter::UTF32BE, {0x00, 0x01, 0xF6, 0x00}, true, 4, 0x1F600},
-        DecodeCase{"Utf32Short", UTFConverter::UTF32BE, {0x00, 0x01, 0xF6}, false, 0, -1}),
-    [](const testing::TestParamInfo<DecodeCase>& param) { return param.param.name; });
+        UTFDecodeCase{"Utf16LoneLowSurrogate", UTFConverter::UTF16LE, {0x00, 0xDC}, true, 2, 0xDC00},
+        UTFDecodeCase{"Utf32LE", UTFConverter::UTF32, {0x00, 0xF6, 0x01, 0x00}, true, 4, 0x1F600},
+        UTFDecodeCase{"Utf32BE", UTFConverter::UTF32BE, {0x00, 0x01, 0xF6, 0x00}, true, 4, 0x1F600},
+        UTFDecodeCase{"Utf32Short", UTFConverter::UTF32BE, {0x00, 0x01, 0xF6}, false, 0, -1}),
+    [](const testing::TestParamInfo<UTFDecodeCase>& param) { return param.param.name; });
 
 struct EncodeCase {
     const char* name;

@@ -15,7 +15,7 @@ using math::float3;
 using math::RandomUtil;
 using math_test::near;
 
-constexpr int SAMPLES = 2000;
+constexpr int DRAWS = 2000;
 
 double word(std::uint32_t w) {
     return w / 4294967296.0;
@@ -45,7 +45,7 @@ TEST(RandomUtilTest, AFreshProcessDrawsTheFixedSequence) {
 }
 
 TEST(RandomUtilTest, DrawsStayInTheirRanges) {
-    for (int i = 0; i < SAMPLES; ++i) {
+    for (int i = 0; i < DRAWS; ++i) {
         const double u = RandomUtil::random();
         ASSERT_GE(u, 0.0);
         ASSERT_LT(u, 1.0);
@@ -56,7 +56,7 @@ TEST(RandomUtilTest, DrawsStayInTheirRanges) {
 }
 
 TEST(RandomUtilTest, DiskRadiiLieBetweenTheTwoRadii) {
-    for (int i = 0; i < SAMPLES; ++i) {
+    for (int i = 0; i < DRAWS; ++i) {
         float x, y;
         RandomUtil::getPointOnDisk(2.0f, 5.0f, x, y);
         const float r = std::hypot(x, y);
@@ -68,7 +68,7 @@ TEST(RandomUtilTest, DiskRadiiLieBetweenTheTwoRadii) {
 TEST(RandomUtilTest, A3DDiskLiesInThePlaneOrthogonalToItsNormal) {
     const float3 centre(1, 2, 3);
     const float3 normal(0, 0, 7);
-    for (int i = 0; i < SAMPLES; ++i) {
+    for (int i = 0; i < DRAWS; ++i) {
         const float3 offset = RandomUtil::getPointOnDisk(centre, normal, 1.0f, 2.0f) - centre;
         ASSERT_NEAR(offset.z, 0.0f, 1e-5f);
         ASSERT_GE(math::length(offset), 1.0f - 1e-5f);
@@ -77,7 +77,7 @@ TEST(RandomUtilTest, A3DDiskLiesInThePlaneOrthogonalToItsNormal) {
 }
 
 TEST(RandomUtilTest, SphereOffsetsLieBetweenTheTwoRadii) {
-    for (int i = 0; i < SAMPLES; ++i) {
+    for (int i = 0; i < DRAWS; ++i) {
         const float r = math::length(RandomUtil::getPointInSphere(3.0f, 1.0f));
         ASSERT_GE(r, 1.0f - 1e-5f);
         ASSERT_LE(r, 3.0f + 1e-5f);
@@ -87,7 +87,7 @@ TEST(RandomUtilTest, SphereOffsetsLieBetweenTheTwoRadii) {
 TEST(RandomUtilTest, CylinderPointsLieAroundTheAxisBetweenItsEnds) {
     const float3 a(1, 1, 1);
     const float3 axis(0, 4, 0);
-    for (int i = 0; i < SAMPLES; ++i) {
+    for (int i = 0; i < DRAWS; ++i) {
         const float3 offset = RandomUtil::getPointInCylinder(a, a + axis, 0.5f, 1.0f) - a;
         const float height = math::dot(offset, axis) / math::dot(axis, axis);
         ASSERT_GE(height, 0.0f);
@@ -106,7 +106,7 @@ TEST(RandomUtilTest, AZeroNormalOrAxisGivesPointsOnTheCentreOrTheAxis) {
 
 TEST(RandomUtilTest, TrianglePointsFoldBackInsideTheTriangle) {
     const float2 a(1, 1);
-    for (int i = 0; i < SAMPLES; ++i) {
+    for (int i = 0; i < DRAWS; ++i) {
         const float2 p = RandomUtil::getPointOnTriangle(a, float2(2, 0), float2(0, 2)) - a;
         ASSERT_GE(p.x, 0.0f);
         ASSERT_GE(p.y, 0.0f);
@@ -116,7 +116,7 @@ TEST(RandomUtilTest, TrianglePointsFoldBackInsideTheTriangle) {
 
 TEST(RandomUtilTest, RectanglePointsCoverTheParallelogram) {
     const float3 corner(0, 0, 1);
-    for (int i = 0; i < SAMPLES; ++i) {
+    for (int i = 0; i < DRAWS; ++i) {
         const float3 p = RandomUtil::getPointOnRectangle(corner, float3(2, 0, 0), float3(1, 1, 0));
         // p = corner + s (2, 0, 0) + t (1, 1, 0) with s and t in [0, 1).
         const float t = p.y;

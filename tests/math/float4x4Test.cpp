@@ -12,7 +12,7 @@ using math_test::near;
 
 namespace {
 
-constexpr float quarterTurn = 1.5707963f;
+constexpr float rightAngle = 1.5707963f;
 
 float4x4 fromRows(const float (&rows)[16]) {
     float4x4 m;
@@ -21,7 +21,7 @@ float4x4 fromRows(const float (&rows)[16]) {
 }
 
 /// A projection times a view: a full matrix with a non-trivial last row.
-float4x4 general() {
+float4x4 generalMatrix() {
     float4x4 projection;
     projection.setPerspectiveProjection(1.1f, 0.5f, 50, 1.3f);
     const float4x4 view = fromRows({0.8f, -0.6f, 0, 3, 0.6f, 0.8f, 0, -1, 0, 0, 1, 10, 0, 0, 0, 1});
@@ -32,13 +32,13 @@ float4x4 general() {
 
 TEST(Float4x4, PerspectiveProjectionOfAQuarterTurn) {
     float4x4 m;
-    m.setPerspectiveProjection(quarterTurn, 1, 101, 1);
+    m.setPerspectiveProjection(rightAngle, 1, 101, 1);
     EXPECT_TRUE(near(m, fromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.01f, -1.01f, 0, 0, 1, 0})));
 }
 
 TEST(Float4x4, PerspectiveMapsNearToZeroAndFarToOne) {
     float4x4 m;
-    m.setPerspectiveProjection(quarterTurn, 2, 100, 0.5f);
+    m.setPerspectiveProjection(rightAngle, 2, 100, 0.5f);
     const float4 atNear = m.transform(float4(0, 0, 2, 1));
     const float4 atFar = m.transform(float4(0, 0, 100, 1));
     EXPECT_NEAR(atNear.z / atNear.w, 0, 1e-6f);
@@ -48,7 +48,7 @@ TEST(Float4x4, PerspectiveMapsNearToZeroAndFarToOne) {
 
 TEST(Float4x4, PerspectiveWithAZeroNearPlaneStaysFinite) {
     float4x4 m;
-    m.setPerspectiveProjection(quarterTurn, 0, 10, 2);
+    m.setPerspectiveProjection(rightAngle, 0, 10, 2);
     EXPECT_NEAR(m(1, 1), 2, 1e-6f);
     EXPECT_EQ(m(2, 3), 0);
 }
@@ -61,7 +61,7 @@ TEST(Float4x4, WideningAddsTheLastRow) {
 }
 
 TEST(Float4x4, ProductAppliesTheRightFactorFirst) {
-    const float4x4 a = general();
+    const float4x4 a = generalMatrix();
     const float4x4 b = fromRows({1, 2, 0, 0, 0, 1, 0, 5, 3, 0, 1, 0, 0, 0, 0, 1});
     const float4 v(0.5f, -1, 2, 1);
     EXPECT_TRUE(near((a * b).transform(v), a.transform(b.transform(v)), 1e-4f));
@@ -74,7 +74,7 @@ TEST(Float4x4, TransposeSwapsRowsAndColumns) {
 }
 
 TEST(Float4x4, InverseUndoesTheMatrix) {
-    const float4x4 m = general();
+    const float4x4 m = generalMatrix();
     EXPECT_TRUE(near(m * m.inverse(), float4x4()));
     EXPECT_TRUE(near(m.inverse() * m, float4x4()));
 }

@@ -28,7 +28,7 @@ const std::string VISIBILITY_FALSE =
     "function webViewAsyncExecute() {if (typeof Kavrel.Platform.WebView.onVisibilityChanged === 'function') "
     "{Kavrel.Platform.WebView.onVisibilityChanged(false);}}; setTimeout(webViewAsyncExecute, 0);";
 
-class RecordingListener : public pf::WebViewListener {
+class RecordingWebViewListener : public pf::WebViewListener {
 public:
     struct Load {
         bool ok;
@@ -73,7 +73,7 @@ protected:
 
     std::shared_ptr<pf::HeadlessWebViewBackend> m_backend = std::make_shared<pf::HeadlessWebViewBackend>();
     std::shared_ptr<pf::RecordingLauncherBackend> m_system = std::make_shared<pf::RecordingLauncherBackend>();
-    RecordingListener m_listener;
+    RecordingWebViewListener m_listener;
 };
 
 TEST_F(WebViewTest, InjectionCodeIsBuiltFromItsFragments) {
@@ -193,7 +193,7 @@ TEST_F(WebViewTest, LoadRequestsAreDecidedByTheirUrl) {
         {"https://a.example/o", pf::WebPage::NAVIGATION_OTHER, 0, true, {}, {}, {}},
     };
     for (const Case& c : cases) {
-        RecordingListener listener;
+        RecordingWebViewListener listener;
         listener.linkAnswer = c.linkAnswer;
         auto system = std::make_shared<pf::RecordingLauncherBackend>();
         pf::Launcher::setBackend(system);
@@ -325,9 +325,9 @@ TEST_F(WebViewTest, TheViewIsPlacedInPointsAndTakenDownWithTheFacade) {
 }
 
 TEST_F(WebViewTest, AListenerMayDropTheViewWhileItHearsALoad) {
-    struct Dropper : RecordingListener {
+    struct Dropper : RecordingWebViewListener {
         void onWebViewPageLoaded(bool ok, const std::string& title, pf::WebView& view) override {
-            RecordingListener::onWebViewPageLoaded(ok, title, view);
+            RecordingWebViewListener::onWebViewPageLoaded(ok, title, view);
             owner.reset();
         }
         std::unique_ptr<pf::WebView> owner;

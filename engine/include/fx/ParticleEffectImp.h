@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fx/ParticleEffect.h>
 #include <game/Sprite.h>
+#include <gr/Rect.h>
 #include <gr/Texture.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
@@ -116,10 +117,11 @@ public:
     static bool isDrawn(const EmitterData& e);
 
     /// Appends the six vertices (triangles A-B-C, C-B-D) of every particle of the emitter, transformed by
-    /// world and mapped from a viewport of the given pixel size to clip space. Particles whose frame lies
-    /// outside the sprite list use the nearest sprite; with no sprites nothing is appended.
-    void buildVertices(const EmitterData& e, const math::Transform& world, float viewportWidth,
-                       float viewportHeight, std::vector<VertexPTC>& out) const;
+    /// world and mapped from screen pixels to the clip space of the given viewport, as every other
+    /// drawable maps them. Particles whose frame lies outside the sprite list use the nearest sprite; with
+    /// no sprites nothing is appended.
+    void buildVertices(const EmitterData& e, const math::Transform& world, const gr::Rect& viewport,
+                       std::vector<VertexPTC>& out) const;
 
     /// Applies a parsed effect file: its sprites (appended, texture updated), its modes and the domains it
     /// names, then rebuilds the emitters. Keys applied before a failing key keep their values; the failure

@@ -16,8 +16,8 @@ namespace game {
 
 namespace {
 
-constexpr int QZ3D = detail::chunkTag("QZ3D");
-constexpr int FONT = detail::chunkTag("FONT");
+constexpr int FONT_FILE_MAGIC = detail::chunkTag("QZ3D");
+constexpr int FONT_CHUNK = detail::chunkTag("FONT");
 
 /// Smallest glyph records, for checking counts against the data left.
 constexpr int GLYPH_V1_BYTES = 6 * 2;
@@ -64,12 +64,12 @@ Sprite* BitmapFont::getGlyph(int code) const {
 void BitmapFont::load(gr::Context* context, io::InputStream& stream, bool loadImage,
                       const std::string& fileName) {
     detail::ChunkReader in(stream, "Malformed QZ3D file: {0}");
-    if (in.remaining() < 4 || in.readMagic() != QZ3D) {
+    if (in.remaining() < 4 || in.readMagic() != FONT_FILE_MAGIC) {
         return;
     }
     in.readTotal();
     while (in.nextChunk()) {
-        const int version = in.tag() == FONT ? in.readShort() : 0;
+        const int version = in.tag() == FONT_CHUNK ? in.readShort() : 0;
         if (version != 1 && version != 2) {
             in.skipChunk();
             continue;

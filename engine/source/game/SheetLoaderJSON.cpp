@@ -20,7 +20,7 @@ const char* const TEXTURE_PACKER_APPS[] = {
     "http://www.codeandweb.com/texturepacker ",
 };
 
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+constexpr float RADIANS_PER_DEGREE = 0.017453292f;
 
 bool isTexturePacker(const std::string& app) {
     for (const char* known : TEXTURE_PACKER_APPS) {
@@ -212,7 +212,7 @@ CompoSpriteSet* SheetLoaderJSON::loadCompositeSet(const std::string& fileName, c
                 const math::float2 flip = readPair(*item, "flip", false);
                 const float angle = item->hasNumber("angle") ? item->getFloat("angle") : 0.0f;
                 compo->addSprite(name, id, detail::findSprite(sheets, name, fileName), position, scale, flip,
-                                 angle * DEGREES_TO_RADIANS);
+                                 angle * RADIANS_PER_DEGREE);
             }
             set->add(element.getString("name"), compo.get());
         }

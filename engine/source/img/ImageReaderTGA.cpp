@@ -8,7 +8,7 @@ namespace img {
 
 namespace {
 
-constexpr int HEADER_SIZE = 18;
+constexpr int TGA_HEADER_SIZE = 18;
 constexpr int IMAGE_TYPE_COLOR_MAPPED = 1;
 constexpr int IMAGE_TYPE_TRUE_COLOR = 2;
 constexpr int IMAGE_TYPE_GREY = 3;
@@ -35,8 +35,8 @@ void ImageReader::readTGAHeader() {
     io::InputStream& in = *m_stream;
     const std::string name = in.toString();
 
-    uint8_t header[HEADER_SIZE];
-    readFully(in, header, HEADER_SIZE);
+    uint8_t header[TGA_HEADER_SIZE];
+    readFully(in, header, TGA_HEADER_SIZE);
     const int idLength = header[0];
     const int colorMapType = header[1];
     const int imageType = header[2];

@@ -18,7 +18,7 @@ constexpr int OUTPUT_BUFFER_SIZE = 16384;
 /// libjpeg's error manager with the place its error exit jumps back to, and the stream failure that made
 /// the destination give up, if any. Every call into libjpeg runs inside a function that set the jump point
 /// and holds nothing that needs destroying.
-struct ErrorManager {
+struct WriterErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
 };
@@ -31,11 +31,11 @@ struct DestinationManager {
     std::exception_ptr failure;
 };
 
-void errorExit(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+void writerErrorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<WriterErrorManager*>(info->err)->jump, 1);
 }
 
-void outputMessage(j_common_ptr) {}
+void writerOutputMessage(j_common_ptr) {}
 
 /// One stream write; false when the stream failed, its exception kept.
 bool writeOutput(DestinationManager& destination, size_t count) {
@@ -74,7 +74,7 @@ void termDestination(j_compress_ptr info) {
 
 struct Compressor {
     jpeg_compress_struct info;
-    ErrorManager error;
+    WriterErrorManager error;
     DestinationManager destination;
     bool created = false;
 
@@ -94,8 +94,8 @@ struct Compressor {
 /// Runs the whole compression; false when libjpeg failed.
 bool compress(Compressor& c, const uint8_t* rgb, int width, int height, int quality) {
     c.info.err = jpeg_std_error(&c.error.pub);
-    c.error.pub.error_exit = errorExit;
-    c.error.pub.output_message = outputMessage;
+    c.error.pub.error_exit = writerErrorExit;
+    c.error.pub.output_message = writerOutputMessage;
     if (setjmp(c.error.jump))
         return false;
     jpeg_create_compress(&c.info);

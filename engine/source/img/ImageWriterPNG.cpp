@@ -27,14 +27,14 @@ struct Encoder {
     }
 };
 
-void errorCallback(png_structp png, png_const_charp message) {
+void writerErrorCallback(png_structp png, png_const_charp message) {
     auto* encoder = static_cast<Encoder*>(png_get_error_ptr(png));
     std::snprintf(encoder->error, sizeof encoder->error, "%s", message ? message : "");
     // Returning would let libpng go on; jump back to the caller instead.
     png_longjmp(png, 1);
 }
 
-void warningCallback(png_structp, png_const_charp) {}
+void writerWarningCallback(png_structp, png_const_charp) {}
 
 /// One stream write; false when the stream failed, its exception kept.
 bool writeOutput(Encoder& encoder, png_bytep data, size_t length) {
@@ -117,7 +117,7 @@ void ImageWriter::writePNG(io::OutputStream& out, const void* pixels, int width,
 
     Encoder encoder;
     encoder.stream = &out;
-    encoder.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, errorCallback, warningCallback);
+    encoder.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, writerErrorCallback, writerWarningCallback);
     if (!encoder.png) {
         throw io::IOException(
             lang::Format("png_create_write_struct failed while saving \"{0}\" ({1}x{2}, srcformat {3})", name,

@@ -56,7 +56,7 @@ std::optional<AlertBox::Result> resultOf(int buttonType, int index) {
     return std::nullopt;
 }
 
-detail::BackendSlot<AlertBackend>& backendSlot() {
+detail::BackendSlot<AlertBackend>& alertSlot() {
     static detail::BackendSlot<AlertBackend> slot([] { return std::make_shared<detail::SdlAlertBackend>(); });
     return slot;
 }
@@ -138,7 +138,7 @@ void AlertBox::show(const std::string& title, const std::string& message, int bu
         }
     }
     lang::event::detail::addQueue(0, [title, message, titles, delegate] {
-        const int pressed = backendSlot().get()->run(title, message, titles);
+        const int pressed = alertSlot().get()->run(title, message, titles);
         if (delegate && pressed >= 0 && pressed < static_cast<int>(titles.size())) {
             delegate->buttonPressed(pressed);
         }
@@ -146,7 +146,7 @@ void AlertBox::show(const std::string& title, const std::string& message, int bu
 }
 
 void AlertBox::setBackend(std::shared_ptr<AlertBackend> backend) {
-    backendSlot().set(std::move(backend));
+    alertSlot().set(std::move(backend));
 }
 
 } // namespace pf

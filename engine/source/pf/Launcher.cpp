@@ -16,7 +16,7 @@ namespace {
 
 const std::string PROGRAM_URL_END = "://open";
 
-detail::BackendSlot<LauncherBackend>& backendSlot() {
+detail::BackendSlot<LauncherBackend>& launcherSlot() {
     static detail::BackendSlot<LauncherBackend> slot(
         [] { return std::make_shared<detail::XdgLauncherBackend>(); });
     return slot;
@@ -94,7 +94,7 @@ Launcher::Launcher() : m_impl(new LauncherImpl) {}
 Launcher::~Launcher() = default;
 
 bool Launcher::openURL(const std::string& url) {
-    return m_impl->check(url) && backendSlot().get()->open(url);
+    return m_impl->check(url) && launcherSlot().get()->open(url);
 }
 
 bool Launcher::openProgram(const std::string& name) {
@@ -104,11 +104,11 @@ bool Launcher::openProgram(const std::string& name) {
 bool Launcher::canOpenProgram(const std::string& name, const std::string& suffix) {
     // Asking opens nothing, so the program list does not apply; only a real scheme is asked about.
     const std::string scheme = suffix.empty() ? name : name + "-" + suffix;
-    return detail::isUrlScheme(scheme) && backendSlot().get()->canOpen(scheme + PROGRAM_URL_END);
+    return detail::isUrlScheme(scheme) && launcherSlot().get()->canOpen(scheme + PROGRAM_URL_END);
 }
 
 void Launcher::setBackend(std::shared_ptr<LauncherBackend> backend) {
-    backendSlot().set(std::move(backend));
+    launcherSlot().set(std::move(backend));
 }
 
 } // namespace pf

@@ -12,7 +12,7 @@ namespace pf {
 
 namespace {
 
-detail::BackendSlot<ProductSheetBackend>& backendSlot() {
+detail::BackendSlot<ProductSheetBackend>& productSheetSlot() {
     static detail::BackendSlot<ProductSheetBackend> slot(
         [] { return std::make_shared<detail::NoProductSheet>(); });
     return slot;
@@ -92,11 +92,11 @@ std::optional<std::int32_t> itemIdOf(const std::string& id) {
 } // namespace
 
 bool Store::isSupported() {
-    return backendSlot().get()->isAvailable();
+    return productSheetSlot().get()->isAvailable();
 }
 
 void Store::showProductInStore(const std::string& storeUrlOrId, StoreListener* listener) {
-    const std::shared_ptr<ProductSheetBackend> sheet = backendSlot().get();
+    const std::shared_ptr<ProductSheetBackend> sheet = productSheetSlot().get();
     if (!sheet->isAvailable()) {
         if (listener) {
             listener->onStoreFailedToConnect();
@@ -118,7 +118,7 @@ void Store::showProductInStore(const std::string& storeUrlOrId, StoreListener* l
 }
 
 void Store::setBackend(std::shared_ptr<ProductSheetBackend> backend) {
-    backendSlot().set(std::move(backend));
+    productSheetSlot().set(std::move(backend));
 }
 
 } // namespace pf

@@ -8,7 +8,7 @@ namespace pf {
 
 namespace {
 
-detail::BackendSlot<KeyboardBackend>& backendSlot() {
+detail::BackendSlot<KeyboardBackend>& keyboardSlot() {
     static detail::BackendSlot<KeyboardBackend> slot([] { return std::make_shared<SdlKeyboard>(); });
     return slot;
 }
@@ -58,7 +58,7 @@ public:
         m_text.clear();
         if (active() == this) {
             active() = nullptr;
-            backendSlot().get()->hide();
+            keyboardSlot().get()->hide();
         }
     }
 
@@ -66,7 +66,7 @@ public:
         active() = this;
         m_text = initialText;
         m_observer = observer;
-        backendSlot().get()->show();
+        keyboardSlot().get()->show();
     }
 
     void insert(const std::string& text) {
@@ -142,7 +142,7 @@ bool TextInput::deleteBackward() {
 }
 
 void TextInput::setBackend(std::shared_ptr<KeyboardBackend> backend) {
-    backendSlot().set(std::move(backend));
+    keyboardSlot().set(std::move(backend));
 }
 
 } // namespace pf

@@ -11,7 +11,7 @@ namespace pf {
 
 namespace {
 
-detail::BackendSlot<WebViewBackend>& backendSlot() {
+detail::BackendSlot<WebViewBackend>& webViewSlot() {
     static detail::BackendSlot<WebViewBackend> slot(
         [] { return std::make_shared<HeadlessWebViewBackend>(); });
     return slot;
@@ -22,7 +22,7 @@ detail::BackendSlot<WebViewBackend>& backendSlot() {
 class WebView::WebViewImpl : public lang::Object {
 public:
     WebViewImpl(const WebPage::Rect& rect, bool transparentBackground)
-        : controller(backendSlot().get()->createPage(rect), rect, transparentBackground) {}
+        : controller(webViewSlot().get()->createPage(rect), rect, transparentBackground) {}
 
     ~WebViewImpl() override {
         controller.setOnScreen(false);
@@ -67,7 +67,7 @@ void WebView::asyncExecuteJavaScript(std::string code) {
 }
 
 void WebView::setBackend(std::shared_ptr<WebViewBackend> backend) {
-    backendSlot().set(std::move(backend));
+    webViewSlot().set(std::move(backend));
 }
 
 } // namespace pf

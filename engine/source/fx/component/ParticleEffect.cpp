@@ -177,7 +177,7 @@ void ParticleEffect::render(gr::Context& context, const math::Transform& world) 
             continue;
         }
         m_vertices.clear();
-        m_imp->buildVertices(emitter, world, width, height, m_vertices);
+        m_imp->buildVertices(emitter, world, viewport, m_vertices);
         if (m_vertices.empty()) {
             continue;
         }

@@ -5,6 +5,7 @@
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
+#include <gr/RenderState2D.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <limits>
@@ -232,13 +233,11 @@ bool ParticleEffectImp::isDrawn(const EmitterData& e) {
     return !e.particles.empty();
 }
 
-void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transform& world, float viewportWidth,
-                                      float viewportHeight, std::vector<VertexPTC>& out) const {
+void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transform& world, const gr::Rect& viewport,
+                                      std::vector<VertexPTC>& out) const {
     if (sprites.empty())
         return;
     out.reserve(out.size() + e.particles.size() * 6);
-    const float sx = 2.0f / viewportWidth;
-    const float sy = -2.0f / viewportHeight;
     const int last = static_cast<int>(sprites.size()) - 1;
     for (const Particle& p : e.particles) {
         const game::Sprite* sprite = sprites[static_cast<std::size_t>(std::clamp(p.frame, 0, last))].get();
@@ -267,9 +266,8 @@ void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transfor
         for (int i = 0; i < 4; ++i) {
             const float X = a * corners[i].x + b * corners[i].y + tx;
             const float Y = c * corners[i].x + dd * corners[i].y + ty;
-            v[i] = VertexPTC{{p.color.x, p.color.y, p.color.z, p.alpha},
-                             {uv[i].x, uv[i].y},
-                             {X * sx - 1.0f, Y * sy + 1.0f, 0.5f}};
+            const math::float3 clip = gr::RenderState2D::pixelToClip(X, Y, 0.5f, viewport);
+            v[i] = VertexPTC{{p.color.x, p.color.y, p.color.z, p.alpha}, {uv[i].x, uv[i].y}, {clip.x, clip.y, clip.z}};
         }
         out.push_back(v[0]);
         out.push_back(v[1]);
