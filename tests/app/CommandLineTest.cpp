@@ -105,7 +105,7 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
         {"--headless --bundle '" + r + "gone'",
          "Cannot open the bundle " + r + "gone/: errno 2 (No such file or directory)"},
         {"--headless missing.lua",
-         "Cannot read missing.lua in the bundle " DASHMOOR_SOURCE_DIR "/: errno 2 (No "
+         "Cannot read missing.lua in the bundle " DASHMOOR_BUNDLE_DIR "/: errno 2 (No "
          "such file or directory)"},
         {"--headless --bundle no-renderer",
          "No renderer was chosen: add renderer = { \"gles2\" } to config.lua"},

@@ -22,7 +22,7 @@ protected:
     int runProgram(const std::string& prefix, const std::string& arguments) {
         const std::string command =
             "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
-            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_SOURCE_DIR "' " + prefix +
+            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' " + prefix +
             " '" DASHMOOR_EXECUTABLE "' " + arguments + " > '" + m_folder + "/output' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

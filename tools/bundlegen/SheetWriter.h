@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Canvas.h"
+
+#include <string>
+#include <vector>
+
+namespace bundlegen {
+
+/// Packs named pictures into one image and writes the pair the engine's JSON sheet reader takes:
+/// "<name>.png" and "<name>.sheet.json" (or any other description name), the description in the dialect
+/// with explicit names and pivots.
+///
+/// ```
+/// SheetWriter sheet(0.5f);
+/// sheet.add("BUTTON_OK", picture, 60, 20);
+/// sheet.write("out/data/sheets/pc", "POPUPS_1.sheet.json", "POPUPS_1.png");
+/// ```
+class SheetWriter {
+public:
+    /// A sheet whose description carries `scale` (art pixels per design pixel, as the reader takes it).
+    explicit SheetWriter(float scale = 1.0f) : m_scale(scale) {}
+
+    /// Adds a sprite; the pivot is in the picture's pixels from its top left corner.
+    void add(const std::string& name, Canvas picture, int pivotX, int pivotY);
+    /// Adds a sprite pivoted on its centre.
+    void add(const std::string& name, Canvas picture);
+
+    /// The names added so far, in order.
+    std::vector<std::string> names() const;
+
+    /// Packs the sprites and writes the image and the description into `folder`. Sprites keep a gap of
+    /// two pixels; the layout depends only on the sprites added, in their order.
+    /// @throws io::IOException when a file cannot be written.
+    void write(const std::string& folder, const std::string& descriptionName,
+               const std::string& imageName) const;
+
+private:
+    struct Entry {
+        std::string name;
+        Canvas picture;
+        int pivotX;
+        int pivotY;
+    };
+    float m_scale;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace bundlegen
