@@ -7,8 +7,9 @@ namespace {
 
 const std::string VOICE_PREFIX = "DSHM app_";
 
-/// Characters whose voice lines the application registers first, ahead of the sorted run.
-const char* const LEADING_VOICES[] = {"rook", "nova"};
+/// Characters whose voice lines the application registers first, ahead of the sorted run: one word that
+/// sorts before "kart" and one after it, leaving six and four for the two voice groups of the run.
+const char* const LEADING_VOICES[] = {"gale", "nova"};
 
 } // namespace
 
@@ -25,32 +26,32 @@ std::string KartContent::sheetFile() const {
 }
 
 const std::vector<KartContent>& Content::karts() {
-    // Two karts share the driver "axle"; two karts use another character's ability, so the rows name 11
-    // of the 12 ability sounds ("gale" is left out).
+    // Two karts share the driver "amber"; two karts use another character's ability, so the rows name 11
+    // of the 12 ability sounds ("tango" is left out).
     static const std::vector<KartContent> table = {
-        {"1.blazer", "RED", "BLAZER", 6, "axle", "axle", 0xD83A34, "kartrow0"},
-        {"2.tidal", "BLUE", "TIDAL", 4, "bramble", "bramble", 0x2F6FD8, "kartrow0"},
-        {"3.thicket", "GREEN", "THICKET", 5, "cobalt", "cobalt", 0x3BA84A, "kartrow0"},
-        {"4.sunbeam", "YELLOW", "SUNBEAM", 7, "drifter", "drifter", 0xE8C42A, "kartrow0"},
-        {"5.ember", "ORANGE", "EMBER", 1, "fennel", "fennel", 0xEE8A2B, "kartrow0"},
-        {"6.nebula", "PURPLE", "NEBULA", 2, "gale", "fennel", 0x8A4FC8, "kartrow0"},
-        {"7.petal", "PINK", "PETAL", 10, "nova", "nova", 0xE86FAE, "kartrow1"},
-        {"8.frost", "CYAN", "FROST", 13, "pepper", "pepper", 0x35C2D0, "kartrow1"},
-        {"9.ghost", "WHITE", "GHOST", 11, "quill", "quill", 0xE8E8E8, "kartrow2"},
-        {"10.shadow", "BLACK", "SHADOW", 8, "rook", "rook", 0x3A3A40, "kartrow2"},
-        {"11.crown", "GOLD", "CROWN", 9, "sprocket", "sprocket", 0xC9A227, "kartrow3"},
-        {"12.comet", "SILVER", "COMET", 12, "tundra", "tundra", 0xA8B0B8, "kartrow3"},
-        {"13.sprout", "LIME", "SPROUT", 3, "axle", "nova", 0x9BD43A, "kartrow4"},
+        {"1.AmberArrow", "RED", "ARROW", 6, "amber", "amber", 0xD83A34, "kartrow0"},
+        {"2.BoltBuggy", "BLUE", "BUGGY", 4, "bolt", "bolt", 0x2F6FD8, "kartrow0"},
+        {"3.CinderCruiser", "ORANGE", "CRUISER", 5, "cinder", "cinder", 0xEE8A2B, "kartrow0"},
+        {"4.DashDragster", "YELLOW", "DRAGSTER", 7, "dash", "dash", 0xE8C42A, "kartrow0"},
+        {"5.EmberExpress", "CRIMSON", "EXPRESS", 1, "ember", "ember", 0xA3182E, "kartrow0"},
+        {"6.FlintFlyer", "GREY", "FLYER", 2, "flint", "flint", 0x7E848C, "kartrow0"},
+        {"7.GaleGlider", "WHITE", "GLIDER", 10, "gale", "gale", 0xE8E8E8, "kartrow1"},
+        {"8.MossMower", "GREEN", "MOWER", 13, "moss", "moss", 0x3BA84A, "kartrow1"},
+        {"9.NovaNomad", "PURPLE", "NOMAD", 11, "nova", "nova", 0x8A4FC8, "kartrow2"},
+        {"10.RustyRocket", "BROWN", "ROCKET", 8, "rusty", "rusty", 0x8B5A2B, "kartrow2"},
+        {"11.SlateSlider", "SILVER", "SLIDER", 9, "slate", "slate", 0xA8B0B8, "kartrow3"},
+        {"12.TangoTurbo", "PINK", "TURBO", 12, "tango", "slate", 0xE86FAE, "kartrow3"},
+        {"13.AmberAnvil", "GOLD", "ANVIL", 3, "amber", "bolt", 0xC9A227, "kartrow4"},
     };
     return table;
 }
 
 const std::vector<TrackContent>& Content::tracks() {
     static const std::vector<TrackContent> table = {
-        {"track.canyon", "CANYON", "CANYON", 0xC8743A},
-        {"track.harbour", "HARBOUR", "HARBOR", 0x3A78C8},
-        {"track.forest", "FOREST", "FOREST", 0x3A9A4A},
-        {"track.glacier", "GLACIER", "GLACIER", 0x8AD0E8},
+        {"CANYON", "CANYON", "CANYON", 0xC8743A},
+        {"GLACIER", "GLACIER", "GLACIER", 0x8AD0E8},
+        {"HARBOUR", "HARBOUR", "PORT", 0x3A78C8},
+        {"JUNGLE", "JUNGLE", "JUNGLE", 0x3A9A4A},
     };
     return table;
 }
@@ -65,9 +66,8 @@ const std::vector<RaceEventContent>& Content::raceEvents() {
 }
 
 const std::vector<std::string>& Content::characters() {
-    static const std::vector<std::string> words = {"axle",   "bramble", "cobalt",   "drifter",
-                                                   "fennel", "gale",    "nova",     "pepper",
-                                                   "quill",  "rook",    "sprocket", "tundra"};
+    static const std::vector<std::string> words = {"amber", "bolt", "cinder", "dash",  "ember", "flint",
+                                                   "gale",  "moss", "nova",   "rusty", "slate", "tango"};
     return words;
 }
 
