@@ -15,11 +15,8 @@
 #include <ecs/Renderable.h>
 #include <ecs/Transform.h>
 #include <lang/Ptr.h>
-#include <math/float2.h>
-#include <math/float3x4.h>
-#include <math/float4x4.h>
+#include <support/BlankContext.h>
 
-#include "../../tests/gr/NullContext.h"
 
 namespace {
 
@@ -38,33 +35,6 @@ public:
     }
     void render(gr::Context&, const math::Transform&) override {}
     void getOBB2D(math::OBB2D*, bool*) const override {}
-};
-
-/// A context that keeps the transforms it is given and draws nothing.
-class BlankContext : public gr::test::NullContext<gr::Context> {
-public:
-    BlankContext() : NullContext(gr::Rect(1024, 768)) {}
-
-    float time() const override { return 0; }
-    const math::float3x4& customModelTransform() const override { return m_model; }
-    const math::float4x4& projectionTransform() const override { return m_projection; }
-    const math::float4x4& viewTransform() const override { return m_view; }
-    const math::float2& getFovScaleBias() const override { return m_fov; }
-    void setFovScaleBias(const math::float2& scaleBias) override { m_fov = scaleBias; }
-    void setCustomModelTransform(const math::float3x4& transform) override { m_model = transform; }
-    void setProjection(const math::float4x4& projection) override { m_projection = projection; }
-    void setViewTransform(const math::float4x4& view) override { m_view = view; }
-    void setTime(float) override {}
-    void beginScene() override {}
-    void endScene() override {}
-    void clear(std::uint32_t, bool, bool, bool) override {}
-    void flush() override {}
-
-private:
-    math::float3x4 m_model;
-    math::float4x4 m_projection;
-    math::float4x4 m_view;
-    math::float2 m_fov;
 };
 
 /// A detached page on the layer "ui": rows of ROW entities, each with a transform and a drawable, below a
@@ -161,7 +131,7 @@ void BM_CameraRebuild(benchmark::State& state) {
     const Ptr<Entity> page = buildPage(state.range(0));
     scene.root->addChild(page.get());
     ecs::flushEntityEvents();
-    BlankContext context;
+    bench::BlankContext context;
     scene.graphics->render(&context);
     for (auto _ : state) {
         ecs::host::getCameraManager().renderableHierarchyChanged();

@@ -14,45 +14,15 @@
 #include <ecs/layout/Grid.h>
 #include <ecs/layout/StackLayout.h>
 #include <lang/Ptr.h>
-#include <math/float2.h>
-#include <math/float3x4.h>
-#include <math/float4x4.h>
 #include <string>
+#include <support/BlankContext.h>
 
-#include "../../tests/gr/NullContext.h"
 
 namespace {
 
 using ecs::Entity;
 using lang::Ptr;
 using Mode = ecs::BoxDimension::Mode;
-
-/// A 1024 × 768 context that draws nothing.
-class LayoutBenchContext : public gr::test::NullContext<gr::Context> {
-public:
-    LayoutBenchContext() : NullContext(gr::Rect(1024, 768)) {}
-
-    float time() const override { return 0; }
-    const math::float3x4& customModelTransform() const override { return m_model; }
-    const math::float4x4& projectionTransform() const override { return m_projection; }
-    const math::float4x4& viewTransform() const override { return m_view; }
-    const math::float2& getFovScaleBias() const override { return m_fov; }
-    void setFovScaleBias(const math::float2& scaleBias) override { m_fov = scaleBias; }
-    void setCustomModelTransform(const math::float3x4& transform) override { m_model = transform; }
-    void setProjection(const math::float4x4& projection) override { m_projection = projection; }
-    void setViewTransform(const math::float4x4& view) override { m_view = view; }
-    void setTime(float) override {}
-    void beginScene() override {}
-    void endScene() override {}
-    void clear(std::uint32_t, bool, bool, bool) override {}
-    void flush() override {}
-
-private:
-    math::float3x4 m_model;
-    math::float4x4 m_projection;
-    math::float4x4 m_view;
-    math::float2 m_fov;
-};
 
 /// Sections of ten layouts; groups of up to ten sections or groups.
 constexpr std::int64_t SECTION = 10;
@@ -149,7 +119,7 @@ struct LayoutScene {
     /// One frame's layout step.
     void pass() const { layouts->call(ecs::System::UPDATE_PRE_RENDER, 0.016f); }
 
-    LayoutBenchContext context;
+    bench::BlankContext context;
     Ptr<ecs::LayoutSystem> layouts;
     Ptr<Entity> root;
 };

@@ -1,5 +1,6 @@
 #include "ResourceSupport.h"
 #include "support/SoundFiles.h"
+#include "support/WaveDriver.h"
 
 #include <audio/AudioOutput.h>
 #include <ecs/AudioListener.h>
@@ -9,7 +10,9 @@
 #include <ecs/EntityEventQueue.h>
 #include <ecs/Host.h>
 #include <ecs/ResourceScope.h>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <lang/Thread.h>
 #include <lang/Ptr.h>
 #include <util/JSON.h>
 
@@ -113,6 +116,41 @@ TEST_F(AudioSourceTest, SourcesAndListenersJoinAndLeaveTheAudioSystem) {
     ecs::flushEntityEvents();
     EXPECT_TRUE(system->sources().empty()) << "a source that leaves is dropped";
     EXPECT_EQ(system->listener(), nullptr);
+}
+
+TEST_F(AudioSourceTest, ASourcesClipIsHeardThroughTheAudioOutput) {
+    if (support::isWaveDriverChild()) {
+        const Ptr<AudioSource> sound = source(m_root.get(), "click");
+        ecs::AudioSystem* system = audioSystem();
+        ASSERT_NE(system, nullptr);
+        system->activateAudio(true);
+        audio::AudioOutput* output = system->getAudioOutput();
+        ASSERT_NE(output, nullptr);
+        ASSERT_GE(output->playClip(sound->clip(), sound->volume(), sound->loop(), sound->track()), 0);
+        for (int waited = 0; output->isClipPlaying(sound->clip()) && waited < 3000; waited += 10)
+            lang::Thread::sleep(10);
+        lang::Thread::sleep(500); // the queued buffers and the device's own still have to play
+        return;                   // the fixture's reset closes the device, which completes the file
+    }
+
+    io::test::TemporaryFolder folder;
+    const std::string wave = folder / "out.wav";
+    ASSERT_TRUE(support::runUnderWaveDriver("AudioSourceTest.ASourcesClipIsHeardThroughTheAudioOutput", wave,
+                                            folder / "alsoft.conf"))
+        << "the child test failed";
+    int channels = 0;
+    const std::vector<float> left = support::firstChannelOfWave(support::readBytes(wave), channels);
+    ASSERT_EQ(channels, 2);
+    // The clip is 0.25 s of noise at about a seventh of full scale: count the 10 ms windows that carry it.
+    const size_t window = 441;
+    int loudWindows = 0;
+    for (size_t start = 0; start + window <= left.size(); start += window) {
+        double energy = 0;
+        for (size_t i = start; i < start + window; ++i)
+            energy += double(left[i]) * left[i];
+        loudWindows += std::sqrt(energy / window) > 0.05;
+    }
+    EXPECT_NEAR(loudWindows, 25, 3) << "0.25 s of the clip";
 }
 
 TEST_F(AudioSourceTest, AListenerWritesNothingOfItsData) {
