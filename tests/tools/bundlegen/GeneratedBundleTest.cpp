@@ -13,6 +13,7 @@
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
 #include <ecs/ResourceScope.h>
+#include <ecs/animation/AnimationJSON.h>
 #include <ecs/resource/Bundle.h>
 #include <fstream>
 #include <fx/ParticleEffect.h>
@@ -197,7 +198,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 }
 
 // Every generated file, read by the engine's reader for its kind; the committed shaders are left to their
-// own tests. Animation documents are checked for their form only (see below).
+// own tests. An animation bundle's document goes through the animation reader; its names are checked below.
 TEST_F(GeneratedBundle, EveryFileLoadsThroughTheEngineReadersWithoutAWarning) {
     loadSheets();
     ecs::host::detail::setContext(context.get());
@@ -235,7 +236,15 @@ TEST_F(GeneratedBundle, EveryFileLoadsThroughTheEngineReadersWithoutAWarning) {
             ASSERT_NO_THROW(effect.init(settings, jsonFile(file), &lookup));
             EXPECT_EQ(lookup.missing, 0);
         } else if (file.rfind("data/animations/", 0) == 0) {
-            EXPECT_NO_THROW(jsonFile(file));
+            int documents = 0;
+            const util::JSON animationBundle = jsonFile(file);
+            for (const util::JSON& comp : animationBundle.getArray("comps")) {
+                if (comp.getString("type") == "ecs::Animation") {
+                    EXPECT_TRUE(ecs::animation::loadAnimationJSON(nullptr, comp.get("data")));
+                    ++documents;
+                }
+            }
+            EXPECT_EQ(documents, 1);
         } else if (file == "data/rootresources.json") {
             const lang::Ptr<ecs::resource::Bundle> bundle =
                 new ecs::resource::Bundle(lang::Identifier(file), nullptr);
@@ -363,8 +372,8 @@ std::map<std::string, std::vector<std::string>> animationSheets() {
     return sheets;
 }
 
-// The animation reader is not part of the engine yet: this checks the documents' form and names, and that
-// every sprite they show is on a sheet the screen has loaded by then.
+// The animation documents' names: their actions and targets, and every sprite they show on a sheet that the
+// screen has loaded by then.
 TEST_F(GeneratedBundle, AnimationDocumentsNameTheirActionsTargetsAndSprites) {
     loadSheets();
     const std::set<std::string> timelineTypes = {"CurveFloat",    "CurveFloat2", "LinearFloat",
