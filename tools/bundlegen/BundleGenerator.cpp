@@ -181,11 +181,11 @@ std::string BundleGenerator::findFont(const std::string& pattern, const std::str
 void BundleGenerator::generate() {
     makeFolders(m_options.output);
     // The encoder processes run beside the drawing, which stays on this thread.
-    std::vector<std::pair<SoundSpec, std::string>> clips;
+    std::vector<std::pair<ClipRecipe, std::string>> clips;
     if (m_options.sounds) {
         makeFolders(m_options.output + "/data/audio");
-        for (const SoundSpec& spec : Content::sounds()) {
-            clips.emplace_back(spec, m_options.output + "/data/audio/" + spec.name + ".mp3");
+        for (const ClipRecipe& recipe : Content::sounds()) {
+            clips.emplace_back(recipe, m_options.output + "/data/audio/" + recipe.name + ".mp3");
         }
     }
     std::exception_ptr soundFailure;

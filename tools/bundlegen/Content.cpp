@@ -71,9 +71,9 @@ const std::vector<std::string>& Content::characters() {
     return words;
 }
 
-const std::vector<SoundSpec>& Content::sounds() {
-    static const std::vector<SoundSpec> table = [] {
-        std::vector<SoundSpec> clips;
+const std::vector<ClipRecipe>& Content::sounds() {
+    static const std::vector<ClipRecipe> table = [] {
+        std::vector<ClipRecipe> clips;
         const auto voices = [&](const std::string& word) {
             for (int line = 1; line <= 4; ++line) {
                 clips.push_back({VOICE_PREFIX + word + "_0" + std::to_string(line), SoundKind::Voice, false});

@@ -51,7 +51,7 @@ public:
     /// The twelve character words, in byte order.
     static const std::vector<std::string>& characters();
     /// The 98 clips in registration order, each with the kind of sound it is made as.
-    static const std::vector<SoundSpec>& sounds();
+    static const std::vector<ClipRecipe>& sounds();
     /// The 19 sheets the splash screen loads, in its order ("data/sheets/pc/<name>.sheet.json").
     static const std::vector<std::string>& splashSheets();
     /// The bitmap font names that layouts use.

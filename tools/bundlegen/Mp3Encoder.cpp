@@ -78,7 +78,7 @@ void Mp3Encoder::encode(const Pcm& pcm, const std::string& mp3Path) const {
     }
 }
 
-void Mp3Encoder::encodeAll(const std::vector<std::pair<SoundSpec, std::string>>& clips, int threads) const {
+void Mp3Encoder::encodeAll(const std::vector<std::pair<ClipRecipe, std::string>>& clips, int threads) const {
     std::atomic<std::size_t> next{0};
     std::mutex failureMutex;
     std::string failure;

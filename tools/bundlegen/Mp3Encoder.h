@@ -21,7 +21,7 @@ public:
 
     /// Encodes many clips on up to `threads` threads at once; the files do not depend on the order.
     /// @throws std::runtime_error for the first clip that failed, after all have finished.
-    void encodeAll(const std::vector<std::pair<SoundSpec, std::string>>& clips, int threads) const;
+    void encodeAll(const std::vector<std::pair<ClipRecipe, std::string>>& clips, int threads) const;
 
 private:
     std::string m_program;

@@ -197,9 +197,9 @@ Pcm ticker(Random& random) {
 
 } // namespace
 
-Pcm synthesise(const SoundSpec& spec) {
-    Random random(spec.name);
-    switch (spec.kind) {
+Pcm synthesise(const ClipRecipe& recipe) {
+    Random random(recipe.name);
+    switch (recipe.kind) {
     case SoundKind::Ambient:
         return ambient(random);
     case SoundKind::Button:

@@ -20,7 +20,7 @@ enum class SoundKind {
 };
 
 /// One clip to make: its name, kind and whether it must loop without a seam.
-struct SoundSpec {
+struct ClipRecipe {
     std::string name;
     SoundKind kind;
     bool loop;
@@ -32,9 +32,9 @@ struct Pcm {
     std::vector<std::int16_t> samples;
 };
 
-/// Makes the samples of a clip. The result depends only on the spec: the random parts come from a
+/// Makes the samples of a clip. The result depends only on the recipe: the random parts come from a
 /// generator seeded with a hash of the name. A looping clip holds a whole number of periods of every
 /// partial and of its envelope, so its last sample runs on into its first.
-Pcm synthesise(const SoundSpec& spec);
+Pcm synthesise(const ClipRecipe& recipe);
 
 } // namespace bundlegen

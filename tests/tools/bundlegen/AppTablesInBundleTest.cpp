@@ -82,8 +82,8 @@ protected:
     void SetUp() override {
         RootsFixture::SetUp();
         m_app = std::make_unique<GameApp>(nullptr, nullptr);
-        for (const bundlegen::SoundSpec& spec : bundlegen::Content::sounds()) {
-            m_generatorSounds.insert(spec.name);
+        for (const bundlegen::ClipRecipe& recipe : bundlegen::Content::sounds()) {
+            m_generatorSounds.insert(recipe.name);
         }
     }
     void TearDown() override { m_app.reset(); }

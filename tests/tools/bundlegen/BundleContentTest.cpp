@@ -15,8 +15,8 @@ using bundlegen::Content;
 
 std::vector<std::string> soundNames() {
     std::vector<std::string> names;
-    for (const bundlegen::SoundSpec& spec : Content::sounds()) {
-        names.push_back(spec.name);
+    for (const bundlegen::ClipRecipe& recipe : Content::sounds()) {
+        names.push_back(recipe.name);
     }
     return names;
 }

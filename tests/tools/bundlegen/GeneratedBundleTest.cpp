@@ -448,9 +448,9 @@ TEST_F(GeneratedBundle, AnimationDocumentsNameTheirActionsTargetsAndSprites) {
 }
 
 TEST(GeneratedBundleSounds, ClipsDecodeAs44100Hz16BitAndLoopsKeepTheirExactLength) {
-    for (const bundlegen::SoundSpec& spec : bundlegen::Content::sounds()) {
-        SCOPED_TRACE(spec.name);
-        const std::string path = GENERATED_BUNDLE + "/data/audio/" + spec.name + ".mp3";
+    for (const bundlegen::ClipRecipe& recipe : bundlegen::Content::sounds()) {
+        SCOPED_TRACE(recipe.name);
+        const std::string path = GENERATED_BUNDLE + "/data/audio/" + recipe.name + ".mp3";
         ASSERT_TRUE(exists(path));
         const lang::Ptr<io::InputStream> file = new io::FileInputStream(path);
         const lang::Ptr<audio::AudioReader> reader = new audio::AudioReader(file, io::FILEFORMAT_MP3);
@@ -464,9 +464,9 @@ TEST(GeneratedBundleSounds, ClipsDecodeAs44100Hz16BitAndLoopsKeepTheirExactLengt
             bytes += read;
         }
         const long long frames = bytes / (2 * channels);
-        const bundlegen::Pcm made = bundlegen::synthesise(spec);
+        const bundlegen::Pcm made = bundlegen::synthesise(recipe);
         EXPECT_EQ(channels, made.channels);
-        if (spec.loop) {
+        if (recipe.loop) {
             // Whole periods in, the same number of frames out: the loop point stays where it was made.
             EXPECT_EQ(frames, static_cast<long long>(made.samples.size()) / made.channels);
         } else {
