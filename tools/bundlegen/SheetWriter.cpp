@@ -1,5 +1,6 @@
 #include "SheetWriter.h"
 
+#include "ChunkBytes.h"
 #include "FileWriting.h"
 
 #include <algorithm>
@@ -12,19 +13,14 @@ namespace {
 
 constexpr int SPRITE_GAP = 2;
 
-struct Placement {
-    int x = 0;
-    int y = 0;
-};
-
 /// Shelf packing, tallest first (ties in the order added): rows fill left to right up to `width`.
-std::vector<Placement> pack(const std::vector<int>& widths, const std::vector<int>& heights, int width,
-                            int& height) {
+std::vector<std::pair<int, int>> shelfPack(const std::vector<int>& widths, const std::vector<int>& heights,
+                                           int width, int& height) {
     std::vector<std::size_t> order(widths.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return heights[a] > heights[b]; });
-    std::vector<Placement> places(widths.size());
+    std::vector<std::pair<int, int>> places(widths.size());
     int x = 0;
     int y = 0;
     int shelf = 0;
@@ -62,8 +58,7 @@ std::vector<std::string> SheetWriter::names() const {
     return names;
 }
 
-void SheetWriter::write(const std::string& folder, const std::string& descriptionName,
-                        const std::string& imageName) const {
+std::vector<SheetWriter::Place> SheetWriter::pack(Canvas& image) const {
     std::vector<int> widths;
     std::vector<int> heights;
     int widest = 0;
@@ -72,7 +67,8 @@ void SheetWriter::write(const std::string& folder, const std::string& descriptio
         widths.push_back(entry.picture.width());
         heights.push_back(entry.picture.height());
         widest = std::max(widest, entry.picture.width());
-        area += static_cast<long long>(entry.picture.width() + SPRITE_GAP) * (entry.picture.height() + SPRITE_GAP);
+        area += static_cast<long long>(entry.picture.width() + SPRITE_GAP) *
+                (entry.picture.height() + SPRITE_GAP);
     }
     // A power of two at least as wide as the widest sprite and about as wide as the sheet is high.
     int width = 64;
@@ -80,13 +76,23 @@ void SheetWriter::write(const std::string& folder, const std::string& descriptio
         width *= 2;
     }
     int height = 0;
-    const std::vector<Placement> places = pack(widths, heights, width, height);
+    const std::vector<std::pair<int, int>> shelves = shelfPack(widths, heights, width, height);
+    image = Canvas(width, std::max(height, 1));
+    std::vector<Place> places;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        image.copy(m_entries[i].picture, shelves[i].first, shelves[i].second);
+        places.push_back({shelves[i].first, shelves[i].second});
+    }
+    return places;
+}
 
-    Canvas image(width, std::max(height, 1));
+void SheetWriter::write(const std::string& folder, const std::string& descriptionName,
+                        const std::string& imageName) const {
+    Canvas image(1, 1);
+    const std::vector<Place> places = pack(image);
     util::JSON::Elements frames;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries[i];
-        image.copy(entry.picture, places[i].x, places[i].y);
         util::JSON frame{util::JSON::Members()};
         frame["filename"] = entry.name;
         util::JSON rect{util::JSON::Members()};
@@ -118,6 +124,28 @@ void SheetWriter::write(const std::string& folder, const std::string& descriptio
 
     writePng(folder + "/" + imageName, image);
     writeText(folder + "/" + descriptionName, root.toString(true) + "\n");
+}
+
+void SheetWriter::writeBinary(const std::string& folder, const std::string& descriptionName,
+                              const std::string& imageName) const {
+    Canvas image(1, 1);
+    const std::vector<Place> places = pack(image);
+    ChunkBytes payload;
+    payload.putShort(1);
+    payload.putText(imageName);
+    payload.putShort(static_cast<int>(m_entries.size()));
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        payload.putText(entry.name);
+        payload.putShort(places[i].x);
+        payload.putShort(places[i].y);
+        payload.putShort(entry.picture.width());
+        payload.putShort(entry.picture.height());
+        payload.putShort(entry.pivotX);
+        payload.putShort(entry.pivotY);
+    }
+    writePng(folder + "/" + imageName, image);
+    writeText(folder + "/" + descriptionName, ChunkBytes::container("SPRT", payload));
 }
 
 } // namespace bundlegen
