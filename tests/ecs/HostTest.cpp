@@ -158,6 +158,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
                                   {"ecs::Draggable", true},
                                   {"ecs::ImageButton", true},
                                   {"ecs::Input", true},
+                                  {"ecs::Label", true},
                                   {"ecs::Layer", true},
                                   {"ecs::Lua", true},
                                   {"ecs::OBB2D", true},

@@ -39,6 +39,7 @@
 #include <ecs/layout/PaddingLayout.h>
 #include <ecs/layout/PivotLayout.h>
 #include <ecs/layout/StackLayout.h>
+#include <ecs/ui/Label.h>
 
 namespace ecs::detail {
 namespace {
@@ -68,6 +69,7 @@ void registerComponentTypes() {
     registerComponentType<Draggable>(factory);
     registerComponentType<ImageButton>(factory);
     registerComponentType<Input>(factory);
+    registerComponentType<Label>(factory);
     registerComponentType<Layer>(factory);
     registerComponentType<Lua>(factory);
     registerComponentType<OBB2D>(factory);
