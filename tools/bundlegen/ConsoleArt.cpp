@@ -34,14 +34,16 @@ Canvas cut(const Canvas& picture, int x, int y, int width, int height) {
 } // namespace
 
 Canvas ConsoleArt::frame() {
-    const int size = 2 * OUTSIDE + 3 * INSIDE;
+    const int width = 2 * OUTSIDE + 3 * INSIDE;
+    const int height = 2 * OUTSIDE + 2 * INSIDE + BOTTOM_INSIDE;
     const int inner0 = OUTSIDE;
-    const int inner1 = size - OUTSIDE; // one past the last pixel inside
-    Canvas picture(size, size);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const int outX = std::max({inner0 - x, x - (inner1 - 1), 0});
-            const int outY = std::max({inner0 - y, y - (inner1 - 1), 0});
+    const int right = width - OUTSIDE; // one past the last pixel inside
+    const int bottom = height - OUTSIDE;
+    Canvas picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int outX = std::max({inner0 - x, x - (right - 1), 0});
+            const int outY = std::max({inner0 - y, y - (bottom - 1), 0});
             if (outX > 0 || outY > 0) {
                 // A shadow that fades over the pixels outside the frame.
                 const float distance = std::sqrt(static_cast<float>(outX * outX + outY * outY));
@@ -49,7 +51,7 @@ Canvas ConsoleArt::frame() {
                 picture.blend(x, y, Painter::colour(0x000000), static_cast<int>(110 * strength));
                 continue;
             }
-            const int depth = std::min({x - inner0, y - inner0, inner1 - 1 - x, inner1 - 1 - y});
+            const int depth = std::min({x - inner0, y - inner0, right - 1 - x, bottom - 1 - y});
             if (depth < BORDER_WIDTH) {
                 picture.blend(x, y, Painter::colour(FRAME_BORDER));
             } else {
@@ -76,8 +78,9 @@ std::vector<std::string> ConsoleArt::write(const std::string& folder, const std:
                               {"RIGHT", far, corner, INSIDE - 1}};
     const Column rows[] = {{"TOP", 0, corner, OUTSIDE},
                            {"MIDDLE", corner, INSIDE, INSIDE / 2},
-                           {"BOTTOM", far, corner, INSIDE - 1}};
+                           {"BOTTOM", far, BOTTOM_INSIDE + OUTSIDE, BOTTOM_INSIDE - 1}};
     SheetWriter sheet;
+    sheet.setExtruded(true);
     for (const Column& column : columns) {
         for (const Column& row : rows) {
             sheet.add(std::string("WINDOW_MOUSEOVER_") + column.name + "_" + row.name,

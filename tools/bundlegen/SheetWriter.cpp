@@ -80,8 +80,23 @@ std::vector<SheetWriter::Place> SheetWriter::pack(Canvas& image) const {
     image = Canvas(width, std::max(height, 1));
     std::vector<Place> places;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        image.copy(m_entries[i].picture, shelves[i].first, shelves[i].second);
-        places.push_back({shelves[i].first, shelves[i].second});
+        const Canvas& picture = m_entries[i].picture;
+        const int x = shelves[i].first;
+        const int y = shelves[i].second;
+        if (m_extruded) {
+            // The picture one pixel larger on every side, its edges repeated; the gap keeps neighbours apart.
+            Canvas frame(picture.width() + 2, picture.height() + 2);
+            for (int row = -1; row <= picture.height(); ++row) {
+                for (int column = -1; column <= picture.width(); ++column) {
+                    const int sourceX = std::clamp(column, 0, picture.width() - 1);
+                    const int sourceY = std::clamp(row, 0, picture.height() - 1);
+                    frame.blend(column + 1, row + 1, picture.at(sourceX, sourceY));
+                }
+            }
+            image.copy(frame, x - 1, y - 1);
+        }
+        image.copy(picture, x, y);
+        places.push_back({x, y});
     }
     return places;
 }

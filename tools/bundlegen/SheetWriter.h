@@ -21,6 +21,10 @@ public:
     /// A sheet whose description carries `scale` (art pixels per design pixel, as the reader takes it).
     explicit SheetWriter(float scale = 1.0f) : m_scale(scale) {}
 
+    /// Whether each sprite's edge pixels are repeated once into the gap around it, so that a sprite drawn
+    /// stretched with filtering never blends in its neighbours' pixels or the gap. Off by default.
+    void setExtruded(bool extruded) { m_extruded = extruded; }
+
     /// Adds a sprite; the pivot is in the picture's pixels from its top left corner.
     void add(const std::string& name, Canvas picture, int pivotX, int pivotY);
     /// Adds a sprite pivoted on its centre.
@@ -55,6 +59,7 @@ private:
         int pivotY;
     };
     float m_scale;
+    bool m_extruded = false;
     std::vector<Entry> m_entries;
 };
 

@@ -3,7 +3,9 @@
 #include <editor/console/ComponentTypes.h>
 #include <editor/console/Console.h>
 #include <editor/console/ConsoleSystem.h>
+#include <editor/console/Edit.h>
 #include <editor/console/OpenConsoleButton.h>
+#include <editor/console/View.h>
 #include <lang/Ptr.h>
 
 namespace console {
@@ -26,6 +28,8 @@ void registerComponentTypes() {
         ecs::host::ComponentFactory& factory = ecs::host::getComponentFactory();
         registerConsoleType<Console>(factory);
         registerConsoleType<OpenConsoleButton>(factory);
+        registerConsoleType<View>(factory);
+        registerConsoleType<Edit>(factory);
         registerConsoleType<editor::ConsoleLogger>(factory);
         registerConsoleType<ConsoleSystem>(factory);
         return true;
