@@ -96,6 +96,7 @@ public:
         auto* console = static_cast<console::Console*>(
             m_root->findEntityByName("console")->findComponent(console::Console::TYPE));
         console->setInputParser({&m_parser, &EchoParser::parse});
+        console->feed("fed before the console attached\n", 0); // dropped: attaching clears the lines
         ecs::host::detail::setRootEntity(m_root.get());
     }
 
