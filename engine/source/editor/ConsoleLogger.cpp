@@ -1,5 +1,6 @@
-#include <ecs/Entity.h>
 #include <editor/ConsoleLogger.h>
+
+#include <ecs/Entity.h>
 #include <editor/console/ComponentTypes.h>
 #include <editor/console/Console.h>
 #include <editor/detail/Token.h>

@@ -8,8 +8,11 @@
 #include <ecs/EntityEventQueue.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
+#include <ecs/StateMachine.h>
+#include <editor/console/Console.h>
 #include <editor/console/Panel.h>
 #include <editor/gui/Glyph.h>
+#include <game/SheetLoaderJSON.h>
 #include <game/Sprite.h>
 #include <gtest/gtest.h>
 #include <lang/Ptr.h>
@@ -33,6 +36,7 @@ const char* const PANEL_SLICE_NAMES[] = {"rightBottom",  "rightMiddle",  "rightT
 class ConsolePanel : public test::ResourceTest {
 protected:
     void SetUp() override {
+        m_loaders = ecs::ResourceScope::mediaLoaders();
         ResourceTest::SetUp();
         write("panels.json", R"({"sprites": {
             "FRAME_LEFT_TOP": [0, 0, 12, 12, 4, 4],      "FRAME_MIDDLE_TOP": [12, 0, 8, 12, 4, 4],
@@ -51,6 +55,16 @@ protected:
         ecs::flushEntityEvents();
     }
 
+    /// The shared fixture leaves the scopes without loaders: the tests after these get the previous ones
+    /// back.
+    void TearDown() override {
+        m_window = nullptr;
+        ResourceTest::TearDown();
+        ecs::ResourceScope::setMediaLoaders(m_loaders);
+        ecs::resource::setSheetLoader(".json",
+                                      [] { return lang::Ptr<game::SheetLoader>(new game::SheetLoaderJSON); });
+    }
+
     /// The slice `name` of the panel `panel`.
     static ecs::Sprite* slice(ecs::Entity* panel, const std::string& name) {
         ecs::Entity* entity = panel->findEntityByName(name);
@@ -65,6 +79,7 @@ protected:
     }
 
     lang::Ptr<ecs::Entity> m_window;
+    ecs::ResourceScope::MediaLoaders m_loaders;
 };
 
 TEST_F(ConsolePanel, EightByEightSlicesFrameTheAreaAndLeaveTheContentInside) {
@@ -190,6 +205,26 @@ TEST_F(ConsolePanel, WithoutAResourceScopeNothingIsBuiltAndAnErrorIsLogged) {
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Console",
                         "No resource scope above entity \"loose\": panel \"FRAME\" is not built"),
               1);
+}
+
+/// A console attached in a bundle that lacks the console's files.
+using ConsoleWithoutFiles = ConsolePanel;
+
+TEST_F(ConsoleWithoutFiles, AttachingLogsTheMissingFilesAndStillBuildsTheStates) {
+    const lang::Ptr<ecs::Entity> entity = new ecs::Entity("console");
+    entity->addComponent(new console::Console);
+    support::LogCapture log;
+    m_root->addChild(entity.get());
+    EXPECT_NO_THROW(ecs::flushEntityEvents());
+    int errors = 0;
+    for (const lang::log::Event& record : log.records) {
+        errors += record.tag == "Console" && record.priority == lang::log::PRIORITY_ERROR &&
+                  record.message.rfind("Cannot load the console's sheet and font: ", 0) == 0;
+    }
+    EXPECT_EQ(errors, 1);
+    auto* machine = static_cast<ecs::StateMachine*>(entity->findComponent(ecs::StateMachine::TYPE));
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine->currentState(), "closed");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
+#include <editor/console/ComponentTypes.h>
+
 #include <ecs/Host.h>
 #include <editor/ConsoleLogger.h>
-#include <editor/console/ComponentTypes.h>
 #include <editor/console/Console.h>
 #include <editor/console/ConsoleSystem.h>
 #include <editor/console/Edit.h>

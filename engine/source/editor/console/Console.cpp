@@ -1,14 +1,15 @@
-#include <cstdio>
+#include <editor/console/Console.h>
+
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/StateMachine.h>
 #include <editor/console/ComponentTypes.h>
-#include <editor/console/Console.h>
 #include <editor/console/ConsoleSystem.h>
 #include <game/Sprite.h>
 #include <lang/Log.h>
 #include <lang/Ptr.h>
+#include <stdexcept>
 
 namespace console {
 namespace {
@@ -29,6 +30,28 @@ void joinConsoleSystem(Console& console) {
         console.registerToSystem(ConsoleSystem::TYPE);
         console.attachSystems();
     }
+}
+
+/// Writes the prefix of line `number` into `out`, as "[%5u] " formats it: the number right-aligned in five
+/// columns, wider when it needs more. @return its length.
+std::size_t formatLinePrefix(std::uint32_t number, char* out) {
+    char digits[10];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    std::size_t length = 0;
+    out[length++] = '[';
+    for (std::size_t pad = count; pad < 5; ++pad) {
+        out[length++] = ' ';
+    }
+    while (count > 0) {
+        out[length++] = digits[--count];
+    }
+    out[length++] = ']';
+    out[length++] = ' ';
+    return length;
 }
 
 } // namespace
@@ -61,23 +84,26 @@ std::size_t Console::currentSlot() const {
 
 unsigned long Console::feed(const std::string& text, unsigned long pos) {
     const std::size_t size = text.size();
+    const char* const bytes = text.data();
     // Each line break starts a new line and so moves the target: a loop rather than a call per line, so that
     // a text of many lines cannot exhaust the stack.
     std::string* line = &m_lines[currentSlot()];
     std::size_t at = pos;
     while (at < size) {
-        const std::size_t special = text.find_first_of("\t\n", at);
-        const std::size_t end = special == std::string::npos ? size : special;
-        line->append(text, at, end - at);
+        std::size_t end = at;
+        while (end < size && bytes[end] != '\n' && bytes[end] != '\t') {
+            ++end;
+        }
+        line->append(bytes + at, end - at);
         if (end == size) {
             break;
         }
         at = end + 1;
-        if (text[end] == '\t') {
+        if (bytes[end] == '\t') {
             line->append(TAB_BLANKS);
             continue;
         }
-        if (at < size && text[at] == '\n') {
+        if (at < size && bytes[at] == '\n') {
             ++at; // two line breaks in a row start one line
         }
         feedLine(std::string());
@@ -89,17 +115,17 @@ unsigned long Console::feed(const std::string& text, unsigned long pos) {
 void Console::feedLine(const std::string& text) {
     ++m_lineCount;
     char prefix[24];
-    const int length = std::snprintf(prefix, sizeof prefix, "[%5u] ", static_cast<unsigned>(m_lineCount));
+    const std::size_t length = formatLinePrefix(m_lineCount, prefix);
     if (m_lines.size() < m_capacity) {
         std::string line;
-        line.reserve(static_cast<std::size_t>(length) + text.size());
-        line.append(prefix, static_cast<std::size_t>(length)).append(text);
+        line.reserve(length + text.size());
+        line.append(prefix, length).append(text);
         m_lines.push_back(std::move(line));
         return;
     }
     // Overwritten in place: the slot keeps its storage.
     std::string& slot = m_lines[m_lineCount % m_capacity];
-    slot.assign(prefix, static_cast<std::size_t>(length));
+    slot.assign(prefix, length);
     slot.append(text);
 }
 
@@ -112,8 +138,14 @@ void Console::feedClear() {
 void Console::onAttach() {
     ecs::Entity* entity = getEntity();
     if (ecs::ResourceScope* scope = ecs::ResourceScope::findNearest(entity)) {
-        scope->load<game::Sprite>(CONSOLE_SHEET);
-        scope->createBitmapFont(CONSOLE_FONT);
+        // A bundle without the console's files leaves it without art, not the scene without its console.
+        try {
+            scope->load<game::Sprite>(CONSOLE_SHEET);
+            scope->createBitmapFont(CONSOLE_FONT);
+        } catch (const std::exception& e) {
+            lang::log::log("Console", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Cannot load the console's sheet and font: %s", e.what());
+        }
     } else {
         lang::log::log("Console", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "No resource scope above entity \"%s\": the console's sheet and font are not loaded",

@@ -1,6 +1,7 @@
+#include <editor/console/ConsoleSystem.h>
+
 #include <ecs/Entity.h>
 #include <ecs/StateMachine.h>
-#include <editor/console/ConsoleSystem.h>
 #include <lang/Ptr.h>
 #include <vector>
 

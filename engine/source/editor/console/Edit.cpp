@@ -1,8 +1,9 @@
+#include <editor/console/Edit.h>
+
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
 #include <ecs/Layer.h>
 #include <ecs/ui/Label.h>
-#include <editor/console/Edit.h>
 #include <editor/console/Panel.h>
 #include <game/Anchor.h>
 #include <game/IFont.h>

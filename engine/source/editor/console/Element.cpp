@@ -1,9 +1,10 @@
+#include <editor/console/Element.h>
+
 #include "SliceSprite.h"
 
 #include <ecs/Entity.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
-#include <editor/console/Element.h>
 #include <game/Anchor.h>
 #include <lang/Identifier.h>
 #include <lang/Ptr.h>

@@ -1,9 +1,10 @@
+#include <editor/console/OpenConsoleButton.h>
+
 #include <ecs/Entity.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
 #include <ecs/StateMachine.h>
 #include <ecs/input/Clickable.h>
-#include <editor/console/OpenConsoleButton.h>
 #include <lang/Ptr.h>
 #include <math/Transform.h>
 #include <string>

@@ -1,3 +1,5 @@
+#include <editor/console/Panel.h>
+
 #include "SliceSprite.h"
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <ecs/ResourceScope.h>
 #include <ecs/Sprite.h>
 #include <editor/console/Element.h>
-#include <editor/console/Panel.h>
 #include <editor/gui/Bevel.h>
 #include <lang/Log.h>
 #include <lang/Ptr.h>

@@ -1,3 +1,5 @@
+#include <editor/console/View.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <ecs/Entity.h>
@@ -10,7 +12,6 @@
 #include <editor/console/Console.h>
 #include <editor/console/Edit.h>
 #include <editor/console/Panel.h>
-#include <editor/console/View.h>
 #include <game/Anchor.h>
 #include <game/IFont.h>
 #include <gr/Context.h>

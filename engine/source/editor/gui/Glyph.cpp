@@ -1,5 +1,6 @@
-#include <algorithm>
 #include <editor/gui/Glyph.h>
+
+#include <algorithm>
 
 namespace gui {
 namespace {
