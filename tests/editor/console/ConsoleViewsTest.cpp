@@ -38,6 +38,7 @@
 #include <pf/TextInput.h>
 #include <string>
 #include <support/JSONText.h>
+#include <support/SceneFrame.h>
 #include <util/Settings.h>
 #include <vector>
 
@@ -81,11 +82,8 @@ public:
         ecs::host::reset();
         ecs::host::detail::setContext(m_context);
         m_context->setShaderPath("data/shaders/gles2");
-        for (const char* type :
-             {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::ResourceSystem"}) {
-            const lang::Ptr<ecs::Component> system = ecs::host::getComponentFactory().create(type);
-            ecs::host::addSystem(lang::Identifier(type), static_cast<ecs::System*>(system.get()));
-        }
+        support::addSceneSystems(
+            {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::ResourceSystem"});
         console::registerComponentTypes(); // the scene data names the console's types
         m_root = new ecs::Entity;
         m_root->deserialize(support::parsed(R"({"name": "root",
@@ -104,26 +102,7 @@ public:
         if (m_onFrame) {
             m_onFrame(m_frame++);
         }
-        if (flags & FLAG_UPDATE) {
-            for (const auto& system : ecs::host::getSystems()) {
-                system.second->call(ecs::System::UPDATE_INPUT, dt);
-            }
-            for (const auto& system : ecs::host::getSystems()) {
-                system.second->call(ecs::System::UPDATE_LOGIC, dt);
-            }
-            ecs::App::flushEvents(dt);
-        }
-        if (context && (flags & FLAG_DRAW)) {
-            {
-                gr::Context::RenderScene scene(context);
-                context->clear(0xFF405060, true, true, true);
-                ecs::Transform::updateWorldTransforms(m_root.get());
-                for (const auto& system : ecs::host::getSystems()) {
-                    system.second->call(ecs::System::UPDATE_RENDER, context);
-                }
-            }
-            context->present();
-        }
+        support::runSceneFrame(m_root.get(), dt, context, flags, 0xFF405060);
     }
 
     ecs::Entity* root() const { return m_root.get(); }

@@ -1,14 +1,12 @@
 #include <editor/console/Edit.h>
 
+#include "ViewSupport.h"
+
 #include <ecs/Entity.h>
-#include <ecs/Host.h>
 #include <ecs/Layer.h>
 #include <ecs/ui/Label.h>
 #include <editor/console/Panel.h>
-#include <game/Anchor.h>
 #include <game/IFont.h>
-#include <gr/Context.h>
-#include <math/Transform.h>
 
 namespace console {
 namespace {
@@ -23,17 +21,12 @@ Edit::~Edit() = default;
 
 void Edit::onAttach() {
     ecs::Entity* entity = getEntity();
-    const gr::Context* context = ecs::host::getContext();
-    const float width = context ? static_cast<float>(context->width()) / 2.0f : 0.0f;
-    const gui::Area content = createPanel(entity, {10.0f, 10.0f, width, FIELD_HEIGHT}, "WINDOW_MOUSEOVER");
+    const gui::Area content =
+        createPanel(entity, {10.0f, 10.0f, detail::windowWidth(), FIELD_HEIGHT}, "WINDOW_MOUSEOVER");
 
-    m_fieldLabel = new ecs::Label;
-    m_fieldLabel->setFontName(Console::FONT_ID);
-    m_fieldLabel->setAnchor(game::Anchor(game::Anchor::TOP, game::Anchor::LEFT));
+    m_fieldLabel = detail::createConsoleLabel();
     const lang::Ptr<ecs::Entity> field = new ecs::Entity("Field");
-    math::Transform transform;
-    transform.setTranslation({content.x, content.y});
-    field->setTransform(transform);
+    detail::placeAt(field.get(), content.x, content.y);
     field->addComponent(m_fieldLabel.get());
     field->addComponent(new ecs::Layer(lang::Identifier("editor")));
     entity->addChild(field.get());

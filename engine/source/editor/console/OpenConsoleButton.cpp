@@ -1,13 +1,12 @@
 #include <editor/console/OpenConsoleButton.h>
 
+#include "ViewSupport.h"
+
 #include <ecs/Entity.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
-#include <ecs/StateMachine.h>
 #include <ecs/input/Clickable.h>
 #include <lang/Ptr.h>
-#include <math/Transform.h>
-#include <string>
 
 namespace console {
 
@@ -24,21 +23,13 @@ void OpenConsoleButton::onAttach() {
     entity->addComponent(new ecs::Layer(lang::Identifier("editor")));
     entity->addComponent(new ecs::Clickable);
     entity->addComponent(sprite.get());
-    math::Transform transform;
-    transform.setTranslation({20.0f, 20.0f});
-    entity->setTransform(transform);
+    detail::placeAt(entity, 20.0f, 20.0f);
 }
 
 void OpenConsoleButton::onDetach() {}
 
 void OpenConsoleButton::onOpenConsole() {
-    ecs::Entity* entity = getEntity();
-    if (auto* sprite = static_cast<ecs::Sprite*>(entity->findComponent(ecs::Sprite::TYPE))) {
-        sprite->setSpriteName("PLAYBACK_MOUSEOVER_STOP");
-    }
-    if (ecs::Entity* console = entity->parent()) {
-        console->call(ecs::StateMachine::SET_STATE, std::string("open"));
-    }
+    detail::pressStateButton(getEntity(), "open");
 }
 
 } // namespace console

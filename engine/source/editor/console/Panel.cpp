@@ -1,6 +1,7 @@
 #include <editor/console/Panel.h>
 
 #include "SliceSprite.h"
+#include "ViewSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,6 @@
 #include <editor/gui/Bevel.h>
 #include <lang/Log.h>
 #include <lang/Ptr.h>
-#include <math/Transform.h>
 #include <math/float2.h>
 #include <vector>
 
@@ -40,9 +40,7 @@ float gap(float length) {
 void placeSlice(const Element& element, float width, float height, float x, float y) {
     const math::float2 corners[4] = {{0.0f, 0.0f}, {width, 0.0f}, {0.0f, height}, {width, height}};
     static_cast<detail::SliceSprite*>(element.sprite)->keepCorners(corners);
-    math::Transform transform;
-    transform.setTranslation({x, y});
-    element.entity->setTransform(transform);
+    detail::placeAt(element.entity, x, y);
 }
 
 } // namespace

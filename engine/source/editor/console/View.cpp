@@ -1,42 +1,24 @@
 #include <editor/console/View.h>
 
+#include "ViewSupport.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <ecs/Entity.h>
-#include <ecs/Host.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
-#include <ecs/StateMachine.h>
 #include <ecs/input/Clickable.h>
 #include <ecs/ui/Label.h>
 #include <editor/console/Console.h>
 #include <editor/console/Edit.h>
 #include <editor/console/Panel.h>
-#include <game/Anchor.h>
 #include <game/IFont.h>
-#include <gr/Context.h>
-#include <math/Transform.h>
 #include <string>
 
 namespace console {
 namespace {
 
 constexpr float HISTORY_HEIGHT = 200.0f;
-
-/// An identity transform moved to (x, y).
-math::Transform translatedTo(float x, float y) {
-    math::Transform transform;
-    transform.setTranslation({x, y});
-    return transform;
-}
-
-/// A label in the console's font, its text hanging from its origin.
-lang::Ptr<ecs::Label> consoleLabel() {
-    lang::Ptr<ecs::Label> label = new ecs::Label;
-    label->setFontName(Console::FONT_ID);
-    label->setAnchor(game::Anchor(game::Anchor::TOP, game::Anchor::LEFT));
-    return label;
-}
 
 } // namespace
 
@@ -52,15 +34,13 @@ void View::onAttach() {
     sprite->setSpriteName("PLAYBACK_SELECTED_STOP");
     entity->addComponent(sprite.get());
     entity->addComponent(new ecs::Layer(lang::Identifier("editor")));
-    entity->setTransform(translatedTo(20.0f, 20.0f));
+    detail::placeAt(entity, 20.0f, 20.0f);
     entity->addComponent(new ecs::Clickable);
 
-    const gr::Context* context = ecs::host::getContext();
-    const float width = context ? static_cast<float>(context->width()) / 2.0f : 0.0f;
-    m_contentArea = createPanel(entity, {10.0f, 10.0f, width, HISTORY_HEIGHT}, "WINDOW_MOUSEOVER");
+    m_contentArea = createPanel(entity, {10.0f, 10.0f, detail::windowWidth(), HISTORY_HEIGHT}, "WINDOW_MOUSEOVER");
 
     const lang::Ptr<ecs::Entity> edit = new ecs::Entity("edit");
-    edit->setTransform(translatedTo(0.0f, HISTORY_HEIGHT));
+    detail::placeAt(edit.get(), 0.0f, HISTORY_HEIGHT);
     edit->addComponent(new Edit);
     entity->addChild(edit.get());
 
@@ -108,24 +88,18 @@ void View::updateLines(const gui::Area& area) {
     float y = area.y + area.height;
     for (float room = area.height; room >= height; room -= height) {
         y -= height;
-        const lang::Ptr<ecs::Label> label = consoleLabel();
+        const lang::Ptr<ecs::Label> label = detail::createConsoleLabel();
         const lang::Ptr<ecs::Entity> row = new ecs::Entity("line");
         row->addComponent(label.get());
         row->addComponent(new ecs::Layer(lang::Identifier("editor")));
-        row->setTransform(translatedTo(area.x, y));
+        detail::placeAt(row.get(), area.x, y);
         rows->addChild(row.get());
         m_historyLabels.push_back(label);
     }
 }
 
 void View::onCloseConsole() {
-    ecs::Entity* entity = getEntity();
-    if (auto* sprite = static_cast<ecs::Sprite*>(entity->findComponent(ecs::Sprite::TYPE))) {
-        sprite->setSpriteName("PLAYBACK_MOUSEOVER_STOP");
-    }
-    if (ecs::Entity* console = entity->parent()) {
-        console->call(ecs::StateMachine::SET_STATE, std::string("closed"));
-    }
+    detail::pressStateButton(getEntity(), "closed");
 }
 
 } // namespace console
