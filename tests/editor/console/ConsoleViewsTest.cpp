@@ -157,6 +157,7 @@ protected:
         host.setTouches(framework::HeadlessHost::readTouchScript(m_folder.path() + "/touches"));
         controller = std::make_unique<framework::AppController>(host, std::vector<std::string>{"program"});
         if (!capture.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(capture).parent_path());
             controller->setCaptureFile(capture);
         }
         controller->launch();
