@@ -186,7 +186,12 @@ std::vector<GameServer::Received> GameServer::received(const std::string& prefix
 
 util::JSON GameServer::stateDocument() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return stateAt(nowLocked());
+    return m_stateReplacement.isNull() ? stateAt(nowLocked()) : m_stateReplacement;
+}
+
+void GameServer::replaceStateDocument(const util::JSON& document) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stateReplacement = document;
 }
 
 void GameServer::record(const httplib::Request& request, int status) {
