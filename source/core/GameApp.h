@@ -177,6 +177,9 @@ public:
     /// while a request is in flight. Cheap: the screens call it every frame.
     void refreshState();
 
+    /// Whether a state or next-race-event request is under way (any thread).
+    bool isRequestInFlight() const { return m_requestInFlight; }
+
     /// Whether the game server asked for an update of the application (a 409 reply).
     bool isForceUpdateNeeded() const { return m_forceUpdate; }
     /// @}
