@@ -26,6 +26,27 @@ void logError(const char* prefix, const std::string& text) {
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s%s", prefix, text.c_str());
 }
 
+/// The JSON of a game-server reply with status 200 in `document`, else false: 409 posts
+/// GameApp::FORCE_UPDATE for the next event processing, another status is left to the next request (a
+/// server in trouble may answer every frame, so it is not logged), and a body that is not JSON is logged
+/// under `request`.
+bool readReply(const net::HttpResponse& response, const std::string& request, util::JSON& document) {
+    if (response.status == STATUS_UPGRADE_REQUIRED) {
+        lang::event::post(GameApp::FORCE_UPDATE);
+        return false;
+    }
+    if (response.status != STATUS_OK) {
+        return false;
+    }
+    try {
+        document.parse(response.body);
+    } catch (const util::JSON::ParseError& e) {
+        logError((request + " failed: the reply is not JSON: ").c_str(), e.getReason());
+        return false;
+    }
+    return true;
+}
+
 /// Why a state document cannot be taken, or empty when every member the application reads is there with
 /// its type.
 std::string stateDocumentProblem(const util::JSON& document) {
@@ -109,19 +130,8 @@ void GameApp::onGameServerUnreachable() {
 
 void GameApp::onStateResponse(const net::HttpResponse& response) {
     m_requestInFlight = false;
-    if (response.status == STATUS_UPGRADE_REQUIRED) {
-        lang::event::post(FORCE_UPDATE);
-        return;
-    }
-    if (response.status != STATUS_OK) {
-        logError("REQUEST_GETSTATE failed: status ", std::to_string(response.status));
-        return;
-    }
     util::JSON document;
-    try {
-        document.parse(response.body);
-    } catch (const util::JSON::ParseError& e) {
-        logError("REQUEST_GETSTATE failed: the reply is not JSON: ", e.getReason());
+    if (!readReply(response, "REQUEST_GETSTATE", document)) {
         return;
     }
     const std::string problem = stateDocumentProblem(document);
@@ -172,19 +182,8 @@ void GameApp::applyStateDocument(util::JSON document) {
 
 void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     m_requestInFlight = false;
-    if (response.status == STATUS_UPGRADE_REQUIRED) {
-        lang::event::post(FORCE_UPDATE);
-        return;
-    }
-    if (response.status != STATUS_OK) {
-        logError("REQUEST_STARTNEXTINCIDENT failed: status ", std::to_string(response.status));
-        return;
-    }
     util::JSON reply;
-    try {
-        reply.parse(response.body);
-    } catch (const util::JSON::ParseError& e) {
-        logError("REQUEST_STARTNEXTINCIDENT failed: the reply is not JSON: ", e.getReason());
+    if (!readReply(response, "REQUEST_STARTNEXTINCIDENT", reply)) {
         return;
     }
     logInfo("REQUEST_STARTNEXTINCIDENT_COMPLETE\n", maskedForLog(reply).toString(true));
