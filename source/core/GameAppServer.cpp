@@ -62,6 +62,11 @@ std::string stateDocumentProblem(const util::JSON& document) {
     if (!document.hasNumber("level")) {
         return "\"level\" is missing or not a number";
     }
+    try {
+        document.getFloat("level");
+    } catch (const util::JSON::OutOfRange&) {
+        return "\"level\" is beyond the float range";
+    }
     if (document.has("upcomingRace") && !document.get("upcomingRace").isNull()) {
         const util::JSON& race = document.get("upcomingRace");
         if (!race.isObject()) {

@@ -122,6 +122,12 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(seen.errors, 2);         // one line per refused reply
              EXPECT_EQ(seen.stateRequests, 2u); // asked again, as after any failed request
          }},
+        {"level beyond the float range", R"({"secondsToRelease": 50, "score": 1, "level": 1e300})",
+         [](const GameApp& app, const Observed& seen) {
+             EXPECT_TRUE(app.getState().isNull());
+             EXPECT_EQ(app.getPlayerLevel(), 0.0f);
+             EXPECT_EQ(seen.errors, 2);
+         }},
         {"race end missing", R"({"secondsToRelease": 50, "score": 1, "level": 4, "upcomingRace": {"raceId": 3}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.getState().isNull());
