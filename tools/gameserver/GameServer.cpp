@@ -331,9 +331,7 @@ util::JSON GameServer::stateAt(int t) const {
         upcoming["selectedKarts"] = strings(vote != m_votes.end()   ? vote->second
                                             : t >= race->startAt ? race->defaultKarts
                                                                  : std::vector<std::string>());
-        if (t >= race->startAt) {
-            upcoming["raceIncidents"] = raceIncidentsAt(*race, t);
-        }
+        upcoming["raceIncidents"] = raceIncidentsAt(*race, t);
         state["upcomingRace"] = upcoming;
     }
     if (const ScenarioRace* last = player.lastResult) {
@@ -372,7 +370,7 @@ void GameServer::route() {
             const int t = nowLocked();
             const ScenarioRace* race = upcomingRaceAt(t);
             reply["upcomingRace"]["raceIncidents"] =
-                race && race->raceId == raceId && t >= race->startAt ? raceIncidentsAt(*race, t) : util::JSON();
+                race && race->raceId == raceId ? raceIncidentsAt(*race, t) : util::JSON();
         }
         answer(request, response, 200, reply);
     });

@@ -89,7 +89,7 @@ TEST_F(LocalGameServerTest, TheTimelineMovesWithTheFakeClock) {
     EXPECT_EQ(at["upcomingRace"].getInt("raceId"), 7);
     EXPECT_EQ(at["upcomingRace"].getInt("secondsToRaceEnd"), 28);
     EXPECT_TRUE(at["upcomingRace"]["selectedKarts"].getArray().empty());
-    EXPECT_FALSE(at["upcomingRace"].has("raceIncidents"));
+    EXPECT_EQ(at["upcomingRace"]["raceIncidents"].toString(), R"({"secondsToNextIncident":10})");
     EXPECT_EQ(post("/selectcontestants", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7,
                    "selectedKarts": ["x", "y", "z"]})").body,
               R"({"upcomingRace":{"selectedKarts":["x","y","z"]}})");
