@@ -22,6 +22,8 @@ namespace gameserver {
 
 namespace {
 
+const std::vector<ScenarioEvent> NO_EVENTS;
+
 /// The player as the races over by a second leave them.
 struct Player {
     double level = 0;
@@ -431,7 +433,7 @@ void GameServer::route() {
         const int t = nowLocked();
         const ScenarioRace* race = upcomingRaceAt(t);
         const ScenarioEvent* claimed = nullptr;
-        for (const ScenarioEvent& event : race ? race->events : std::vector<ScenarioEvent>()) {
+        for (const ScenarioEvent& event : race ? race->events : NO_EVENTS) {
             if (event.incidentId == incidentId && event.at <= t && t < event.at + event.duration &&
                 !m_claimed.count(incidentId)) {
                 claimed = &event;
