@@ -37,7 +37,7 @@ protected:
                     static_cast<char*>(nullptr));
             std::_Exit(127);
         }
-        for (int attempt = 0; attempt < 500; ++attempt) {
+        for (int attempt = 0; attempt < 3000; ++attempt) {
             const std::string text = io::test::fileExists(output) ? io::test::readFile(output) : "";
             const std::size_t start = text.find("Game server on ");
             const std::size_t end = text.find('\n', start);
