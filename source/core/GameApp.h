@@ -155,10 +155,11 @@ public:
     /// @name Game server
     /// The state document comes from the game server's "/getstate/<device id>" and the race events from
     /// "/startnextincident", each asked by refreshState() when its due time has come and answered on the
-    /// main thread at the next event processing. A reply that is not status 200, not JSON, or a state
-    /// document that lacks a member the application reads, changes nothing but the request-in-flight flag
-    /// (logged with its reason); 409 posts FORCE_UPDATE. A request that gets no answer is asked again about a
-    /// second later.
+    /// main thread at the next event processing. A reply that is not status 200, a body that is not JSON or
+    /// a state document that lacks a member the application reads changes nothing but the request-in-flight
+    /// flag, so the request goes out again at the next refreshState() (the last two are logged at ERROR with
+    /// their reason); 409 posts FORCE_UPDATE. A request that gets no answer is asked again about a second
+    /// later.
     /// @{
 
     /// Posted (no arguments) when the game server no longer serves this client version.
