@@ -5,10 +5,7 @@
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
-
-namespace lang {
-class Thread;
-}
+#include <lang/Thread.h>
 
 namespace nimbl::ads {
 
