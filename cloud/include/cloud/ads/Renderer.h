@@ -9,6 +9,8 @@ namespace nimbl::ads {
 /// Every call comes on the main thread.
 class Renderer {
 public:
+    virtual ~Renderer() = default;
+
     /// The content of a new ad has arrived; true when the application accepts it. The application may show
     /// and hide the placement from inside this call.
     virtual bool onRenderableReady(const std::string& placement, const Renderable& renderable) = 0;
@@ -18,9 +20,6 @@ public:
 
     /// The ad is no longer to be drawn.
     virtual void onHide(const std::string& placement) = 0;
-
-protected:
-    ~Renderer() = default;
 };
 
 } // namespace nimbl::ads

@@ -11,6 +11,8 @@ class View;
 /// thread.
 class ViewListener {
 public:
+    virtual ~ViewListener() = default;
+
     /// The view's state changed.
     virtual void stateChanged(View* view, AdState state) = 0;
 
@@ -31,9 +33,6 @@ public:
 
     /// The ad asks for `url` to be opened; `embeddable` lets a web URL open inside the application.
     virtual void openUrlRequested(View* view, const std::string& url, bool embeddable) = 0;
-
-protected:
-    ~ViewListener() = default;
 };
 
 } // namespace nimbl::ads

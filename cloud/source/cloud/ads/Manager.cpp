@@ -35,7 +35,7 @@ bool isWebUrl(const std::string& url) {
 
 const char* const Manager::s_actionUrlPrefix = "kavrel://";
 
-class Manager::Impl final : public ViewListener {
+class Manager::Impl : public ViewListener {
 public:
     Impl(Identity* identity, int width, int height) : m_config(identity, width, height) {}
 
