@@ -3,22 +3,8 @@
 #include <cloud/ads/UrlRouter.h>
 #include <cloud/ads/Utils.h>
 #include <pf/Launcher.h>
-#include <strings.h>
 
 namespace nimbl::ads {
-
-namespace {
-
-/// Whether `url` is an http or https URL (the scheme compared without regard to case).
-bool isWebUrl(const std::string& url) {
-    const std::size_t end = url.find("://");
-    if (end == std::string::npos)
-        return false;
-    const std::string scheme = url.substr(0, end);
-    return ::strcasecmp(scheme.c_str(), "http") == 0 || ::strcasecmp(scheme.c_str(), "https") == 0;
-}
-
-} // namespace
 
 UrlRouter::UrlRouter() = default;
 
@@ -39,7 +25,7 @@ void UrlRouter::handleUrl(const std::string& url, bool embeddable) {
 void UrlRouter::openUrl(const std::string& url, bool embeddable) {
     if (url.empty())
         return;
-    if (embeddable && isWebUrl(url)) {
+    if (embeddable && utils::isWebUrl(url)) {
         if (!m_browser)
             m_browser = new EmbeddedBrowser([this] { m_browser = nullptr; });
         m_browser->load(url);
