@@ -40,7 +40,7 @@ TEST_F(GameServerRequestTest, TheFirstRefreshAsksForTheStateOnceWithTheFramedHea
     EXPECT_EQ(requests[0].clientVersion, "1.0.0");
     EXPECT_EQ(requests[0].status, 200);
     EXPECT_EQ(app.getPlayerScore(), 1000);
-    EXPECT_EQ(app.getSecondsUntilLaunch() / 10, 10); // 100 s, give or take the second it took
+    EXPECT_NEAR(app.getSecondsUntilLaunch(), 100, 2); // give or take the seconds it took
 }
 
 TEST_F(GameServerRequestTest, TheDeviceIdIsTheSameAcrossRunsAndNotTheMachineId) {
