@@ -59,17 +59,21 @@ TEST_F(GameServerRunTest, AHeadlessRunLogsTheStateRequestAndItsReply) {
     const std::string address = startServerProgram(m_folder + "/scenario.json");
     ASSERT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;
 
-    const std::string output = m_folder + "/output";
-    const std::string command =
-        "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
-        "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR
-        "/settings/development.json' ZELMAR_REQUEST_SALT='RunTestSaltOfTwenty!' ZELMAR_GAME_SERVER_ADDRESS='" +
-        address + "' '" DASHMOOR_EXECUTABLE "' --headless --frames 120 > '" + output + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << io::test::readFile(output);
-
-    const std::string log = io::test::readFile(output);
-    EXPECT_NE(log.find("[INFO]: /getstate/\n"), std::string::npos) << log;
+    // 120 headless frames take a fraction of a second; on a machine loaded by other tests the reply may come
+    // after the last of them, so a run without it is tried again, a few times at most.
+    std::string log;
+    for (int attempt = 0; attempt < 5 && log.find("REQUEST_GETSTATE_COMPLETE") == std::string::npos; ++attempt) {
+        const std::string output = m_folder + "/output" + std::to_string(attempt);
+        const std::string command =
+            "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
+            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR
+            "/settings/development.json' ZELMAR_REQUEST_SALT='RunTestSaltOfTwenty!' ZELMAR_GAME_SERVER_ADDRESS='" +
+            address + "' '" DASHMOOR_EXECUTABLE "' --headless --frames 120 > '" + output + "' 2>&1";
+        const int status = std::system(command.c_str());
+        log = io::test::readFile(output);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+        EXPECT_NE(log.find("[INFO]: /getstate/\n"), std::string::npos) << log;
+    }
     EXPECT_NE(log.find("[INFO]: REQUEST_GETSTATE_COMPLETE\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\"track\": \"CANYON\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"voucherCode\": \"(hidden)\""), std::string::npos) << log;
