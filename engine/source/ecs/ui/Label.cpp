@@ -1,3 +1,5 @@
+#include "../SpriteDrawing.h"
+
 #include <climits>
 #include <cmath>
 #include <ecs/Entity.h>
@@ -7,7 +9,6 @@
 #include <ecs/ui/Label.h>
 #include <math/OBB2D.h>
 #include <math/Transform.h>
-#include <math/float2x3.h>
 
 namespace ecs {
 
@@ -188,14 +189,7 @@ void Label::getOBB2D(math::OBB2D* box, bool* found) const {
     const math::float2 half(static_cast<float>(m_bounds.width()) / 2,
                             static_cast<float>(m_bounds.height()) / 2);
     const math::float2 centre(l + half.x, t + half.y);
-    math::float2x3 frame;
-    for (int row = 0; row < 2; ++row) {
-        frame(row, 0) = world.matrix(row, 0);
-        frame(row, 1) = world.matrix(row, 1);
-        frame(row, 2) =
-            world.matrix(row, 3) + world.matrix(row, 0) * centre.x + world.matrix(row, 1) * centre.y;
-    }
-    *box = math::OBB2D(frame, half);
+    *box = math::OBB2D(detail::frameAround(world, centre), half);
     *found = true;
 }
 
