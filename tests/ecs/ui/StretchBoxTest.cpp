@@ -1,5 +1,6 @@
 #include "../RecordingContext.h"
 #include "../ResourceSupport.h"
+#include "UiSupport.h"
 #include "support/LogCapture.h"
 
 #include <ecs/Entity.h>
@@ -24,19 +25,6 @@ namespace {
 using lang::Ptr;
 using math::float2;
 
-/// `base`_0 to `base`_8 as sheet JSON members: 10 x 10 cells side by side, `skip` left out.
-std::string nineCells(const std::string& base, int skip = -1) {
-    std::string members;
-    for (int n = 0; n < 9; ++n) {
-        if (n == skip) {
-            continue;
-        }
-        members += (members.empty() ? "" : ", ") + ("\"" + base + "_" + std::to_string(n) + "\": [") +
-                   std::to_string(10 * n) + ", 0, 10, 10, 0, 0]";
-    }
-    return members;
-}
-
 /// A stretch box "frame" under the root scope, whose sheets "box.json" (BOX_0 to BOX_8, 10 x 10 each) and
 /// "hole.json" (HOLE_0 to HOLE_8 without HOLE_4) are loaded; it draws into a recording context.
 class StretchBoxTest : public test::ResourceTest {
@@ -45,8 +33,8 @@ protected:
         ResourceTest::SetUp();
         m_recording.setShaderPath("shaders");
         ecs::host::detail::setContext(&m_recording);
-        write("box.json", "{\"size\": [128, 16], \"sprites\": {" + nineCells("BOX") + "}}");
-        write("hole.json", "{\"size\": [128, 16], \"sprites\": {" + nineCells("HOLE", 4) + "}}");
+        write("box.json", "{\"size\": [128, 16], \"sprites\": {" + uitest::nineCells("BOX") + "}}");
+        write("hole.json", "{\"size\": [128, 16], \"sprites\": {" + uitest::nineCells("HOLE", 4) + "}}");
         m_scope->load<game::Sprite>("box.json");
         m_scope->load<game::Sprite>("hole.json");
         m_entity = new ecs::Entity("frame");
