@@ -98,6 +98,18 @@ public:
     ecs::Entity* ui = nullptr;
 };
 
+/// Times `frame` once per iteration; the GPU's work is waited for outside the timing.
+template <class Frame>
+void timeFrames(benchmark::State& state, const Frame& frame) {
+    gr::gles2::gl().finish();
+    for (auto _ : state) {
+        frame();
+        state.PauseTiming();
+        gr::gles2::gl().finish();
+        state.ResumeTiming();
+    }
+}
+
 /// `bytes` bytes of words of 7 letters and a space.
 std::string wordsOf(int bytes) {
     std::string text;
@@ -136,13 +148,7 @@ void BM_LabelMeasureWrapDraw(benchmark::State& state) {
         context->present();
     };
     frame(); // the label cache warms
-    gr::gles2::gl().finish();
-    for (auto _ : state) {
-        frame();
-        state.PauseTiming();
-        gr::gles2::gl().finish();
-        state.ResumeTiming();
-    }
+    timeFrames(state, frame);
     state.counters["lines"] = static_cast<double>(lines);
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -169,26 +175,13 @@ void BM_LabelsThroughGraphicsSystem(benchmark::State& state) {
     };
     frame(); // the label cache warms
     frame();
-    gr::gles2::gl().finish();
-    for (auto _ : state) {
-        frame();
-        state.PauseTiming();
-        gr::gles2::gl().finish();
-        state.ResumeTiming();
-    }
+    timeFrames(state, frame);
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_LabelsThroughGraphicsSystem)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 void BM_LabelsSDLttf(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const bench::TtfFont ttf(state, LABEL_PIXEL_SIZE);
-    if (!ttf.font)
-        return;
-    const std::vector<std::string> texts = bench::labelTexts(count);
-    for (auto _ : state)
-        ttf.renderEach(texts);
-    state.SetItemsProcessed(state.iterations() * count);
+    bench::renderLabelsSDLttf(state, LABEL_PIXEL_SIZE);
 }
 BENCHMARK(BM_LabelsSDLttf)->Arg(500)->Unit(benchmark::kMicrosecond);
 

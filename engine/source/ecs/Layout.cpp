@@ -1,3 +1,5 @@
+#include "SpriteDrawing.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,18 +19,6 @@
 
 namespace ecs {
 namespace {
-
-/// The 2D part of `world` followed by a translation to `centre`.
-math::float2x3 layoutFrameAround(const math::Transform& world, const math::float2& centre) {
-    math::float2x3 frame;
-    for (int row = 0; row < 2; ++row) {
-        frame(row, 0) = world.matrix(row, 0);
-        frame(row, 1) = world.matrix(row, 1);
-        frame(row, 2) =
-            world.matrix(row, 3) + world.matrix(row, 0) * centre.x + world.matrix(row, 1) * centre.y;
-    }
-    return frame;
-}
 
 /// The tag of a debug frame's entity.
 constexpr const char* DEBUG_FRAME_TAG = "debugframe";
@@ -315,7 +305,7 @@ void Layout::getInputBounds(math::OBB2D* box, bool* found) {
                               (t.y * s + m_arrangedSize.y / 2 + m_arrangeOffset.y) / s);
     const math::Transform frame =
         entity->parent() ? entity->parent()->getWorldTransform() : math::Transform();
-    *box = math::OBB2D(layoutFrameAround(frame, centre),
+    *box = math::OBB2D(detail::frameAround(frame, centre),
                        math::float2(m_arrangedSize.x / 2 / s, m_arrangedSize.y / 2 / s));
 }
 

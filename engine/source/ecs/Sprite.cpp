@@ -166,28 +166,14 @@ void Sprite::render(gr::Context& context, const math::Transform& world) {
     if (!visible() || !m_sprite || !shader) {
         return;
     }
-    context.flush();
-    const gr::Rect& viewport = context.viewport();
-    gr::dev::Device* device = context.device();
-    if (!device || viewport.width() <= 0 || viewport.height() <= 0) {
+    gr::dev::Device* device = detail::spriteDevice(context);
+    if (!device) {
         return;
     }
     Vertex vertices[6];
-    buildVertices(world, viewport, vertices);
+    buildVertices(world, context.viewport(), vertices);
 
-    const gr::Image* image = m_sprite->getImage();
-    shader->setTexture("BASEMAP", image ? image->getTexture() : nullptr);
-    detail::ShaderBracket bracket(*shader);
-    const math::float4x4 identity;
-    shader->setMatrix(gr::Shader::WORLDTM, identity);
-    shader->setMatrix(gr::Shader::VIEWTM, context.viewTransform());
-    shader->setMatrix(gr::Shader::PROJTM, context.projectionTransform());
-    shader->setMatrix(gr::Shader::TOTALTM,
-                      context.projectionTransform() * context.viewTransform() * identity);
-    bracket.beginPass();
-    device->setShader(shader);
-    device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, 2, detail::spriteVertexFormat(),
-                 reinterpret_cast<unsigned*>(vertices), nullptr);
+    detail::drawSpriteTriangles(context, *device, *shader, m_sprite->getImage(), vertices, 2);
 }
 
 void Sprite::getOBB2D(math::OBB2D* box, bool* found) const {

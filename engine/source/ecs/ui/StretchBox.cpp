@@ -212,16 +212,13 @@ void StretchBox::render(gr::Context& context, const math::Transform& world) {
     if (!visible() || !m_loaded || !shader) {
         return;
     }
-    context.flush();
-    const gr::Rect& viewport = context.viewport();
-    gr::dev::Device* device = context.device();
-    if (!device || viewport.width() <= 0 || viewport.height() <= 0) {
+    gr::dev::Device* device = detail::spriteDevice(context);
+    if (!device) {
         return;
     }
     Vertex vertices[VERTICES];
-    buildVertices(world, viewport, vertices);
+    buildVertices(world, context.viewport(), vertices);
 
-    const math::float4x4 identity;
     // One draw per run of cells cut from the same image: one draw when all nine share a sheet.
     for (int first = 0; first < CELLS;) {
         const gr::Image* image = m_sprites[static_cast<std::size_t>(first)]->getImage();
@@ -229,18 +226,8 @@ void StretchBox::render(gr::Context& context, const math::Transform& world) {
         while (end < CELLS && m_sprites[static_cast<std::size_t>(end)]->getImage() == image) {
             ++end;
         }
-        shader->setTexture("BASEMAP", image ? image->getTexture() : nullptr);
-        detail::ShaderBracket bracket(*shader);
-        shader->setMatrix(gr::Shader::WORLDTM, identity);
-        shader->setMatrix(gr::Shader::VIEWTM, context.viewTransform());
-        shader->setMatrix(gr::Shader::PROJTM, context.projectionTransform());
-        shader->setMatrix(gr::Shader::TOTALTM,
-                          context.projectionTransform() * context.viewTransform() * identity);
-        bracket.beginPass();
-        device->setShader(shader);
-        device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, static_cast<unsigned>(2 * (end - first)),
-                     detail::spriteVertexFormat(), reinterpret_cast<unsigned*>(vertices + 6 * first),
-                     nullptr);
+        detail::drawSpriteTriangles(context, *device, *shader, image, vertices + 6 * first,
+                                    static_cast<unsigned>(2 * (end - first)));
         first = end;
     }
 }
