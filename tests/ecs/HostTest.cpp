@@ -168,6 +168,7 @@ TEST(HostRegistry, FactoryCreatesTheLibraryTypesByName) {
                                   {"ecs::Scrollable", true},
                                   {"ecs::Sprite", true},
                                   {"ecs::StateMachine", true},
+                                  {"ecs::StretchBox", true},
                                   {"ecs::Tag", true},
                                   {"ecs::Transform", true},
                                   {"ecs::EntityEvent", true},

@@ -40,6 +40,7 @@
 #include <ecs/layout/PivotLayout.h>
 #include <ecs/layout/StackLayout.h>
 #include <ecs/ui/Label.h>
+#include <ecs/ui/StretchBox.h>
 
 namespace ecs::detail {
 namespace {
@@ -79,6 +80,7 @@ void registerComponentTypes() {
     registerComponentType<Scrollable>(factory);
     registerComponentType<Sprite>(factory);
     registerComponentType<StateMachine>(factory);
+    registerComponentType<StretchBox>(factory);
     registerComponentType<Tag>(factory);
     registerComponentType<Transform>(factory);
     registerComponentType<EntityEvent>(factory);

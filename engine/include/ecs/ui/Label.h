@@ -142,6 +142,7 @@ private:
     lang::Ptr<game::IFont> m_font;
     gr::Rect m_bounds;
     std::vector<game::LineRange> m_lines;
+    std::vector<std::string> m_lineTexts; // the text of each line, as drawn
 };
 
 } // namespace ecs

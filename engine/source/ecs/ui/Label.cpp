@@ -1,3 +1,5 @@
+#include "../SpriteDrawing.h"
+
 #include <climits>
 #include <cmath>
 #include <ecs/Entity.h>
@@ -5,9 +7,9 @@
 #include <ecs/LayoutSystem.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/ui/Label.h>
+#include <lang/String.h>
 #include <math/OBB2D.h>
 #include <math/Transform.h>
-#include <math/float2x3.h>
 
 namespace ecs {
 
@@ -79,6 +81,7 @@ math::float2 Label::getScale(float scaling) const {
 
 void Label::updateBounds() {
     m_lines.clear();
+    m_lineTexts.clear();
     if (m_font) {
         m_bounds = m_font->getBounds(m_text.get(), m_anchor.get(), 0, WHOLE_TEXT);
     }
@@ -138,11 +141,18 @@ void Label::layoutArrange(const math::float2& size, float scaling) {
         local.setScale(getScale(scaling));
         entity->setTransform(local);
     }
+    m_lines.clear();
+    m_lineTexts.clear();
     if (wraps(size.x)) {
+        const std::u32string codes = lang::string::toUTF32string(m_text.get());
         int widest = 0;
-        m_lines = game::wrapLines(wrapWidth(size.x), *m_font, m_text.get(), widest);
-    } else {
-        m_lines.clear();
+        m_lines = game::wrapLinesUTF32(wrapWidth(size.x), *m_font, codes, widest);
+        // Each line is drawn as a text of its own: a font finds a range only by decoding the whole text,
+        // which would make drawing cost grow with the square of the text's length.
+        for (const game::LineRange& line : m_lines) {
+            m_lineTexts.push_back(lang::string::toUTF8string(codes.substr(
+                static_cast<std::size_t>(line.first), static_cast<std::size_t>(line.second - line.first))));
+        }
     }
 }
 
@@ -170,9 +180,8 @@ void Label::render(gr::Context& context, const math::Transform&) {
     }
     const float step = scale.y * static_cast<float>(m_font->getLeading());
     float offset = 0.0f;
-    for (const game::LineRange& line : m_lines) {
-        m_font->drawString(&context, m_text.get(), line.first, line.second - line.first, x, y + offset,
-                           m_anchor.get(), scale.x, scale.y);
+    for (const std::string& line : m_lineTexts) {
+        m_font->drawString(&context, line, x, y + offset, m_anchor.get(), scale.x, scale.y);
         offset += step;
     }
 }
@@ -188,14 +197,7 @@ void Label::getOBB2D(math::OBB2D* box, bool* found) const {
     const math::float2 half(static_cast<float>(m_bounds.width()) / 2,
                             static_cast<float>(m_bounds.height()) / 2);
     const math::float2 centre(l + half.x, t + half.y);
-    math::float2x3 frame;
-    for (int row = 0; row < 2; ++row) {
-        frame(row, 0) = world.matrix(row, 0);
-        frame(row, 1) = world.matrix(row, 1);
-        frame(row, 2) =
-            world.matrix(row, 3) + world.matrix(row, 0) * centre.x + world.matrix(row, 1) * centre.y;
-    }
-    *box = math::OBB2D(frame, half);
+    *box = math::OBB2D(detail::frameAround(world, centre), half);
     *found = true;
 }
 
