@@ -120,7 +120,7 @@ TEST(TypeRegistryTest, ValueTypesPrintInTheGeneralNumberForm) {
         "lang::Property<lang::Identifier>", "lang::Identifier", "lang::Property<math::Transform>", "math::Transform",
         "lang::Property<math::float2>",
         "ecs::Entity", "ecs::Component", "ecs::ResourceScope", "ecs::Tag",
-        "ecs::Renderable", "ecs::Sprite", "ecs::Transform", "ecs::Camera", "ecs::EntityEvent", "ecs::Clickable",
+        "ecs::Renderable", "ecs::Sprite", "ecs::Label", "ecs::Transform", "ecs::Camera", "ecs::EntityEvent", "ecs::Clickable",
         "ecs::Layer", "ecs::Bundle"};
     for (std::size_t index = 0; index < expected.size(); ++index) {
         const std::string name = editor::typeName(static_cast<editor::TypeID>(index << 8)).text();

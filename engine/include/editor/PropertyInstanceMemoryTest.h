@@ -17,10 +17,11 @@ public:
     /// The process-wide tracker, made on first use and reporting when the process ends.
     static PropertyInstanceMemoryTest& instance();
 
-    /// Records a live property instance and the path of its table.
-    void add(const void* instance, const std::string& path);
-    /// Forgets a destroyed property instance.
-    void remove(const void* instance);
+    /// Records a live property instance and the path of its table. False, keeping the entry there is, when
+    /// the address is recorded already.
+    bool add(const void* instance, const std::string& path);
+    /// Forgets a destroyed property instance. False when it was not recorded.
+    bool remove(const void* instance);
     /// The number of live property instances.
     std::size_t size() const { return m_instances.size(); }
 

@@ -126,6 +126,10 @@ public:
     template <class T>
     T* manage(const T& value);
 
+    /// Takes `data`, registered in editor::manager as `instance` (0 for a referenced value), as the table's
+    /// value in place of the one it held, keeping the table's type; a managed value held before is given back.
+    void adopt(unsigned long* data, int instance);
+
     /// Assigns `source`, of type `sourceType`, through the set operation of the table's type; logs the ERROR
     /// "Table::set() - Unsupported target type." under "console" when it has none.
     void set(TypeID sourceType, unsigned long* source);

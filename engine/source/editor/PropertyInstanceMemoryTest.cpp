@@ -9,12 +9,12 @@ PropertyInstanceMemoryTest& PropertyInstanceMemoryTest::instance() {
     return tracker;
 }
 
-void PropertyInstanceMemoryTest::add(const void* instance, const std::string& path) {
-    m_instances[instance] = path;
+bool PropertyInstanceMemoryTest::add(const void* instance, const std::string& path) {
+    return m_instances.emplace(instance, path).second;
 }
 
-void PropertyInstanceMemoryTest::remove(const void* instance) {
-    m_instances.erase(instance);
+bool PropertyInstanceMemoryTest::remove(const void* instance) {
+    return m_instances.erase(instance) != 0;
 }
 
 PropertyInstanceMemoryTest::~PropertyInstanceMemoryTest() {

@@ -14,6 +14,8 @@
 #include <ecs/Tag.h>
 #include <ecs/Transform.h>
 #include <ecs/input/Clickable.h>
+#include <ecs/ui/Label.h>
+#include <editor/PropertyInstance.h>
 #include <editor/Table.h>
 #include <editor/TypeRegistry.h>
 #include <lang/Identifier.h>
@@ -61,11 +63,17 @@ void registerValueType(const char* name, TypeInfo::Print print) {
     info.print = print;
 }
 
-/// A property type: its value type and lang::PropertyBase are its parents.
+/// A property type: its value type and lang::PropertyBase are its parents, and its tables hold a
+/// hack::PropertyInstance<T>.
 template <class T>
 void registerPropertyType(const char* name) {
     TypeInfo& info = registerType<lang::Property<T>>(name);
     info.parents = {typeID<T>(), typeID<lang::PropertyBase>()};
+    info.allocate = &hack::onPropertyAlloc<T>;
+    info.free = &hack::onPropertyFree<T>;
+    info.instantiate = &hack::onPropertyInstantiate<T>;
+    info.set = &hack::onPropertySet<T>;
+    info.print = &hack::PropertyInstance<T>::onPrint;
 }
 
 /// A scene type whose values the editor refers to but never frees.
@@ -77,13 +85,22 @@ TypeInfo& registerSceneType(const char* name, const char* shortName) {
     return info;
 }
 
-/// A scene component type with the parent `Parent`; `allocate` tells whether it can be made by type.
+/// A scene component type with the parent `Parent`; an abstract one cannot be made by type.
 template <class T, class Parent>
-void registerComponentType(const char* name, const char* shortName) {
+TypeInfo& registerComponentType(const char* name, const char* shortName) {
     TypeInfo& info = registerSceneType<T>(name, shortName);
     info.parents = {typeID<Parent>()};
     if constexpr (!std::is_abstract_v<T>)
         info.allocate = &allocateValue<T>;
+    return info;
+}
+
+/// A component type whose tables mirror the component's properties as child tables.
+template <class T, class Parent>
+TypeInfo& registerMirroredComponentType(const char* name, const char* shortName) {
+    TypeInfo& info = registerComponentType<T, Parent>(name, shortName);
+    info.instantiate = &hack::onComponentInstantiate;
+    return info;
 }
 
 void registerTypes() {
@@ -109,16 +126,18 @@ void registerTypes() {
     entity.allocate = &allocateValue<ecs::Entity>;
     TypeInfo& component = registerSceneType<ecs::Component>("ecs::Component", "component");
     component.allocate = &allocateValue<ecs::Component>;
+    component.instantiate = &hack::onComponentInstantiate;
     registerComponentType<ecs::ResourceScope, ecs::Component>("ecs::ResourceScope", "resources");
     registerComponentType<ecs::Tag, ecs::Component>("ecs::Tag", "tags");
     registerComponentType<ecs::Renderable, ecs::Component>("ecs::Renderable", "renderable");
-    registerComponentType<ecs::Sprite, ecs::Renderable>("ecs::Sprite", "sprite");
-    registerComponentType<ecs::Transform, ecs::Component>("ecs::Transform", "transform");
-    registerComponentType<ecs::Camera, ecs::Component>("ecs::Camera", "camera");
-    registerComponentType<ecs::EntityEvent, ecs::Component>("ecs::EntityEvent", "Entity event");
-    registerComponentType<ecs::Clickable, ecs::Component>("ecs::Clickable", "Clickable");
-    registerComponentType<ecs::Layer, ecs::Component>("ecs::Layer", "Layer");
-    registerComponentType<ecs::Bundle, ecs::Component>("ecs::Bundle", "Bundle");
+    registerMirroredComponentType<ecs::Sprite, ecs::Renderable>("ecs::Sprite", "sprite");
+    registerMirroredComponentType<ecs::Label, ecs::Renderable>("ecs::Label", "label");
+    registerMirroredComponentType<ecs::Transform, ecs::Component>("ecs::Transform", "transform");
+    registerMirroredComponentType<ecs::Camera, ecs::Component>("ecs::Camera", "camera");
+    registerMirroredComponentType<ecs::EntityEvent, ecs::Component>("ecs::EntityEvent", "Entity event");
+    registerMirroredComponentType<ecs::Clickable, ecs::Component>("ecs::Clickable", "Clickable");
+    registerMirroredComponentType<ecs::Layer, ecs::Component>("ecs::Layer", "Layer");
+    registerMirroredComponentType<ecs::Bundle, ecs::Component>("ecs::Bundle", "Bundle");
 }
 
 } // namespace

@@ -203,6 +203,10 @@ std::string* Table::create<std::string>(const Path& path, const std::string& val
     return reinterpret_cast<std::string*>(table->m_data);
 }
 
+void Table::adopt(unsigned long* data, int instance) {
+    hold(m_type, data, instance);
+}
+
 void Table::set(TypeID sourceType, unsigned long* source) {
     const TypeInfo& info = typeInfo(m_type);
     if (!info.set) {
