@@ -15,6 +15,8 @@
 #include <ecs/Transform.h>
 #include <ecs/input/Clickable.h>
 #include <ecs/ui/Label.h>
+#include <editor/EditorMetaInfo.h>
+#include <editor/EditorMetaInit.h>
 #include <editor/PropertyInstance.h>
 #include <editor/Table.h>
 #include <editor/TypeRegistry.h>
@@ -74,6 +76,7 @@ void registerPropertyType(const char* name) {
     info.instantiate = &hack::onPropertyInstantiate<T>;
     info.set = &hack::onPropertySet<T>;
     info.print = &hack::PropertyInstance<T>::onPrint;
+    hack::registerEditorMetaInit(&hack::onPropertyMetaInit<lang::Property<T>>);
 }
 
 /// A scene type whose values the editor refers to but never frees.
@@ -83,6 +86,12 @@ TypeInfo& registerSceneType(const char* name, const char* shortName) {
     info.shortName = lang::Identifier(shortName);
     info.free = &doNothing;
     return info;
+}
+
+/// Adds the operation that builds the "editor.types" and "editor.meta" tables of T.
+template <class T>
+void registerMetaInit() {
+    hack::registerEditorMetaInit(&hack::onCanCreateMetaInit<T>);
 }
 
 /// A scene component type with the parent `Parent`; an abstract one cannot be made by type.
@@ -95,11 +104,12 @@ TypeInfo& registerComponentType(const char* name, const char* shortName) {
     return info;
 }
 
-/// A component type whose tables mirror the component's properties as child tables.
+/// A component type whose tables mirror the component's properties as child tables, with its meta tables.
 template <class T, class Parent>
 TypeInfo& registerMirroredComponentType(const char* name, const char* shortName) {
     TypeInfo& info = registerComponentType<T, Parent>(name, shortName);
     info.instantiate = &hack::onComponentInstantiate;
+    registerMetaInit<T>();
     return info;
 }
 
@@ -124,11 +134,14 @@ void registerTypes() {
 
     TypeInfo& entity = registerSceneType<ecs::Entity>("ecs::Entity", "entity");
     entity.allocate = &allocateValue<ecs::Entity>;
+    registerMetaInit<ecs::Entity>();
     TypeInfo& component = registerSceneType<ecs::Component>("ecs::Component", "component");
     component.allocate = &allocateValue<ecs::Component>;
     component.instantiate = &hack::onComponentInstantiate;
     registerComponentType<ecs::ResourceScope, ecs::Component>("ecs::ResourceScope", "resources");
+    registerMetaInit<ecs::ResourceScope>();
     registerComponentType<ecs::Tag, ecs::Component>("ecs::Tag", "tags");
+    registerMetaInit<ecs::Tag>();
     registerComponentType<ecs::Renderable, ecs::Component>("ecs::Renderable", "renderable");
     registerMirroredComponentType<ecs::Sprite, ecs::Renderable>("ecs::Sprite", "sprite");
     registerMirroredComponentType<ecs::Label, ecs::Renderable>("ecs::Label", "label");
