@@ -119,7 +119,8 @@ TEST(TypeRegistryTest, ValueTypesPrintInTheGeneralNumberForm) {
         // their property types.
         "lang::Property<lang::Identifier>", "lang::Identifier", "lang::Property<math::Transform>", "math::Transform",
         "lang::Property<math::float2>",
-        "ecs::Entity", "ecs::Component", "ecs::ResourceScope", "ecs::Tag",
+        // The signatures of the methods of math::Transform, when it adds them.
+        "void(const math::float2&)", "void(const float)", "ecs::Entity", "ecs::Component", "ecs::ResourceScope", "ecs::Tag",
         "ecs::Renderable", "ecs::Sprite", "ecs::Label", "ecs::Transform", "ecs::Camera", "ecs::EntityEvent", "ecs::Clickable",
         "ecs::Layer", "ecs::Bundle"};
     for (std::size_t index = 0; index < expected.size(); ++index) {

@@ -2,6 +2,7 @@
 
 #include "Printers.h"
 
+#include <cstddef>
 #include <ecs/Bundle.h>
 #include <ecs/Camera.h>
 #include <ecs/Component.h>
@@ -19,6 +20,7 @@
 #include <editor/EditorMetaInit.h>
 #include <editor/PropertyInstance.h>
 #include <editor/Table.h>
+#include <editor/detail/MethodType.h>
 #include <editor/TypeRegistry.h>
 #include <lang/Identifier.h>
 #include <lang/Property.h>
@@ -43,6 +45,20 @@ unsigned long* allocateValue() {
 template <class T>
 void freeValue(unsigned long* data) {
     delete reinterpret_cast<T*>(data);
+}
+
+/// The object of a method's delegate at registration: never called, since every call binds a table's value.
+template <class X>
+X* placeholderObject() {
+    alignas(std::max_align_t) static unsigned char placeholder[1];
+    return static_cast<X*>(static_cast<void*>(placeholder));
+}
+
+/// Adds the method `name`, the member function `member` of X, naming the entry of its signature type.
+template <class Sig, class X, class Member>
+void addMethod(TypeInfo& info, const char* name, const char* signatureName, Member member) {
+    typeInfo(typeID<Sig>()).name = lang::Identifier(signatureName);
+    info.addMethod<Sig>(lang::Identifier(name), lang::FastDelegate<Sig>(placeholderObject<X>(), member));
 }
 
 /// Leaves the value alone: entities and components belong to the scene, not to the editor.
@@ -130,10 +146,19 @@ void registerTypes() {
     registerPropertyType<math::Transform>("lang::Property<math::Transform>");
     registerPropertyType<math::float2>("lang::Property<math::float2>");
     registerValueType<lang::Identifier>("lang::Identifier", &hack::onPrintIdentifier);
-    registerValueType<math::Transform>("math::Transform", TypeInfo::Print());
+    TypeInfo& transform = registerType<math::Transform>("math::Transform");
+    transform.allocate = &allocateValue<math::Transform>;
+    transform.free = &freeValue<math::Transform>;
+    addMethod<void(const math::float2&), math::Transform>(transform, "translation", "void(const math::float2&)",
+                                                          &math::Transform::setTranslation);
+    addMethod<void(float), math::Transform>(transform, "rotation", "void(const float)", &math::Transform::setRotation);
+    addMethod<void(const math::float2&), math::Transform>(transform, "scale", "void(const math::float2&)",
+                                                          &math::Transform::setScale);
 
     TypeInfo& entity = registerSceneType<ecs::Entity>("ecs::Entity", "entity");
     entity.allocate = &allocateValue<ecs::Entity>;
+    addMethod<void(const math::float2&), ecs::Entity>(entity, "translation", "void(const math::float2&)",
+                                                      &ecs::Entity::setTranslation);
     registerMetaInit<ecs::Entity>();
     TypeInfo& component = registerSceneType<ecs::Component>("ecs::Component", "component");
     component.allocate = &allocateValue<ecs::Component>;
