@@ -1,6 +1,7 @@
 #include <editor/PropertyInstance.h>
 
-#include <cmath>
+#include "Printers.h"
+
 #include <ecs/Component.h>
 #include <editor/Manager.h>
 #include <editor/PropertyInstanceMemoryTest.h>
@@ -36,12 +37,9 @@ std::string printedValue(const T& value) {
         return lang::Format("( {0}, {1} )", static_cast<double>(value.x), static_cast<double>(value.y)).format();
     } else {
         static_assert(std::is_same_v<T, math::Transform>);
-        const math::float3x4& m = value.matrix;
-        const double scaleX = std::sqrt(static_cast<double>(m(0, 0)) * m(0, 0) + static_cast<double>(m(1, 0)) * m(1, 0));
-        const double scaleY = std::sqrt(static_cast<double>(m(0, 1)) * m(0, 1) + static_cast<double>(m(1, 1)) * m(1, 1));
-        const double rotation = std::atan2(static_cast<double>(m(1, 0)), static_cast<double>(m(0, 0)));
-        return lang::Format("( {0}, {1} ),", static_cast<double>(m(0, 3)), static_cast<double>(m(1, 3))).format() +
-               lang::Format("( {0}, {1} ),", scaleX, scaleY).format() + lang::Format("{0}", rotation).format();
+        std::string text;
+        appendTransform(value, text);
+        return text;
     }
 }
 

@@ -168,9 +168,10 @@ void registerTypes() {
     registerComponentType<ecs::Tag, ecs::Component>("ecs::Tag", "tags");
     registerMetaInit<ecs::Tag>();
     registerComponentType<ecs::Renderable, ecs::Component>("ecs::Renderable", "renderable");
-    registerMirroredComponentType<ecs::Sprite, ecs::Renderable>("ecs::Sprite", "sprite");
+    registerMirroredComponentType<ecs::Sprite, ecs::Renderable>("ecs::Sprite", "sprite").print = &hack::printSprite;
     registerMirroredComponentType<ecs::Label, ecs::Renderable>("ecs::Label", "label");
-    registerMirroredComponentType<ecs::Transform, ecs::Component>("ecs::Transform", "transform");
+    registerMirroredComponentType<ecs::Transform, ecs::Component>("ecs::Transform", "transform").print =
+        &hack::printTransform;
     registerMirroredComponentType<ecs::Camera, ecs::Component>("ecs::Camera", "camera");
     registerMirroredComponentType<ecs::EntityEvent, ecs::Component>("ecs::EntityEvent", "Entity event");
     registerMirroredComponentType<ecs::Clickable, ecs::Component>("ecs::Clickable", "Clickable");
