@@ -1,13 +1,4 @@
-// The packaged cpp-httplib library is built with these; its header must see the same.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
+#include "../tests/net/LoopbackServer.h"
 
 #include <analyticsevents.pb.h>
 #include <benchmark/benchmark.h>
@@ -19,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <httplib.h>
 #include <io/DirectoryRoots.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <util/Settings.h>
 #include <zlib.h>
 
@@ -83,13 +72,10 @@ private:
 class LoopbackCollector {
 public:
     LoopbackCollector() {
-        m_server.Post("/collector/events", [](const httplib::Request&, httplib::Response& response) {
+        m_server.server().Post("/collector/events", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("", "text/plain");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
+        m_server.start();
         char folder[] = "/tmp/analytics-bench-XXXXXX";
         if (!::mkdtemp(folder))
             throw std::runtime_error("no temporary folder");
@@ -98,18 +84,14 @@ public:
         util::Settings::instance().set("cloudLoopbackHttp", "true");
     }
     ~LoopbackCollector() {
-        m_server.stop();
-        m_thread.join();
-        std::remove((m_folder + "/" + nimbl::analytics::EventDispatcher::LOGFILE_NAME).c_str());
+        std::remove(storePath().c_str());
         std::remove(m_folder.c_str());
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/collector/"; }
+    std::string url() const { return m_server.url("/collector/"); }
     std::string storePath() const { return m_folder + "/" + nimbl::analytics::EventDispatcher::LOGFILE_NAME; }
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    nettest::LoopbackServer m_server;
     std::string m_folder;
 };
 
