@@ -4,6 +4,8 @@
 #include "Components/DropTarget.h"
 #include "Components/Droppable.h"
 #include "Components/DroppableSystem.h"
+#include "Components/Qr.h"
+#include "Components/QrSystem.h"
 
 #include <algorithm>
 #include <ecs/Host.h>
@@ -52,6 +54,9 @@ void registerTypes() {
         registerPropertyType<std::string>();
         registerPropertyType<lang::optional<std::string>>();
         registerAppComponent<ConsumeInput>(factory);
+        registerAppComponent<QrSystem>(factory);
+        registerAppComponent<Qr>(factory);
+        registerPropertyType<bool>();
         return true;
     }();
     static_cast<void>(registered);
