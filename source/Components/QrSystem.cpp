@@ -69,6 +69,9 @@ void QrSystem::update(float) {
         return;
     }
     m_scanner->clearRecognized();
+    if (!m_scanner->isCameraOpen()) {
+        return; // a decode that was under way when the camera closed for a request: the code is being asked
+    }
     const std::string code = m_scanner->getText();
     lang::event::post(Qr::QRCODE_DECODED, code);
     for (const lang::Ptr<ecs::Component>& component : components()) {

@@ -23,7 +23,8 @@ namespace dmma {
 /// worker (GameServerClient): a 200 answer with the texts "glimmetType" and "qrCode" posts
 /// dmma::Qr::KART_IDENTIFIED and leaves the camera closed; any other answer, or a 200 answer that does not
 /// read so, posts dmma::Qr::KART_IDENTIFICATION_ERROR and opens the camera again; an exchange that fails
-/// logs "Error in HTTP thread" and opens the camera again.
+/// logs "Error in HTTP thread" and opens the camera again. A code that a decode still under way delivers
+/// after the camera closed is dropped, so one code held to the camera makes one request.
 ///
 /// When the last dmma::Qr leaves, the scanner goes (closing the camera) and a request under way is
 /// cancelled and waited for; so is it when the system goes. Created by name as "dmma::QrSystem". Main

@@ -248,10 +248,11 @@ TEST_F(QrSystemTest, ACodeHeldToTheCameraLeadsToOneRequest) {
     qr(true);
     frameUntil([this] { return m_events.size() == 2; });
     EXPECT_EQ(m_events, (std::vector<std::string>{"decoded Q", "identified G Q"}));
-    for (int i = 0; i < 20; ++i) {
-        frame();
-    }
+    // Decodes still under way when the camera closed end meanwhile, and send nothing.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    frameUntil([&end] { return std::chrono::steady_clock::now() > end; });
     EXPECT_EQ(m_server->received("/scanglimmet").size(), 1u);
+    EXPECT_EQ(m_events.size(), 2u);
     EXPECT_FALSE(cameraOpen());
 }
 
