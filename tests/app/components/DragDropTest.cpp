@@ -20,27 +20,6 @@ namespace {
 using lang::Ptr;
 using test::journal;
 
-/// Answers the visual-box query with an axis-aligned rectangle in world pixels, as a slot's sprite would.
-class SlotBox : public ecs::Component {
-public:
-    static inline const ecs::TypeIdentifier TYPE{"test::SlotBox"};
-
-    SlotBox(float left, float top, float right, float bottom)
-        : m_box(math::float2x3(math::float2(1, 0), math::float2(0, 1),
-                               math::float2((left + right) / 2, (top + bottom) / 2)),
-                math::float2((right - left) / 2, (bottom - top) / 2)) {
-        registerHandler(ecs::GraphicsSystem::GET_VISUAL_OBB2D, {this, &SlotBox::answer});
-    }
-    lang::Identifier type() const override { return TYPE; }
-
-private:
-    void answer(math::OBB2D* box, bool* found) {
-        *box = m_box;
-        *found = true;
-    }
-    math::OBB2D m_box;
-};
-
 /// Writes the drop events its entity receives to the journal.
 class DropJournal : public ecs::Component {
 public:
@@ -90,7 +69,7 @@ protected:
             journal().push_back("onDrop " + slot->name() + " " + dropped->name());
         };
         ecs::Entity* entity = m_root->addChild(new ecs::Entity(name));
-        entity->addComponent(new SlotBox(left, top, right, bottom));
+        entity->addComponent(new test::Box(left, top, right, bottom, ecs::GraphicsSystem::GET_VISUAL_OBB2D));
         entity->addComponent(target);
         return target;
     }
