@@ -1,6 +1,6 @@
-#include <ClearScreenApp.h>
 #include <algorithm>
 #include <cmath>
+#include <core/GameApp.h>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -53,8 +53,11 @@ int runShell(int argc, char* argv[]) {
     const std::string bundle = framework::chooseBundleFolder(options.bundle, DASHMOOR_DEFAULT_BUNDLE);
     framework::checkBundle(bundle, options.configName());
     framework::setUpDirectories(bundle);
-    framework::setAppFactory(
-        [](framework::OSInterface* os, gr::Context*) -> framework::App* { return new ClearScreenApp(os); });
+    framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
+        auto* app = new GameApp(os, context);
+        app->listenToGameServer();
+        return app;
+    });
 
     std::unique_ptr<framework::Host> host;
     if (options.headless) {

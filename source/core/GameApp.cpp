@@ -66,6 +66,8 @@ GameApp::~GameApp() {
 void GameApp::update(float dt, gr::Context* context, int flags) {
     if (flags & FLAG_UPDATE) {
         m_stateManager->update(dt);
+        // The main screen and its bars ask for the state every frame; until they run, the frame asks.
+        refreshState();
     }
     if (m_framesToSkip > 0) {
         --m_framesToSkip;

@@ -36,8 +36,9 @@ void GameServerClient::start(const GameServerRequest& request,
         } catch (const net::HttpRequestException&) {
             // No connection or no answer: the caller asks again after the pause.
         } catch (const lang::Exception& e) {
-            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s: %s",
-                           request.path().c_str(), e.what());
+            // The path may hold the device id, which never reaches a log.
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
+                           e.what());
         } catch (const std::exception&) {
         }
         std::unique_lock<std::mutex> lock(shared->mutex);

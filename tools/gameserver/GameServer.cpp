@@ -22,6 +22,8 @@ namespace gameserver {
 
 namespace {
 
+const std::vector<ScenarioEvent> NO_EVENTS;
+
 /// The player as the races over by a second leave them.
 struct Player {
     double level = 0;
@@ -186,7 +188,12 @@ std::vector<GameServer::Received> GameServer::received(const std::string& prefix
 
 util::JSON GameServer::stateDocument() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return stateAt(nowLocked());
+    return m_stateReplacement.isNull() ? stateAt(nowLocked()) : m_stateReplacement;
+}
+
+void GameServer::replaceStateDocument(const util::JSON& document) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stateReplacement = document;
 }
 
 void GameServer::record(const httplib::Request& request, int status) {
@@ -326,9 +333,7 @@ util::JSON GameServer::stateAt(int t) const {
         upcoming["selectedKarts"] = strings(vote != m_votes.end()   ? vote->second
                                             : t >= race->startAt ? race->defaultKarts
                                                                  : std::vector<std::string>());
-        if (t >= race->startAt) {
-            upcoming["raceIncidents"] = raceIncidentsAt(*race, t);
-        }
+        upcoming["raceIncidents"] = raceIncidentsAt(*race, t);
         state["upcomingRace"] = upcoming;
     }
     if (const ScenarioRace* last = player.lastResult) {
@@ -367,7 +372,7 @@ void GameServer::route() {
             const int t = nowLocked();
             const ScenarioRace* race = upcomingRaceAt(t);
             reply["upcomingRace"]["raceIncidents"] =
-                race && race->raceId == raceId && t >= race->startAt ? raceIncidentsAt(*race, t) : util::JSON();
+                race && race->raceId == raceId ? raceIncidentsAt(*race, t) : util::JSON();
         }
         answer(request, response, 200, reply);
     });
@@ -428,7 +433,7 @@ void GameServer::route() {
         const int t = nowLocked();
         const ScenarioRace* race = upcomingRaceAt(t);
         const ScenarioEvent* claimed = nullptr;
-        for (const ScenarioEvent& event : race ? race->events : std::vector<ScenarioEvent>()) {
+        for (const ScenarioEvent& event : race ? race->events : NO_EVENTS) {
             if (event.incidentId == incidentId && event.at <= t && t < event.at + event.duration &&
                 !m_claimed.count(incidentId)) {
                 claimed = &event;

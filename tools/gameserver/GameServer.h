@@ -84,6 +84,10 @@ public:
     /// The state document that "/getstate/" answers now.
     util::JSON stateDocument() const;
 
+    /// From now on "/getstate/" answers `document` in place of the scenario's (a test's own document, even
+    /// one the client must refuse); Null goes back to the scenario.
+    void replaceStateDocument(const util::JSON& document);
+
 private:
     void route();
     /// The scenario's second now; the caller holds m_mutex.
@@ -117,6 +121,7 @@ private:
     std::map<int, std::vector<std::string>> m_votes; ///< by race id
     std::set<std::string> m_claimed;                  ///< incident ids
     int m_claimedPoints = 0;
+    util::JSON m_stateReplacement;
 };
 
 } // namespace gameserver
