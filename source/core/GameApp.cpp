@@ -1,5 +1,6 @@
 #include "core/GameApp.h"
 
+#include "Components/Registration.h"
 #include "core/SharedSelectionState.h"
 #include "screens/CarInfoState.h"
 #include "screens/InfoState.h"
@@ -45,6 +46,7 @@ GameApp::CloudSettings GameApp::cloudSettings() {
 GameApp::GameApp(framework::OSInterface* os, gr::Context* context)
     : App(os), m_nextStateRequestTime(static_cast<std::int32_t>(lang::System::currentTimeMillis() / 1000)) {
     Singleton<GameApp>::m_instance = this;
+    dmma::registerTypes();
     if (context) {
         ecs::host::detail::setContext(context);
         context->setShaderPath(std::string("data/shaders/") + context->platformString());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace nimbl {
@@ -32,8 +34,12 @@ public:
     ///         util::JSON::KeyNotFound without a member "time"; util::JSON::BadType when it is not a number.
     static std::int32_t parseReply(const std::string& text);
 
+    /// A flag that, once true, ends the exchange of get() early (nimbl::Request::setCancelFlag); null for none.
+    void setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag);
+
 private:
     Identity* m_identity;
+    std::shared_ptr<const std::atomic<bool>> m_cancel;
 };
 
 } // namespace nimbl

@@ -5,13 +5,15 @@
 #include <cloud/core/HttpCloudClient.h>
 #include <cloud/core/ServiceUrl.h>
 #include <util/JSON.h>
+#include <utility>
 
 namespace nimbl {
 
 Time::Time(Identity* identity) : m_identity(identity) {}
 
 std::int32_t Time::get() {
-    const Request request(getServiceUrl(*m_identity, IdentityLevel2::getServiceName()) + "time");
+    Request request(getServiceUrl(*m_identity, IdentityLevel2::getServiceName()) + "time");
+    request.setCancelFlag(m_cancel);
     const net::HttpResponse response = HttpCloudClient().get(*m_identity, request, Identity::RETRIEVE_VALID);
     return parseReply(response.body);
 }
@@ -25,6 +27,10 @@ std::int32_t Time::parseReply(const std::string& text) {
         throw CloudServiceException("Could not read the server time");
     }
     return reply.getInt("time");
+}
+
+void Time::setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag) {
+    m_cancel = std::move(flag);
 }
 
 } // namespace nimbl
