@@ -1,3 +1,5 @@
+#include "TablePaths.h"
+
 #include <ecs/Camera.h>
 #include <editor/EditorMetaInfo.h>
 #include <editor/EditorMetaInit.h>
@@ -20,13 +22,7 @@ protected:
             init(db);
     }
 
-    const Table* at(const std::string& text) {
-        editor::Path path;
-        unsigned long position = 0;
-        EXPECT_TRUE(path.extract(text, position)) << text;
-        position = 0;
-        return db.findTable(path, position);
-    }
+    const Table* at(const std::string& text) { return editortest::findTableAt(db, text); }
 
     /// The text of the string table at `text`, or "<none>".
     std::string textAt(const std::string& text) {

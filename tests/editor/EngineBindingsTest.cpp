@@ -1,3 +1,5 @@
+#include "TablePaths.h"
+
 #include <ecs/Component.h>
 #include <ecs/Entity.h>
 #include <ecs/Renderable.h>
@@ -47,13 +49,9 @@ TEST(EngineBindingsTest, ATransformShowsItsLocalTransform) {
 TEST(EngineBindingsTest, PrintingATransformTableWritesItsValue) {
     ecs::Transform transform;
     editor::Table root("db");
-    editor::Path path;
-    unsigned long position = 0;
-    path.extract("t", position);
-    root.create(path, typeID<ecs::Transform>(), &transform);
-    position = 0;
+    root.create(editortest::tablePath("t"), typeID<ecs::Transform>(), &transform);
     support::LogCapture log;
-    root.findTable(path, position)->print();
+    editortest::findTableAt(root, "t")->print();
     EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "editor", " == (ecs::Transform)( 0, 0 ),( 1, 1 ),0\n"), 1);
 }
 

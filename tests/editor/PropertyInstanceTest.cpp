@@ -1,3 +1,5 @@
+#include "TablePaths.h"
+
 #include <ecs/Component.h>
 #include <ecs/Tag.h>
 #include <ecs/Transform.h>
@@ -18,15 +20,9 @@
 
 namespace {
 
-using editor::Path;
 using editor::Table;
 
-Path propertyTestPath(const std::string& text) {
-    Path path;
-    unsigned long position = 0;
-    EXPECT_TRUE(path.extract(text, position)) << text;
-    return path;
-}
+using editortest::tablePath;
 
 /// A component with a float "a", an int "b" and a string "c"; counts the runs of a's change handler.
 class ThreePropertyComponent : public ecs::Component {
@@ -65,9 +61,8 @@ private:
 
 /// The component's table "c" under `root`, mirroring `component`.
 Table* mirror(Table& root, ecs::Component& component, editor::TypeID type) {
-    root.create(propertyTestPath("c"), type, &component);
-    unsigned long position = 0;
-    return root.findTable(propertyTestPath("c"), position);
+    root.create(tablePath("c"), type, &component);
+    return editortest::findTableAt(root, "c");
 }
 
 TEST(PropertyInstanceTest, BindsTheFloatAndStringPropertiesEachAnnouncedOnItsOwn) {
@@ -129,7 +124,7 @@ TEST(PropertyInstanceTest, AChangeDuringABatchComesAfterItsAttaches) {
     component.attachProperties();
     Table root("db");
     Table* a = mirror(root, component, editor::typeID<ecs::Component>())->child(0);
-    Table* other = root.createTable(propertyTestPath("other"));
+    Table* other = root.createTable(tablePath("other"));
     PropertyTableJournal journal;
     Table::stageEvent(Table::TABLE_ATTACH, other->id());
     component.a().set(3.0f);
@@ -182,7 +177,7 @@ TEST(PropertyInstanceTest, ATableCreatedWithAPropertyTypeHoldsAnInstanceOfItsOwn
     const std::size_t before = hack::PropertyInstanceMemoryTest::instance().size();
     {
         Table root("db");
-        Table* pair = root.create(propertyTestPath("pair"), editor::typeID<lang::Property<math::float2>>());
+        Table* pair = root.create(tablePath("pair"), editor::typeID<lang::Property<math::float2>>());
         ASSERT_NE(pair, nullptr);
         EXPECT_EQ(hack::PropertyInstanceMemoryTest::instance().size(), before + 1);
         math::float2 value{1234567, 0.5f};
@@ -191,7 +186,7 @@ TEST(PropertyInstanceTest, ATableCreatedWithAPropertyTypeHoldsAnInstanceOfItsOwn
         editor::typeInfo(pair->type()).print(pair->data(), printed);
         EXPECT_EQ(printed, "( 1.23457e+06, 0.5 )");
 
-        Table* flag = root.create(propertyTestPath("flag"), editor::typeID<lang::Property<bool>>());
+        Table* flag = root.create(tablePath("flag"), editor::typeID<lang::Property<bool>>());
         bool on = true;
         flag->set(editor::typeID<bool>(), reinterpret_cast<unsigned long*>(&on));
         printed.clear();

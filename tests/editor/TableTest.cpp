@@ -1,3 +1,5 @@
+#include "TablePaths.h"
+
 #include <editor/Manager.h>
 #include <editor/Table.h>
 #include <editor/TypeRegistry.h>
@@ -15,16 +17,10 @@ namespace {
 using editor::Path;
 using editor::Table;
 
-Path tablePath(const std::string& text) {
-    Path path;
-    unsigned long position = 0;
-    EXPECT_TRUE(path.extract(text, position)) << text;
-    return path;
-}
+using editortest::tablePath;
 
 Table* find(Table& root, const std::string& text) {
-    unsigned long position = 0;
-    return root.findTable(tablePath(text), position);
+    return editortest::findTableAt(root, text);
 }
 
 int intAt(const Table* table) {
