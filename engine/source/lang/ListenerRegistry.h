@@ -63,7 +63,8 @@ public:
         Snapshot* snapshot = acquire();
         if (snapshot == nullptr)
             return;
-        Release release{*this, snapshot};
+        Release release{*this, {snapshot, t_innermost}};
+        t_innermost = &release.delivery;
         for (Listener* listener : snapshot->listeners)
             deliver(listener);
     }
@@ -74,10 +75,19 @@ private:
         int deliveries = 0; // guarded by m_mutex
     };
 
+    // One delivery running on this thread, linked to the one it runs inside.
+    struct Delivery {
+        Snapshot* snapshot;
+        Delivery* outer;
+    };
+
     struct Release {
         ListenerRegistry& registry;
-        Snapshot* snapshot;
-        ~Release() { registry.release(snapshot); }
+        Delivery delivery;
+        ~Release() {
+            t_innermost = delivery.outer;
+            registry.release(delivery.snapshot);
+        }
     };
 
     const std::vector<Listener*>& listeners() const {
@@ -96,16 +106,13 @@ private:
     Snapshot* acquire() {
         std::lock_guard<std::mutex> lock(m_mutex);
         Snapshot* snapshot = m_current.get();
-        if (snapshot != nullptr) {
+        if (snapshot != nullptr)
             ++snapshot->deliveries;
-            t_delivering.push_back(snapshot);
-        }
         return snapshot;
     }
 
     void release(Snapshot* snapshot) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        t_delivering.pop_back();
         --snapshot->deliveries;
         if (snapshot == m_current.get())
             return;
@@ -119,7 +126,10 @@ private:
     // Whether every delivery still running over a retired snapshot belongs to the calling thread.
     bool onlyThisThreadDelivers() const {
         return std::all_of(m_retired.begin(), m_retired.end(), [](const auto& retired) {
-            return retired->deliveries == std::count(t_delivering.begin(), t_delivering.end(), retired.get());
+            int own = 0;
+            for (const Delivery* delivery = t_innermost; delivery != nullptr; delivery = delivery->outer)
+                own += delivery->snapshot == retired.get();
+            return retired->deliveries == own;
         });
     }
 
@@ -129,12 +139,13 @@ private:
     std::vector<std::unique_ptr<Snapshot>> m_retired;
     std::atomic<bool> m_hasListeners{false};
 
-    // The snapshots the calling thread is delivering over, innermost last.
-    static thread_local std::vector<Snapshot*> t_delivering;
+    // The deliveries of the calling thread, innermost first, kept on their own stack frames. A plain
+    // pointer, never destroyed: records logged while static objects are destroyed (leak reports at exit)
+    // come after the thread's thread-local objects are gone.
+    static thread_local Delivery* t_innermost;
 };
 
 template <class Listener>
-thread_local std::vector<typename ListenerRegistry<Listener>::Snapshot*>
-    ListenerRegistry<Listener>::t_delivering;
+thread_local typename ListenerRegistry<Listener>::Delivery* ListenerRegistry<Listener>::t_innermost = nullptr;
 
 } // namespace lang::detail
