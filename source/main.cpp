@@ -1,4 +1,4 @@
-#include <ClearScreenApp.h>
+#include <core/GameApp.h>
 #include <cstdio>
 #include <exception>
 #include <framework/AppController.h>
@@ -51,7 +51,7 @@ int runShell(int argc, char* argv[]) {
     framework::checkBundle(bundle, options.configName());
     framework::setUpDirectories(bundle);
     framework::setAppFactory(
-        [](framework::OSInterface* os, gr::Context*) -> framework::App* { return new ClearScreenApp(os); });
+        [](framework::OSInterface* os, gr::Context* context) -> framework::App* { return new GameApp(os, context); });
 
     std::unique_ptr<framework::Host> host;
     if (options.headless) {

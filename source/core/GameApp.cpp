@@ -16,9 +16,14 @@
 #include "screens/SplashState.h"
 
 #include <algorithm>
+#include <cloud/KavrelDeviceIdentity.h>
 #include <ecs/Host.h>
 #include <gr/Context.h>
+#include <io/PathName.h>
+#include <lang/Event.h>
+#include <lang/EventQueue.h>
 #include <lang/System.h>
+#include <lang/Thread.h>
 #include <util/Settings.h>
 
 #ifndef DASHMOOR_VERSION
@@ -47,39 +52,32 @@ GameApp::GameApp(framework::OSInterface* os, gr::Context* context)
     Singleton<GameApp>::m_instance = this;
     if (context) {
         ecs::host::detail::setContext(context);
-        context->setShaderPath(std::string("data/shaders/") + context->platformString());
     }
     loadLocalState();
+    m_subscriptions.push_back(
+        lang::event::listen(framework::App::EVENT_ACTIVATE, [this](bool active) { onActivate(active); }));
+    m_subscriptions.push_back(lang::event::listen(framework::App::EVENT_ACTIVATE_AUDIO,
+                                                  [this](bool active) { onActivateAudio(active); }));
+    if (context) {
+        context->setShaderPath(io::PathName(path("data/shaders"), context->platformString()).path());
+    }
     registerScreens();
+    createAudio(context);
     fillContentTables();
 }
 
 GameApp::~GameApp() {
     // The screens close while the application they reach through Singleton<GameApp> still stands.
     m_stateManager.reset();
+    // What is still queued would reach an application and a scene that are going.
+    lang::event::clearEvents();
+    ecs::host::reset();
+    ecs::host::detail::setContext(nullptr);
+    stopLogin();
     m_subscriptions.clear();
+    m_resources = nullptr;
+    m_identity = nullptr;
     Singleton<GameApp>::m_instance = nullptr;
-}
-
-void GameApp::update(float dt, gr::Context* context, int flags) {
-    if (flags & FLAG_UPDATE) {
-        m_stateManager->update(dt);
-    }
-    if (m_framesToSkip > 0) {
-        --m_framesToSkip;
-        return;
-    }
-    if ((flags & FLAG_DRAW) && context) {
-        {
-            gr::Context::RenderScene scene(context);
-            context->clear(0xFFFFFFFF, true, true, true);
-        }
-        context->present();
-    }
-}
-
-void GameApp::skipFrames(int count) {
-    m_framesToSkip += count;
 }
 
 void GameApp::registerScreens() {

@@ -9,24 +9,40 @@
 #include <atomic>
 #include <cstdint>
 #include <framework/App.h>
+#include <game/Resources.h>
 #include <lang/EventLink.h>
 #include <lang/Ptr.h>
+#include <lang/Signal.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <util/JSON.h>
 #include <vector>
 
-/// The application object: the state the screens share, the screens themselves and the content tables.
+namespace lang {
+class Thread;
+}
+
+namespace nimbl {
+class KavrelDeviceIdentity;
+}
+
+/// The application object: the state the screens share, the screens themselves, the sounds, the scene root
+/// and the content tables.
 ///
 /// One object lives from start-up to the end of the run, reachable as `Singleton<GameApp>::m_instance`.
-/// Building it reads the save file, builds the screen-state manager with every screen and its moves, and
-/// fills the kart, track and race-event tables, which nothing changes afterwards.
+/// Building it reads the save file, builds the screen-state manager with every screen and its moves, starts
+/// the audio output with the 98 sound clips (streamed from the bundle's "data/audio/") and fills the kart,
+/// track and race-event tables, which nothing changes afterwards. init() then makes the cloud identity,
+/// starts the cloud login on a thread of its own and builds the scene root; from then on the shell calls
+/// update() once per frame.
 ///
 /// ```
 /// GameApp* app = Singleton<GameApp>::m_instance;
 /// if (const KartDescription* kart = app->getDescription(kartId)) {
 ///     label->setText(kart->kartName);
+///     app->playUISound(kart->voiceClipNames[0], 0.7f, false);
 /// }
 /// app->addScannedCar(kartId); // saved at once when new
 /// ```
@@ -36,7 +52,11 @@
 /// that cannot be written is logged and leaves the previous file in place; a file that cannot be read is
 /// moved aside (io::setAside) with a WARNING, keeping every member that still reads.
 ///
-/// Main thread only, but for the request-in-flight flag.
+/// A sound clip whose file is missing or does not decode is left out with one ERROR naming it, and the
+/// application runs on without that sound; without a sound device it runs silent.
+///
+/// Main thread only, but for the request-in-flight flag and the login thread, which touches only the cloud
+/// identity and its stop signal. Deleting the object ends the login thread and waits for it.
 class GameApp : public framework::App, public Singleton<GameApp> {
 public:
     /// @name Kart ids, as the game server names karts
@@ -91,17 +111,81 @@ public:
     ///         value).
     static CloudSettings cloudSettings();
 
+    /// The placement of the ad the main menu offers.
+    static const std::string ADS_PLACEMENT;
+
+    /// The 98 sound clip names, in the order they are registered.
+    static const std::vector<std::string>& soundClipNames();
+
+    /// The bundle file of the sound clip `name`: "/data/audio/" + name + ".mp3". The leading "/" is the
+    /// bundle root's, never the file system's; blanks in the name are part of the file name.
+    static std::string soundClipFile(const std::string& name);
+
     /// Becomes `Singleton<GameApp>::m_instance`; binds the scene host to `context` and points the context at
-    /// the bundle's shaders when there is one; reads the save file; builds the screens and the tables.
+    /// the shaders of its platform below "data/shaders" when there is one; reads the save file; listens to
+    /// the shell's activation events; builds the screens; starts the audio output {2 channels, 16 bits,
+    /// 44100 Hz} and registers the sound clips; fills the tables. Starts no thread, sends nothing.
+    /// @throws what the audio output or the render context throw.
     GameApp(framework::OSInterface* os, gr::Context* context);
+
+    /// Closes the screens, drops the deferred calls and the scene, ends the login thread (waiting at most
+    /// for the login's running exchange, which the stop ends within about a second) and stops the sounds.
     ~GameApp() override;
 
-    /// Runs the screens when `flags` has FLAG_UPDATE and clears the frame to white when it has FLAG_DRAW,
-    /// unless frames are being skipped.
+    /// The second step of start-up, once the shell has the render context: makes the cloud identity from
+    /// the settings (cloudSettings()), starts the cloud login on its thread and builds the scene root.
+    /// @throws lang::Exception for a missing cloud setting; what createEcsRoot() throws.
+    void init() override;
+
+    /// One frame: makes the ad manager once the cloud identity offers "ads"; runs the logic passes
+    /// (updateApp) when `flags` has FLAG_UPDATE; then, unless frames are being skipped, draws (drawApp) when
+    /// it has FLAG_DRAW. A skipped frame counts down whether or not drawing was asked for.
     void update(float dt, gr::Context* context, int flags) override;
+
+    /// The logic half of a frame: the input and logic passes of every system of the scene, the screens,
+    /// the event flush (ecs::App::flushEvents) and the pre-render pass, in that order.
+    void updateApp(float dt, gr::Context* context);
+
+    /// The draw half of a frame: world transforms from the scene root, a clear to opaque white, the default
+    /// 2D render state, the render pass of every system and present().
+    void drawApp(gr::Context* context);
 
     /// Leaves the next `count` frames undrawn, on top of those still to skip.
     void skipFrames(int count);
+
+    /// Builds the scene and installs it as the host's root: the entity "host" with its root resource scope
+    /// and default layer, the twelve systems, the camera entity "MainCamera" with the twenty draw layers
+    /// and their depths, and the application bundle "data/rootresources.json" as the entity "app", tagged
+    /// "SceneRoot", under which the screens hang their pages. A missing "data/debugborder.json" is logged
+    /// at INFO; a system type no library registered is logged as a WARNING and left out.
+    /// @throws what loading or instantiating the application bundle throws; nothing is installed then.
+    void createEcsRoot();
+
+    /// Activation of the application: starts the analytics session and logs "session_begin", or logs
+    /// "session_end" and then stops it, so that the event is still recorded.
+    void onActivate(bool active);
+
+    /// The cloud identity, null before init().
+    nimbl::KavrelDeviceIdentity* identity() const { return m_identity.get(); }
+
+    /// @name Sounds
+    /// Clips are played by the names of soundClipNames() on mixer track 0. An unknown name plays nothing
+    /// and gives -1; it is logged once as a WARNING, unless its file was reported missing at start.
+    /// @{
+    /// Whether an instance of the clip is playing.
+    bool isSoundPlaying(const std::string& name) const;
+    /// Plays the clip. @return the instance id, -1 when nothing plays.
+    int playSound(const std::string& name, float volume, bool loop);
+    /// Stops every instance of the clip.
+    void stopSound(const std::string& name);
+    /// Stops the clip, then plays it: a repeated tap restarts the sound instead of layering it.
+    int playUISound(const std::string& name, float volume, bool loop);
+    /// Makes `name` the background music: every sound stops and the clip plays at volume 0.7. The music
+    /// already current goes on untouched, even when it has ended.
+    void playAmbientMusic(const std::string& name, bool loop);
+    /// The registry of the clips and their audio output.
+    game::Resources& resources() const { return *m_resources; }
+    /// @}
 
     /// The screen-state manager.
     GameStateManager& stateManager() { return *m_stateManager; }
@@ -160,6 +244,12 @@ private:
     static void setSaveFileAside(const std::string& reason);
     void registerScreens();
     void fillContentTables();
+    void createAudio(gr::Context* context);
+    void onActivateAudio(bool active);
+    /// Logs the first time that a clip is asked for under a name that has none.
+    void reportMissingClip(const std::string& name) const;
+    void startLogin();
+    void stopLogin();
 
     int m_framesToSkip = 0;
     bool m_forceUpdate = false;
@@ -178,6 +268,14 @@ private:
     float m_level = 0;
     bool m_tutorialDisplayed = false;
     std::unique_ptr<GameStateManager> m_stateManager;
+    lang::Ptr<nimbl::KavrelDeviceIdentity> m_identity;
+    lang::Ptr<game::Resources> m_resources;
+    std::string m_currentAmbient;
+    /// Clip names already reported missing; each is logged once.
+    mutable std::set<std::string> m_missingClips;
+    /// Set to end the login thread's waiting; it lives until the thread is joined.
+    lang::Signal m_loginSignal;
+    lang::Ptr<lang::Thread> m_loginThread;
     KartTable m_karts;
     TrackTable m_tracks;
     IncidentTable m_incidents;

@@ -1,4 +1,4 @@
-#include "io/RootsFixture.h"
+#include "app/AppFixture.h"
 #include "support/ExceptionMessage.h"
 #include "support/LogCapture.h"
 
@@ -17,10 +17,10 @@
 
 namespace {
 
-class ContentTablesTest : public io::test::RootsFixture {
+class ContentTablesTest : public apptest::AppFixture {
 protected:
     void SetUp() override {
-        RootsFixture::SetUp();
+        AppFixture::SetUp();
         m_app = std::make_unique<GameApp>(nullptr, nullptr);
     }
     void TearDown() override { m_app.reset(); }

@@ -1,0 +1,59 @@
+// Start-up after construction, the cloud login thread, activation and the end of the login.
+
+#include "core/GameApp.h"
+
+#include <cloud/KavrelDeviceIdentity.h>
+#include <lang/Log.h>
+#include <lang/Thread.h>
+
+namespace {
+
+/// How long a failed login waits before it tries again, unless the application ends first.
+constexpr unsigned LOGIN_RETRY_MS = 600000;
+
+/// Logs the device in, retrying after each failure, until a login succeeds or `stop` is set. A failure is
+/// not logged: the application runs without the cloud meanwhile.
+void runLoginLoop(const lang::Ptr<nimbl::KavrelDeviceIdentity>& identity, lang::Signal& stop) {
+    for (;;) {
+        try {
+            identity->login();
+            return;
+        } catch (...) {
+        }
+        if (stop.wait(LOGIN_RETRY_MS)) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void GameApp::init() {
+    const CloudSettings cloud = cloudSettings();
+    stopLogin();
+    m_identity = new nimbl::KavrelDeviceIdentity(cloud.address, cloud.clientId, cloud.clientVersion,
+                                                 cloud.clientSecret, "", "apple", "", "");
+    startLogin();
+    createEcsRoot();
+}
+
+void GameApp::startLogin() {
+    m_loginSignal.reset();
+    const lang::Ptr<nimbl::KavrelDeviceIdentity> identity = m_identity;
+    lang::Signal* stop = &m_loginSignal;
+    m_loginThread = new lang::Thread([identity, stop] { runLoginLoop(identity, *stop); }, true);
+}
+
+void GameApp::stopLogin() {
+    if (!m_loginThread) {
+        return;
+    }
+    m_loginSignal.set();
+    m_identity->cancelLogin();
+    m_loginThread = nullptr; // joins: the signal and the identity outlive the thread's last use of them
+}
+
+void GameApp::onActivate(bool active) {
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "onActivate(%s)",
+                   active ? "true" : "false");
+}

@@ -1,0 +1,105 @@
+// The second step of start-up and the end of the application while its cloud login waits or runs.
+
+#include "app/AppFixture.h"
+#include "support/LogCapture.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cloud/KavrelDeviceIdentity.h>
+#include <core/GameApp.h>
+#include <ecs/Host.h>
+#include <gtest/gtest.h>
+#include <lang/Thread.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+/// A loopback port that takes connections into its backlog and never answers: a login to it hangs until
+/// it is cancelled or times out.
+class SilentCloud {
+public:
+    SilentCloud() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(m_socket, 4) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+    }
+    ~SilentCloud() { ::close(m_socket); }
+    SilentCloud(const SilentCloud&) = delete;
+    SilentCloud& operator=(const SilentCloud&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+class AppStartupTest : public apptest::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        apptest::useDevelopmentSettings();
+        // The scene root needs the application bundle; the rest of this bundle is the test's own.
+        io::test::writeFile(bundle("data/rootresources.json"), R"({"name": "app"})");
+    }
+
+    void TearDown() override { util::Settings::instance().reset(); }
+
+    /// Builds and starts an application, then measures how long deleting it takes.
+    static double secondsToEnd(std::unique_ptr<GameApp> app) {
+        const auto begin = std::chrono::steady_clock::now();
+        app.reset();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+};
+
+TEST_F(AppStartupTest, InitMakesTheIdentityAndTheSceneRoot) {
+    util::Settings::instance().set("cloudAddress", "http://127.0.0.1:1");
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    EXPECT_EQ(app->identity(), nullptr);
+    app->init();
+    ASSERT_NE(app->identity(), nullptr);
+    EXPECT_EQ(app->identity()->getServerUrl(), "http://127.0.0.1:1");
+    ASSERT_NE(ecs::host::getEntityRoot(), nullptr);
+    EXPECT_EQ(ecs::host::getEntityRoot()->name(), "host");
+    app.reset();
+    EXPECT_EQ(ecs::host::getEntityRoot(), nullptr) << "the scene goes with the application";
+    EXPECT_EQ(Singleton<GameApp>::m_instance, nullptr);
+}
+
+TEST_F(AppStartupTest, EndingDuringTheLoginsWaitReturnsAtOnce) {
+    util::Settings::instance().set("cloudAddress", "http://127.0.0.1:1"); // refused: the login fails at once
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    lang::Thread::sleep(200); // the login has failed and waits for its retry
+    EXPECT_LT(secondsToEnd(std::move(app)), 1.0);
+}
+
+TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchange) {
+    SilentCloud cloud;
+    ASSERT_NE(cloud.port(), 0);
+    util::Settings::instance().set("cloudAddress", cloud.url());
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    lang::Thread::sleep(200); // the login's request waits for an answer that never comes
+    EXPECT_LT(secondsToEnd(std::move(app)), 3.0);
+}
+
+TEST_F(AppStartupTest, AMissingCloudSettingStopsTheStartWithoutAThread) {
+    util::Settings::instance().reset();
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    EXPECT_THROW(app->init(), lang::Exception);
+    EXPECT_EQ(app->identity(), nullptr);
+}
+
+} // namespace
