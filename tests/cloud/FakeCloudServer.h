@@ -1,12 +1,14 @@
 #pragma once
 
-// A scripted cloud on 127.0.0.1: the identity service's login and configuration routes and one service,
-// "ads", each answering what the test sets and recording what it received.
+// A scripted cloud on 127.0.0.1: the identity service's login and configuration routes, the service "ads",
+// the server time of "identityLevel2" and the analytics collector, each answering what the test sets and
+// recording what it received.
 
 #include "net/LoopbackServer.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -28,6 +30,7 @@ struct Received {
     std::string body;
     std::string accessToken;
     std::string contentType;
+    std::string contentEncoding;
 };
 
 class FakeCloudServer {
@@ -59,10 +62,31 @@ public:
         };
         server.Post(R"(/ads/.*)", service);
         server.Get(R"(/ads/.*)", service);
+        server.Get("/level2/time", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_timeCalls.push_back(received(request));
+            answer(m_timeReply.status != 0 ? m_timeReply : Reply{200, R"({"time": )" + std::to_string(std::time(nullptr)) + "}", {}},
+                   response);
+        });
+        server.Post(R"(/collector/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_collectorCalls.push_back(received(request));
+            m_collectorCalled.notify_all();
+            m_released.wait_for(lock, std::chrono::seconds(10), [this] { return !m_holdCollector; });
+            Reply reply{200, "", {}};
+            if (!m_collectorReplies.empty()) {
+                reply = m_collectorReplies.front();
+                m_collectorReplies.pop_front();
+            }
+            answer(reply, response);
+        });
         m_server.start();
     }
 
-    ~FakeCloudServer() { releaseLogins(); }
+    ~FakeCloudServer() {
+        releaseLogins();
+        releaseCollector();
+    }
 
     FakeCloudServer(const FakeCloudServer&) = delete;
     FakeCloudServer& operator=(const FakeCloudServer&) = delete;
@@ -78,6 +102,54 @@ public:
         return R"({"services": [{"name": "ads", "url": ")" + adsUrl +
                R"(", "parameters": {"retries": 3, "enabled": true}}, {"name": "collector", "url": ")" + adsUrl +
                R"("}]})";
+    }
+
+    /// A configuration reply listing "ads" as configWith() does, the collector at "/collector/" and the
+    /// server time ("identityLevel2") at "/level2/".
+    std::string configWithAnalytics() const {
+        return R"({"services": [{"name": "ads", "url": ")" + serviceUrl() + R"("}, {"name": "collector", "url": ")" +
+               url("/collector/") + R"("}, {"name": "identityLevel2", "url": ")" + url("/level2/") + R"("}]})";
+    }
+
+    /// The answer to "/level2/time"; status 0 restores the default, {"time": <the system clock>}.
+    void setTimeReply(const Reply& reply) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_timeReply = reply;
+    }
+
+    /// The next answers of the collector, in order; then 200 with an empty body.
+    void queueCollectorReplies(const std::vector<Reply>& replies) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_collectorReplies.insert(m_collectorReplies.end(), replies.begin(), replies.end());
+    }
+
+    /// Collector requests wait (up to 10 s) until releaseCollector().
+    void holdCollector() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdCollector = true;
+    }
+
+    void releaseCollector() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdCollector = false;
+        m_released.notify_all();
+    }
+
+    /// Waits until `count` collector requests have arrived (up to `seconds`); false when they did not.
+    bool waitForCollectorCalls(size_t count, int seconds = 10) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_collectorCalled.wait_for(lock, std::chrono::seconds(seconds),
+                                          [&] { return m_collectorCalls.size() >= count; });
+    }
+
+    std::vector<Received> collectorCalls() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_collectorCalls;
+    }
+
+    std::vector<Received> timeCalls() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_timeCalls;
     }
 
     /// The login answer; status 0 restores the default: tokens "access-<n>" and "refresh-<n>" for the n-th
@@ -140,7 +212,7 @@ public:
 private:
     static Received received(const httplib::Request& request) {
         return {request.path, request.body, request.get_header_value("X-Access-Token"),
-                request.get_header_value("Content-Type")};
+                request.get_header_value("Content-Type"), request.get_header_value("Content-Encoding")};
     }
 
     static void answer(const Reply& reply, httplib::Response& response) {
@@ -161,7 +233,13 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_loginArrived;
     std::condition_variable m_released;
+    std::condition_variable m_collectorCalled;
     bool m_holdLogins = false;
+    bool m_holdCollector = false;
+    Reply m_timeReply{0, {}, {}};
+    std::deque<Reply> m_collectorReplies;
+    std::vector<Received> m_timeCalls;
+    std::vector<Received> m_collectorCalls;
     Reply m_accessReply{0, {}, {}};
     Reply m_configReply{0, {}, {}};
     std::deque<Reply> m_serviceReplies;

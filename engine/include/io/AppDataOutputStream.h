@@ -29,8 +29,14 @@ public:
     /// @throws io::IOException "Failed to open <path> for writing, with errno <number> (<text>)" when the
     ///         temporary file cannot be created, or when the name's ".." components lead outside the root.
     explicit AppDataOutputStream(const std::string& name);
-    /// Commits the new version or, after a failure or during unwinding, drops it.
+    /// Commits the new version or, after a failure or during unwinding, drops it; nothing after close().
     ~AppDataOutputStream() override;
+
+    /// Commits the new version now, for a caller that must know it was saved. Nothing after an earlier
+    /// close(). Writing after it throws.
+    /// @throws io::IOException "Failed to save <path> with errno <number> (<text>)" when a write failed before,
+    ///         or the flush, close or rename fails; the previous version then stays as it was.
+    void close();
 
     /// @throws io::IOException "Failed to write <count> bytes to <path>"; the new version is then dropped.
     void write(const void* data, int count) override;

@@ -104,6 +104,29 @@ TEST_F(AppDataOutputStreamTest, KeepsTheOldFileWhenTheDeviceIsFull) {
     EXPECT_EXIT(writeBeyondTheLimit(*this, 2000, false), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(AppDataOutputStreamTest, CloseReportsAVersionItCannotSave) {
+    // A folder in the target's place: the rename fails as the stream is closed.
+    ASSERT_EQ(::mkdir(appdata("folder.json").c_str(), 0700), 0);
+    writeFile(appdata("folder.json/inside"), "");
+    io::AppDataOutputStream out("folder.json");
+    out.write("new", 3);
+    EXPECT_EQ(errorOf([&] { out.close(); }),
+              "Failed to save " + appdata("folder.json") + " with errno 21 (Is a directory)");
+    EXPECT_FALSE(fileExists(appdata("folder.json.tmp")));
+    EXPECT_NO_THROW(out.close());
+    EXPECT_THROW(out.write("more", 4), io::IOException);
+}
+
+TEST_F(AppDataOutputStreamTest, CloseCommitsOnce) {
+    io::AppDataOutputStream out("x.json");
+    out.write("new", 3);
+    out.close();
+    EXPECT_TRUE(fileExists(target()));
+    EXPECT_EQ(readFile(target()), "new");
+    EXPECT_FALSE(fileExists(temporary()));
+    EXPECT_NO_THROW(out.close());
+}
+
 TEST_F(AppDataOutputStreamTest, ReportsATemporaryFileItCannotCreate) {
     EXPECT_EQ(errorOf([] { io::AppDataOutputStream out("missing/x.json"); }),
               "Failed to open " + appdata("missing/x.json") +

@@ -36,14 +36,36 @@ public:
     }
 
     ~Impl() override {
+        if (!m_file) {
+            return; // closed
+        }
         if (m_failed || std::uncaught_exceptions() > m_exceptionsAtStart) {
             discard();
+        } else if (const int error = commit(); error != 0) {
+            logFailure("save", error);
+        }
+    }
+
+    void close() {
+        if (!m_file) {
+            return;
+        }
+        int error = EIO;
+        if (m_failed) {
+            discard();
         } else {
-            commit();
+            error = commit();
+        }
+        if (error != 0) {
+            throw IOException(lang::Format("Failed to save {0} with errno {1} ({2})", path, error,
+                                           detail::errorText(error)));
         }
     }
 
     void write(const void* data, int count) {
+        if (!m_file) {
+            throw IOException(lang::Format("Failed to write {1} bytes to {0}", path, count));
+        }
         if (std::fwrite(data, 1, static_cast<size_t>(count), m_file) < static_cast<size_t>(count)) {
             m_failed = true;
             throw IOException(lang::Format("Failed to write {1} bytes to {0}", path, count));
@@ -55,7 +77,8 @@ public:
 
 private:
     /// Moves the complete temporary file over the target, or drops it when any step fails.
-    void commit() {
+    /// @return 0 when saved, else the error number of the failing step.
+    int commit() {
         std::FILE* file = std::exchange(m_file, nullptr);
         bool saved = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
         int error = errno;
@@ -68,9 +91,8 @@ private:
             error = errno;
         }
         if (!saved) {
-            logFailure("save", error);
             ::unlink(temporary.c_str());
-            return;
+            return error != 0 ? error : EIO;
         }
         // The rename lasts only once the folder's entry is on the storage device too.
         const int descriptor =
@@ -81,6 +103,7 @@ private:
         if (descriptor >= 0) {
             ::close(descriptor);
         }
+        return 0;
     }
 
     /// Keeps the previous version: closes and removes the temporary file.
@@ -112,6 +135,10 @@ void AppDataOutputStream::write(const void* data, int count) {
     if (count > 0) {
         m_impl->write(data, count);
     }
+}
+
+void AppDataOutputStream::close() {
+    m_impl->close();
 }
 
 std::string AppDataOutputStream::toString() const {

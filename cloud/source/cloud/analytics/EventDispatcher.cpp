@@ -1,0 +1,355 @@
+#include <analyticsevents.pb.h>
+#include <cloud/CloudServiceException.h>
+#include <cloud/CompressGzip.h>
+#include <cloud/Identity.h>
+#include <cloud/ProtoBufBody.h>
+#include <cloud/Request.h>
+#include <cloud/Time.h>
+#include <cloud/analytics/EventConverter.h>
+#include <cloud/analytics/EventDispatcher.h>
+#include <cloud/analytics/EventQueue.h>
+#include <cloud/analytics/StringInputStream.h>
+#include <cloud/core/HttpCloudClient.h>
+#include <cloud/core/ServiceUrl.h>
+#include <cstdlib>
+#include <ctime>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/gzip_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <io/AppDataOutputStream.h>
+#include <io/BasicFileSystem.h>
+#include <io/DirectoryRoots.h>
+#include <lang/Functor.h>
+#include <lang/Log.h>
+#include <lang/MutexLock.h>
+#include <stdexcept>
+#include <util/SHA1.h>
+#include <vector>
+
+namespace nimbl::analytics {
+
+namespace {
+
+const char* const DISPATCHER_TAG = "Analytics::EventDispatcher";
+
+/// Server clocks within this many seconds of the device's are taken as the same.
+constexpr long long NEGLIGIBLE_CLOCK_DIFFERENCE = 3600;
+
+/// Drops what a damaged store left half-read: events and logs missing a required field.
+void dropIncompleteElements(StoredLogs& store) {
+    auto* logs = store.mutable_event_logs();
+    for (int i = logs->size() - 1; i >= 0; --i) {
+        EventLog& log = *logs->Mutable(i);
+        auto* events = log.mutable_events();
+        for (int j = events->size() - 1; j >= 0; --j) {
+            if (!events->Get(j).IsInitialized())
+                events->DeleteSubrange(j, 1);
+        }
+        if (!log.has_access_token())
+            logs->DeleteSubrange(i, 1);
+    }
+}
+
+} // namespace
+
+const std::string EventDispatcher::LOGFILE_NAME = "nimbl_analog.pb";
+
+EventDispatcher::EventDispatcher(Identity* identity, EventQueue* queue, unsigned int waitMillis,
+                                 unsigned long storeCapBytes)
+    : m_identity(identity), m_queue(queue), m_cancel(std::make_shared<std::atomic<bool>>(false)),
+      m_storeCapBytes(storeCapBytes), m_waitMillis(waitMillis) {
+    m_queue->addListener(this);
+}
+
+EventDispatcher::~EventDispatcher() {
+    m_enabled = false;
+    m_queue->removeListener(this);
+    if (m_running) {
+        m_running = false;
+        m_cancel->store(true);
+        m_signal.set();
+        m_thread = nullptr; // joins
+    }
+}
+
+void EventDispatcher::start() {
+    m_enabled = true;
+    if (!m_thread) {
+        m_running = true;
+        m_thread = new lang::Thread(lang::Functor([this] { waitAndProcessPendingEvents(); }), true);
+    }
+}
+
+void EventDispatcher::stop() {
+    m_enabled = false;
+}
+
+void EventDispatcher::onEventQueueChanged(ChangeType type) {
+    if (type == EVENTS_PUSHED)
+        m_signal.set();
+}
+
+void EventDispatcher::waitAndProcessPendingEvents() {
+    while (m_running) {
+        m_signal.wait(m_waitMillis);
+        m_signal.reset();
+        if (!m_enabled || !m_running)
+            continue;
+        try {
+            processPendingEvents(0.8f, 0);
+        } catch (const std::exception& e) {
+            lang::log::log(DISPATCHER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "Failed to process events: %s", e.what());
+        }
+    }
+    try {
+        flushPendingEvents();
+    } catch (const std::exception& e) {
+        lang::log::log(DISPATCHER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Could not store %zu analytics events: %s", m_queue->size(), e.what());
+    }
+}
+
+void EventDispatcher::processPendingEvents(float fillRatio, int connectionTimeout) {
+    lang::MutexLock lock(m_mutex);
+    StoredLogs store;
+    loadStoredLogs(store);
+
+    bool converted = false;
+    std::uint64_t convertedEnd = 0;
+    const float fill = static_cast<float>(m_queue->size()) / static_cast<float>(EventQueue::getMaximumSize());
+    if (store.event_logs_size() == 0 || fill > fillRatio) {
+        convertedEnd = convertPendingEvents(store);
+        converted = true;
+    }
+    if (store.event_logs_size() == 0)
+        return;
+
+    // Everything about to be sent is on disk before it leaves the queue.
+    writeRecentSerializedEventsToDisk(store);
+    if (converted)
+        m_queue->removeLoggedEvents(convertedEnd);
+
+    StoredLogs failed;
+    uploadStoredLogs(store, failed, connectionTimeout);
+    if (failed.event_logs_size() > 0)
+        writeRecentSerializedEventsToDisk(failed);
+    else
+        clear();
+}
+
+void EventDispatcher::flushPendingEvents() {
+    lang::MutexLock lock(m_mutex);
+    if (m_queue->isEmpty())
+        return;
+    StoredLogs store;
+    loadStoredLogs(store);
+    const std::uint64_t end = convertPendingEvents(store);
+    writeRecentSerializedEventsToDisk(store);
+    m_queue->removeLoggedEvents(end);
+}
+
+std::uint64_t EventDispatcher::convertPendingEvents(StoredLogs& store) {
+    std::vector<lang::analytics::Event> events;
+    const std::uint64_t end = m_queue->peekLoggedEvents(events);
+    if (events.empty())
+        return end;
+
+    const std::string tokenName = rememberToken(currentAccessToken());
+    EventLog* log = nullptr;
+    for (int i = 0; i < store.event_logs_size() && !log; ++i) {
+        if (store.event_logs(i).access_token() == tokenName)
+            log = store.mutable_event_logs(i);
+    }
+    if (!log) {
+        log = store.add_event_logs();
+        log->set_access_token(tokenName);
+    }
+
+    if (!m_offsetKnown)
+        measureServerTimeOffset();
+    for (const lang::analytics::Event& event : events)
+        *log->add_events() = EventConverter::eventToCollectorEvent(event, m_serverTimeOffset);
+    return end;
+}
+
+void EventDispatcher::measureServerTimeOffset() {
+    if (m_cancel->load())
+        return;
+    try {
+        Time serverTime(m_identity);
+        serverTime.setCancelFlag(m_cancel);
+        const long long server = serverTime.get();
+        if (server < 0)
+            return;
+        const long long difference = server - static_cast<long long>(std::time(nullptr));
+        m_serverTimeOffset = std::llabs(difference) <= NEGLIGIBLE_CLOCK_DIFFERENCE ? 0 : static_cast<int>(difference);
+        m_offsetKnown = true;
+    } catch (const std::exception&) {
+        // Not measured: the events keep the device's clock, and the next conversion asks again.
+    }
+}
+
+std::string EventDispatcher::currentAccessToken() const {
+    // While shutting down, no login: the token stored now is the one the events were logged under.
+    if (m_cancel->load())
+        return m_identity->getAccessTokenValue();
+    try {
+        return m_identity->getAccessToken(Identity::RETRIEVE_VALID);
+    } catch (const CloudServiceException&) {
+        return "";
+    }
+}
+
+std::string EventDispatcher::rememberToken(const std::string& token) {
+    if (token.empty())
+        return "";
+    const std::string name = util::SHA1::hash(token);
+    m_tokens[name] = token;
+    return name;
+}
+
+void EventDispatcher::uploadStoredLogs(StoredLogs& store, StoredLogs& failed, int connectionTimeout) {
+    for (int i = 0; i < store.event_logs_size(); ++i) {
+        EventLog& log = *store.mutable_event_logs(i);
+        try {
+            if (m_cancel->load())
+                throw CloudServiceException("Analytics upload cancelled");
+            uploadEventLog(log, connectionTimeout);
+        } catch (const CloudServiceException& e) {
+            if (e.getStatus() == 400) {
+                lang::log::log(DISPATCHER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                               "The collector refused %d analytics events; they are dropped", log.events_size());
+                continue;
+            }
+            *failed.add_event_logs() = log;
+        }
+    }
+}
+
+void EventDispatcher::uploadEventLog(EventLog& log, int connectionTimeout) {
+    if (log.events_size() == 0)
+        return;
+    const std::string token = m_identity->getAccessToken(Identity::RETRIEVE_VALID);
+    if (token.empty())
+        throw CloudServiceException("Cannot send analytics events without a valid access token");
+    if (!m_identity->isServiceAvailable("collector"))
+        throw CloudServiceException("Cannot send analytics events without valid service configuration");
+
+    // Events logged before the first login, or under a token of an earlier run, go under the current one.
+    const std::string currentName = rememberToken(token);
+    auto known = m_tokens.find(log.access_token());
+    if (known == m_tokens.end()) {
+        log.set_access_token(currentName);
+        known = m_tokens.find(currentName);
+    }
+    EventLog outgoing = log;
+    outgoing.set_access_token(known->second);
+
+    const std::string serviceName = m_identity->getServiceConfiguration("collector").getName();
+    Request request(getServiceUrl(*m_identity, serviceName) + "events");
+    request.setConnectionTimeout(connectionTimeout);
+    request.setCancelFlag(m_cancel);
+    const ProtoBufBody body(serializeToCodedString(outgoing));
+    request << CompressGzip(body);
+    HttpCloudClient().post(*m_identity, request, Identity::RETRIEVE_VALID);
+}
+
+void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
+    lang::MutexLock lock(m_mutex);
+    // No store yet: nothing was kept.
+    if (!io::BasicFileSystem::exists(io::detail::appdataPath() + LOGFILE_NAME))
+        return;
+    try {
+        StringInputStream file(LOGFILE_NAME);
+        if (file.size() == 0)
+            return;
+        google::protobuf::io::CopyingInputStreamAdaptor adaptor(&file);
+        google::protobuf::io::GzipInputStream gzip(&adaptor, google::protobuf::io::GzipInputStream::AUTO);
+        bool parsed = false;
+        {
+            google::protobuf::io::CodedInputStream coded(&gzip);
+            parsed = store.ParsePartialFromCodedStream(&coded) && coded.ConsumedEntireMessage();
+        }
+        if (gzip.ZlibErrorCode() < 0 || !parsed) {
+            dropIncompleteElements(store);
+            const char* reason = gzip.ZlibErrorMessage();
+            throw std::runtime_error(std::string("damaged store ") + io::detail::appdataPath() + LOGFILE_NAME +
+                                     " (" + (reason ? reason : "unreadable content") + ")");
+        }
+        if (!store.IsInitialized()) {
+            dropIncompleteElements(store);
+            throw std::runtime_error("incomplete events in " + io::detail::appdataPath() + LOGFILE_NAME);
+        }
+    } catch (const std::exception& e) {
+        lang::log::log(DISPATCHER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "Could not read persisted events: %s", e.what());
+    }
+}
+
+void EventDispatcher::writeRecentSerializedEventsToDisk(StoredLogs& store) const {
+    std::string bytes = serializeToCodedString(store);
+    if (bytes.size() > m_storeCapBytes) {
+        const float ratio =
+            static_cast<float>(static_cast<double>(m_storeCapBytes) * 0.8) / static_cast<float>(bytes.size());
+        removeOldEvents(store, ratio);
+        bytes = serializeToCodedString(store);
+    }
+    writeSerializedEventsToDisk(bytes);
+}
+
+void EventDispatcher::writeSerializedEventsToDisk(const std::string& bytes) const {
+    lang::MutexLock lock(m_mutex);
+    io::AppDataOutputStream out(LOGFILE_NAME);
+    out.write(bytes.data(), static_cast<int>(bytes.size()));
+    out.close();
+}
+
+void EventDispatcher::clear() const {
+    writeSerializedEventsToDisk("");
+}
+
+std::string EventDispatcher::serializeToCodedString(const google::protobuf::MessageLite& message) {
+    std::string bytes;
+    {
+        google::protobuf::io::StringOutputStream string(&bytes);
+        google::protobuf::io::GzipOutputStream::Options options;
+        options.format = google::protobuf::io::GzipOutputStream::GZIP;
+        options.compression_level = 9;
+        google::protobuf::io::GzipOutputStream gzip(&string, options);
+        bool serialized = false;
+        {
+            // The coded stream goes first: it hands its last bytes to the gzip stream as it ends.
+            google::protobuf::io::CodedOutputStream coded(&gzip);
+            serialized = message.SerializeToCodedStream(&coded);
+        }
+        if (!gzip.Close() || !serialized)
+            throw std::runtime_error("Could not encode " + message.GetTypeName());
+    }
+    return bytes;
+}
+
+void EventDispatcher::removeOldEvents(StoredLogs& store, float ratio) {
+    std::size_t size = store.ByteSizeLong();
+    const float target = static_cast<float>(size) * ratio;
+    auto* logs = store.mutable_event_logs();
+    int dropLogs = 0;
+    while (dropLogs < logs->size() &&
+           static_cast<float>(size - logs->Get(dropLogs).ByteSizeLong()) > target) {
+        size -= logs->Get(dropLogs).ByteSizeLong();
+        ++dropLogs;
+    }
+    logs->DeleteSubrange(0, dropLogs);
+    if (logs->empty())
+        return;
+    auto* events = logs->Mutable(0)->mutable_events();
+    int dropEvents = 0;
+    while (dropEvents < events->size() &&
+           static_cast<float>(size - events->Get(dropEvents).ByteSizeLong()) > target) {
+        size -= events->Get(dropEvents).ByteSizeLong();
+        ++dropEvents;
+    }
+    events->DeleteSubrange(0, dropEvents);
+}
+
+} // namespace nimbl::analytics
