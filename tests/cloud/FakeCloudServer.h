@@ -51,8 +51,10 @@ public:
                    response);
         });
         const auto service = [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             m_serviceCalls.push_back(received(request));
+            m_serviceCallArrived.notify_all();
+            m_serviceReleased.wait_for(lock, std::chrono::seconds(10), [this] { return !m_holdServiceCalls; });
             Reply reply{200, "ok", {}};
             if (!m_serviceReplies.empty()) {
                 reply = m_serviceReplies.front();
@@ -85,6 +87,7 @@ public:
 
     ~FakeCloudServer() {
         releaseLogins();
+        releaseServiceCalls();
         releaseCollector();
     }
 
@@ -189,6 +192,25 @@ public:
         return m_loginArrived.wait_for(lock, std::chrono::seconds(10), [&] { return m_logins.size() >= count; });
     }
 
+    /// Calls of the service "ads" wait (up to 10 s) until releaseServiceCalls().
+    void holdServiceCalls() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdServiceCalls = true;
+    }
+
+    void releaseServiceCalls() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdServiceCalls = false;
+        m_serviceReleased.notify_all();
+    }
+
+    /// Waits until `count` service calls have arrived (up to 10 s); false when they did not.
+    bool waitForServiceCalls(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_serviceCallArrived.wait_for(lock, std::chrono::seconds(10),
+                                             [&] { return m_serviceCalls.size() >= count; });
+    }
+
     bool holdingLogins() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_holdLogins;
@@ -235,6 +257,9 @@ private:
     std::condition_variable m_released;
     std::condition_variable m_collectorCalled;
     bool m_holdLogins = false;
+    std::condition_variable m_serviceCallArrived;
+    std::condition_variable m_serviceReleased;
+    bool m_holdServiceCalls = false;
     bool m_holdCollector = false;
     Reply m_timeReply{0, {}, {}};
     std::deque<Reply> m_collectorReplies;

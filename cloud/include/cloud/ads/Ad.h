@@ -1,0 +1,83 @@
+#pragma once
+
+#include <lang/Event.h>
+#include <lang/Mutex.h>
+#include <lang/Object.h>
+#include <map>
+#include <string>
+
+namespace nimbl::ads {
+
+class Config;
+
+/// The ad of one placement: it asks the cloud ads service for an ad, keeps the reply's members as named
+/// properties, reports its fetch state through STATE_CHANGED and sends the tracking requests for impressions
+/// and clicks.
+///
+/// ```
+/// lang::Ptr<nimbl::ads::Ad> ad = new nimbl::ads::Ad("MainMenuPopup", config);
+/// auto link = lang::event::listen(ad->STATE_CHANGED, [&](const std::string&, nimbl::ads::Ad::State state) {
+///     if (state == nimbl::ads::Ad::LOADED) use(ad->properties());
+/// });
+/// dispatcher.enqueue([ad] { ad->fetch(0, 0); });
+/// ```
+///
+/// fetch() and the tracking calls block for the exchange and run on a worker thread; the readers may be
+/// called from any thread. STATE_CHANGED is posted, so its subscribers run on the main thread. Failures are
+/// logged under the tag "Ads/Ad" and never thrown.
+class Ad : public lang::Object {
+public:
+    enum State : int {
+        IDLE = 0,    ///< never fetched
+        LOADING = 1, ///< a fetch is in flight
+        LOADED = 2,  ///< the last reply was a JSON object with a "type" member
+        FAILED = 3,  ///< the last fetch failed, or its reply had no "type"
+    };
+
+    /// Posted with the placement and the new state on every change; each ad has its own.
+    const lang::event::Event<void(const std::string& placement, State state)> STATE_CHANGED;
+
+    /// The ad of `placement`; `config` must outlive it.
+    Ad(const std::string& placement, const Config& config);
+    ~Ad() override;
+
+    Ad(const Ad&) = delete;
+    Ad& operator=(const Ad&) = delete;
+
+    State state() const;
+
+    /// A copy of the last reply's members: a string member as its text, any other as its compact JSON text.
+    /// Empty while a fetch runs.
+    std::map<std::string, std::string> properties() const;
+
+    /// The property `key`, or an empty text.
+    std::string property(const std::string& key) const;
+
+    const std::string& placement() const { return m_placement; }
+
+    /// Posts the form of the common fields, "ctx" (the placement) and, when both are above 0, "vw" and "vh"
+    /// to the "ad" path of the "ads" service, and stores the reply. Does nothing while another fetch runs.
+    void fetch(int width, int height);
+
+    /// An impression of an image or web ad ("track/image"); an empty id sends the "adId" property.
+    void sendImpressionImage(const std::string& id);
+    /// A click on an image or web ad ("track/link"); an empty id sends the "linkId" property.
+    void sendClickImage(const std::string& id);
+    /// The end of a video ad after `percent` of it played ("track/video", with "adId").
+    void sendImpressionVideo(int percent);
+    /// A click on a video ad after `percent` of it played ("track/link", with "linkId").
+    void sendClickVideo(int percent);
+
+private:
+    void sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value, int percent);
+    void changeState(State state);
+    void fail(const std::exception& e);
+
+    std::string m_placement;
+    State m_state = IDLE;
+    std::map<std::string, std::string> m_properties;
+    mutable lang::Mutex m_mutex;
+    const Config* m_config;
+};
+
+} // namespace nimbl::ads

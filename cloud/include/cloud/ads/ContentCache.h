@@ -1,0 +1,79 @@
+#pragma once
+
+#include <lang/Event.h>
+#include <lang/Mutex.h>
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+#include <map>
+#include <set>
+#include <string>
+
+namespace nimbl::ads {
+
+class TaskDispatcher;
+
+/// Keeps ad media on disk, in the folder "kavrelAdsCache" of the file-cache directory, so that an ad plays
+/// from a local file. Each requested URL is downloaded once, on the cache's own worker thread, into a file
+/// named after the URL's SHA-1; CONTENT_READY tells the main thread when a download has ended.
+///
+/// ```
+/// lang::Ptr<nimbl::ads::ContentCache> cache = new nimbl::ads::ContentCache;
+/// auto link = lang::event::listen(cache->CONTENT_READY, [&](const std::string& url, bool ok) {
+///     if (ok) play(cache->get(url));
+/// });
+/// cache->request("https://ads.example/clip.mp4");
+/// ```
+///
+/// Only a complete 200 answer is kept: a download is written under a temporary name (the file's name and
+/// ".part") and renamed when it has ended, and removed on any failure, so a partial or error file is never
+/// served. Only http and https URLs are fetched. request(), get() and discard() belong to the main thread;
+/// downloads and their clean() run on the worker.
+class ContentCache : public lang::Object {
+public:
+    /// The cache folder, relative to the file-cache directory.
+    static const char* const s_cacheRoot;
+
+    /// Posted when a download of `url` has ended; `ok` tells whether its file is there.
+    const lang::event::Event<void(const std::string& url, bool ok)> CONTENT_READY;
+
+    /// An empty table and an idle worker; nothing touches the disk.
+    ContentCache();
+
+    /// Waits for the running and queued downloads first.
+    ~ContentCache() override;
+
+    ContentCache(const ContentCache&) = delete;
+    ContentCache& operator=(const ContentCache&) = delete;
+
+    /// Tracks `url` (its path empty until its download ends) and queues its download. A URL whose file is
+    /// already there is announced without network access.
+    void request(const std::string& url);
+
+    /// The absolute path of the file of `url` once downloaded; empty while pending, after a failure, for an
+    /// untracked URL, and when the file has vanished (the URL then stays tracked with an empty path).
+    std::string get(const std::string& url);
+
+    /// Forgets `url`; its file goes at the next clean().
+    void discard(const std::string& url);
+
+    /// Removes every file of the cache folder that no tracked URL, and no running download, holds.
+    void clean();
+
+    /// The file's name relative to the file-cache directory: s_cacheRoot, "/", the SHA-1 of the URL as 40
+    /// upper-case hexadecimal digits, then the URL's extension: the text after its last "." when no "/"
+    /// follows that dot and it is 1 to 10 ASCII letters or digits ("clip.mp4" keeps ".mp4"; "a.mp4?x=1" and
+    /// a dot in the host name give none).
+    static std::string urlToFilePath(const std::string& url);
+
+private:
+    void download(const std::string& url);
+    void fetchInto(const std::string& url, const std::string& name);
+
+    lang::Mutex m_mutex;
+    std::map<std::string, std::string> m_entries;
+    /// The names of the files that downloads are writing now.
+    std::set<std::string> m_writing;
+    lang::Ptr<TaskDispatcher> m_dispatcher;
+};
+
+} // namespace nimbl::ads

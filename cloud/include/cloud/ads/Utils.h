@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+/// Small helpers shared by the ads client. Each is safe on any thread.
+namespace nimbl::ads::utils {
+
+/// The screen's pixels per point: pf::DeviceInfo::getPPI() divided by 160 (2 on a screen of 320 ppi).
+float getDisplayScale();
+
+/// `text` read as a base-10 integer as strtol reads it (leading blanks and a sign accepted), clamped to
+/// the int range; 0 when the text holds no number or anything follows the number ("12px", "", "-").
+int stringToInt(const std::string& text);
+
+/// Whether the first bytes of `text` are `prefix` (case matters); an empty prefix always matches.
+bool startsWith(const std::string& text, const std::string& prefix);
+
+} // namespace nimbl::ads::utils

@@ -1,0 +1,131 @@
+#include <cloud/FormDataBody.h>
+#include <cloud/Identity.h>
+#include <cloud/UniqueDeviceIdentifier.h>
+#include <cloud/ads/Ad.h>
+#include <cloud/ads/Config.h>
+#include <cloud/core/BrellowRequest.h>
+#include <cloud/core/HttpCloudClient.h>
+#include <lang/Log.h>
+#include <lang/MutexLock.h>
+#include <util/JSON.h>
+
+namespace nimbl::ads {
+
+namespace {
+
+const char* const AD_TAG = "Ads/Ad";
+
+net::HttpResponse postForm(const Config& config, const std::string& path, const FormData& form) {
+    BrellowRequest request("ads", "1.0", path);
+    request << FormDataBody(form);
+    return HttpCloudClient().post(*config.id(), request, Identity::RETRIEVE_VALID);
+}
+
+} // namespace
+
+Ad::Ad(const std::string& placement, const Config& config) : m_placement(placement), m_config(&config) {}
+
+Ad::~Ad() = default;
+
+Ad::State Ad::state() const {
+    lang::MutexLock lock(m_mutex);
+    return m_state;
+}
+
+std::map<std::string, std::string> Ad::properties() const {
+    lang::MutexLock lock(m_mutex);
+    return m_properties;
+}
+
+std::string Ad::property(const std::string& key) const {
+    lang::MutexLock lock(m_mutex);
+    const auto found = m_properties.find(key);
+    return found == m_properties.end() ? std::string() : found->second;
+}
+
+void Ad::changeState(State state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    lang::event::post(STATE_CHANGED, m_placement, state);
+}
+
+void Ad::fail(const std::exception& e) {
+    lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s failed: %s",
+                   m_placement.c_str(), e.what());
+    lang::MutexLock lock(m_mutex);
+    changeState(FAILED);
+}
+
+void Ad::fetch(int width, int height) {
+    {
+        lang::MutexLock lock(m_mutex);
+        if (m_state == LOADING)
+            return;
+        m_properties.clear();
+        changeState(LOADING);
+    }
+    net::HttpResponse response;
+    try {
+        FormData form = m_config->commonRequestData(m_placement);
+        form.append("ctx", m_placement);
+        if (width > 0 && height > 0) {
+            form.append("vw", std::to_string(width));
+            form.append("vh", std::to_string(height));
+        }
+        response = postForm(*m_config, "ad", form);
+    } catch (const std::exception& e) {
+        fail(e);
+        return;
+    }
+    try {
+        util::JSON reply;
+        reply.parse(response.body);
+        std::map<std::string, std::string> properties;
+        for (const auto& member : reply.getObject()) {
+            const util::JSON& value = member.second;
+            properties[std::string(member.first)] = value.isString() ? value.getString() : value.toString();
+        }
+        lang::MutexLock lock(m_mutex);
+        m_properties = std::move(properties);
+        changeState(m_properties.count("type") != 0 ? LOADED : FAILED);
+    } catch (const std::exception& e) {
+        fail(e);
+    }
+}
+
+void Ad::sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value, int percent) {
+    const std::string sent = value.empty() ? property(key) : value;
+    if (sent.empty())
+        return;
+    try {
+        FormData form;
+        form.append("ctx", m_placement);
+        form.append("did", UniqueDeviceIdentifier::getIdentifier());
+        form.append(key, sent);
+        if (percent != -1)
+            form.append("percentComplete", std::to_string(percent));
+        postForm(*m_config, path, form);
+    } catch (const std::exception& e) {
+        lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s for %s failed: %s",
+                       path.c_str(), m_placement.c_str(), e.what());
+    }
+}
+
+void Ad::sendImpressionImage(const std::string& id) {
+    sendTrackingEvent("track/image", "adId", id, -1);
+}
+
+void Ad::sendClickImage(const std::string& id) {
+    sendTrackingEvent("track/link", "linkId", id, -1);
+}
+
+void Ad::sendImpressionVideo(int percent) {
+    sendTrackingEvent("track/video", "adId", std::string(), percent);
+}
+
+void Ad::sendClickVideo(int percent) {
+    sendTrackingEvent("track/link", "linkId", std::string(), percent);
+}
+
+} // namespace nimbl::ads

@@ -1,0 +1,138 @@
+#include <atomic>
+#include <cloud/CloudServiceException.h>
+#include <cloud/ads/Renderer.h>
+#include <cloud/ads/RendererView.h>
+#include <cloud/ads/Utils.h>
+#include <cloud/ads/ViewListener.h>
+#include <lang/Log.h>
+#include <lang/String.h>
+#include <lang/Thread.h>
+#include <net/HttpRequest.h>
+#include <net/HttpStatusCode.h>
+#include <strings.h>
+
+namespace nimbl::ads {
+
+namespace {
+
+const char* const s_typeHeader = "Content-Type:";
+
+std::string findProperty(const View::Properties& properties, const std::string& key) {
+    const auto found = properties.find(key);
+    return found == properties.end() ? std::string() : found->second;
+}
+
+/// The value of the first "Content-Type" line, trimmed; header names are compared without regard to case.
+std::string contentTypeOf(const std::vector<std::string>& headers) {
+    const std::size_t length = std::char_traits<char>::length(s_typeHeader);
+    for (const std::string& line : headers) {
+        if (line.size() >= length && ::strncasecmp(line.c_str(), s_typeHeader, length) == 0)
+            return lang::string::trim(line.substr(length));
+    }
+    return std::string();
+}
+
+} // namespace
+
+/// What a download thread shares with its view: the view may go while the thread runs, so the thread
+/// touches only this.
+struct RendererView::Download {
+    std::string url;
+    lang::event::Event<void()> done;
+    std::atomic<bool> cancelled{false};
+    Renderable renderable;
+};
+
+RendererView::RendererView(ViewListener* listener, Renderer* renderer, const std::string& placement)
+    : View(listener, &RendererView::canHandle), m_renderer(renderer), m_placement(placement) {
+    m_doneLink = lang::event::listen(DOWNLOAD_DONE, [this] { onDownloadDone(); });
+}
+
+RendererView::~RendererView() {
+    m_doneLink = nullptr;
+    if (m_download)
+        m_download->cancelled = true;
+}
+
+bool RendererView::canHandle(const Properties& properties) {
+    const std::string contentType = findProperty(properties, "contentType");
+    return findProperty(properties, "type") == "ad" && findProperty(properties, "adType") == "banner" &&
+           (contentType == "image" || contentType == "rich-media");
+}
+
+void RendererView::load(const Properties& properties) {
+    if (m_download)
+        return;
+    m_shownCount = 0;
+    m_displayTimes = 0;
+    const auto times = properties.find("adDisplayTimes");
+    if (times != properties.end())
+        m_displayTimes = utils::stringToInt(times->second);
+    m_ready = false;
+    auto state = std::make_shared<Download>();
+    state->url = findProperty(properties, "content");
+    state->done = DOWNLOAD_DONE;
+    m_download = state;
+    try {
+        // Detached: the thread holds its own state and posts only when the view has not cancelled it.
+        lang::Ptr<lang::Thread> thread = new lang::Thread([state] { download(state); }, false);
+    } catch (const std::exception& e) {
+        m_download = nullptr;
+        lang::log::log("Ads/RendererView", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Download failed: %s", e.what());
+    }
+}
+
+void RendererView::download(const std::shared_ptr<Download>& state) {
+    try {
+        lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
+        request->setCancelFlag(&state->cancelled);
+        const net::HttpResponse response = request->get(state->url);
+        if (response.status != net::HTTP_OK)
+            throw CloudServiceException(net::toString(static_cast<net::HttpStatusCode>(response.status)),
+                                        response.status);
+        state->renderable.contentType = contentTypeOf(response.headers);
+        state->renderable.content = response.body;
+    } catch (const std::exception& e) {
+        state->renderable = Renderable();
+        if (!state->cancelled)
+            lang::log::log("Ads/RendererView", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Download failed: %s", e.what());
+    }
+    if (!state->cancelled)
+        lang::event::post(state->done);
+}
+
+void RendererView::onDownloadDone() {
+    const std::shared_ptr<Download> finished = std::move(m_download);
+    m_download = nullptr;
+    if (!finished || finished->renderable.content.empty())
+        return;
+    m_ready = true;
+    m_ready = m_renderer->onRenderableReady(m_placement, finished->renderable);
+    finished->renderable = Renderable();
+    if (m_ready && !m_visible)
+        listener()->stateChanged(this, AdState::READY);
+}
+
+bool RendererView::show() {
+    if (!m_ready || m_visible || (m_displayTimes != 0 && m_shownCount >= m_displayTimes))
+        return false;
+    m_visible = true;
+    m_renderer->onShow(m_placement);
+    listener()->adDisplayed(this, "");
+    listener()->stateChanged(this, AdState::SHOWN);
+    ++m_shownCount;
+    return true;
+}
+
+bool RendererView::hide() {
+    if (!m_visible)
+        return true;
+    m_visible = false;
+    m_renderer->onHide(m_placement);
+    listener()->stateChanged(this, AdState::HIDDEN);
+    return true;
+}
+
+} // namespace nimbl::ads

@@ -1,0 +1,195 @@
+#include "cloud/ads/EventPump.h"
+#include "io/RootsFixture.h"
+#include "net/LoopbackServer.h"
+
+#include <atomic>
+#include <cloud/ads/ContentCache.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <io/CacheFileSystem.h>
+#include <sstream>
+#include <support/LogCapture.h>
+#include <thread>
+#include <util/SHA1.h>
+
+namespace {
+
+using nimbl::ads::ContentCache;
+
+/// Media on a loopback server: "/media/<name>" answers "bytes of <name>", "/missing/<name>" 404.
+class ContentCacheTest : public io::test::RootsFixture {
+protected:
+    void SetUp() override {
+        RootsFixture::SetUp();
+        httplib::Server& server = m_server.server();
+        server.Get(R"(/media/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+            ++m_hits;
+            response.set_content("bytes of " + request.matches[1].str(), "video/mp4");
+        });
+        server.Get(R"(/missing/(.*))", [this](const httplib::Request&, httplib::Response& response) {
+            ++m_hits;
+            response.status = 404;
+            response.set_content("not here", "text/plain");
+        });
+        server.Get(R"(/slow/(.*))", [this](const httplib::Request&, httplib::Response& response) {
+            m_slowArrived = true;
+            while (!m_releaseSlow)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            response.set_content("slow bytes", "video/mp4");
+        });
+        m_server.start();
+        m_link = lang::event::listen(m_cache->CONTENT_READY, [this](const std::string& url, bool ok) {
+            m_ready.push_back(url + (ok ? " true" : " false"));
+            m_readyOnMainThread = m_readyOnMainThread && std::this_thread::get_id() == m_mainThread;
+        });
+    }
+
+    void TearDown() override {
+        m_releaseSlow = true;
+        m_cache = nullptr;
+        lang::event::clearEvents();
+    }
+
+    /// Requests `url` and waits for its announcement.
+    std::string fetch(const std::string& url) {
+        const size_t before = m_ready.size();
+        m_cache->request(url);
+        if (!adstest::pumpUntil([&] { return m_ready.size() > before; }))
+            return "(no announcement)";
+        return m_ready.back();
+    }
+
+    std::vector<std::string> cacheFolder() const {
+        std::vector<std::string> names;
+        for (const io::DirEntry& entry : io::CacheFileSystem::enumerate(ContentCache::s_cacheRoot, "", 1, false))
+            names.push_back(entry.path);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::string fileText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    nettest::LoopbackServer m_server;
+    std::atomic<int> m_hits{0};
+    std::atomic<bool> m_slowArrived{false};
+    std::atomic<bool> m_releaseSlow{false};
+    lang::Ptr<ContentCache> m_cache = new ContentCache;
+    lang::Ptr<lang::event::Link> m_link;
+    std::vector<std::string> m_ready;
+    std::thread::id m_mainThread = std::this_thread::get_id();
+    bool m_readyOnMainThread = true;
+};
+
+TEST_F(ContentCacheTest, NamesAFileAfterTheUrlDigestAndAPlainExtension) {
+    struct Case {
+        std::string url;
+        std::string extension;
+    };
+    const Case cases[] = {
+        {"https://ads.example/v/clip.mp4", ".mp4"},
+        {"https://ads.example/v/CLIP.Mp4", ".Mp4"},
+        {"https://ads.example.com/clip", ""},
+        {"https://ads.example/clip.mp4?size=2", ""},
+        {"https://ads.example/clip.abcdefghij", ".abcdefghij"},
+        {"https://ads.example/clip.abcdefghijk", ""},
+        {"https://ads.example/clip.", ""},
+        {"https://ads.example/clip.m-4", ""},
+        {"https://ads.example/a.b/../clip", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ContentCache::urlToFilePath(c.url), "kavrelAdsCache/" + util::SHA1::hash(c.url) + c.extension)
+            << c.url;
+    }
+}
+
+TEST_F(ContentCacheTest, DownloadsOnceAndAnnouncesOnTheMainThread) {
+    const std::string url = m_server.url("/media/clip.mp4");
+    m_cache->request(url);
+    EXPECT_EQ(m_cache->get(url), "");
+    ASSERT_TRUE(adstest::pumpUntil([&] { return !m_ready.empty(); }));
+    EXPECT_EQ(m_ready, std::vector<std::string>{url + " true"});
+    EXPECT_TRUE(m_readyOnMainThread);
+    const std::string path = m_cache->get(url);
+    EXPECT_EQ(path, cache("kavrelAdsCache/" + util::SHA1::hash(url) + ".mp4"));
+    EXPECT_EQ(fileText(path), "bytes of clip.mp4");
+    EXPECT_EQ(m_hits, 1);
+
+    // A present file is announced again without network access.
+    EXPECT_EQ(fetch(url), url + " true");
+    EXPECT_EQ(m_hits, 1);
+    EXPECT_EQ(m_cache->get(url), path);
+}
+
+TEST_F(ContentCacheTest, KeepsNothingOfAFailedDownload) {
+    support::LogCapture log;
+    const std::string missing = m_server.url("/missing/clip.mp4");
+    EXPECT_EQ(fetch(missing), missing + " false");
+    EXPECT_EQ(m_cache->get(missing), "");
+    EXPECT_EQ(cacheFolder(), std::vector<std::string>{});
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/ContentCache", "Download failed: 404 Not Found"), 1);
+
+    // The URL stays tracked; a later request goes to the network again.
+    EXPECT_EQ(fetch(missing), missing + " false");
+    EXPECT_EQ(m_hits, 2);
+
+    const std::string local = "file:///etc/hostname";
+    EXPECT_EQ(fetch(local), local + " false");
+    EXPECT_EQ(cacheFolder(), std::vector<std::string>{});
+}
+
+TEST_F(ContentCacheTest, DropsATransferCutShort) {
+    nettest::RawServer raw;
+    raw.answerOnce("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a part");
+    const std::string url = raw.url("/clip.mp4");
+    EXPECT_EQ(fetch(url), url + " false");
+    EXPECT_EQ(cacheFolder(), std::vector<std::string>{});
+    EXPECT_EQ(m_cache->get(url), "");
+}
+
+TEST_F(ContentCacheTest, CleanRemovesOnlyFilesNoRequestHolds) {
+    const std::string kept = m_server.url("/media/kept.mp4");
+    const std::string dropped = m_server.url("/media/dropped.mp4");
+    ASSERT_EQ(fetch(kept), kept + " true");
+    ASSERT_EQ(fetch(dropped), dropped + " true");
+    const std::string droppedName = ContentCache::urlToFilePath(dropped);
+    EXPECT_TRUE(io::CacheFileSystem::isFile(droppedName));
+
+    m_cache->discard(dropped);
+    EXPECT_EQ(m_cache->get(dropped), "");
+    EXPECT_TRUE(io::CacheFileSystem::isFile(droppedName)); // until the next download that goes out
+
+    const std::string other = m_server.url("/media/other.mp4");
+    ASSERT_EQ(fetch(other), other + " true");
+    EXPECT_FALSE(io::CacheFileSystem::isFile(droppedName));
+    EXPECT_EQ(cacheFolder().size(), 2u);
+    EXPECT_NE(m_cache->get(kept), "");
+
+}
+
+TEST_F(ContentCacheTest, CleanLeavesTheFileOfARunningDownloadAlone) {
+    const std::string url = m_server.url("/slow/clip.mp4");
+    m_cache->request(url);
+    ASSERT_TRUE(adstest::pumpUntil([&] { return m_slowArrived.load(); }));
+    m_cache->clean();
+    m_releaseSlow = true;
+    ASSERT_TRUE(adstest::pumpUntil([&] { return !m_ready.empty(); }));
+    EXPECT_EQ(m_ready.back(), url + " true");
+    EXPECT_EQ(fileText(m_cache->get(url)), "slow bytes");
+}
+
+TEST_F(ContentCacheTest, AFileDeletedBehindItsBackIsFetchedAgain) {
+    const std::string url = m_server.url("/media/clip.mp4");
+    ASSERT_EQ(fetch(url), url + " true");
+    io::CacheFileSystem::remove(ContentCache::urlToFilePath(url));
+    EXPECT_EQ(m_cache->get(url), "");
+    ASSERT_EQ(fetch(url), url + " true");
+    EXPECT_EQ(m_hits, 2);
+    EXPECT_NE(m_cache->get(url), "");
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+// Runs the main thread's deferred calls while a test waits for background work to report back.
+
+#include <chrono>
+#include <functional>
+#include <lang/EventQueue.h>
+#include <thread>
+
+namespace adstest {
+
+/// Processes queued calls (ageing nothing) until `done` holds; false when it still does not after `seconds`.
+inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        lang::event::process(0);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace adstest
