@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cloud/KavrelDeviceIdentity.h>
+#include <cloud/ads/Manager.h>
+#include <cloud/analytics/SessionManager.h>
 #include <ecs/Host.h>
 #include <gr/Context.h>
 #include <io/PathName.h>
@@ -67,6 +69,7 @@ GameApp::GameApp(framework::OSInterface* os, gr::Context* context)
 }
 
 GameApp::~GameApp() {
+    m_sessionManager.reset();
     // The screens close while the application they reach through Singleton<GameApp> still stands.
     m_stateManager.reset();
     // What is still queued would reach an application and a scene that are going.
@@ -74,6 +77,7 @@ GameApp::~GameApp() {
     ecs::host::reset();
     ecs::host::detail::setContext(nullptr);
     stopLogin();
+    m_adsManager.reset();
     m_subscriptions.clear();
     m_resources = nullptr;
     m_identity = nullptr;

@@ -7,6 +7,7 @@
 #include "core/TrackDescription.h"
 
 #include <atomic>
+#include <cloud/ads/Renderer.h>
 #include <cstdint>
 #include <framework/App.h>
 #include <game/Resources.h>
@@ -28,6 +29,14 @@ namespace nimbl {
 class KavrelDeviceIdentity;
 }
 
+namespace nimbl::ads {
+class Manager;
+}
+
+namespace nimbl::analytics {
+class SessionManager;
+}
+
 /// The application object: the state the screens share, the screens themselves, the sounds, the scene root
 /// and the content tables.
 ///
@@ -35,8 +44,9 @@ class KavrelDeviceIdentity;
 /// Building it reads the save file, builds the screen-state manager with every screen and its moves, starts
 /// the audio output with the 98 sound clips (streamed from the bundle's "data/audio/") and fills the kart,
 /// track and race-event tables, which nothing changes afterwards. init() then makes the cloud identity,
-/// starts the cloud login on a thread of its own and builds the scene root; from then on the shell calls
-/// update() once per frame.
+/// starts the analytics session and the cloud login on a thread of its own and builds the scene root; from
+/// then on the shell calls update() once per frame, and the first frame after the identity lists the cloud
+/// service "ads" makes the ad manager with the placement "MainMenuPopup".
 ///
 /// ```
 /// GameApp* app = Singleton<GameApp>::m_instance;
@@ -57,7 +67,7 @@ class KavrelDeviceIdentity;
 ///
 /// Main thread only, but for the request-in-flight flag and the login thread, which touches only the cloud
 /// identity and its stop signal. Deleting the object ends the login thread and waits for it.
-class GameApp : public framework::App, public Singleton<GameApp> {
+class GameApp : public framework::App, public Singleton<GameApp>, public nimbl::ads::Renderer {
 public:
     /// @name Kart ids, as the game server names karts
     /// @{
@@ -128,16 +138,19 @@ public:
     /// @throws what the audio output or the render context throw.
     GameApp(framework::OSInterface* os, gr::Context* context);
 
-    /// Closes the screens, drops the deferred calls and the scene, ends the login thread (waiting at most
-    /// for the login's running exchange, which the stop ends within about a second) and stops the sounds.
+    /// Ends the analytics session (its queued events are stored for a later run), closes the screens, drops
+    /// the deferred calls and the scene, ends the login thread (waiting at most for the login's running
+    /// exchange, which the stop ends within about a second), ends the ad manager and stops the sounds.
     ~GameApp() override;
 
     /// The second step of start-up, once the shell has the render context: makes the cloud identity from
-    /// the settings (cloudSettings()), starts the cloud login on its thread and builds the scene root.
+    /// the settings (cloudSettings()) and the analytics session on it (idle until the first activation),
+    /// starts the cloud login on its thread and builds the scene root.
     /// @throws lang::Exception for a missing cloud setting; what createEcsRoot() throws.
     void init() override;
 
-    /// One frame: makes the ad manager once the cloud identity offers "ads"; runs the logic passes
+    /// One frame: makes the ad manager once the cloud identity lists "ads" (asked every frame until then; the
+    /// identity reads its service table under its own lock, so a login running meanwhile is no harm); runs the logic passes
     /// (updateApp) when `flags` has FLAG_UPDATE; then, unless frames are being skipped, draws (drawApp) when
     /// it has FLAG_DRAW. A skipped frame counts down whether or not drawing was asked for.
     void update(float dt, gr::Context* context, int flags) override;
@@ -167,6 +180,18 @@ public:
 
     /// The cloud identity, null before init().
     nimbl::KavrelDeviceIdentity* identity() const { return m_identity.get(); }
+    /// The analytics session, null before init().
+    nimbl::analytics::SessionManager* analyticsSession() const { return m_sessionManager.get(); }
+    /// The ad manager, null until the identity lists "ads".
+    nimbl::ads::Manager* adsManager() const { return m_adsManager.get(); }
+
+    /// @name The ads the application would draw itself
+    /// The application draws no ad content: a ready ad is accepted, then shown and hidden at once.
+    /// @{
+    bool onRenderableReady(const std::string& placement, const nimbl::ads::Renderable& renderable) override;
+    void onShow(const std::string& placement) override;
+    void onHide(const std::string& placement) override;
+    /// @}
 
     /// @name Sounds
     /// Clips are played by the names of soundClipNames() on mixer track 0. An unknown name plays nothing
@@ -250,6 +275,8 @@ private:
     void reportMissingClip(const std::string& name) const;
     void startLogin();
     void stopLogin();
+    /// Makes the ad manager and its placement the first time the identity lists "ads".
+    void createAdsManagerWhenAvailable(const gr::Context* context);
 
     int m_framesToSkip = 0;
     bool m_forceUpdate = false;
@@ -269,6 +296,9 @@ private:
     bool m_tutorialDisplayed = false;
     std::unique_ptr<GameStateManager> m_stateManager;
     lang::Ptr<nimbl::KavrelDeviceIdentity> m_identity;
+    /// Both hold the identity unowned: they end before it.
+    std::unique_ptr<nimbl::ads::Manager> m_adsManager;
+    std::unique_ptr<nimbl::analytics::SessionManager> m_sessionManager;
     lang::Ptr<game::Resources> m_resources;
     std::string m_currentAmbient;
     /// Clip names already reported missing; each is logged once.

@@ -3,6 +3,8 @@
 
 #include "core/GameApp.h"
 
+#include <cloud/KavrelDeviceIdentity.h>
+#include <cloud/ads/Manager.h>
 #include <ecs/App.h>
 #include <ecs/Host.h>
 #include <ecs/System.h>
@@ -24,7 +26,10 @@ void callEverySystem(const lang::event::Event<void(Argument)>& pass, Argument ar
 
 } // namespace
 
+const std::string GameApp::ADS_PLACEMENT = "MainMenuPopup";
+
 void GameApp::update(float dt, gr::Context* context, int flags) {
+    createAdsManagerWhenAvailable(context);
     if (flags & FLAG_UPDATE) {
         updateApp(dt, context);
     }
@@ -33,6 +38,16 @@ void GameApp::update(float dt, gr::Context* context, int flags) {
     } else if ((flags & FLAG_DRAW) && context) {
         drawApp(context);
     }
+}
+
+void GameApp::createAdsManagerWhenAvailable(const gr::Context* context) {
+    if (m_adsManager || !m_identity || !m_identity->isServiceAvailable("ads")) {
+        return;
+    }
+    const int width = context ? context->width() : 0;
+    const int height = context ? context->height() : 0;
+    m_adsManager = std::make_unique<nimbl::ads::Manager>(m_identity.get(), width, height);
+    m_adsManager->addPlacement(ADS_PLACEMENT, this);
 }
 
 void GameApp::updateApp(float dt, gr::Context*) {

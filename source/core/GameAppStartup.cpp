@@ -3,6 +3,8 @@
 #include "core/GameApp.h"
 
 #include <cloud/KavrelDeviceIdentity.h>
+#include <cloud/ads/Manager.h>
+#include <cloud/analytics/SessionManager.h>
 #include <lang/Log.h>
 #include <lang/Thread.h>
 
@@ -30,9 +32,13 @@ void runLoginLoop(const lang::Ptr<nimbl::KavrelDeviceIdentity>& identity, lang::
 
 void GameApp::init() {
     const CloudSettings cloud = cloudSettings();
+    // What hangs off an identity made before goes with it.
+    m_sessionManager.reset();
     stopLogin();
+    m_adsManager.reset();
     m_identity = new nimbl::KavrelDeviceIdentity(cloud.address, cloud.clientId, cloud.clientVersion,
                                                  cloud.clientSecret, "", "apple", "", "");
+    m_sessionManager = std::make_unique<nimbl::analytics::SessionManager>(m_identity.get());
     startLogin();
     createEcsRoot();
 }
@@ -56,4 +62,26 @@ void GameApp::stopLogin() {
 void GameApp::onActivate(bool active) {
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "onActivate(%s)",
                    active ? "true" : "false");
+    if (!m_sessionManager) {
+        return;
+    }
+    if (active) {
+        m_sessionManager->startListening();
+        lang::analytics::log("session_begin", {});
+    } else {
+        lang::analytics::log("session_end", {});
+        m_sessionManager->stopListening();
+    }
 }
+
+bool GameApp::onRenderableReady(const std::string& placement, const nimbl::ads::Renderable&) {
+    if (m_adsManager) {
+        m_adsManager->show(placement);
+        m_adsManager->hide(placement);
+    }
+    return true;
+}
+
+void GameApp::onShow(const std::string&) {}
+
+void GameApp::onHide(const std::string&) {}

@@ -1,12 +1,18 @@
 // The second step of start-up and the end of the application while its cloud login waits or runs.
 
 #include "app/AppFixture.h"
+#include "cloud/FakeCloudServer.h"
 #include "support/LogCapture.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <cloud/KavrelDeviceIdentity.h>
+#include <cloud/analytics/SessionManager.h>
 #include <core/GameApp.h>
+#include <framework/App.h>
+#include <lang/Event.h>
+#include <lang/Log.h>
+#include <lang/analytics/Listener.h>
 #include <ecs/Host.h>
 #include <gtest/gtest.h>
 #include <lang/Thread.h>
@@ -14,8 +20,32 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
+
+/// The session events sent while it lives, each with whether the application's analytics session was
+/// listening when it was sent.
+class SessionEventCapture : public lang::analytics::Listener {
+public:
+    explicit SessionEventCapture(const GameApp& app) : m_app(app) { lang::analytics::addListener(this); }
+    ~SessionEventCapture() override { lang::analytics::removeListener(this); }
+    SessionEventCapture(const SessionEventCapture&) = delete;
+    SessionEventCapture& operator=(const SessionEventCapture&) = delete;
+
+    void onAnalyticsEvent(const lang::analytics::Event& event) override {
+        if (event.name.rfind("session_", 0) == 0) {
+            events.emplace_back(event.name, m_app.analyticsSession()->isListening());
+        }
+    }
+    void onAnalyticsCommonParameters(const lang::analytics::Event&) override {}
+
+    std::vector<std::pair<std::string, bool>> events;
+
+private:
+    const GameApp& m_app;
+};
 
 /// A loopback port that takes connections into its backlog and never answers: a login to it hangs until
 /// it is cancelled or times out.
@@ -93,6 +123,48 @@ TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchange) {
     app->init();
     lang::Thread::sleep(200); // the login's request waits for an answer that never comes
     EXPECT_LT(secondsToEnd(std::move(app)), 3.0);
+}
+
+TEST_F(AppStartupTest, TheAnalyticsSessionRecordsItsEndBeforeItStopsListening) {
+    util::Settings::instance().set("cloudAddress", "http://127.0.0.1:1");
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    ASSERT_NE(app->analyticsSession(), nullptr);
+    EXPECT_FALSE(app->analyticsSession()->isListening()) << "idle until the first activation";
+
+    SessionEventCapture capture(*app);
+    support::LogCapture log;
+    lang::event::call(framework::App::EVENT_ACTIVATE, true);
+    EXPECT_TRUE(app->analyticsSession()->isListening());
+    lang::event::call(framework::App::EVENT_ACTIVATE, false);
+    EXPECT_FALSE(app->analyticsSession()->isListening());
+    EXPECT_EQ(capture.events, (std::vector<std::pair<std::string, bool>>{{"session_begin", true},
+                                                                         {"session_end", true}}));
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "onActivate(true)"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "onActivate(false)"), 1);
+}
+
+TEST_F(AppStartupTest, TheAdManagerComesWithTheFirstFrameAfterTheIdentityListsAdsAndStays) {
+    cloudtest::FakeCloudServer cloud;
+    cloud.holdLogins();
+    util::Settings::instance().set("cloudAddress", cloud.url());
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    ASSERT_TRUE(cloud.waitForLogins(1));
+    app->update(0.016f, nullptr, 2);
+    EXPECT_EQ(app->adsManager(), nullptr) << "the login still runs";
+
+    cloud.releaseLogins();
+    for (int wait = 0; wait < 500 && !app->identity()->isServiceAvailable("ads"); ++wait) {
+        lang::Thread::sleep(10);
+    }
+    ASSERT_TRUE(app->identity()->isServiceAvailable("ads"));
+    app->update(0.016f, nullptr, 2);
+    nimbl::ads::Manager* const manager = app->adsManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(cloud.waitForServiceCalls(1)) << "the placement asks for its first ad";
+    app->update(0.016f, nullptr, 2);
+    EXPECT_EQ(app->adsManager(), manager);
 }
 
 TEST_F(AppStartupTest, AMissingCloudSettingStopsTheStartWithoutAThread) {
