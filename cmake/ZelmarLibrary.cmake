@@ -93,6 +93,5 @@ function(zelmar_test name)
     "${source_dir}")
   target_link_libraries(${target} PRIVATE Zelmar::${name} ${ZELMAR_TEST_DEPENDS_${name}} zelmar_test_support zelmar_test_build zelmar_warnings GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZELMAR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;MESA_GLES_VERSION_OVERRIDE=2.0")
+  zelmar_test_suites(${target})
 endfunction()
