@@ -2,24 +2,21 @@
 
 #include "app/AppFixture.h"
 #include "cloud/FakeCloudServer.h"
+#include "net/LoopbackServer.h"
 #include "support/LogCapture.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cloud/KavrelDeviceIdentity.h>
 #include <cloud/analytics/SessionManager.h>
 #include <core/GameApp.h>
+#include <ecs/Host.h>
 #include <framework/App.h>
+#include <gtest/gtest.h>
 #include <lang/Event.h>
 #include <lang/Log.h>
-#include <lang/analytics/Listener.h>
-#include <ecs/Host.h>
-#include <gtest/gtest.h>
 #include <lang/Thread.h>
-#include <netinet/in.h>
+#include <lang/analytics/Listener.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -45,33 +42,6 @@ public:
 
 private:
     const GameApp& m_app;
-};
-
-/// A loopback port that takes connections into its backlog and never answers: a login to it hangs until
-/// it is cancelled or times out.
-class SilentCloud {
-public:
-    SilentCloud() {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(m_socket, 4) == 0 &&
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-            m_port = ntohs(address.sin_port);
-        }
-    }
-    ~SilentCloud() { ::close(m_socket); }
-    SilentCloud(const SilentCloud&) = delete;
-    SilentCloud& operator=(const SilentCloud&) = delete;
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    int port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
 };
 
 class AppStartupTest : public apptest::AppFixture {
@@ -116,9 +86,8 @@ TEST_F(AppStartupTest, EndingDuringTheLoginsWaitReturnsAtOnce) {
 }
 
 TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchange) {
-    SilentCloud cloud;
-    ASSERT_NE(cloud.port(), 0);
-    util::Settings::instance().set("cloudAddress", cloud.url());
+    nettest::RawServer cloud; // takes the connection and never answers
+    util::Settings::instance().set("cloudAddress", cloud.url(""));
     auto app = std::make_unique<GameApp>(nullptr, nullptr);
     app->init();
     lang::Thread::sleep(200); // the login's request waits for an answer that never comes
