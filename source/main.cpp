@@ -50,8 +50,9 @@ int runShell(int argc, char* argv[]) {
     const std::string bundle = framework::chooseBundleFolder(options.bundle, DASHMOOR_DEFAULT_BUNDLE);
     framework::checkBundle(bundle, options.configName());
     framework::setUpDirectories(bundle);
-    framework::setAppFactory(
-        [](framework::OSInterface* os, gr::Context* context) -> framework::App* { return new GameApp(os, context); });
+    framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
+        return new GameApp(os, context);
+    });
 
     std::unique_ptr<framework::Host> host;
     if (options.headless) {

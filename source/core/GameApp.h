@@ -149,10 +149,11 @@ public:
     /// @throws lang::Exception for a missing cloud setting; what createEcsRoot() throws.
     void init() override;
 
-    /// One frame: makes the ad manager once the cloud identity lists "ads" (asked every frame until then; the
-    /// identity reads its service table under its own lock, so a login running meanwhile is no harm); runs the logic passes
-    /// (updateApp) when `flags` has FLAG_UPDATE; then, unless frames are being skipped, draws (drawApp) when
-    /// it has FLAG_DRAW. A skipped frame counts down whether or not drawing was asked for.
+    /// One frame: makes the ad manager once the cloud identity lists "ads" (asked every frame until then;
+    /// the identity reads its service table under its own lock, so a login running meanwhile does no harm);
+    /// runs the logic passes (updateApp) when `flags` has FLAG_UPDATE; then, unless frames are being
+    /// skipped, draws (drawApp) when it has FLAG_DRAW. A skipped frame counts down whether or not drawing
+    /// was asked for.
     void update(float dt, gr::Context* context, int flags) override;
 
     /// The logic half of a frame: the input and logic passes of every system of the scene, the screens,

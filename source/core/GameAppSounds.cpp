@@ -26,10 +26,18 @@ const char* const MUSIC_AND_BUTTON[] = {"ambient_car_view", "ambient_main_view",
                                         "ambient_win", "fx_button"};
 
 const char* const UI_SOUNDS[] = {
-    "qyv_general_launch_fire", "qyv_music_win_race",         "qyv_ui_back",
-    "qyv_ui_disappear",        "qyv_ui_dismiss",             "qyv_ui_enter",
-    "qyv_ui_forward",          "qyv_ui_points_counter_loop", "qyv_ui_result_finish",
-    "qyv_ui_tab_select",       "qyv_ui_dazarizi_activate",   "qyv_ui_dazarizi_enter",
+    "qyv_general_launch_fire",
+    "qyv_music_win_race",
+    "qyv_ui_back",
+    "qyv_ui_disappear",
+    "qyv_ui_dismiss",
+    "qyv_ui_enter",
+    "qyv_ui_forward",
+    "qyv_ui_points_counter_loop",
+    "qyv_ui_result_finish",
+    "qyv_ui_tab_select",
+    "qyv_ui_dazarizi_activate",
+    "qyv_ui_dazarizi_enter",
 };
 
 /// The layout every clip is mixed into: stereo, 16 bits, 44100 Hz.

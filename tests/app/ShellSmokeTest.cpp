@@ -24,8 +24,8 @@ protected:
         const std::string command =
             "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
             "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' "
-            "ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' " + prefix +
-            " '" DASHMOOR_EXECUTABLE "' " + arguments + " > '" + m_folder + "/output' 2>&1";
+            "ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' " +
+            prefix + " '" DASHMOOR_EXECUTABLE "' " + arguments + " > '" + m_folder + "/output' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -45,7 +45,8 @@ TEST_F(StartupFileTest, TheProgramAloneReadsConfigLuaAndAnArgumentNamesAnotherFi
 
 TEST_F(StartupFileTest, ANameThatCouldLeaveTheBundleIsRefusedBeforeAnythingIsRead) {
     io::test::writeFile(outside("escape.lua"), "name = \"escaped\"\n");
-    for (const char* name : {"../escape.lua", "/etc/hostname", "sub/../../escape.lua", "..", "a/..", "\\x.lua"}) {
+    for (const char* name :
+         {"../escape.lua", "/etc/hostname", "sub/../../escape.lua", "..", "a/..", "\\x.lua"}) {
         SCOPED_TRACE(name);
         try {
             configureWith({"prog", name});

@@ -40,7 +40,8 @@ TEST_F(AppConstructionTest, TheScreenGraphHasItsFourteenScreensAndTwentySevenMov
     EXPECT_EQ(Singleton<GameApp>::m_instance, m_app.get());
     ASSERT_EQ(states().factories().size(), 14u);
     EXPECT_EQ(states().factories().front(), factoryOf<SplashState>());
-    EXPECT_EQ(states().queuedTargets(), std::vector<GameStateManager::FactoryBase*>{factoryOf<SplashState>()});
+    EXPECT_EQ(states().queuedTargets(),
+              std::vector<GameStateManager::FactoryBase*>{factoryOf<SplashState>()});
     EXPECT_TRUE(states().liveStates().empty()) << "no screen is built before the first update";
 
     int roots = 0;

@@ -269,7 +269,8 @@ TEST_F(SaveFileTest, ASaveIntoAReadOnlyFolderKeepsThePreviousFile) {
             }
             bool failed = false;
             {
-                // Gone before exit(), which does not end the objects of this scope: its sound output among them.
+                // Gone before exit(), which does not end the objects of this scope: its sound output among
+                // them.
                 GameApp app(nullptr, nullptr);
                 app.setTutorialDisplayed(false);
                 failed = !app.saveLocalState();

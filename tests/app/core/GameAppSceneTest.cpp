@@ -107,7 +107,8 @@ TEST_F(AppSceneTest, TheRootHoldsTheCameraAndThenTheApplicationBundle) {
     start();
     for (const lang::log::Event& record : log.records) {
         EXPECT_GT(record.priority, lang::log::PRIORITY_WARNING) << record.message;
-        EXPECT_EQ(record.message.find("debugborder.json not found"), std::string::npos) << "the bundle has it";
+        EXPECT_EQ(record.message.find("debugborder.json not found"), std::string::npos)
+            << "the bundle has it";
     }
 
     ecs::Entity* host = ecs::host::getEntityRoot();
@@ -135,23 +136,23 @@ TEST_F(AppSceneTest, TheRootHoldsTheCameraAndThenTheApplicationBundle) {
     for (const lang::Identifier& name : lens->layers()) {
         layers.push_back(name.text());
     }
-    EXPECT_EQ(layers, (std::vector<std::string>{"default", "debug", "bg", "uibg", "ui", "kartrow0", "kartrow1",
-                                                "kartrow2", "kartrow3", "kartrow4", "dragdrop", "overlay",
-                                                "popup0", "popup1", "popup2", "top", "effects", "effects1",
-                                                "kartflag", "kartbadge"}));
+    EXPECT_EQ(layers, (std::vector<std::string>{
+                          "default",  "debug",    "bg",       "uibg",     "ui",       "kartrow0", "kartrow1",
+                          "kartrow2", "kartrow3", "kartrow4", "dragdrop", "overlay",  "popup0",   "popup1",
+                          "popup2",   "top",      "effects",  "effects1", "kartflag", "kartbadge"}));
 }
 
 TEST_F(AppSceneTest, TwelveSystemsAndTheLayerDepths) {
     start();
     EXPECT_EQ(ecs::host::getSystems().size(), 12u);
     for (const char* type :
-         {"ecs::ResourceSystem", "ecs::GraphicsSystem", "ecs::InputSystem", "ecs::TagSystem", "ecs::LayerSystem",
-          "ecs::StateMachineSystem", "ecs::AnimationSystem", "ecs::LayoutSystem", "ecs::BundleSystem",
-          "fx::ParticleEffectSystem", "dmma::DroppableSystem", "dmma::QrSystem"}) {
+         {"ecs::ResourceSystem", "ecs::GraphicsSystem", "ecs::InputSystem", "ecs::TagSystem",
+          "ecs::LayerSystem", "ecs::StateMachineSystem", "ecs::AnimationSystem", "ecs::LayoutSystem",
+          "ecs::BundleSystem", "fx::ParticleEffectSystem", "dmma::DroppableSystem", "dmma::QrSystem"}) {
         EXPECT_NE(ecs::host::getSystem(lang::Identifier(type)), nullptr) << type;
     }
     const std::pair<const char*, int> depths[] = {
-        {"default", 0}, {"bg", 100},       {"kartrow4", 154}, {"dragdrop", 50000}, {"overlay", 59999},
+        {"default", 0},    {"bg", 100},    {"kartrow4", 154}, {"dragdrop", 50000},  {"overlay", 59999},
         {"popup0", 60000}, {"top", 65000}, {"debug", 65536},  {"no such layer", 0},
     };
     for (const auto& [name, depth] : depths) {
@@ -228,7 +229,8 @@ TEST_F(AppSceneTest, TheFrameFlushRunsAtMostTenRoundsOfDeferredCalls) {
     support::LogCapture log;
     m_app->update(0.016f, m_context.get(), 2);
     EXPECT_EQ(runs, 10);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "App::updateApp", "Event queue flush depth exceeded 10"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "App::updateApp", "Event queue flush depth exceeded 10"),
+              1);
     lang::event::clearEvents();
 }
 

@@ -148,14 +148,17 @@ TEST_F(DamagedAudioTest, ABadClipIsLeftOutWithOneErrorAndTheApplicationRuns) {
             leftOut.push_back(record.message);
         } else {
             // The bundle's file stream names a file it cannot open, whoever asked for it.
-            EXPECT_EQ(record.message.rfind("Failed to open " + bundle("data/audio/") + MISSING + ".mp3", 0), 0u)
+            EXPECT_EQ(record.message.rfind("Failed to open " + bundle("data/audio/") + MISSING + ".mp3", 0),
+                      0u)
                 << record.message;
         }
     }
     ASSERT_EQ(leftOut.size(), 2u) << ::testing::PrintToString(leftOut);
-    EXPECT_EQ(leftOut[0].rfind(std::string("Sound clip \"") + MISSING + "\" left out: Failed to open ", 0), 0u)
+    EXPECT_EQ(leftOut[0].rfind(std::string("Sound clip \"") + MISSING + "\" left out: Failed to open ", 0),
+              0u)
         << leftOut[0];
-    EXPECT_EQ(leftOut[1].rfind(std::string("Sound clip \"") + GARBLED + "\" left out: Failed to read MP3 header", 0),
+    EXPECT_EQ(leftOut[1].rfind(
+                  std::string("Sound clip \"") + GARBLED + "\" left out: Failed to read MP3 header", 0),
               0u)
         << leftOut[1];
     EXPECT_EQ(app.resources().getAudio(MISSING), nullptr);

@@ -107,8 +107,8 @@ TEST_F(AppStartupTest, TheAnalyticsSessionRecordsItsEndBeforeItStopsListening) {
     EXPECT_TRUE(app->analyticsSession()->isListening());
     lang::event::call(framework::App::EVENT_ACTIVATE, false);
     EXPECT_FALSE(app->analyticsSession()->isListening());
-    EXPECT_EQ(capture.events, (std::vector<std::pair<std::string, bool>>{{"session_begin", true},
-                                                                         {"session_end", true}}));
+    EXPECT_EQ(capture.events,
+              (std::vector<std::pair<std::string, bool>>{{"session_begin", true}, {"session_end", true}}));
     EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "onActivate(true)"), 1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "onActivate(false)"), 1);
 }

@@ -84,7 +84,8 @@ protected:
         RootsFixture::SetUp();
         // The application registers its clips from the generated bundle's audio folder.
         ASSERT_EQ(::mkdir(bundle("data").c_str(), 0700), 0);
-        ASSERT_EQ(::symlink((BUNDLE_FOR_APP_TABLES + "/data/audio").c_str(), bundle("data/audio").c_str()), 0);
+        ASSERT_EQ(::symlink((BUNDLE_FOR_APP_TABLES + "/data/audio").c_str(), bundle("data/audio").c_str()),
+                  0);
         m_app = std::make_unique<GameApp>(nullptr, nullptr);
         for (const bundlegen::ClipRecipe& recipe : bundlegen::Content::sounds()) {
             m_generatorSounds.insert(recipe.name);
