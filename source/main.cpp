@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cmath>
 #include <core/GameApp.h>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <framework/AppController.h>
@@ -57,6 +60,7 @@ int runShell(int argc, char* argv[]) {
     std::unique_ptr<framework::Host> host;
     if (options.headless) {
         auto headless = std::make_unique<framework::HeadlessHost>(WINDOW_WIDTH, WINDOW_HEIGHT);
+        headless->setFrameTime(std::max<std::int64_t>(1, std::llround(options.frameTime * 1e6)));
         if (!options.touches.empty()) {
             headless->setTouches(framework::HeadlessHost::readTouchScript(options.touches));
         }
@@ -74,6 +78,9 @@ int runShell(int argc, char* argv[]) {
 
     framework::AppController controller(*host, options.arguments);
     controller.setCaptureFile(options.capture);
+    for (const framework::ShellOptions::FrameCapture& capture : options.captureAt) {
+        controller.addCapture(capture.frame, capture.file);
+    }
     controller.setPacing(!options.headless);
     controller.launch();
     controller.becomeActive();
@@ -81,9 +88,14 @@ int runShell(int argc, char* argv[]) {
     controller.terminate();
     if (status != 0) {
         printError(controller.captureError().c_str());
-    } else if (!options.capture.empty()) {
+    } else {
         std::fflush(stdout);
-        std::fprintf(stderr, "Wrote the last frame to %s\n", options.capture.c_str());
+        for (const framework::ShellOptions::FrameCapture& capture : options.captureAt) {
+            std::fprintf(stderr, "Wrote frame %d to %s\n", capture.frame, capture.file.c_str());
+        }
+        if (!options.capture.empty()) {
+            std::fprintf(stderr, "Wrote the last frame to %s\n", options.capture.c_str());
+        }
     }
     return status;
 }

@@ -149,6 +149,15 @@ TEST_F(CommandLineTest, ASuccessfulCaptureSaysWhereItWent) {
     EXPECT_TRUE(exists("frame.png"));
 }
 
+TEST_F(CommandLineTest, FrameCapturesSayWhereTheyWentInTheOrderGiven) {
+    ASSERT_EQ(program("--headless --dt 0.02 --capture-at=1:one.png --capture-at 0:zero.png --capture last.png"),
+              0)
+        << m_err;
+    EXPECT_EQ(m_err, "Wrote frame 1 to one.png\nWrote frame 0 to zero.png\nWrote the last frame to last.png\n");
+    EXPECT_TRUE(exists("one.png"));
+    EXPECT_TRUE(exists("zero.png"));
+}
+
 TEST_F(CommandLineTest, AConfigKeyOfTheWrongTypeIsNamedInTheLog) {
     ASSERT_EQ(program("--headless --bundle odd-config"), 0) << m_err;
     EXPECT_NE(m_out.find("[WARNING]: config.lua: \"width\" needs a number, not a string; it is ignored"),

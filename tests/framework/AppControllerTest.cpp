@@ -1,9 +1,11 @@
 #include "ShellFixture.h"
 
+#include <GLES2/gl2.h>
 #include <framework/ShellOSInterface.h>
 #include <gmock/gmock.h>
 #include <gr/Context.h>
 #include <gr/GraphicsException.h>
+#include <gr/gles2/GLTable.h>
 #include <lang/Event.h>
 #include <lang/Log.h>
 #include <lang/log/Event.h>
@@ -306,6 +308,38 @@ TEST_F(AppControllerTest, ACaptureThatFailsSaysWhyAndFailsTheRun) {
         EXPECT_EQ(controller->captureError().empty(), c.error.empty());
         controller.reset();
     }
+}
+
+TEST_F(AppControllerTest, ChosenFramesAreCapturedAsTheyArePresented) {
+    io::test::TemporaryFolder folder;
+    const std::string first = folder.path() + "/first.png";
+    const std::string third = folder.path() + "/third.png";
+    const std::string thirdAgain = folder.path() + "/third-again.png";
+    const std::string never = folder.path() + "/never.png";
+    HeadlessHost local(WIDTH, HEIGHT);
+    controller = std::make_unique<AppController>(local, std::vector<std::string>{"program"});
+    controller->addCapture(0, first);
+    controller->addCapture(2, third);
+    controller->addCapture(2, thirdAgain);
+    controller->launch();
+    float shade = 0.0f;
+    app->onUpdate = [&] {
+        gr::gles2::gl().clearColor(shade, shade, shade, 1.0f);
+        gr::gles2::gl().clear(GL_COLOR_BUFFER_BIT);
+        shade += 0.25f;
+        controller->context()->present();
+    };
+    controller->becomeActive();
+    EXPECT_EQ(controller->run(4), 0) << controller->captureError();
+    const std::string firstBytes = io::test::readFile(first);
+    EXPECT_FALSE(firstBytes.empty());
+    EXPECT_NE(io::test::readFile(third), firstBytes) << "each capture holds its own frame";
+    EXPECT_EQ(io::test::readFile(thirdAgain), io::test::readFile(third));
+
+    controller->addCapture(9, never);
+    EXPECT_EQ(controller->run(2), 1);
+    EXPECT_EQ(controller->captureError(), "Frame 9 was not presented, so " + never + " was not written");
+    controller.reset();
 }
 
 TEST_F(AppControllerTest, TerminateDeletesTheAppAndClosesTheHost) {

@@ -10,6 +10,7 @@
 #include <io/DirectoryRoots.h>
 #include <io/TestFiles.h>
 #include <lang/Exception.h>
+#include <lang/System.h>
 #include <support/ExceptionMessage.h>
 #include <sys/stat.h>
 
@@ -51,6 +52,28 @@ TEST(HeadlessHostTouchScript, MalformedLinesNameTheLine) {
         "Cannot read the touch script /nonexistent/touches: errno 2 (No such file or directory)");
     EXPECT_EQ(support::messageOf<lang::Exception>([] { HeadlessHost::readTouchScript("/"); }),
               "Cannot read the touch script /: errno 21 (Is a directory)");
+}
+
+TEST(HeadlessHost, AFrameTimeMakesTheProcessClockFollowTheFrames) {
+    HeadlessHost host(16, 8);
+    host.setFrameTime(20000);
+    struct : Host::Listener {
+        void touchBegan(std::int32_t, int, int) override {}
+        void touchMoved(std::int32_t, int, int) override {}
+        void touchEnded(std::int32_t, int, int) override {}
+        void touchCancelled(std::int32_t, int, int) override {}
+        void keyPressed(int) override {}
+        void keyReleased(int) override {}
+        void activeChanged(bool) override {}
+        void resized(int, int) override {}
+    } listener;
+    const std::int64_t start = host.time();
+    host.poll(listener);
+    host.poll(listener);
+    host.poll(listener);
+    EXPECT_EQ(host.time() - start, 60000);
+    EXPECT_EQ(lang::System::currentTimeMicros(), host.time()) << "the whole process sees the frame clock";
+    lang::System::startClock();
 }
 
 TEST(HeadlessHost, MakesOnlyTheGles2Renderer) {
@@ -135,7 +158,7 @@ TEST(ShellOptions, UsageListsEveryOptionAndTheStartUpWait) {
     const std::string usage = ShellOptions::usage("prog");
     for (const char* text :
          {"Usage: prog ", "--bundle DIR", "--settings FILE", "--headless", "--frames N", "--touches FILE",
-          "--capture FILE", "--camera-frames DIR", "-h, --help", "--version", "1000 ms", "configureDelayMs",
+          "--capture FILE", "--capture-at N:FILE", "--dt SECONDS", "--camera-frames DIR", "-h, --help", "--version", "1000 ms", "configureDelayMs",
           "ZELMAR_CONFIGURE_DELAY_MS", "began", "cancelled", "DISPLAY"}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }
@@ -146,6 +169,23 @@ TEST(ShellOptions, HeadlessRunsOneFrameUnlessToldOtherwise) {
     EXPECT_EQ(ShellOptions::parse(2, headless).frames, 1);
     const char* desktop[] = {"prog"};
     EXPECT_EQ(ShellOptions::parse(1, desktop).frames, 0);
+    const char* captures[] = {"prog", "--headless", "--capture-at", "599:main.png", "--capture-at=9:a.png"};
+    EXPECT_EQ(ShellOptions::parse(5, captures).frames, 600) << "a headless run lasts until its last capture";
+}
+
+TEST(ShellOptions, FrameTimeAndFrameCapturesAreRead) {
+    const char* argv[] = {"prog", "--headless", "--dt", "0.05", "--frames", "20", "--capture-at", "3:a.png",
+                          "--capture-at=3:dir/b:c.png", "--capture-at", "19:last.png"};
+    const ShellOptions options = ShellOptions::parse(static_cast<int>(std::size(argv)), argv);
+    EXPECT_DOUBLE_EQ(options.frameTime, 0.05);
+    EXPECT_TRUE(options.frameTimeGiven);
+    ASSERT_EQ(options.captureAt.size(), 3u);
+    EXPECT_EQ(options.captureAt[0].frame, 3);
+    EXPECT_EQ(options.captureAt[0].file, "a.png");
+    EXPECT_EQ(options.captureAt[1].file, "dir/b:c.png") << "only the first colon ends the frame";
+    EXPECT_EQ(options.captureAt[2].frame, 19);
+    const char* defaults[] = {"prog", "--headless"};
+    EXPECT_DOUBLE_EQ(ShellOptions::parse(2, defaults).frameTime, 1.0 / 60.0);
 }
 
 TEST(ShellOptions, BadCommandLinesAreRefused) {
@@ -166,6 +206,28 @@ TEST(ShellOptions, BadCommandLinesAreRefused) {
         {{"prog", "--settings", "a.json", "--settings=b.json"}, "--settings is given twice"},
         {{"prog", "--capture=a.png", "--capture", "b.png"}, "--capture is given twice"},
         {{"prog", "--headless=yes"}, "--headless takes no value"},
+        {{"prog", "--dt", "0"}, "--dt needs a number of seconds above 0 and at most 0.1, not \"0\""},
+        {{"prog", "--dt=0.2"}, "--dt needs a number of seconds above 0 and at most 0.1, not \"0.2\""},
+        {{"prog", "--dt=nan"}, "--dt needs a number of seconds above 0 and at most 0.1, not \"nan\""},
+        {{"prog", "--dt=1/60"}, "--dt needs a number of seconds above 0 and at most 0.1, not \"1/60\""},
+        {{"prog", "--dt=0.0000001"},
+         "--dt needs a number of seconds above 0 and at most 0.1, not \"0.0000001\""},
+        {{"prog", "--dt", "0.02", "--dt", "0.03"}, "--dt is given twice"},
+        {{"prog", "--capture-at", "a.png"},
+         "--capture-at needs FRAME:FILE, a frame from 0 to 999999999 and a file name, not \"a.png\""},
+        {{"prog", "--capture-at=3:"},
+         "--capture-at needs FRAME:FILE, a frame from 0 to 999999999 and a file name, not \"3:\""},
+        {{"prog", "--capture-at=:a.png"},
+         "--capture-at needs FRAME:FILE, a frame from 0 to 999999999 and a file name, not \":a.png\""},
+        {{"prog", "--capture-at=+3:a.png"},
+         "--capture-at needs FRAME:FILE, a frame from 0 to 999999999 and a file name, not \"+3:a.png\""},
+        {{"prog", "--capture-at=1000000000:a.png"},
+         "--capture-at needs FRAME:FILE, a frame from 0 to 999999999 and a file name, not "
+         "\"1000000000:a.png\""},
+        {{"prog", "--headless", "--frames", "600", "--capture-at", "600:a.png"},
+         "--capture-at asks for frame 600, but the run ends after 600 frames (frames count from 0)"},
+        {{"prog", "--frames", "5", "--capture-at", "2:a.png", "--capture-at", "5:b.png"},
+         "--capture-at asks for frame 5, but the run ends after 5 frames (frames count from 0)"},
         {{"prog", "--fullscreen"}, "Unknown option --fullscreen; --help lists the options"},
         {{"prog", "--fullscreen=1"}, "Unknown option --fullscreen; --help lists the options"},
         {{"prog", "-x"}, "Unknown option -x; --help lists the options"},

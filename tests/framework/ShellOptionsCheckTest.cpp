@@ -107,6 +107,20 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
         {"capture without extension", [&](ShellOptions& o) { o.capture = r + "shots/frame"; },
          "Cannot write the capture " + r +
              "shots/frame: no image writer knows its extension; use .png, .jpg or .webp"},
+        {"frame captures",
+         [&](ShellOptions& o) { o.captureAt = {{0, r + "shots/first.png"}, {9, r + "shots/tenth.webp"}}; }, ""},
+        {"a frame capture in a missing folder",
+         [&](ShellOptions& o) { o.captureAt = {{0, r + "shots/first.png"}, {9, r + "gone/tenth.png"}}; },
+         "Cannot write the capture " + r + "gone/tenth.png: folder " + r +
+             "gone: errno 2 (No such file or directory)"},
+        {"frame time headless",
+         [&](ShellOptions& o) {
+             o.headless = true;
+             o.frameTimeGiven = true;
+         },
+         ""},
+        {"frame time with a window", [&](ShellOptions& o) { o.frameTimeGiven = true; },
+         "--dt sets the frame time only with --headless"},
         {"camera frames", [&](ShellOptions& o) { o.cameraFrames = r + "frames"; }, ""},
         {"missing camera frames", [&](ShellOptions& o) { o.cameraFrames = r + "gone"; },
          "Cannot open the camera frames folder " + r + "gone: errno 2 (No such file or directory)"},

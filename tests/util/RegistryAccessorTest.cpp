@@ -128,8 +128,9 @@ protected:
     /// Fills, with the text "taken", the aside names of the UTC seconds from now on for `seconds` seconds:
     /// for each, the plain name and the numbered ones up to `perSecond`.
     void occupyAsideNames(int seconds, int perSecond) const {
+        const std::time_t start = std::time(nullptr);
         for (int second = 0; second < seconds; ++second) {
-            const std::time_t at = std::time(nullptr) + second;
+            const std::time_t at = start + second;
             std::tm utc{};
             ::gmtime_r(&at, &utc);
             char stamp[32];
@@ -349,7 +350,8 @@ TEST_F(RegistryAccessorTest, SettingAsideNeverReplacesAFile) {
 }
 
 TEST_F(RegistryAccessorTest, AFileThatCannotBeSetAsideIsKept) {
-    occupyAsideNames(3, 100);
+    // Ten seconds of names, so that a slow machine still sets the file aside within them.
+    occupyAsideNames(10, 100);
     writeFile(path(), "damaged");
     LogCapture log;
     {
@@ -357,7 +359,7 @@ TEST_F(RegistryAccessorTest, AFileThatCannotBeSetAsideIsKept) {
         accessor.registry()["lost"] = true;
     }
     EXPECT_EQ(readFile(path()), "damaged");
-    EXPECT_EQ(asideFiles().size(), 300u);
+    EXPECT_EQ(asideFiles().size(), 1000u);
     const std::vector<lang::log::Event> records = registryRecords(log);
     ASSERT_EQ(records.size(), 2u) << allMessages(log);
     EXPECT_EQ(records[0].message, CORRUPTED);

@@ -86,7 +86,10 @@ public:
 
     /// Writes the last frame that run() presents to `fileName` (format by its extension).
     void setCaptureFile(std::string fileName) { m_captureFile = std::move(fileName); }
-    /// Why the requested capture failed; empty when it succeeded or none was asked for.
+    /// Writes the frame that run() presents as frame `frame` (counted from 0) to `fileName` as well; any
+    /// number of frames, and several files for one frame, may be asked for.
+    void addCapture(int frame, std::string fileName) { m_frameCaptures.push_back({frame, std::move(fileName)}); }
+    /// Why the first requested capture that failed failed; empty when all succeeded or none was asked for.
     const std::string& captureError() const { return m_captureError; }
     /// Waits between frames so that they follow the frame interval (desktop); off by default.
     void setPacing(bool pacing) { m_pacing = pacing; }
@@ -125,6 +128,8 @@ private:
     void resized(int width, int height) override;
 
     void activateApp(bool active);
+    /// Writes the current frame to `fileName`; keeps the first failure in m_captureError.
+    bool capture(const std::string& fileName);
     [[noreturn]] static void unhandled(const char* message);
 
     Host& m_host;
@@ -145,7 +150,15 @@ private:
     bool m_pacing = false;
     bool m_captureNext = false;
     bool m_captured = false;
+    /// The frame run() is at, or -1 outside run().
+    int m_frame = -1;
     std::string m_captureFile;
+    struct FrameCapture {
+        int frame;
+        std::string fileName;
+    };
+    /// The captures of chosen frames that are still to be written.
+    std::vector<FrameCapture> m_frameCaptures;
     std::string m_captureError;
 };
 

@@ -56,6 +56,11 @@ public:
     /// Replaces the clock (by default the system's monotonic microseconds).
     void setClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
 
+    /// Makes every frame last `micros` microseconds, whatever the machine's speed: stops the process clock
+    /// (lang::System::stopClock) and moves it forward by `micros` at each poll(), so that the frames' time
+    /// steps and everything else timed by lang::System follow the frame count. 0 leaves the clock running.
+    void setFrameTime(std::int64_t micros);
+
     /// The number of poll() calls so far.
     int frame() const { return m_frame; }
 
@@ -83,6 +88,7 @@ private:
     bool m_quit = false;
     std::vector<ScriptedTouch> m_touches;
     std::function<std::int64_t()> m_clock;
+    std::int64_t m_frameTime = 0;
     std::unique_ptr<gr::gles2::HeadlessGLHost> m_gl;
 };
 

@@ -8,27 +8,43 @@ namespace framework {
 /// The command line of the shell:
 ///
 /// ```
-/// dashmoor-companion [--bundle DIR] [--settings FILE] [--headless] [--frames N] [--touches FILE]
-///                    [--capture FILE.png] [--camera-frames DIR] [-h | --help] [--version] [CONFIG]
+/// dashmoor-companion [--bundle DIR] [--settings FILE] [--headless] [--frames N] [--dt SECONDS]
+///                    [--touches FILE] [--capture FILE.png] [--capture-at FRAME:FILE.png]...
+///                    [--camera-frames DIR] [-h | --help] [--version] [CONFIG]
 /// ```
 ///
 /// Each option that takes a value takes it as the next argument or after "=" ("--frames 5" or
-/// "--frames=5"); a value is never empty and never starts with "-" unless it comes after "=". Every argument
+/// "--frames=5"); a value is never empty and never starts with "-" unless it comes after "=". Only
+/// --capture-at may be given more than once. Every argument
 /// that starts with "-" is an option (a lone "--" ends the options); the others are handed to the
 /// application, the first of them naming the configuration file. parse() only reads the arguments; check()
 /// and checkBundle() look at the files they name before the run starts.
 struct ShellOptions {
     /// The most frames --frames takes.
     static constexpr int MAX_FRAMES = 1000000000;
+    /// The longest frame --dt takes, in seconds: the frame's time step is never longer.
+    static constexpr double MAX_FRAME_TIME = 0.1;
+
+    /// --capture-at FRAME:FILE: the frame to write (counted from 0) and its file.
+    struct FrameCapture {
+        int frame = 0;
+        std::string file;
+    };
 
     std::string bundle;
     /// --settings FILE: read by util::Settings::configure; kept here for check().
     std::string settings;
     bool headless = false;
-    /// Frames to run before quitting; 0 runs until the user quits (headless runs default to 1).
+    /// Frames to run before quitting; 0 runs until the user quits. Headless runs default to 1, or to one
+    /// past the last --capture-at frame.
     int frames = 0;
+    /// --dt SECONDS: how long each frame of a headless run lasts, whatever the machine's speed.
+    double frameTime = 1.0 / 60.0;
+    bool frameTimeGiven = false;
     std::string touches;
     std::string capture;
+    /// In the order given.
+    std::vector<FrameCapture> captureAt;
     /// --camera-frames DIR: the folder of frames the camera plays (the shell sets it as the setting
     /// "cameraFrames").
     std::string cameraFrames;
@@ -41,7 +57,8 @@ struct ShellOptions {
 
     /// @throws lang::Exception naming the option for an unknown option (pointing to --help), an option
     ///         without its value or with an empty one, a value for an option that takes none, an option
-    ///         given twice, or a number of frames outside 1 to MAX_FRAMES.
+    ///         given twice, a number of frames outside 1 to MAX_FRAMES, a frame time outside
+    ///         (0, MAX_FRAME_TIME], or a --capture-at frame that the run never reaches.
     static ShellOptions parse(int argc, const char* const argv[]);
 
     /// The text --help prints: every option with one line each, the start-up wait and its setting.
@@ -52,9 +69,9 @@ struct ShellOptions {
     std::string configName() const;
 
     /// Checks what the options name before the run starts, so that nothing fails after it: the settings
-    /// file and the touch script can be read (and the script parses), touches come with --headless, the
-    /// capture's folder exists and a writer knows its extension, and the camera-frames folder holds a
-    /// readable frame.
+    /// file and the touch script can be read (and the script parses), touches and --dt come with
+    /// --headless, each capture's folder exists and a writer knows its extension, and the camera-frames
+    /// folder holds a readable frame.
     /// @throws lang::Exception naming the option or the file, with the error number and its text for a
     ///         failure of the system.
     void check() const;

@@ -217,17 +217,34 @@ void AppController::update() {
 }
 
 void AppController::present() {
-    if (m_captureNext && !m_captureFile.empty() && m_context) {
+    if (m_context) {
+        const bool last = m_captureNext && !m_captureFile.empty();
         m_captureNext = false;
-        try {
-            m_context->capture(m_captureFile);
-            m_captured = true;
-        } catch (const std::exception& e) {
-            m_captureError =
-                lang::Format("Cannot write the capture {0}: {1}", m_captureFile, e.what()).format();
+        if (last) {
+            m_captured = capture(m_captureFile);
+        }
+        for (auto it = m_frameCaptures.begin(); it != m_frameCaptures.end();) {
+            if (it->frame == m_frame) {
+                capture(it->fileName);
+                it = m_frameCaptures.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
     m_host.swap();
+}
+
+bool AppController::capture(const std::string& fileName) {
+    try {
+        m_context->capture(fileName);
+        return true;
+    } catch (const std::exception& e) {
+        if (m_captureError.empty()) {
+            m_captureError = lang::Format("Cannot write the capture {0}: {1}", fileName, e.what()).format();
+        }
+        return false;
+    }
 }
 
 int AppController::run(int frames) {
@@ -238,8 +255,10 @@ int AppController::run(int frames) {
     while (m_host.poll(*this)) {
         if (m_driverRunning) {
             m_captureNext = frames > 0 && done + 1 == frames;
+            m_frame = done;
             update();
             m_captureNext = false;
+            m_frame = -1;
             if (++done == frames) {
                 m_host.requestQuit();
             }
@@ -256,6 +275,11 @@ int AppController::run(int frames) {
     }
     if (!m_captureFile.empty() && !m_captured && m_captureError.empty()) {
         m_captureError = lang::Format("No frame was presented to capture to {0}", m_captureFile).format();
+    }
+    if (!m_frameCaptures.empty() && m_captureError.empty()) {
+        m_captureError = lang::Format("Frame {0} was not presented, so {1} was not written",
+                                      m_frameCaptures.front().frame, m_frameCaptures.front().fileName)
+                             .format();
     }
     return m_captureError.empty() ? 0 : 1;
 }

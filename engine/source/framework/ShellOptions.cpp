@@ -2,7 +2,9 @@
 #include "pf/linux/CameraFrames.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,10 +60,16 @@ struct Option {
 constexpr Option OPTIONS[] = {
     {"--bundle", "a folder"},        {"--settings", "a file"},
     {"--headless", nullptr},         {"--frames", "a number from 1 to 1000000000"},
-    {"--touches", "a file"},         {"--capture", "a file name"},
+    {"--dt", "a number of seconds"}, {"--touches", "a file"},
+    {"--capture", "a file name"},    {"--capture-at", "FRAME:FILE"},
     {"--camera-frames", "a folder"}, {"--help", nullptr},
     {"--version", nullptr},
 };
+
+/// The options that may be given more than once.
+bool repeatable(const std::string& name) {
+    return name == "--capture-at";
+}
 
 const Option* findOption(const std::string& name) {
     for (const Option& option : OPTIONS) {
@@ -85,6 +93,39 @@ int frameCount(const std::string& text) {
                                            std::to_string(ShellOptions::MAX_FRAMES), text));
     }
     return static_cast<int>(value);
+}
+
+double frameTimeValue(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    // The comparisons are false for NaN.
+    if (*end != '\0' || errno != 0 || !(value > 0.0 && value <= ShellOptions::MAX_FRAME_TIME) ||
+        std::llround(value * 1e6) < 1) {
+        throw lang::Exception(
+            lang::Format("--dt needs a number of seconds above 0 and at most 0.1, not \"{0}\"", text));
+    }
+    return value;
+}
+
+ShellOptions::FrameCapture frameCapture(const std::string& text) {
+    const size_t colon = text.find(':');
+    ShellOptions::FrameCapture capture;
+    if (colon != std::string::npos && colon > 0 && colon + 1 < text.size()) {
+        const std::string frame = text.substr(0, colon);
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(frame.c_str(), &end, 10);
+        if (*end == '\0' && errno == 0 && std::isdigit(static_cast<unsigned char>(frame[0])) &&
+            value < ShellOptions::MAX_FRAMES) {
+            capture.frame = static_cast<int>(value);
+            capture.file = text.substr(colon + 1);
+            return capture;
+        }
+    }
+    throw lang::Exception(lang::Format(
+        "--capture-at needs FRAME:FILE, a frame from 0 to {0} and a file name, not \"{1}\"",
+        std::to_string(ShellOptions::MAX_FRAMES - 1), text));
 }
 
 /// "errno 2 (No such file or directory)".
@@ -226,7 +267,7 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
             options.version |= name == "--version";
             continue;
         }
-        if (!given.insert(name).second) {
+        if (!given.insert(name).second && !repeatable(name)) {
             throw lang::Exception(lang::Format("{0} is given twice", name));
         }
         std::string value;
@@ -246,14 +287,28 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
             options.frames = frameCount(value);
         } else if (name == "--touches") {
             options.touches = value;
+        } else if (name == "--dt") {
+            options.frameTime = frameTimeValue(value);
+            options.frameTimeGiven = true;
         } else if (name == "--capture") {
             options.capture = value;
+        } else if (name == "--capture-at") {
+            options.captureAt.push_back(frameCapture(value));
         } else {
             options.cameraFrames = value;
         }
     }
+    int lastCapture = -1;
+    for (const FrameCapture& capture : options.captureAt) {
+        lastCapture = std::max(lastCapture, capture.frame);
+    }
     if (options.headless && given.count("--frames") == 0) {
-        options.frames = 1;
+        options.frames = std::max(1, lastCapture + 1);
+    }
+    if (options.frames > 0 && lastCapture >= options.frames) {
+        throw lang::Exception(
+            lang::Format("--capture-at asks for frame {0}, but the run ends after {1} frames (frames count from 0)",
+                         std::to_string(lastCapture), std::to_string(options.frames)));
     }
     return options;
 }
@@ -268,10 +323,14 @@ std::string ShellOptions::usage(const std::string& program) {
            "  --bundle DIR          the folder holding config.lua and data/ (else $ZELMAR_BUNDLE, else the\n"
            "                        checkout the program was built from)\n"
            "  --settings FILE       the settings file (else $ZELMAR_SETTINGS)\n"
-           "  --headless            run without a window, for tests and scripts (1 frame unless --frames)\n"
+           "  --headless            run without a window, for tests and scripts: 1 frame unless --frames\n"
+           "                        or --capture-at says more\n"
            "  --frames N            quit after N frames, 1 to 1000000000; also with a window\n"
+           "  --dt SECONDS          each frame lasts SECONDS (above 0, at most 0.1; default 1/60); the\n"
+           "                        program's clock follows the frames; with --headless only\n"
            "  --touches FILE        play the touch script FILE; with --headless only\n"
            "  --capture FILE        write the last frame to FILE (.png, .jpg or .webp); also with a window\n"
+           "  --capture-at N:FILE   write frame N (from 0) to FILE; repeatable; also with a window\n"
            "  --camera-frames DIR   the camera plays the .pgm and .png frames of DIR; also with a window\n"
            "  -h, --help            print this text and quit\n"
            "  --version             print the client version and quit\n"
@@ -300,8 +359,14 @@ void ShellOptions::check() const {
         }
         HeadlessHost::readTouchScript(touches);
     }
+    if (frameTimeGiven && !headless) {
+        throw lang::Exception(lang::Format("--dt sets the frame time only with --headless"));
+    }
     if (!capture.empty()) {
         checkCapture(capture);
+    }
+    for (const FrameCapture& frameCapture : captureAt) {
+        checkCapture(frameCapture.file);
     }
     if (!cameraFrames.empty()) {
         checkCameraFrames(cameraFrames);

@@ -1,5 +1,6 @@
 #include "io/detail/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <framework/HeadlessHost.h>
@@ -88,8 +89,18 @@ bool HeadlessHost::init(PlatformType renderer, int, bool) {
     return true;
 }
 
+void HeadlessHost::setFrameTime(std::int64_t micros) {
+    m_frameTime = std::max<std::int64_t>(micros, 0);
+    if (m_frameTime > 0) {
+        lang::System::stopClock();
+    }
+}
+
 bool HeadlessHost::poll(Listener& listener) {
     const int frame = m_frame++;
+    if (m_frameTime > 0) {
+        lang::System::advanceStoppedClock(m_frameTime);
+    }
     for (const ScriptedTouch& touch : m_touches) {
         if (touch.frame != frame) {
             continue;
