@@ -5,8 +5,10 @@
 
 #include "io/RootsFixture.h"
 
+#include <core/GameApp.h>
 #include <gtest/gtest.h>
 #include <io/FileInputStream.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,18 @@ protected:
         ASSERT_EQ(::mkdir(bundle("data").c_str(), 0700), 0);
         ASSERT_EQ(::symlink(generatedBundle("data/audio").c_str(), bundle("data/audio").c_str()), 0);
     }
+};
+
+/// An application object, without a render context, on the roots of AppFixture.
+class AppObjectFixture : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        m_app = std::make_unique<GameApp>(nullptr, nullptr);
+    }
+    void TearDown() override { m_app.reset(); }
+
+    std::unique_ptr<GameApp> m_app;
 };
 
 } // namespace apptest

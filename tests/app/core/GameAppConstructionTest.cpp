@@ -23,17 +23,9 @@ GameStateManager::FactoryBase* factoryOf() {
     return Singleton<GameStateManager::Factory<T>>::m_instance;
 }
 
-class AppConstructionTest : public apptest::AppFixture {
+class AppConstructionTest : public apptest::AppObjectFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        m_app = std::make_unique<GameApp>(nullptr, nullptr);
-    }
-    void TearDown() override { m_app.reset(); }
-
     GameStateManager& states() { return m_app->stateManager(); }
-
-    std::unique_ptr<GameApp> m_app;
 };
 
 TEST_F(AppConstructionTest, TheScreenGraphHasItsFourteenScreensAndTwentySevenMoves) {

@@ -17,16 +17,7 @@
 
 namespace {
 
-class ContentTablesTest : public apptest::AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        m_app = std::make_unique<GameApp>(nullptr, nullptr);
-    }
-    void TearDown() override { m_app.reset(); }
-
-    std::unique_ptr<GameApp> m_app;
-};
+using ContentTablesTest = apptest::AppObjectFixture;
 
 TEST_F(ContentTablesTest, RaceEventTypesAreFoundByTheirExactName) {
     struct Row {
