@@ -72,12 +72,13 @@ GameApp::~GameApp() {
     m_sessionManager.reset();
     // The screens close while the application they reach through Singleton<GameApp> still stands.
     m_stateManager.reset();
+    // The ad manager goes before the queue is emptied, so that nothing it posts while it ends is left.
+    m_adsManager.reset();
     // What is still queued would reach an application and a scene that are going.
     lang::event::clearEvents();
     ecs::host::reset();
     ecs::host::detail::setContext(nullptr);
     stopLogin();
-    m_adsManager.reset();
     m_subscriptions.clear();
     m_resources = nullptr;
     m_identity = nullptr;
