@@ -47,14 +47,7 @@ void LabelsSystemFont(benchmark::State& state) {
 BENCHMARK(LabelsSystemFont)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void LabelsSDLttf(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const bench::TtfFont ttf(state, PIXEL_SIZE);
-    if (!ttf.font)
-        return;
-    const std::vector<std::string> texts = bench::labelTexts(count);
-    for (auto _ : state)
-        ttf.renderEach(texts);
-    state.SetItemsProcessed(state.iterations() * count);
+    bench::renderLabelsSDLttf(state, PIXEL_SIZE);
 }
 BENCHMARK(LabelsSDLttf)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

@@ -12,7 +12,8 @@ namespace bench {
 inline std::vector<std::string> labelTexts(int count) {
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i)
-        texts.push_back("Player " + std::to_string(i) + " scored " + std::to_string(i * 37 % 1000) + " points");
+        texts.push_back("Player " + std::to_string(i) + " scored " + std::to_string(i * 37 % 1000) +
+                        " points");
     return texts;
 }
 
@@ -55,5 +56,18 @@ public:
 private:
     bool m_initialised = false;
 };
+
+/// The peer benchmark of a frame of `count` labels (state.range(0)): SDL2_ttf renders each of labelTexts()
+/// at `pixelSize` every iteration.
+inline void renderLabelsSDLttf(benchmark::State& state, int pixelSize) {
+    const int count = static_cast<int>(state.range(0));
+    const TtfFont ttf(state, pixelSize);
+    if (!ttf.font)
+        return;
+    const std::vector<std::string> texts = labelTexts(count);
+    for (auto _ : state)
+        ttf.renderEach(texts);
+    state.SetItemsProcessed(state.iterations() * count);
+}
 
 } // namespace bench

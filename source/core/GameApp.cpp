@@ -1,5 +1,6 @@
 #include "core/GameApp.h"
 
+#include "Components/Registration.h"
 #include "core/SharedSelectionState.h"
 #include "screens/CarInfoState.h"
 #include "screens/InfoState.h"
@@ -52,6 +53,7 @@ GameApp::CloudSettings GameApp::cloudSettings() {
 GameApp::GameApp(framework::OSInterface* os, gr::Context* context)
     : App(os), m_nextStateRequestTime(static_cast<std::int32_t>(lang::System::currentTimeMillis() / 1000)) {
     Singleton<GameApp>::m_instance = this;
+    dmma::registerTypes();
     if (context) {
         ecs::host::detail::setContext(context);
     }
@@ -72,7 +74,9 @@ GameApp::~GameApp() {
     m_sessionManager.reset();
     // The screens close while the application they reach through Singleton<GameApp> still stands.
     m_stateManager.reset();
-    // The ad manager goes before the queue is emptied, so that nothing it posts while it ends is left.
+    // The game-server workers and the ad manager end before the queue is emptied, so that nothing they
+    // post while they end is left.
+    m_gameServer.reset();
     m_adsManager.reset();
     // What is still queued would reach an application and a scene that are going.
     lang::event::clearEvents();

@@ -3,6 +3,8 @@
 #include "core/GameStateManager.h"
 #include "core/IncidentDescription.h"
 #include "core/KartDescription.h"
+#include "core/RaceIncident.h"
+#include "core/RaceResultData.h"
 #include "core/Singleton.h"
 #include "core/TrackDescription.h"
 
@@ -11,11 +13,13 @@
 #include <cstdint>
 #include <framework/App.h>
 #include <game/Resources.h>
+#include <lang/Event.h>
 #include <lang/EventLink.h>
 #include <lang/Ptr.h>
 #include <lang/Signal.h>
 #include <map>
 #include <memory>
+#include <net/HttpResponse.h>
 #include <set>
 #include <string>
 #include <util/JSON.h>
@@ -67,6 +71,8 @@ class SessionManager;
 ///
 /// Main thread only, but for the request-in-flight flag and the login thread, which touches only the cloud
 /// identity and its stop signal. Deleting the object ends the login thread and waits for it.
+class GameServerClient;
+
 class GameApp : public framework::App, public Singleton<GameApp>, public nimbl::ads::Renderer {
 public:
     /// @name Kart ids, as the game server names karts
@@ -145,7 +151,8 @@ public:
 
     /// The second step of start-up, once the shell has the render context: makes the cloud identity from
     /// the settings (cloudSettings()) and the analytics session on it (idle until the first activation),
-    /// starts the cloud login on its thread and builds the scene root.
+    /// starts the cloud login on its thread, listens to the game server (listenToGameServer()), builds the
+    /// scene root and asks for the first state (refreshState()).
     /// @throws lang::Exception for a missing cloud setting; what createEcsRoot() throws.
     void init() override;
 
@@ -256,6 +263,120 @@ public:
     bool isTutorialDisplayed() const { return m_tutorialDisplayed; }
     /// @}
 
+    /// @name Game server
+    /// The state document comes from the game server's "/getstate/<device id>" and the race events from
+    /// "/startnextincident", each asked by refreshState() when its due time has come and answered on the
+    /// main thread at the next event processing. A reply that is not status 200, a body that is not JSON or
+    /// a state document that lacks a member the application reads changes nothing but the request-in-flight
+    /// flag, so the request goes out again at the next refreshState() (the last two are logged at ERROR with
+    /// their reason); 409 posts FORCE_UPDATE. A request that gets no answer is asked again about a second
+    /// later.
+    /// @{
+
+    /// Posted (no arguments) when the game server no longer serves this client version.
+    static const lang::event::Event<void()> FORCE_UPDATE;
+    /// Posted with the kart ids of "selectedKarts" (at most three) after each state document that has them.
+    static const lang::event::Event<void(std::vector<std::string>)> KART_SELECTION_UPDATED;
+
+    /// How long, in seconds, the state is not asked again after a document with no upcoming race.
+    static constexpr std::int32_t NO_RACE_POLL_SECONDS = 60;
+
+    /// Subscribes the force-update listener, then the handlers of the state and next-race-event replies;
+    /// a second call changes nothing. The application's start-up calls it before the first refreshState().
+    void listenToGameServer();
+
+    /// Sends the state request when it is due, else the next-race-event request when that is due; nothing
+    /// while a request is in flight. Cheap: the screens call it every frame.
+    void refreshState();
+
+    /// Whether a state or next-race-event request is under way (any thread).
+    bool isRequestInFlight() const { return m_requestInFlight; }
+
+    /// Whether the game server asked for an update of the application (a 409 reply).
+    bool isForceUpdateNeeded() const { return m_forceUpdate; }
+    /// @}
+
+    /// @name State document
+    /// Every query reads the document anew, never adds to it, and answers its fallback when a member is
+    /// missing or of another type.
+    /// @{
+
+    /// Folds a reply (of the vote) into the document one level deep: an object member of the reply is merged
+    /// member by member, any other member replaces the document's. Then logs the document and rebuilds the
+    /// current race event. A reply that is not an object, or an object member that meets a document member
+    /// that is neither an object nor null, is logged at ERROR and changes nothing.
+    void mergeState(const util::JSON& reply);
+
+    /// The document as the last reply left it (Null before the first).
+    const util::JSON& getState() const { return m_state; }
+
+    /// Whether a race is announced and its end lies ahead.
+    bool isRaceOn() const;
+    /// The seconds until the race is over, at least 0; -1 with no race end known.
+    int getSecondsUntilRaceOver() const;
+    /// The seconds until the game's launch, at least 0; -1 with no launch time known.
+    int getSecondsUntilLaunch() const;
+    /// Once the game is live and the document has a "voucherCode": writes it to `code` and answers true.
+    bool getIsGameLiveAndVoucherCode(std::string& code) const;
+    /// The upcoming race's "track", or "UNKNOWN_TRACK".
+    std::string getCurrentRackTrackID() const;
+    /// Whether the race is on and its "selectedKarts" are not exactly three.
+    bool isVoteNeeded() const;
+    /// The upcoming race's "raceId"; -1 when there is no upcoming race or it has no numeric id.
+    int getUpcomingRaceId() const;
+    /// "myRaceCount", or 0.
+    int getMyRaceCount() const;
+    int getPlayerScore() const { return m_score; }
+    float getPlayerLevel() const { return m_level; }
+    bool getIsTutorialDisplayed() const { return m_tutorialDisplayed; }
+    /// Whether `kartId` is among the scanned karts.
+    bool getIsCarScanned(const std::string& kartId) const;
+    /// @}
+
+    /// @name Race events
+    /// @{
+
+    /// Rebuilds the current race event and the next race-event time from the document's
+    /// "upcomingRace"/"raceIncidents". A "currentIncident" that lacks a member gives no event and logs
+    /// "Exception caught" at ERROR. Never throws.
+    void createRaceIncident();
+
+    /// Closes the race event `incidentId` once the player claimed it: drops it from the document and, when
+    /// it is the current one, empties the current race event. Any other id changes nothing but the log line.
+    void removeRaceIncident(const std::string& incidentId);
+
+    /// The race event open now; empty when none.
+    const std::shared_ptr<RaceIncident>& getRaceIncident() const { return m_raceIncident; }
+    /// @}
+
+    /// @name Race results
+    /// @{
+
+    /// Whether the document holds a result whose race id differs from the last one shown.
+    bool isNewRaceResultAvailable() const;
+    /// Appends the last race's ranking rows, in the server's order, and writes the level and score changes
+    /// since before that race. A result that lacks a member is logged at ERROR and writes nothing.
+    void getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float& levelChange, int& scoreChange) const;
+    /// The last race's id, or -1.
+    int getLastRaceID() const;
+    /// The last race's track, or "UNKNOWN".
+    std::string getLastRaceTrackID() const;
+    /// Notes the last race's result as shown; the caller saves.
+    void updateLastDisplayedResults();
+    /// @}
+
+    /// @name Launch notification and links
+    /// @{
+
+    /// Schedules the notification "DIRUZU_released" for the launch time, replacing the one scheduled
+    /// before; with the launch time unknown (0 or less) it only removes that one.
+    void setLocalNotification();
+
+    /// Opens `url` through pf::Launcher (which opens only http, https and the allowed programs' URLs) and
+    /// logs the analytics event "link_clicked" with the parameter "url".
+    void goToURL(const std::string& url);
+    /// @}
+
 private:
     using KartTable = std::map<std::string, lang::Ptr<KartDescription>>;
     using TrackTable = std::map<std::string, lang::Ptr<TrackDescription>>;
@@ -278,6 +399,14 @@ private:
     void stopLogin();
     /// Makes the ad manager and its placement the first time the identity lists "ads".
     void createAdsManagerWhenAvailable(const gr::Context* context);
+
+    /// The handlers of the game server's replies (main thread).
+    void onStateResponse(const net::HttpResponse& response);
+    void onNextRaceEventResponse(const net::HttpResponse& response);
+    void onGameServerUnreachable();
+    /// Takes a valid state document: the launch time, score, level, race end and race event, the voted
+    /// karts, the next state-request time; then saves and reschedules the launch notification.
+    void applyStateDocument(util::JSON document);
 
     int m_framesToSkip = 0;
     bool m_forceUpdate = false;
@@ -310,4 +439,7 @@ private:
     KartTable m_karts;
     TrackTable m_tracks;
     IncidentTable m_incidents;
+    std::shared_ptr<RaceIncident> m_raceIncident;
+    /// Made by listenToGameServer(); destroyed first, so that its workers end before the rest.
+    std::shared_ptr<GameServerClient> m_gameServer;
 };

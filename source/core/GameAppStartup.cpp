@@ -40,7 +40,9 @@ void GameApp::init() {
                                                  cloud.clientSecret, "", "apple", "", "");
     m_sessionManager = std::make_unique<nimbl::analytics::SessionManager>(m_identity.get());
     startLogin();
+    listenToGameServer();
     createEcsRoot();
+    refreshState();
 }
 
 void GameApp::startLogin() {

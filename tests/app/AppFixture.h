@@ -3,6 +3,7 @@
 // Fresh directory roots for an application object: a bundle that holds the generated sound clips, so that
 // building the application reads the clips it would read at a real start.
 
+#include "Components/Registration.h"
 #include "io/RootsFixture.h"
 
 #include <core/GameApp.h>
@@ -32,11 +33,13 @@ inline void useDevelopmentSettings() {
     }
 }
 
-/// Directory roots whose bundle has "data/audio" from the generated bundle (a link, not a copy).
+/// Directory roots whose bundle has "data/audio" from the generated bundle (a link, not a copy), with the
+/// application's component types registered.
 class AppFixture : public io::test::RootsFixture {
 protected:
     void SetUp() override {
         RootsFixture::SetUp();
+        dmma::registerTypes(); // its log lines come once per process, before a test listens
         ASSERT_EQ(::mkdir(bundle("data").c_str(), 0700), 0);
         ASSERT_EQ(::symlink(generatedBundle("data/audio").c_str(), bundle("data/audio").c_str()), 0);
     }

@@ -198,6 +198,33 @@ TEST_F(EntityEventTest, HandlerRemovedByAnEarlierOneIsNotCalled) {
     EXPECT_TRUE(m_ear.heard.empty());
 }
 
+/// An entity handler that removes itself, and then goes away, on the first entity it hears of.
+class OneShotEar {
+public:
+    explicit OneShotEar(Entity* root) : m_root(root) {}
+    void heard(Entity* entity) {
+        names->push_back(entity->name());
+        m_root->removeAttachHandler<Entity>({this, &OneShotEar::heard});
+        delete this;
+    }
+    Journal* names = nullptr;
+
+private:
+    Entity* m_root;
+};
+
+TEST_F(EntityEventTest, AHandlerThatRemovesItselfDuringTheReplayHearsOfNoFurtherEntity) {
+    attach(m_root.get(), new Entity("a"));
+    attach(m_root.get(), new Entity("b"));
+    m_root->registerAttachHandler<Entity>({&m_ear, &Ear::entity});
+    ecs::flushEntityEvents();
+    Journal names;
+    auto* ear = new OneShotEar(m_root.get());
+    ear->names = &names;
+    m_root->registerAttachHandler<Entity>({ear, &OneShotEar::heard});
+    EXPECT_EQ(names, Journal{"root"});
+}
+
 /// Writes the entities the hierarchy manager reports.
 class HierarchyEar : public ecs::EntityHierarchyListener {
 public:

@@ -228,6 +228,27 @@ TEST_F(AppControllerTest, TouchesReachTheAppAndTheFirstFingerIsTheMouse) {
     EXPECT_FALSE(controller->viewController().mouseFinger());
 }
 
+TEST_F(AppControllerTest, ScriptedKeysReachTheAppAndTheKeyEventsOnce) {
+    std::vector<std::string> keyEvents;
+    auto down = lang::event::listen(App::EVENT_KEY_DOWN,
+                                    [&](int key) { keyEvents.push_back("down " + std::to_string(key)); });
+    auto up = lang::event::listen(App::EVENT_KEY_UP,
+                                  [&](int key) { keyEvents.push_back("up " + std::to_string(key)); });
+    host.setTouches(HeadlessHost::parseTouchScript("0 key 24\n"
+                                                   "1 key 26\n"));
+    start();
+    take();
+    controller->run(2);
+    EXPECT_THAT(keyEvents, ElementsAre("down 24", "up 24", "down 26", "up 26"));
+    std::vector<std::string> input;
+    for (const std::string& call : take()) {
+        if (call != "update" && call != "EVENT_UPDATE") {
+            input.push_back(call);
+        }
+    }
+    EXPECT_THAT(input, ElementsAre("keyDown 24", "keyUp 24", "keyDown 26", "keyUp 26"));
+}
+
 TEST_F(AppControllerTest, StartingTheDriverForgetsTheMouseFinger) {
     start();
     controller->viewController().touchBegan(TouchEvent{3, 1, 1});

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 #include "support/JSONText.h"
 #include "support/LogCapture.h"
+#include "support/SceneFrame.h"
 
 #include <cstdint>
 #include <ecs/App.h>
@@ -43,11 +44,8 @@ public:
         ecs::host::reset();
         ecs::host::detail::setContext(m_context);
         m_context->setShaderPath("data/shaders/gles2");
-        for (const char* type :
-             {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::AnimationSystem"}) {
-            const lang::Ptr<ecs::Component> system = ecs::host::getComponentFactory().create(type);
-            ecs::host::addSystem(lang::Identifier(type), static_cast<ecs::System*>(system.get()));
-        }
+        support::addSceneSystems(
+            {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::AnimationSystem"});
         m_image = m_context->createImage(64, 32, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
         const std::vector<std::uint8_t> grey(64 * 32 * 4, 128);
         m_image->blt(0, 0, grey.data(), 64 * 4, 0, 64, 32, img::SurfaceFormat::A8B8G8R8);
@@ -74,26 +72,7 @@ public:
     }
 
     void update(float dt, gr::Context* context, int flags) override {
-        if (flags & FLAG_UPDATE) {
-            for (const auto& system : ecs::host::getSystems()) {
-                system.second->call(ecs::System::UPDATE_INPUT, dt);
-            }
-            for (const auto& system : ecs::host::getSystems()) {
-                system.second->call(ecs::System::UPDATE_LOGIC, dt);
-            }
-            ecs::App::flushEvents(dt);
-        }
-        if (context && (flags & FLAG_DRAW)) {
-            {
-                gr::Context::RenderScene scene(context);
-                context->clear(0xFFFFFFFF, true, true, true);
-                ecs::Transform::updateWorldTransforms(m_root.get());
-                for (const auto& system : ecs::host::getSystems()) {
-                    system.second->call(ecs::System::UPDATE_RENDER, context);
-                }
-            }
-            context->present();
-        }
+        support::runSceneFrame(m_root.get(), dt, context, flags, 0xFFFFFFFF);
     }
 
 private:

@@ -23,8 +23,9 @@ TEST(HeadlessHostTouchScript, ReadsOneTouchPerLine) {
                                                         "0 began 1 10 20\n"
                                                         "  4 moved 2 -3 40  \n"
                                                         "5 ended 1 0 0\n"
-                                                        "6 cancelled 2 7 8\n");
-    ASSERT_EQ(touches.size(), 4u);
+                                                        "6 cancelled 2 7 8\n"
+                                                        "7 key 24\n");
+    ASSERT_EQ(touches.size(), 5u);
     EXPECT_EQ(touches[0].phase, HeadlessHost::ScriptedTouch::BEGAN);
     EXPECT_EQ(touches[1].frame, 4);
     EXPECT_EQ(touches[1].id, 2);
@@ -32,6 +33,9 @@ TEST(HeadlessHostTouchScript, ReadsOneTouchPerLine) {
     EXPECT_EQ(touches[1].y, 40);
     EXPECT_EQ(touches[2].phase, HeadlessHost::ScriptedTouch::ENDED);
     EXPECT_EQ(touches[3].phase, HeadlessHost::ScriptedTouch::CANCELLED);
+    EXPECT_EQ(touches[4].phase, HeadlessHost::ScriptedTouch::KEY);
+    EXPECT_EQ(touches[4].frame, 7);
+    EXPECT_EQ(touches[4].key, 24);
 }
 
 TEST(HeadlessHostTouchScript, MalformedLinesNameTheLine) {
@@ -42,6 +46,11 @@ TEST(HeadlessHostTouchScript, MalformedLinesNameTheLine) {
         {"-1 began 1 10 20", "Touch script line 1: expected \"<frame> <phase> <id> <x> <y>\""},
         {"1 began 99999999999 1 1", "Touch script line 1: expected \"<frame> <phase> <id> <x> <y>\""},
         {"0 pressed 1 10 20", "Touch script line 1: unknown phase \"pressed\""},
+        {"0 key", "Touch script line 1: expected \"<frame> key <code>\""},
+        {"0 key 24 1", "Touch script line 1: expected \"<frame> key <code>\""},
+        {"0 key y", "Touch script line 1: expected \"<frame> key <code>\""},
+        {"0 key 94", "Touch script line 1: key code 94 outside 0 to 93"},
+        {"-2 key 3", "Touch script line 1: expected \"<frame> <phase> <id> <x> <y>\""},
     };
     for (const auto& [text, message] : cases) {
         EXPECT_EQ(support::messageOf<lang::Exception>([&] { HeadlessHost::parseTouchScript(text); }), message)

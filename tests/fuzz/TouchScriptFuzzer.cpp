@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a touch script (framework::HeadlessHost::parseTouchScript). A bad script must fail
 // with lang::Exception; any other exception escapes and counts as a crash. Every script the parser accepts
-// must be written back, one "<frame> <phase> <id> <x> <y>" line per touch, as text that reads back as the
-// same touches.
+// must be written back, one "<frame> <phase> <id> <x> <y>" line per touch and "<frame> key <code>" per key,
+// as text that reads back as the same touches.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,8 @@ const char* phaseName(Touch::Phase phase) {
         return "ended";
     case Touch::CANCELLED:
         return "cancelled";
+    case Touch::KEY:
+        return "key";
     }
     std::abort();
 }
@@ -32,6 +34,10 @@ const char* phaseName(Touch::Phase phase) {
 std::string write(const std::vector<Touch>& touches) {
     std::string text;
     for (const Touch& touch : touches) {
+        if (touch.phase == Touch::KEY) {
+            text += std::to_string(touch.frame) + " key " + std::to_string(touch.key) + "\n";
+            continue;
+        }
         text += std::to_string(touch.frame) + " " + phaseName(touch.phase) + " " + std::to_string(touch.id) +
                 " " + std::to_string(touch.x) + " " + std::to_string(touch.y) + "\n";
     }
@@ -39,7 +45,8 @@ std::string write(const std::vector<Touch>& touches) {
 }
 
 bool same(const Touch& a, const Touch& b) {
-    return a.frame == b.frame && a.phase == b.phase && a.id == b.id && a.x == b.x && a.y == b.y;
+    return a.frame == b.frame && a.phase == b.phase && a.id == b.id && a.x == b.x && a.y == b.y &&
+           a.key == b.key;
 }
 
 } // namespace
@@ -53,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (const Touch& touch : touches) {
-        if (touch.frame < 0 || touch.phase < Touch::BEGAN || touch.phase > Touch::CANCELLED)
+        if (touch.frame < 0 || touch.phase < Touch::BEGAN || touch.phase > Touch::KEY)
             std::abort();
     }
     // A parse error here escapes: the parser refuses what it accepted a moment ago.

@@ -161,24 +161,28 @@ TEST_F(TextInputTest, AnObserverThatDeactivatesTheInputKeepsItCleared) {
     EXPECT_EQ(closer.changes, std::vector<std::string>{"abc"});
 }
 
-TEST_F(TextInputTest, SdlTextAndBackspaceEventsFeedTheActiveInput) {
+TEST_F(TextInputTest, SdlTextBackspaceAndReturnEventsFeedTheActiveInput) {
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     std::strcpy(text.text.text, "hi");
     SDL_Event backspace{};
     backspace.type = SDL_KEYDOWN;
     backspace.key.keysym.sym = SDLK_BACKSPACE;
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN;
     SDL_Event other{};
     other.type = SDL_KEYDOWN;
-    other.key.keysym.sym = SDLK_RETURN;
+    other.key.keysym.sym = SDLK_ESCAPE;
 
     EXPECT_FALSE(pf::SdlKeyboard::handleEvent(text)); // no input active
     lang::Ptr<pf::TextInput> input = new pf::TextInput;
     input->activate("", &m_observer);
     EXPECT_TRUE(pf::SdlKeyboard::handleEvent(text));
     EXPECT_TRUE(pf::SdlKeyboard::handleEvent(backspace));
+    EXPECT_TRUE(pf::SdlKeyboard::handleEvent(enter));
     EXPECT_FALSE(pf::SdlKeyboard::handleEvent(other));
-    EXPECT_EQ(m_observer.changes, (std::vector<std::string>{"hi", "h"}));
+    EXPECT_EQ(m_observer.changes, (std::vector<std::string>{"hi", "h", "h\n"}));
 }
 
 TEST(SdlKeyboardTest, SwitchingTextInputNeedsNoWindow) {

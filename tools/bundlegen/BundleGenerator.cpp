@@ -1,5 +1,6 @@
 #include "BundleGenerator.h"
 
+#include "ConsoleArt.h"
 #include "Content.h"
 #include "FileWriting.h"
 #include "FontWriter.h"
@@ -200,6 +201,7 @@ void BundleGenerator::generate() {
         writeSheets();
         writeDebugBorder();
         writeFonts();
+        writeConsole();
         writeAnimations();
         writeParticles();
         writeRootResources();
@@ -456,6 +458,12 @@ void BundleGenerator::writeFonts() {
             .write(m_options.output + "/data/fonts", plan.name);
         note(std::string("data/fonts/") + plan.name + ".dat");
         note(std::string("data/fonts/") + plan.name + ".png");
+    }
+}
+
+void BundleGenerator::writeConsole() {
+    for (const std::string& file : ConsoleArt::write(m_options.output + "/editor", m_options.monoFont)) {
+        note("editor/" + file);
     }
 }
 

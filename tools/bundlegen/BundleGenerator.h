@@ -48,6 +48,7 @@ private:
     void writeSheets();
     void writeDebugBorder();
     void writeFonts();
+    void writeConsole();
     void writeAnimations();
     void writeParticles();
     void writeRootResources();

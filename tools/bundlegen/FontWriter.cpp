@@ -1,5 +1,6 @@
 #include "FontWriter.h"
 
+#include "ChunkBytes.h"
 #include "FileWriting.h"
 #include "GlyphRasterizer.h"
 
@@ -11,31 +12,6 @@ namespace {
 
 constexpr int GLYPH_GAP = 1;
 constexpr int SHEET_WIDTH = 512;
-
-/// Big-endian fields of the chunked container.
-class ChunkBytes {
-public:
-    void putShort(int value) {
-        m_bytes.push_back(static_cast<char>((value >> 8) & 0xFF));
-        m_bytes.push_back(static_cast<char>(value & 0xFF));
-    }
-    void putInt(std::int32_t value) {
-        const auto bits = static_cast<std::uint32_t>(value);
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            m_bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
-        }
-    }
-    void putText(const std::string& text) {
-        putShort(static_cast<int>(text.size()));
-        m_bytes += text;
-    }
-    void putTag(const char (&tag)[5]) { m_bytes.append(tag, 4); }
-    void putBytes(const std::string& bytes) { m_bytes += bytes; }
-    const std::string& bytes() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
 
 struct Cell {
     char32_t code;
@@ -127,17 +103,8 @@ void FontWriter::write(const std::string& folder, const std::string& name) const
         payload.putShort(lineHeight);
         payload.putShort(ascent);
     }
-    ChunkBytes chunk;
-    chunk.putTag("FONT");
-    chunk.putInt(static_cast<std::int32_t>(payload.bytes().size()));
-    chunk.putBytes(payload.bytes());
-    ChunkBytes file;
-    file.putTag("QZ3D");
-    file.putInt(static_cast<std::int32_t>(chunk.bytes().size()));
-    file.putBytes(chunk.bytes());
-
     writePng(folder + "/" + name + ".png", image);
-    writeText(folder + "/" + name + ".dat", file.bytes());
+    writeText(folder + "/" + name + ".dat", ChunkBytes::container("FONT", payload));
 }
 
 } // namespace bundlegen

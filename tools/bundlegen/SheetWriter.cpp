@@ -1,5 +1,6 @@
 #include "SheetWriter.h"
 
+#include "ChunkBytes.h"
 #include "FileWriting.h"
 
 #include <algorithm>
@@ -12,19 +13,14 @@ namespace {
 
 constexpr int SPRITE_GAP = 2;
 
-struct Placement {
-    int x = 0;
-    int y = 0;
-};
-
 /// Shelf packing, tallest first (ties in the order added): rows fill left to right up to `width`.
-std::vector<Placement> pack(const std::vector<int>& widths, const std::vector<int>& heights, int width,
-                            int& height) {
+std::vector<std::pair<int, int>> shelfPack(const std::vector<int>& widths, const std::vector<int>& heights,
+                                           int width, int& height) {
     std::vector<std::size_t> order(widths.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return heights[a] > heights[b]; });
-    std::vector<Placement> places(widths.size());
+    std::vector<std::pair<int, int>> places(widths.size());
     int x = 0;
     int y = 0;
     int shelf = 0;
@@ -62,8 +58,7 @@ std::vector<std::string> SheetWriter::names() const {
     return names;
 }
 
-void SheetWriter::write(const std::string& folder, const std::string& descriptionName,
-                        const std::string& imageName) const {
+std::vector<SheetWriter::Place> SheetWriter::pack(Canvas& image) const {
     std::vector<int> widths;
     std::vector<int> heights;
     int widest = 0;
@@ -72,7 +67,8 @@ void SheetWriter::write(const std::string& folder, const std::string& descriptio
         widths.push_back(entry.picture.width());
         heights.push_back(entry.picture.height());
         widest = std::max(widest, entry.picture.width());
-        area += static_cast<long long>(entry.picture.width() + SPRITE_GAP) * (entry.picture.height() + SPRITE_GAP);
+        area += static_cast<long long>(entry.picture.width() + SPRITE_GAP) *
+                (entry.picture.height() + SPRITE_GAP);
     }
     // A power of two at least as wide as the widest sprite and about as wide as the sheet is high.
     int width = 64;
@@ -80,13 +76,38 @@ void SheetWriter::write(const std::string& folder, const std::string& descriptio
         width *= 2;
     }
     int height = 0;
-    const std::vector<Placement> places = pack(widths, heights, width, height);
+    const std::vector<std::pair<int, int>> shelves = shelfPack(widths, heights, width, height);
+    image = Canvas(width, std::max(height, 1));
+    std::vector<Place> places;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Canvas& picture = m_entries[i].picture;
+        const int x = shelves[i].first;
+        const int y = shelves[i].second;
+        if (m_extruded) {
+            // The picture one pixel larger on every side, its edges repeated; the gap keeps neighbours apart.
+            Canvas frame(picture.width() + 2, picture.height() + 2);
+            for (int row = -1; row <= picture.height(); ++row) {
+                for (int column = -1; column <= picture.width(); ++column) {
+                    const int sourceX = std::clamp(column, 0, picture.width() - 1);
+                    const int sourceY = std::clamp(row, 0, picture.height() - 1);
+                    frame.blend(column + 1, row + 1, picture.at(sourceX, sourceY));
+                }
+            }
+            image.copy(frame, x - 1, y - 1);
+        }
+        image.copy(picture, x, y);
+        places.push_back({x, y});
+    }
+    return places;
+}
 
-    Canvas image(width, std::max(height, 1));
+void SheetWriter::write(const std::string& folder, const std::string& descriptionName,
+                        const std::string& imageName) const {
+    Canvas image(1, 1);
+    const std::vector<Place> places = pack(image);
     util::JSON::Elements frames;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries[i];
-        image.copy(entry.picture, places[i].x, places[i].y);
         util::JSON frame{util::JSON::Members()};
         frame["filename"] = entry.name;
         util::JSON rect{util::JSON::Members()};
@@ -118,6 +139,28 @@ void SheetWriter::write(const std::string& folder, const std::string& descriptio
 
     writePng(folder + "/" + imageName, image);
     writeText(folder + "/" + descriptionName, root.toString(true) + "\n");
+}
+
+void SheetWriter::writeBinary(const std::string& folder, const std::string& descriptionName,
+                              const std::string& imageName) const {
+    Canvas image(1, 1);
+    const std::vector<Place> places = pack(image);
+    ChunkBytes payload;
+    payload.putShort(1);
+    payload.putText(imageName);
+    payload.putShort(static_cast<int>(m_entries.size()));
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        payload.putText(entry.name);
+        payload.putShort(places[i].x);
+        payload.putShort(places[i].y);
+        payload.putShort(entry.picture.width());
+        payload.putShort(entry.picture.height());
+        payload.putShort(entry.pivotX);
+        payload.putShort(entry.pivotY);
+    }
+    writePng(folder + "/" + imageName, image);
+    writeText(folder + "/" + descriptionName, ChunkBytes::container("SPRT", payload));
 }
 
 } // namespace bundlegen

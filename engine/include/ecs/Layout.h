@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <ecs/BoxDimension.h>
 #include <ecs/Component.h>
+#include <ecs/InputSystem.h>
 #include <ecs/Node.h>
 #include <ecs/TypeIdentifier.h>
 #include <lang/Identifier.h>
 #include <lang/Property.h>
 #include <lang/PropertyObject.h>
 #include <lang/PropertyType.h>
+#include <lang/Ptr.h>
 #include <limits>
 #include <math/OBB2D.h>
 #include <math/float2.h>
@@ -21,6 +23,7 @@
 
 namespace ecs {
 
+class Entity;
 class LayoutSystem;
 
 /// The base of the layout components, which size and place the entities of a page, and itself the plain
@@ -39,6 +42,13 @@ class LayoutSystem;
 /// in which nothing changed costs a root one lookup and one comparison. A variant that keeps results of
 /// measureImpl for arrangeImpl keeps them per cache entry (measureSlot), so that arrange always works with
 /// the measurement of the latest measure, whether it ran measureImpl or hit the cache.
+///
+/// Debug frame. Released keys switch a coloured nine-slice border over the layout's rectangle on the layer
+/// "debug" (rawInput): key code DEBUG_KEY_LABELLED shows it with the entity's name in its top-left corner,
+/// DEBUG_KEY without; the same keys hide it again. The frame is a child entity "debugFrame" (tagged
+/// "debugframe") with an ecs::StretchBox of the sprites "DEBUG_BORDER_0" to "_8" in a random light colour,
+/// and, labelled, a child "dbgLabel" with an ecs::Label in the font "FONT_SPACE_BASIC". It is not scaled
+/// with the layout's entity, and follows the layout's rectangle at every arrange.
 ///
 /// Properties: "debugframe" (bool, default false, stored only); "width" and "height" (ecs::BoxDimension,
 /// default auto): a fixed size or a percentage of the space offered; "scalemode" (ecs::Layout::ScaleMode,
@@ -69,6 +79,10 @@ public:
     static constexpr math::float2 LAYOUT_MIN{0.0f, 0.0f};
     /// The offer that asks for the unbounded size.
     static constexpr math::float2 LAYOUT_MAX{LAYOUT_INFINITY, LAYOUT_INFINITY};
+    /// The released key code that shows or hides the debug frame with the entity's name.
+    static constexpr int DEBUG_KEY_LABELLED = 24;
+    /// The released key code that shows or hides the debug frame without a name.
+    static constexpr int DEBUG_KEY = 26;
     /// How many offers measure remembers between invalidations.
     static constexpr std::size_t MEASURE_CACHE_SIZE = 4;
 
@@ -82,6 +96,15 @@ public:
     void onAttach() override;
     /// Forgets the layout system.
     void onDetach() override;
+
+    /// The answer to ecs::InputSystem::UPDATE_RAW: toggleDebug(true) when DEBUG_KEY_LABELLED was released
+    /// in the frame, else toggleDebug(false) when DEBUG_KEY was.
+    void rawInput(float dt, const InputSystem::InputData& input);
+    /// Shows the debug frame (with the entity's name when `withLabel`), or hides the one shown whatever
+    /// `withLabel` says. The frame takes its place at the next layout pass after it attached.
+    void toggleDebug(bool withLabel);
+    /// The debug frame's entity while one is shown, else null.
+    Entity* debugFrameEntity() const { return m_debugFrameEntity.get(); }
 
     bool debugFrame() const { return m_debugFrame.get(); }
     void setDebugFrame(bool on) { m_debugFrame.set(on); }
@@ -158,6 +181,8 @@ private:
     /// drawable's natural size (or LAYOUT_MIN without one), with the fixed dimensions again.
     math::float2 contentSize(const math::float2& start, bool percentApplied, bool& measured);
     void clearCaches();
+    /// Invalidates the layout when its debug frame (`entity`) attaches, so that the next pass places it.
+    void invalidateDebug(Entity* entity);
 
     lang::Property<bool> m_debugFrame;
     lang::Property<BoxDimension> m_width;
@@ -172,6 +197,8 @@ private:
     std::optional<float> m_lastScaling;
     math::float2 m_arrangedSize;
     math::float2 m_arrangeOffset;
+    lang::Ptr<Entity> m_debugFrameEntity;
+    bool m_debugListening = false; // the attach handler of the debug frame is registered
 };
 
 } // namespace ecs

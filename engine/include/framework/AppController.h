@@ -16,8 +16,9 @@ class ShellOSInterface;
 
 /// Boots the program on a host and drives its frame loop: reads `config.lua`, makes the GL context and
 /// the render context, creates the application object (framework::init), and turns the host's
-/// activation, resize, touch and key events into calls on the application (a key goes to keyDown() and
-/// setKeyDown() when it is not already down, to keyUp() and setKeyDown() when it is).
+/// activation, resize, touch and key events into calls on the application (a key goes to keyDown(),
+/// setKeyDown() and App::EVENT_KEY_DOWN when it is not already down, to keyUp(), setKeyDown() and
+/// App::EVENT_KEY_UP when it is; the scene's input system hears the events).
 ///
 /// ```
 /// framework::AppController controller(host, arguments);

@@ -17,24 +17,29 @@ namespace framework {
 /// surfaceless platform drawing into a framebuffer object, scripted touches, and always active.
 ///
 /// A touch script holds one touch per line, `<frame> <phase> <id> <x> <y>`, where frame counts poll() calls
-/// from 0 and phase is "began", "moved", "ended" or "cancelled"; blank lines and lines starting with "#"
-/// are skipped:
+/// from 0 and phase is "began", "moved", "ended" or "cancelled", or one key press per line, `<frame> key
+/// <code>`, which presses and releases the App::KeyType code (0 to App::KEY_COUNT - 1) in that frame;
+/// blank lines and lines starting with "#" are skipped:
 ///
 /// ```
 /// # tap at 100,200 on the third frame
 /// 2 began 1 100 200
 /// 3 ended 1 100 200
+/// # show the layouts' debug frames with their names
+/// 4 key 24
 /// ```
 class HeadlessHost : public Host {
 public:
-    /// One scripted touch.
+    /// One scripted touch, or a key press (phase KEY).
     struct ScriptedTouch {
-        enum Phase { BEGAN, MOVED, ENDED, CANCELLED };
+        enum Phase { BEGAN, MOVED, ENDED, CANCELLED, KEY };
         int frame = 0;
         Phase phase = BEGAN;
         std::int32_t id = 0;
         int x = 0;
         int y = 0;
+        /// The key code pressed and released, for KEY.
+        int key = 0;
     };
 
     /// A screen of `width` × `height` pixels; nothing of GL exists before init().

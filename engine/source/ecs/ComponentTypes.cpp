@@ -39,6 +39,8 @@
 #include <ecs/layout/PaddingLayout.h>
 #include <ecs/layout/PivotLayout.h>
 #include <ecs/layout/StackLayout.h>
+#include <ecs/ui/Label.h>
+#include <ecs/ui/StretchBox.h>
 
 namespace ecs::detail {
 namespace {
@@ -68,6 +70,7 @@ void registerComponentTypes() {
     registerComponentType<Draggable>(factory);
     registerComponentType<ImageButton>(factory);
     registerComponentType<Input>(factory);
+    registerComponentType<Label>(factory);
     registerComponentType<Layer>(factory);
     registerComponentType<Lua>(factory);
     registerComponentType<OBB2D>(factory);
@@ -77,6 +80,7 @@ void registerComponentTypes() {
     registerComponentType<Scrollable>(factory);
     registerComponentType<Sprite>(factory);
     registerComponentType<StateMachine>(factory);
+    registerComponentType<StretchBox>(factory);
     registerComponentType<Tag>(factory);
     registerComponentType<Transform>(factory);
     registerComponentType<EntityEvent>(factory);

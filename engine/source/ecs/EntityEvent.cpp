@@ -324,7 +324,13 @@ bool EntityEvent::isLive() const {
 }
 
 void EntityEvent::iterateAttachedEntities(const lang::Identifier& tag, const EntityHandler& handler) {
+    const lang::DelegateMemento memento = handler;
     for (Entity* entity : announcedEntities(getEntity())) {
+        // A handler that removed itself meanwhile (its object may be gone) hears of no further entity.
+        const HandlerList* list = Lists::find(m_attach.entities, tag);
+        if (!list || std::find(list->begin(), list->end(), memento) == list->end()) {
+            return;
+        }
         if (carries(entity, tag)) {
             handler(entity);
         }

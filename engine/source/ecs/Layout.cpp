@@ -1,9 +1,18 @@
+#include "SpriteDrawing.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <ecs/Entity.h>
 #include <ecs/GraphicsSystem.h>
 #include <ecs/Host.h>
 #include <ecs/InputSystem.h>
+#include <ecs/Layer.h>
 #include <ecs/Layout.h>
 #include <ecs/LayoutSystem.h>
+#include <ecs/Tag.h>
+#include <ecs/ui/Label.h>
+#include <ecs/ui/StretchBox.h>
 #include <lang/Log.h>
 #include <math/Transform.h>
 #include <math/float2x3.h>
@@ -11,16 +20,22 @@
 namespace ecs {
 namespace {
 
-/// The 2D part of `world` followed by a translation to `centre`.
-math::float2x3 layoutFrameAround(const math::Transform& world, const math::float2& centre) {
-    math::float2x3 frame;
-    for (int row = 0; row < 2; ++row) {
-        frame(row, 0) = world.matrix(row, 0);
-        frame(row, 1) = world.matrix(row, 1);
-        frame(row, 2) =
-            world.matrix(row, 3) + world.matrix(row, 0) * centre.x + world.matrix(row, 1) * centre.y;
-    }
-    return frame;
+/// The tag of a debug frame's entity.
+constexpr const char* DEBUG_FRAME_TAG = "debugframe";
+
+/// A light random colour for a debug frame: opaque, each colour byte in 127 to 254.
+std::uint32_t debugFrameColor() {
+    const auto channel = [] { return static_cast<std::uint32_t>(127 + std::rand() % 128); };
+    const std::uint32_t blue = channel();
+    const std::uint32_t green = channel();
+    const std::uint32_t red = channel();
+    return 0xFF000000u | blue | green << 8 | red << 16;
+}
+
+/// 1 / length, or 1 for a zero length.
+float inverseLength(float x, float y) {
+    const float length = std::hypot(x, y);
+    return length > 0.0f ? 1.0f / length : 1.0f;
 }
 
 /// `available` reduced by a percentage dimension: available × p / 100.
@@ -57,6 +72,7 @@ Layout::Layout() {
     registerToSystem(LayoutSystem::TYPE);
     registerToSystem(InputSystem::TYPE);
     registerHandler(InputSystem::GET_INPUT_OBB2D, {this, &Layout::getInputBounds});
+    registerHandler(InputSystem::UPDATE_RAW, {this, &Layout::rawInput});
     registerHandler(LayoutSystem::INVALIDATE, {this, &Layout::invalidate});
 }
 
@@ -139,7 +155,67 @@ math::float2 Layout::arrange(const math::rect& rect, Node<Layout>& node) {
         entity->call(LayoutSystem::LAYOUT_ARRANGE, m_arrangedSize, s);
         m_arrangeOffset = position - entity->getTransform().getTranslation();
     }
+    if (m_debugFrameEntity) {
+        m_debugFrameEntity->setTranslation(m_arrangeOffset);
+        m_debugFrameEntity->call(LayoutSystem::LAYOUT_ARRANGE, m_arrangedSize, s);
+    }
     return m_arrangedSize * k;
+}
+
+void Layout::rawInput(float, const InputSystem::InputData& input) {
+    if (input.keyUp(DEBUG_KEY_LABELLED)) {
+        toggleDebug(true);
+    } else if (input.keyUp(DEBUG_KEY)) {
+        toggleDebug(false);
+    }
+}
+
+void Layout::toggleDebug(bool withLabel) {
+    Entity* entity = getEntity();
+    if (m_debugFrameEntity) {
+        m_debugFrameEntity->detachFromParent();
+        m_debugFrameEntity = nullptr;
+        if (m_debugListening && entity) {
+            entity->removeAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
+        }
+        m_debugListening = false;
+        return;
+    }
+    if (!entity) {
+        return;
+    }
+    lang::Ptr<Entity> frame = new Entity("debugFrame");
+    frame->addComponent(new Tag(DEBUG_FRAME_TAG));
+    // Undo the layout entity's scale, so that the border keeps its natural size.
+    const math::Transform& owner = entity->getTransform();
+    math::Transform unscaled;
+    unscaled.setScale({inverseLength(owner.matrix(0, 0), owner.matrix(1, 0)),
+                       inverseLength(owner.matrix(0, 1), owner.matrix(1, 1))});
+    frame->setTransform(unscaled);
+    frame->addComponent(new Layer(lang::Identifier("debug")));
+    auto* border = new StretchBox;
+    border->setBaseName("DEBUG_BORDER");
+    border->setShaderName("ptc");
+    border->setColor(debugFrameColor());
+    frame->addComponent(border);
+    if (withLabel) {
+        lang::Ptr<Entity> name = new Entity("dbgLabel");
+        auto* label = new Label;
+        label->setText(entity->name());
+        label->setAnchor(game::Anchor(game::Anchor::TOP, game::Anchor::LEFT));
+        label->setFontName("FONT_SPACE_BASIC");
+        name->addComponent(label);
+        frame->addChild(name.get());
+    }
+    // The frame attaches at the next flush of entity events; the layout is laid out again then.
+    entity->registerAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
+    m_debugListening = true;
+    entity->addChild(frame.get());
+    m_debugFrameEntity = frame;
+}
+
+void Layout::invalidateDebug(Entity*) {
+    invalidate();
 }
 
 void Layout::invalidate() {
@@ -229,7 +305,7 @@ void Layout::getInputBounds(math::OBB2D* box, bool* found) {
                               (t.y * s + m_arrangedSize.y / 2 + m_arrangeOffset.y) / s);
     const math::Transform frame =
         entity->parent() ? entity->parent()->getWorldTransform() : math::Transform();
-    *box = math::OBB2D(layoutFrameAround(frame, centre),
+    *box = math::OBB2D(detail::frameAround(frame, centre),
                        math::float2(m_arrangedSize.x / 2 / s, m_arrangedSize.y / 2 / s));
 }
 

@@ -1,4 +1,5 @@
-#include <cstddef>
+#include "SpriteDrawing.h"
+
 #include <ecs/Entity.h>
 #include <ecs/GraphicsSystem.h>
 #include <ecs/LayoutSystem.h>
@@ -20,58 +21,6 @@
 #include <math/float4x4.h>
 
 namespace ecs {
-
-namespace {
-
-/// The depth at which sprites are drawn in clip space.
-constexpr float CLIP_Z = 0.5f;
-
-gr::dev::VertexFormat vertexFormat() {
-    using Format = gr::dev::VertexFormat;
-    Format format;
-    format.add(offsetof(Sprite::Vertex, color), 4, Format::TYPE_FLOAT, Format::SEMANTIC_DIFFUSE, false);
-    format.add(offsetof(Sprite::Vertex, uv), 2, Format::TYPE_FLOAT, Format::SEMANTIC_TEXCOORD0, false);
-    format.add(offsetof(Sprite::Vertex, position), 3, Format::TYPE_FLOAT, Format::SEMANTIC_POSITION, false);
-    format.stride = sizeof(Sprite::Vertex);
-    return format;
-}
-
-/// Ends the shader, and the pass once begun, however the drawing between leaves.
-class ShaderBracket {
-public:
-    explicit ShaderBracket(gr::Shader& shader) : m_shader(shader) { m_shader.begin(); }
-    ~ShaderBracket() {
-        if (m_passBegun) {
-            m_shader.endPass();
-        }
-        m_shader.end();
-    }
-    ShaderBracket(const ShaderBracket&) = delete;
-    ShaderBracket& operator=(const ShaderBracket&) = delete;
-
-    void beginPass() {
-        m_shader.beginPass(0);
-        m_passBegun = true;
-    }
-
-private:
-    gr::Shader& m_shader;
-    bool m_passBegun = false;
-};
-
-/// The 2D part of `world` followed by a translation to `centre`.
-math::float2x3 frameAround(const math::Transform& world, const math::float2& centre) {
-    math::float2x3 frame;
-    for (int row = 0; row < 2; ++row) {
-        frame(row, 0) = world.matrix(row, 0);
-        frame(row, 1) = world.matrix(row, 1);
-        frame(row, 2) =
-            world.matrix(row, 3) + world.matrix(row, 0) * centre.x + world.matrix(row, 1) * centre.y;
-    }
-    return frame;
-}
-
-} // namespace
 
 Sprite::Sprite() {
     registerProperty("sprite", m_spriteName, std::string(),
@@ -202,7 +151,7 @@ void Sprite::buildVertices(const math::Transform& world, const gr::Rect& viewpor
         const math::float2 local(m_scale.x * m_corners[i].x, m_scale.y * m_corners[i].y);
         const float px = world.matrix(0, 0) * local.x + world.matrix(0, 1) * local.y + world.matrix(0, 3);
         const float py = world.matrix(1, 0) * local.x + world.matrix(1, 1) * local.y + world.matrix(1, 3);
-        const math::float3 position = gr::RenderState2D::pixelToClip(px, py, CLIP_Z, viewport);
+        const math::float3 position = gr::RenderState2D::pixelToClip(px, py, detail::SPRITE_CLIP_Z, viewport);
         corners[i] = {
             {tint.x, tint.y, tint.z, tint.w}, {uv[i].x, uv[i].y}, {position.x, position.y, position.z}};
     }
@@ -217,29 +166,14 @@ void Sprite::render(gr::Context& context, const math::Transform& world) {
     if (!visible() || !m_sprite || !shader) {
         return;
     }
-    context.flush();
-    const gr::Rect& viewport = context.viewport();
-    gr::dev::Device* device = context.device();
-    if (!device || viewport.width() <= 0 || viewport.height() <= 0) {
+    gr::dev::Device* device = detail::spriteDevice(context);
+    if (!device) {
         return;
     }
     Vertex vertices[6];
-    buildVertices(world, viewport, vertices);
+    buildVertices(world, context.viewport(), vertices);
 
-    const gr::Image* image = m_sprite->getImage();
-    shader->setTexture("BASEMAP", image ? image->getTexture() : nullptr);
-    ShaderBracket bracket(*shader);
-    const math::float4x4 identity;
-    shader->setMatrix(gr::Shader::WORLDTM, identity);
-    shader->setMatrix(gr::Shader::VIEWTM, context.viewTransform());
-    shader->setMatrix(gr::Shader::PROJTM, context.projectionTransform());
-    shader->setMatrix(gr::Shader::TOTALTM,
-                      context.projectionTransform() * context.viewTransform() * identity);
-    bracket.beginPass();
-    device->setShader(shader);
-    static const gr::dev::VertexFormat format = vertexFormat();
-    device->draw(gr::dev::Device::PRIMITIVE_TRIANGLES, 2, format, reinterpret_cast<unsigned*>(vertices),
-                 nullptr);
+    detail::drawSpriteTriangles(context, *device, *shader, m_sprite->getImage(), vertices, 2);
 }
 
 void Sprite::getOBB2D(math::OBB2D* box, bool* found) const {
@@ -252,7 +186,7 @@ void Sprite::getOBB2D(math::OBB2D* box, bool* found) const {
     const math::float2 centre(c[0].x * m_scale.x + half.x, c[0].y * m_scale.y + half.y);
     const Entity* entity = getEntity();
     const math::Transform world = entity ? entity->getWorldTransform() : math::Transform();
-    *box = math::OBB2D(frameAround(world, centre), half);
+    *box = math::OBB2D(detail::frameAround(world, centre), half);
     *found = true;
 }
 

@@ -9,6 +9,7 @@
 #include <gr/Context.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GL_Context.h>
+#include <lang/Event.h>
 #include <lang/EventQueue.h>
 #include <lang/Log.h>
 #include <thread>
@@ -305,6 +306,7 @@ void AppController::keyPressed(int key) {
     if (app && !app->isKeyDown(key)) {
         app->keyDown(key);
         app->setKeyDown(key, true);
+        lang::event::call(App::EVENT_KEY_DOWN, key);
     }
 }
 
@@ -313,6 +315,7 @@ void AppController::keyReleased(int key) {
     if (app && app->isKeyDown(key)) {
         app->keyUp(key);
         app->setKeyDown(key, false);
+        lang::event::call(App::EVENT_KEY_UP, key);
     }
 }
 

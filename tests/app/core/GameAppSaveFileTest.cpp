@@ -1,3 +1,4 @@
+#include "Components/Registration.h"
 #include "app/AppFixture.h"
 #include "support/LogCapture.h"
 
@@ -48,6 +49,7 @@ protected:
 };
 
 TEST_F(SaveFileTest, AFirstStartReadsNothingAndSavesFiveMembersInOrder) {
+    dmma::registerTypes(); // logs its component types once per process
     support::LogCapture log;
     GameApp app(nullptr, nullptr);
     EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_WARNING), 0);

@@ -1,3 +1,4 @@
+#include "Components/Registration.h"
 #include "app/AppFixture.h"
 #include "support/LogCapture.h"
 
@@ -125,6 +126,7 @@ protected:
 
     void SetUp() override {
         RootsFixture::SetUp();
+        dmma::registerTypes(); // its log lines come once per process, before a test listens
         ASSERT_EQ(::mkdir(bundle("data").c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(bundle("data/audio").c_str(), 0700), 0);
         for (const std::string& name : GameApp::soundClipNames()) {

@@ -146,6 +146,14 @@ TEST(AdsUtilsTest, StartsWithComparesTheFirstBytes) {
     EXPECT_TRUE(startsWith("abc", ""));
 }
 
+TEST(AdsUtilsTest, WebUrlsAreHttpAndHttpsInAnyCase) {
+    using nimbl::ads::utils::isWebUrl;
+    for (const char* url : {"http://x", "https://x/y", "HTTPS://x", "Http:x"})
+        EXPECT_TRUE(isWebUrl(url)) << url;
+    for (const char* url : {"httpx://x", "file:///etc/passwd", "kavrel://a;http://x", "x.org/http:", "", "http"})
+        EXPECT_FALSE(isWebUrl(url)) << url;
+}
+
 TEST(AdsUtilsTest, DisplayScaleIsTheDensityOver160) {
     pf::DeviceInfo::setScreenScale(2.0f);
     EXPECT_FLOAT_EQ(nimbl::ads::utils::getDisplayScale(), 2.0f);

@@ -24,16 +24,18 @@
 
 namespace test {
 
-/// Answers the input-box query with an axis-aligned rectangle in world pixels.
+/// Answers the input-box query (or another box query, such as the visual box of a drawable) with an
+/// axis-aligned rectangle in world pixels.
 class Box : public ecs::Component {
 public:
     static inline const ecs::TypeIdentifier TYPE{"test::Box"};
 
-    Box(float left, float top, float right, float bottom)
+    Box(float left, float top, float right, float bottom,
+        const lang::event::Event<void(math::OBB2D*, bool*)>& query = ecs::InputSystem::GET_INPUT_OBB2D)
         : m_box(math::float2x3(math::float2(1, 0), math::float2(0, 1),
                                math::float2((left + right) / 2, (top + bottom) / 2)),
                 math::float2((right - left) / 2, (bottom - top) / 2)) {
-        registerHandler(ecs::InputSystem::GET_INPUT_OBB2D, {this, &Box::answer});
+        registerHandler(query, {this, &Box::answer});
     }
     lang::Identifier type() const override { return TYPE; }
 

@@ -19,6 +19,7 @@
 #include <fx/ParticleEffect.h>
 #include <fx/ParticleEffectImp.h>
 #include <game/BitmapFont.h>
+#include <game/SheetLoaderDAT.h>
 #include <game/SheetLoaderJSON.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
@@ -215,6 +216,13 @@ TEST_F(GeneratedBundle, EveryFileLoadsThroughTheEngineReadersWithoutAWarning) {
             EXPECT_TRUE(loadedSheets.count(file));
             const std::string folder = file.substr(0, file.rfind('/') + 1);
             namedImages.insert(folder + jsonFile(file).get("meta").getString("image"));
+        } else if (file == "editor/ANIMATION_TOOL_GUI.dat") {
+            const lang::Ptr<game::SheetLoader> loader = new game::SheetLoaderDAT;
+            lang::Ptr<game::SpriteSheet> sheet;
+            ASSERT_NO_THROW(sheet = loader->loadSheet(context.get(), file));
+            ASSERT_TRUE(sheet);
+            EXPECT_TRUE(sheet->getSprite("WINDOW_MOUSEOVER_MIDDLE_MIDDLE"));
+            namedImages.insert("editor/ANIMATION_TOOL_GUI.png");
         } else if (endsWith(file, ".dat")) {
             lang::Ptr<game::BitmapFont> font;
             ASSERT_NO_THROW(font = new game::BitmapFont(context.get(), file));

@@ -72,6 +72,9 @@ public:
     /// @}
 
 private:
+    /// Makes the browser shown last report `report`, when there is one.
+    void tell(void (BrowserController::*report)());
+
     BrowserController* m_browser = nullptr;
     bool m_visible = false;
     bool m_tablet = false;

@@ -12,6 +12,10 @@ float getDisplayScale();
 /// the int range; 0 when the text holds no number or anything follows the number ("12px", "", "-").
 int stringToInt(const std::string& text);
 
+/// Whether `url` is an http or https URL: its scheme, the text before the first ":", is "http" or "https"
+/// in any case.
+bool isWebUrl(const std::string& url);
+
 /// Whether the first bytes of `text` are `prefix` (case matters); an empty prefix always matches.
 bool startsWith(const std::string& text, const std::string& prefix);
 

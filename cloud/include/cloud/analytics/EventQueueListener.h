@@ -12,7 +12,7 @@ public:
 
 protected:
     /// Listeners are not deleted through this interface.
-    ~EventQueueListener() = default;
+    virtual ~EventQueueListener() = default;
 };
 
 } // namespace nimbl::analytics

@@ -1,9 +1,9 @@
 #include <cloud/ads/BrowserBackend.h>
 #include <cloud/ads/BrowserController.h>
 #include <cloud/ads/HeadlessBrowserBackend.h>
+#include <cloud/ads/Utils.h>
 #include <lang/Ptr.h>
 #include <pf/Launcher.h>
-#include <strings.h>
 #include <utility>
 
 namespace nimbl::ads {
@@ -17,14 +17,6 @@ std::shared_ptr<BrowserBackend>& installedBackend() {
 
 bool hasScheme(const std::string& url) {
     return url.find("://") != std::string::npos;
-}
-
-bool isWebAddress(const std::string& url) {
-    const std::size_t colon = url.find(':');
-    if (colon == std::string::npos)
-        return false;
-    const std::string scheme = url.substr(0, colon);
-    return ::strcasecmp(scheme.c_str(), "http") == 0 || ::strcasecmp(scheme.c_str(), "https") == 0;
 }
 
 } // namespace
@@ -97,7 +89,7 @@ void BrowserController::actionTapped() {
 
 bool BrowserController::shouldStartLoad(const std::string& url) {
     updateToolbar();
-    if (isWebAddress(url))
+    if (utils::isWebUrl(url))
         return true;
     // Another program's link: only what the launcher allows opens, and never inside the page.
     if (pf::Launcher().openURL(url))

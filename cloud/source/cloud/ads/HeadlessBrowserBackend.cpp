@@ -108,8 +108,7 @@ void HeadlessBrowserBackend::followLink(const std::string& url) {
 }
 
 void HeadlessBrowserBackend::finishLoad() {
-    if (m_browser)
-        m_browser->pageFinished();
+    tell(&BrowserController::pageFinished);
 }
 
 void HeadlessBrowserBackend::failLoad(const std::string& description, bool cancelled) {
@@ -118,23 +117,19 @@ void HeadlessBrowserBackend::failLoad(const std::string& description, bool cance
 }
 
 void HeadlessBrowserBackend::tapClose() {
-    if (m_browser)
-        m_browser->closeTapped();
+    tell(&BrowserController::closeTapped);
 }
 
 void HeadlessBrowserBackend::tapAction() {
-    if (m_browser)
-        m_browser->actionTapped();
+    tell(&BrowserController::actionTapped);
 }
 
 void HeadlessBrowserBackend::tapBack() {
-    if (m_browser)
-        m_browser->backTapped();
+    tell(&BrowserController::backTapped);
 }
 
 void HeadlessBrowserBackend::tapForward() {
-    if (m_browser)
-        m_browser->fwdTapped();
+    tell(&BrowserController::fwdTapped);
 }
 
 void HeadlessBrowserBackend::chooseAction(int index) {
@@ -145,8 +140,12 @@ void HeadlessBrowserBackend::chooseAction(int index) {
 
 void HeadlessBrowserBackend::dismissAlert() {
     m_alert.clear();
+    tell(&BrowserController::alertDismissed);
+}
+
+void HeadlessBrowserBackend::tell(void (BrowserController::*report)()) {
     if (m_browser)
-        m_browser->alertDismissed();
+        (m_browser->*report)();
 }
 
 } // namespace nimbl::ads

@@ -2,16 +2,14 @@
 #include <cloud/ads/Ad.h>
 #include <cloud/ads/AdsUtils.h>
 #include <cloud/ads/Config.h>
-#include <cloud/ads/EmbeddedBrowser.h>
 #include <cloud/ads/Manager.h>
 #include <cloud/ads/RendererView.h>
 #include <cloud/ads/TaskDispatcher.h>
+#include <cloud/ads/UrlRouter.h>
 #include <cloud/ads/Utils.h>
 #include <cloud/ads/ViewListener.h>
 #include <lang/Log.h>
 #include <map>
-#include <pf/Launcher.h>
-#include <strings.h>
 
 namespace nimbl::ads {
 
@@ -22,14 +20,6 @@ const char* const MANAGER_TAG = "Ads/Manager";
 /// Seconds until a placement whose ad gives no "nextAvailableSeconds" fetches again.
 constexpr int DEFAULT_REFRESH_SECONDS = 60;
 
-/// Whether `url` is an http or https URL (the scheme compared without regard to case).
-bool isWebUrl(const std::string& url) {
-    const std::size_t colon = url.find("://");
-    if (colon == std::string::npos)
-        return false;
-    const std::string scheme = url.substr(0, colon);
-    return ::strcasecmp(scheme.c_str(), "http") == 0 || ::strcasecmp(scheme.c_str(), "https") == 0;
-}
 
 } // namespace
 
@@ -126,7 +116,7 @@ public:
     }
 
     void openUrlRequested(View*, const std::string& url, bool embeddable) override {
-        handleUrl(url, embeddable);
+        m_urls.handleUrl(url, embeddable);
     }
 
 private:
@@ -305,34 +295,10 @@ private:
             m_dispatcher->enqueue([ad, send] { send(*ad); });
     }
 
-    void handleUrl(const std::string& url, bool embeddable) {
-        if (!utils::startsWith(url, s_actionUrlPrefix)) {
-            openUrl(url, embeddable);
-            return;
-        }
-        // "kavrel://<action>;<target>": the application acts on nothing but the target.
-        const std::size_t separator = url.find(';', std::char_traits<char>::length(s_actionUrlPrefix));
-        if (separator != std::string::npos)
-            openUrl(url.substr(separator + 1), embeddable);
-    }
-
-    void openUrl(const std::string& url, bool embeddable) {
-        if (url.empty())
-            return;
-        if (embeddable && isWebUrl(url)) {
-            if (!m_browser)
-                m_browser = new EmbeddedBrowser([this] { m_browser = nullptr; });
-            m_browser->load(url);
-            m_browser->show();
-            return;
-        }
-        pf::Launcher().openURL(url);
-    }
-
     Config m_config;
     std::map<std::string, MetaAd> m_placements;
     lang::Ptr<TaskDispatcher> m_dispatcher = new TaskDispatcher;
-    lang::Ptr<EmbeddedBrowser> m_browser;
+    UrlRouter m_urls;
     std::int64_t m_lastHideTime = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cloud/ads/Utils.h>
 #include <cstdlib>
 #include <pf/DeviceInfo.h>
+#include <strings.h>
 
 namespace nimbl::ads::utils {
 
@@ -22,6 +23,14 @@ int stringToInt(const std::string& text) {
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+bool isWebUrl(const std::string& url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string scheme = url.substr(0, colon);
+    return ::strcasecmp(scheme.c_str(), "http") == 0 || ::strcasecmp(scheme.c_str(), "https") == 0;
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) {

@@ -50,6 +50,17 @@ void dropIncompleteElements(StoredLogs& store) {
     }
 }
 
+/// Removes the first of `elements` while the encoded size left, `size`, stays above `target` without them.
+template <class Elements>
+void dropLeadingElements(Elements& elements, std::size_t& size, float target) {
+    int count = 0;
+    while (count < elements.size() && static_cast<float>(size - elements.Get(count).ByteSizeLong()) > target) {
+        size -= elements.Get(count).ByteSizeLong();
+        ++count;
+    }
+    elements.DeleteSubrange(0, count);
+}
+
 } // namespace
 
 const std::string EventDispatcher::LOGFILE_NAME = "nimbl_analog.pb";
@@ -332,24 +343,9 @@ std::string EventDispatcher::serializeToCodedString(const google::protobuf::Mess
 void EventDispatcher::removeOldEvents(StoredLogs& store, float ratio) {
     std::size_t size = store.ByteSizeLong();
     const float target = static_cast<float>(size) * ratio;
-    auto* logs = store.mutable_event_logs();
-    int dropLogs = 0;
-    while (dropLogs < logs->size() &&
-           static_cast<float>(size - logs->Get(dropLogs).ByteSizeLong()) > target) {
-        size -= logs->Get(dropLogs).ByteSizeLong();
-        ++dropLogs;
-    }
-    logs->DeleteSubrange(0, dropLogs);
-    if (logs->empty())
-        return;
-    auto* events = logs->Mutable(0)->mutable_events();
-    int dropEvents = 0;
-    while (dropEvents < events->size() &&
-           static_cast<float>(size - events->Get(dropEvents).ByteSizeLong()) > target) {
-        size -= events->Get(dropEvents).ByteSizeLong();
-        ++dropEvents;
-    }
-    events->DeleteSubrange(0, dropEvents);
+    dropLeadingElements(*store.mutable_event_logs(), size, target);
+    if (store.event_logs_size() > 0)
+        dropLeadingElements(*store.mutable_event_logs(0)->mutable_events(), size, target);
 }
 
 } // namespace nimbl::analytics

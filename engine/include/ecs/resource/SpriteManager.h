@@ -60,6 +60,10 @@ public:
     /// host's render context makes (no image when there is no context).
     game::SpriteSheet* getMissingSheet();
 
+    /// Whether `sprite` is one of the placeholders of names no loaded sheet provides.
+    bool isPlaceholder(const game::Sprite& sprite) const {
+        return m_missingSheet && sprite.getSheet() == m_missingSheet.get();
+    }
     /// The loaded sheets by file name.
     const Sheets& sheets() const { return m_sheets; }
     /// The sprite records by sprite name.

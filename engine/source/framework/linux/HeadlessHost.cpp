@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <framework/App.h>
 #include <framework/HeadlessHost.h>
 #include <gr/Context.h>
 #include <gr/gles2/GLTable.h>
@@ -33,9 +34,22 @@ std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::parseTouchScript(const st
         std::string phase;
         std::string rest;
         std::istringstream frame(first);
-        const bool numbers =
-            (frame >> touch.frame) && frame.eof() && (fields >> phase >> touch.id >> touch.x >> touch.y);
-        if (!numbers || touch.frame < 0 || (fields >> rest)) {
+        const bool framed = (frame >> touch.frame) && frame.eof() && touch.frame >= 0 && (fields >> phase);
+        if (framed && phase == "key") {
+            if (!(fields >> touch.key) || (fields >> rest)) {
+                throw lang::Exception(
+                    lang::Format("Touch script line {0}: expected \"<frame> key <code>\"", number));
+            }
+            if (touch.key < 0 || touch.key >= App::KEY_COUNT) {
+                throw lang::Exception(lang::Format("Touch script line {0}: key code {1} outside 0 to {2}",
+                                                   number, touch.key, App::KEY_COUNT - 1));
+            }
+            touch.phase = ScriptedTouch::KEY;
+            touches.push_back(touch);
+            continue;
+        }
+        const bool numbers = framed && (fields >> touch.id >> touch.x >> touch.y);
+        if (!numbers || (fields >> rest)) {
             throw lang::Exception(
                 lang::Format("Touch script line {0}: expected \"<frame> <phase> <id> <x> <y>\"", number));
         }
@@ -117,6 +131,10 @@ bool HeadlessHost::poll(Listener& listener) {
             break;
         case ScriptedTouch::CANCELLED:
             listener.touchCancelled(touch.id, touch.x, touch.y);
+            break;
+        case ScriptedTouch::KEY:
+            listener.keyPressed(touch.key);
+            listener.keyReleased(touch.key);
             break;
         }
     }

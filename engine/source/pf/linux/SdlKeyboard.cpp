@@ -17,7 +17,15 @@ bool SdlKeyboard::handleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
         return TextInput::insertText(event.text.text);
     case SDL_KEYDOWN:
-        return event.key.keysym.sym == SDLK_BACKSPACE && TextInput::deleteBackward();
+        switch (event.key.keysym.sym) {
+        case SDLK_BACKSPACE:
+            return TextInput::deleteBackward();
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return TextInput::insertText("\n"); // SDL types no text for it; the observer decides
+        default:
+            return false;
+        }
     default:
         return false;
     }

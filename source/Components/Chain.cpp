@@ -1,0 +1,29 @@
+#include "Components/Chain.h"
+
+namespace dmma {
+
+void Chain::update(float dt) {
+    if (finished()) {
+        return;
+    }
+    const float old = m_accumulator;
+    m_accumulator = old + dt * m_steps[m_current].first;
+    const int ticks = static_cast<int>(m_accumulator) - static_cast<int>(old);
+    for (;;) {
+        const std::size_t running = m_current;
+        const Result result = m_steps[running].second(dt, ticks);
+        if (result == WAIT) {
+            return;
+        }
+        m_current = running + 1;
+        if (result == NEXT) {
+            m_accumulator = 0.0f;
+            return;
+        }
+        if (finished()) {
+            return;
+        }
+    }
+}
+
+} // namespace dmma

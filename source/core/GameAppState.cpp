@@ -1,0 +1,216 @@
+#include "core/GameApp.h"
+#include "core/Util.h"
+
+#include <algorithm>
+#include <exception>
+#include <lang/Log.h>
+
+namespace {
+
+/// The member `key` of `document` when `document` is an object that has it; else null.
+const util::JSON* memberOf(const util::JSON& document, const std::string& key) {
+    return document.isObject() && document.has(key) ? &document.get(key) : nullptr;
+}
+
+/// The state document's "upcomingRace" when it is an object; else null.
+const util::JSON* upcomingRace(const util::JSON& state) {
+    const util::JSON* race = memberOf(state, "upcomingRace");
+    return race && race->isObject() ? race : nullptr;
+}
+
+/// The state document's "previousRaceResult" when it is an object; else null.
+const util::JSON* previousResult(const util::JSON& state) {
+    const util::JSON* result = memberOf(state, "previousRaceResult");
+    return result && result->isObject() ? result : nullptr;
+}
+
+} // namespace
+
+void GameApp::mergeState(const util::JSON& reply) {
+    if (!reply.isObject() || !(m_state.isObject() || m_state.isNull())) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Merge refused: the reply is not a JSON object");
+        return;
+    }
+    // Merged into a copy, so that a reply that cannot be merged leaves the document whole.
+    util::JSON merged = m_state.isNull() ? util::JSON(util::JSON::Members()) : m_state;
+    for (const auto& member : reply.getObject()) {
+        const std::string key(member.first);
+        if (!member.second.isObject()) {
+            merged[key] = member.second;
+            continue;
+        }
+        util::JSON& target = merged[key];
+        if (!target.isObject() && !target.isNull()) {
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Merge refused: \"%s\" is not an object in the state", key.c_str());
+            return;
+        }
+        for (const auto& inner : member.second.getObject()) {
+            target[std::string(inner.first)] = inner.second;
+        }
+    }
+    m_state = std::move(merged);
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Merged state:\n%s",
+                   maskedForLog(m_state).toString(true).c_str());
+    createRaceIncident();
+}
+
+bool GameApp::isRaceOn() const {
+    return upcomingRace(m_state) && m_raceEndTime >= 1 && m_raceEndTime - monotonicSeconds() > 0;
+}
+
+int GameApp::getSecondsUntilRaceOver() const {
+    if (m_raceEndTime < 1) {
+        return -1;
+    }
+    return std::max(0, m_raceEndTime - monotonicSeconds());
+}
+
+int GameApp::getSecondsUntilLaunch() const {
+    if (m_launchTime < 1) {
+        return -1;
+    }
+    return std::max(0, m_launchTime - wallClockSeconds());
+}
+
+bool GameApp::getIsGameLiveAndVoucherCode(std::string& code) const {
+    if (m_launchTime < 1 || m_launchTime - wallClockSeconds() > 0 || !m_state.isObject() ||
+        !m_state.hasString("voucherCode")) {
+        return false;
+    }
+    code = m_state.getString("voucherCode");
+    return true;
+}
+
+std::string GameApp::getCurrentRackTrackID() const {
+    const util::JSON* race = upcomingRace(m_state);
+    return race && race->hasString("track") ? race->getString("track") : "UNKNOWN_TRACK";
+}
+
+bool GameApp::isVoteNeeded() const {
+    const util::JSON* race = upcomingRace(m_state);
+    if (!isRaceOn() || !race) {
+        return false;
+    }
+    return !race->hasArray("selectedKarts") || race->getArray("selectedKarts").size() != 3;
+}
+
+int GameApp::getUpcomingRaceId() const {
+    const util::JSON* race = upcomingRace(m_state);
+    return race && race->hasNumber("raceId") ? race->getInt("raceId") : -1;
+}
+
+int GameApp::getMyRaceCount() const {
+    return m_state.isObject() && m_state.hasNumber("myRaceCount") ? m_state.getInt("myRaceCount") : 0;
+}
+
+bool GameApp::getIsCarScanned(const std::string& kartId) const {
+    return std::find(m_scannedCars.begin(), m_scannedCars.end(), kartId) != m_scannedCars.end();
+}
+
+void GameApp::createRaceIncident() {
+    std::shared_ptr<RaceIncident> incident;
+    try {
+        const util::JSON* race = upcomingRace(m_state);
+        const util::JSON* incidents = race ? memberOf(*race, "raceIncidents") : nullptr;
+        if (incidents && incidents->isObject()) {
+            const std::int32_t now = monotonicSeconds();
+            m_nextRaceEventTime = incidents->hasNumber("secondsToNextIncident")
+                                      ? addSeconds(now, incidents->getInt64("secondsToNextIncident"))
+                                      : 0;
+            if (incidents->hasObject("currentIncident")) {
+                const util::JSON& current = incidents->get("currentIncident");
+                auto built = std::make_shared<RaceIncident>();
+                built->endTime = addSeconds(now, current.getInt64("secondsToEnd"));
+                built->kart = current.getString("kart");
+                built->incidentType = current.getString("incidentType");
+                built->points = current.getInt("points");
+                built->scanResolution = current.getString("resolution") == "SCAN";
+                built->incidentId = current.getString("incidentId");
+                lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Created new incident: %s",
+                               built->incidentId.c_str());
+                incident = std::move(built);
+            }
+        }
+    } catch (const std::exception&) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Exception caught");
+        incident.reset();
+    }
+    m_raceIncident = std::move(incident);
+}
+
+void GameApp::removeRaceIncident(const std::string& incidentId) {
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Removing incident %s",
+                   incidentId.c_str());
+    const util::JSON* race = upcomingRace(m_state);
+    const util::JSON* incidents = race ? memberOf(*race, "raceIncidents") : nullptr;
+    if (incidents && incidents->hasObject("currentIncident")) {
+        const util::JSON& current = incidents->get("currentIncident");
+        if (current.hasString("incidentId") && current.getString("incidentId") == incidentId) {
+            m_state["upcomingRace"]["raceIncidents"].remove("currentIncident");
+        }
+    }
+    if (m_raceIncident && m_raceIncident->incidentId == incidentId) {
+        m_raceIncident.reset();
+    }
+}
+
+bool GameApp::isNewRaceResultAvailable() const {
+    const util::JSON* result = previousResult(m_state);
+    return result && result->hasNumber("raceId") && result->getInt("raceId") != m_lastDisplayedResultRaceID;
+}
+
+void GameApp::getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float& levelChange,
+                             int& scoreChange) const {
+    // Read whole before anything is written, so that a result that lacks a member gives no partial ranking.
+    std::vector<lang::Ptr<RaceResultData>> read;
+    float levelRead = 0;
+    int scoreRead = 0;
+    try {
+        const util::JSON* result = previousResult(m_state);
+        if (!result) {
+            return;
+        }
+        const util::JSON::Elements& ranking = result->getArray("ranking");
+        levelRead = m_state.getFloat("level") - static_cast<float>(result->getInt("previousLevel"));
+        scoreRead = m_state.getInt("score") - result->getInt("previousScore");
+        for (const util::JSON& element : ranking) {
+            lang::Ptr<RaceResultData> row = new RaceResultData;
+            row->kart = element.getString("kart");
+            row->position = element.getInt("pos");
+            row->points = element.getInt("points");
+            row->selected = element.getBool("selected");
+            if (element.hasArray("incidentBonuses")) {
+                for (const util::JSON& bonus : element.getArray("incidentBonuses")) {
+                    row->incidentBonuses.emplace_back(bonus.getString("incidentType"), bonus.getInt("bonus"));
+                }
+            }
+            read.push_back(row);
+        }
+    } catch (const std::exception& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Race results unreadable: %s",
+                       e.what());
+        return;
+    }
+    rows.insert(rows.end(), read.begin(), read.end());
+    levelChange = levelRead;
+    scoreChange = scoreRead;
+}
+
+int GameApp::getLastRaceID() const {
+    const util::JSON* result = previousResult(m_state);
+    return result && result->hasNumber("raceId") ? result->getInt("raceId") : -1;
+}
+
+std::string GameApp::getLastRaceTrackID() const {
+    const util::JSON* result = previousResult(m_state);
+    return result && result->hasString("track") ? result->getString("track") : "UNKNOWN";
+}
+
+void GameApp::updateLastDisplayedResults() {
+    const util::JSON* result = previousResult(m_state);
+    if (result && result->hasNumber("raceId")) {
+        m_lastDisplayedResultRaceID = result->getInt("raceId");
+    }
+}

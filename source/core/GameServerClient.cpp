@@ -1,0 +1,71 @@
+#include "core/GameServerClient.h"
+
+#include <chrono>
+#include <exception>
+#include <lang/Exception.h>
+#include <lang/Log.h>
+#include <net/HttpRequestException.h>
+
+GameServerClient::~GameServerClient() {
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->stopping = true;
+    }
+    m_shared->wake.notify_all();
+    for (Worker& worker : m_workers) {
+        worker.thread.join();
+    }
+}
+
+void GameServerClient::start(const GameServerRequest& request,
+                             const lang::event::Event<void(net::HttpResponse)>& answered,
+                             const lang::event::Event<void()>& failed) {
+    reap();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Shared> shared = m_shared;
+    const int pauseMs = m_failurePauseMs;
+    std::thread thread([request, answered, failed, shared, done, pauseMs] {
+        try {
+            const GameServerSettings server = GameServerSettings::read();
+            net::HttpResponse response = request.send(server, &shared->stopping);
+            if (!shared->stopping) {
+                lang::event::post(answered, std::move(response));
+            }
+            *done = true;
+            return;
+        } catch (const net::HttpRequestException&) {
+            // No connection or no answer: the caller asks again after the pause.
+        } catch (const lang::Exception& e) {
+            // The path may hold the device id, which never reaches a log.
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
+                           e.what());
+        } catch (const std::exception&) {
+        }
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [&shared] { return shared->stopping.load(); });
+        if (!shared->stopping) {
+            lang::event::post(failed);
+        }
+        *done = true;
+    });
+    m_workers.push_back(Worker{std::move(thread), std::move(done)});
+}
+
+int GameServerClient::running() const {
+    int count = 0;
+    for (const Worker& worker : m_workers) {
+        count += !*worker.done;
+    }
+    return count;
+}
+
+void GameServerClient::reap() {
+    for (auto worker = m_workers.begin(); worker != m_workers.end();) {
+        if (*worker->done) {
+            worker->thread.join();
+            worker = m_workers.erase(worker);
+        } else {
+            ++worker;
+        }
+    }
+}

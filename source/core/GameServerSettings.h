@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+/// Where the game server is and what proves a request comes from this client: values of the settings
+/// (util::Settings), never of the code.
+///
+/// | key                        | meaning                                                                  |
+/// |----------------------------|--------------------------------------------------------------------------|
+/// | "gameServerAddress"        | the base address, https; every request path is appended to it            |
+/// | "clientVersion"            | the text of the "x-client-version" header ("1.0.0")                      |
+/// | "requestSalt"              | the text shared with the server that ends every hashed text; secret       |
+/// | "gameServerLoopbackHttp"   | "true" in development only: plain http is allowed to a loopback address |
+///
+/// TLS peers are always verified (net::HttpRequest); an http address to another host is refused, so the
+/// salted hashes never travel in clear beyond this machine.
+///
+/// ```
+/// const GameServerSettings server = GameServerSettings::read();
+/// request->setHeader("x-hash: " + server.hash(deviceId + raceId));
+/// ```
+///
+/// Any thread. No value read here is ever logged.
+struct GameServerSettings {
+    std::string baseAddress;   ///< without a trailing "/"
+    std::string clientVersion; ///< "1.0.0"
+    std::string requestSalt;   ///< secret
+
+    /// The settings of this run.
+    /// @throws lang::Exception "Setting "<key>" is not set" for a missing key, and "Setting
+    ///         "gameServerAddress" must be an https address" for any other address (an http one to a
+    ///         loopback host passes when "gameServerLoopbackHttp" is "true").
+    static GameServerSettings read();
+
+    /// The value of the "x-hash" header for `text` (the device id followed by the request's parameter text):
+    /// the upper-case hexadecimal SHA-1 of `text` followed by the salt.
+    std::string hash(const std::string& text) const;
+
+    /// Whether `address` is an http or https address whose host is a loopback one ("localhost",
+    /// 127.0.0.0/8, "[::1]").
+    static bool isLoopbackAddress(const std::string& address);
+};

@@ -1,0 +1,60 @@
+#include "core/Util.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <lang/System.h>
+
+namespace {
+
+/// Members of the game server's documents that never reach a log.
+bool isPrivateMember(const std::string& key) {
+    return key == "voucherCode" || key == "deviceId";
+}
+
+void maskMembers(util::JSON& value) {
+    if (value.isArray()) {
+        for (util::JSON& element : value.getArray()) {
+            maskMembers(element);
+        }
+    } else if (value.isObject()) {
+        for (auto member : value.getObject()) {
+            if (isPrivateMember(std::string(member.first))) {
+                member.second = "(hidden)";
+            } else {
+                maskMembers(member.second);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::int32_t monotonicSeconds() {
+    return static_cast<std::int32_t>(lang::System::currentTimeMillis() / 1000);
+}
+
+std::int32_t wallClockSeconds() {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::time(nullptr)));
+}
+
+std::int32_t addSeconds(std::int32_t base, std::int64_t seconds) {
+    const std::uint32_t sum = static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(seconds);
+    return static_cast<std::int32_t>(sum);
+}
+
+std::string formatTimeStringForChronometer(std::int32_t seconds) {
+    const std::int32_t hours = seconds / 3600;
+    const std::int32_t minutes = seconds % 3600 / 60;
+    const std::int32_t secs = seconds % 3600 % 60;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%" PRId32 ":%s%" PRId32 ":%s%" PRId32, hours < 10 ? "0" : "", hours,
+                  minutes < 10 ? "0" : "", minutes, secs < 10 ? "0" : "", secs);
+    return text;
+}
+
+util::JSON maskedForLog(const util::JSON& document) {
+    util::JSON copy = document;
+    maskMembers(copy);
+    return copy;
+}

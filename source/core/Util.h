@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <util/JSON.h>
+
+/// @name Time bases and texts of the application core
+/// Due times (the next state request, the next race event, the race end and a race event's end) are
+/// monotonic seconds, which no change of the wall clock moves; only the launch time is wall-clock seconds.
+/// A time of 0 or below means "not scheduled". Any thread.
+/// @{
+
+/// The monotonic clock in whole seconds (lang::System::currentTimeMillis() / 1000), cut to 32 bits.
+std::int32_t monotonicSeconds();
+
+/// Seconds since 1970 (`time()`), cut to 32 bits.
+std::int32_t wallClockSeconds();
+
+/// `base` + `seconds`, where `seconds` comes from the server as a 64-bit count: both are cut to 32 bits and
+/// added with wrap-around, never with undefined overflow.
+std::int32_t addSeconds(std::int32_t base, std::int64_t seconds);
+
+/// A countdown as hours, minutes and seconds, each of at least two digits: 0 gives "00:00:00", 86399
+/// "23:59:59", 86400 "24:00:00" (never a day count) and 360000 "100:00:00". A negative count keeps its
+/// signs as integer division and remainder give them.
+std::string formatTimeStringForChronometer(std::int32_t seconds);
+
+/// A copy of `document` for the log: every member "voucherCode" or "deviceId", at any depth, reads
+/// "(hidden)", since neither may reach a log.
+util::JSON maskedForLog(const util::JSON& document);
+
+/// @}

@@ -1,0 +1,182 @@
+// The local game server: its checks of the request frame and the timeline it plays.
+
+#include <GameServer.h>
+#include <chrono>
+#include <thread>
+#include <core/GameServerRequest.h>
+#include <core/GameServerSettings.h>
+#include <gtest/gtest.h>
+#include <lang/Exception.h>
+#include <net/HttpRequestException.h>
+#include <util/JSON.h>
+#include <util/SHA1.h>
+
+namespace {
+
+const std::string SALT = "LocalServerTestSalt1";
+const std::string DEVICE = util::SHA1::hash("local game server test");
+
+/// The demo-like scenario the timeline tests play.
+const char* const TIMELINE = R"({
+    "launchAt": 50, "voucherCode": "V-50", "score": 100, "level": 2, "myRaceCount": 1,
+    "glimmets": {"QR-A": "1.AmberArrow"},
+    "races": [{
+        "raceId": 7, "track": "HARBOUR", "announceAt": 10, "startAt": 20, "endAt": 40,
+        "defaultKarts": ["a", "b", "c"],
+        "events": [
+            {"at": 22, "duration": 5, "incidentId": "7-1", "kart": "1.AmberArrow", "type": "BIG_AIR", "points": 30, "resolution": "SCAN"},
+            {"at": 30, "duration": 5, "incidentId": "7-2", "kart": "b", "type": "BOOST", "points": 10}
+        ],
+        "result": {"level": 3, "score": 180, "ranking": [{"kart": "b", "pos": 1, "points": 9, "selected": true}]}
+    }]})";
+
+class LocalGameServerTest : public ::testing::Test {
+protected:
+    LocalGameServerTest() : m_server(scenario(TIMELINE), "1.0.0", SALT) {
+        m_server.useFakeClock(0);
+        m_server.start(0);
+        m_settings.baseAddress = m_server.url();
+        m_settings.clientVersion = "1.0.0";
+        m_settings.requestSalt = SALT;
+    }
+
+    static gameserver::Scenario scenario(const char* text) {
+        util::JSON document;
+        document.parse(text);
+        return gameserver::Scenario::fromJSON(document);
+    }
+
+    util::JSON state() {
+        const net::HttpResponse response =
+            GameServerRequest::get("/getstate/" + DEVICE, DEVICE).send(m_settings, nullptr);
+        EXPECT_EQ(response.status, 200);
+        return util::JSON().parse(response.body);
+    }
+
+    net::HttpResponse post(const std::string& path, const std::string& parameter, const std::string& bodyText) {
+        return GameServerRequest::post(path, DEVICE + parameter, util::JSON().parse(bodyText)).send(m_settings, nullptr);
+    }
+
+    gameserver::GameServer m_server;
+    GameServerSettings m_settings;
+};
+
+TEST_F(LocalGameServerTest, AWrongHashOrVersionIsRefused) {
+    GameServerSettings wrongSalt = m_settings;
+    wrongSalt.requestSalt = "AnotherSaltOfTwenty!";
+    EXPECT_EQ(GameServerRequest::get("/getstate/" + DEVICE, DEVICE).send(wrongSalt, nullptr).status, 403);
+    // The hash must cover the parameter: a vote hashed without its race id is refused too.
+    EXPECT_EQ(GameServerRequest::post("/selectcontestants", DEVICE,
+                                      util::JSON().parse(R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7,
+                                          "selectedKarts": ["a", "b", "c"]})"))
+                  .send(m_settings, nullptr)
+                  .status,
+              403);
+    GameServerSettings oldVersion = m_settings;
+    oldVersion.clientVersion = "0.9.0";
+    EXPECT_EQ(GameServerRequest::get("/getstate/" + DEVICE, DEVICE).send(oldVersion, nullptr).status, 409);
+    EXPECT_EQ(m_server.received("/getstate").size(), 2u);
+}
+
+TEST_F(LocalGameServerTest, TheTimelineMovesWithTheFakeClock) {
+    util::JSON at = state();
+    EXPECT_EQ(at.getInt("secondsToRelease"), 50);
+    EXPECT_FALSE(at.has("upcomingRace"));
+    EXPECT_FALSE(at.has("voucherCode"));
+
+    m_server.advanceClock(12); // the vote is open
+    at = state();
+    EXPECT_EQ(at["upcomingRace"].getInt("raceId"), 7);
+    EXPECT_EQ(at["upcomingRace"].getInt("secondsToRaceEnd"), 28);
+    EXPECT_TRUE(at["upcomingRace"]["selectedKarts"].getArray().empty());
+    EXPECT_EQ(at["upcomingRace"]["raceIncidents"].toString(), R"({"secondsToNextIncident":10})");
+    EXPECT_EQ(post("/selectcontestants", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7,
+                   "selectedKarts": ["x", "y", "z"]})").body,
+              R"({"upcomingRace":{"selectedKarts":["x","y","z"]}})");
+
+    m_server.advanceClock(11); // second 23: the first race event is open, the second comes at 30
+    at = state();
+    EXPECT_EQ(at["upcomingRace"]["selectedKarts"].toString(), R"(["x","y","z"])");
+    const util::JSON& incidents = at["upcomingRace"]["raceIncidents"];
+    EXPECT_EQ(incidents.getInt("secondsToNextIncident"), 7);
+    EXPECT_EQ(incidents["currentIncident"].toString(),
+              R"({"incidentId":"7-1","incidentType":"BIG_AIR","kart":"1.AmberArrow","points":30,)"
+              R"("resolution":"SCAN","secondsToEnd":4})");
+
+    // A scan claim with the wrong kart fails; with the named kart it brings the points.
+    EXPECT_EQ(post("/handleincident", "7-1", R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "7-1"})").status, 400);
+    const net::HttpResponse claim = post("/handleincident", "7-1",
+                                         R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "7-1", "qrCode": "QR-A"})");
+    EXPECT_EQ(claim.status, 200);
+    EXPECT_EQ(claim.body, R"({"glimmetType":"1.AmberArrow","incidentId":"7-1","qrCode":"QR-A"})");
+    EXPECT_EQ(state().getInt("score"), 130);
+
+    m_server.advanceClock(7); // second 30
+    const net::HttpResponse next = post("/startnextincident", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7})");
+    EXPECT_EQ(util::JSON().parse(next.body)["upcomingRace"]["raceIncidents"]["currentIncident"].getString("incidentId"),
+              "7-2");
+
+    m_server.advanceClock(30); // second 60: the race is over and launched
+    at = state();
+    EXPECT_FALSE(at.has("upcomingRace"));
+    EXPECT_EQ(at.getString("voucherCode"), "V-50");
+    EXPECT_EQ(at.getInt("secondsToRelease"), 0);
+    EXPECT_EQ(at.getInt("level"), 3);
+    EXPECT_EQ(at.getInt("myRaceCount"), 2);
+    EXPECT_EQ(at["previousRaceResult"].getInt("raceId"), 7);
+    EXPECT_EQ(at["previousRaceResult"].getInt("previousLevel"), 2);
+    EXPECT_EQ(at["previousRaceResult"].getInt("previousScore"), 100);
+}
+
+TEST_F(LocalGameServerTest, KartsAreIdentifiedByTheirCodes) {
+    net::HttpResponse known = post("/scanglimmet", "QR-A", R"({"deviceId": ")" + DEVICE + R"(", "qrCode": "QR-A"})");
+    EXPECT_EQ(known.status, 200);
+    EXPECT_EQ(known.body, R"({"glimmetType":"1.AmberArrow","qrCode":"QR-A"})");
+    EXPECT_EQ(post("/scanglimmet", "QR-B", R"({"deviceId": ")" + DEVICE + R"(", "qrCode": "QR-B"})").status, 404);
+}
+
+TEST_F(LocalGameServerTest, ScriptedFailuresReplaceTheirAnswers) {
+    gameserver::GameServer failing(scenario(R"({"failures": [
+        {"path": "/getstate", "kind": "status", "status": 503},
+        {"path": "/getstate", "kind": "notJson"},
+        {"path": "/getstate", "kind": "refuse", "refuseMs": 300},
+        {"path": "/getstate", "kind": "slow", "delayMs": 200}]})"), "1.0.0", SALT);
+    failing.start(0);
+    GameServerSettings settings = m_settings;
+    settings.baseAddress = failing.url();
+    const GameServerRequest request = GameServerRequest::get("/getstate/" + DEVICE, DEVICE);
+    EXPECT_EQ(request.send(settings, nullptr).status, 503);
+    const net::HttpResponse notJson = request.send(settings, nullptr);
+    EXPECT_EQ(notJson.status, 200);
+    EXPECT_THROW(util::JSON().parse(notJson.body), util::JSON::ParseError);
+    EXPECT_THROW(request.send(settings, nullptr), net::HttpRequestException); // dropped
+    EXPECT_THROW(request.send(settings, nullptr), net::HttpRequestException); // refused meanwhile
+    bool answered = false;
+    for (int attempt = 0; attempt < 100 && !answered; ++attempt) {
+        try {
+            answered = request.send(settings, nullptr).status == 200; // slow, then served again
+        } catch (const net::HttpRequestException&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"races": [{"raceId": 1, "endAt": 5}]})", "race 0 needs the string \"track\""},
+        {R"({"races": [{"raceId": 1, "track": "T", "startAt": 9, "endAt": 5}]})", "announceAt <= startAt < endAt"},
+        {R"({"failures": [{"kind": "explode"}]})", "unknown kind \"explode\""},
+        {R"({"score": "many"})", "\"score\" that is not a number"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            scenario(text);
+            ADD_FAILURE() << text;
+        } catch (const lang::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace

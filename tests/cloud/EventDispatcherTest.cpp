@@ -1,0 +1,288 @@
+#include "cloud/AnalyticsFixture.h"
+
+#include <cloud/analytics/EventConverter.h>
+#include <cloud/analytics/EventQueue.h>
+#include <gtest/gtest.h>
+#include <lang/Log.h>
+#include <support/LogCapture.h>
+#include <sys/stat.h>
+
+namespace {
+
+using cloudtest::Reply;
+using nimbl::analytics::EventConverter;
+using nimbl::analytics::EventDispatcher;
+
+constexpr const char* DISPATCHER_LOG_TAG = "Analytics::EventDispatcher";
+/// 2026-12-14T10:00:00.042 UTC.
+constexpr std::int64_t LOGGED_AT = 1797242400042LL;
+
+/// A dispatcher whose passes the test runs itself, without the upload thread.
+class EventDispatcherTest : public cloudtest::AnalyticsFixture {
+protected:
+    void SetUp() override {
+        AnalyticsFixture::SetUp();
+        m_queue = new nimbl::analytics::EventQueue(30);
+        m_dispatcher = makeDispatcher(5000000);
+    }
+
+    lang::Ptr<EventDispatcher> makeDispatcher(unsigned long cap) {
+        return new EventDispatcher(m_identity.get(), m_queue.get(), 60000, cap);
+    }
+
+    void push(int count, const std::string& name = "event") {
+        for (int i = 0; i < count; ++i)
+            m_queue->pushLoggedEvent(cloudtest::loggedEvent(name + std::to_string(i), LOGGED_AT + i));
+    }
+
+    void pass() { m_dispatcher->processPendingEvents(0.8f, 0); }
+
+    /// The events of every collector request so far.
+    int uploadedEventCount() {
+        int count = 0;
+        for (const cloudtest::Received& call : m_server.collectorCalls())
+            count += uploadedLog(call).events_size();
+        return count;
+    }
+
+    lang::Ptr<nimbl::analytics::EventQueue> m_queue;
+    lang::Ptr<EventDispatcher> m_dispatcher;
+};
+
+TEST_F(EventDispatcherTest, KeepsEventsTheCollectorDidNotTake) {
+    push(3);
+    m_server.queueCollectorReplies({{500, "busy", {}}});
+    pass();
+    EXPECT_TRUE(m_queue->isEmpty());
+    EXPECT_EQ(storedEventCount(), 3);
+    EXPECT_EQ(m_server.collectorCalls().size(), 1u);
+
+    pass();
+    EXPECT_EQ(m_server.collectorCalls().size(), 2u);
+    EXPECT_TRUE(io::test::fileExists(storePath()));
+    EXPECT_EQ(io::test::readFile(storePath()), "");
+    const nimbl::analytics::EventLog sent = uploadedLog(m_server.collectorCalls()[1]);
+    ASSERT_EQ(sent.events_size(), 3);
+    EXPECT_EQ(sent.events(0).name(), "event0");
+    EXPECT_EQ(sent.events(0).timestamp(), "2026-12-14T10:00:00.042+0000");
+    EXPECT_EQ(sent.events(2).timestamp(), "2026-12-14T10:00:00.044+0000");
+}
+
+TEST_F(EventDispatcherTest, ARefusedLogIsDroppedWithAnError) {
+    support::LogCapture log;
+    push(3);
+    m_server.queueCollectorReplies({{400, "bad", {}}});
+    pass();
+    EXPECT_EQ(storedEventCount(), 0);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, DISPATCHER_LOG_TAG,
+                        "The collector refused 3 analytics events; they are dropped"),
+              1);
+    pass();
+    EXPECT_EQ(m_server.collectorCalls().size(), 1u);
+}
+
+TEST_F(EventDispatcherTest, ABacklogWaitsUntilTheQueueIsMostlyFull) {
+    push(2, "old");
+    m_server.queueCollectorReplies({{500, "", {}}, {500, "", {}}});
+    pass();
+    push(100);
+    pass();
+    EXPECT_EQ(m_queue->size(), 100u);
+    EXPECT_EQ(uploadedLog(m_server.collectorCalls()[1]).events_size(), 2);
+
+    push(701, "more");
+    pass();
+    EXPECT_TRUE(m_queue->isEmpty());
+    EXPECT_EQ(uploadedEventCount(), 2 + 2 + 803);
+    EXPECT_EQ(storedEventCount(), 0);
+}
+
+TEST_F(EventDispatcherTest, AStoreThatCannotBeWrittenKeepsTheEventsQueued) {
+    // A folder where the store belongs: it reads as nothing and cannot be replaced.
+    ASSERT_EQ(::mkdir(storePath().c_str(), 0700), 0);
+    io::test::writeFile(storePath() + "/inside", "");
+    push(5);
+    EXPECT_THROW(pass(), std::exception);
+    EXPECT_EQ(m_queue->size(), 5u);
+    EXPECT_TRUE(m_server.collectorCalls().empty());
+    EXPECT_THROW(m_dispatcher->flushPendingEvents(), std::exception);
+    EXPECT_EQ(m_queue->size(), 5u);
+
+    ASSERT_EQ(::unlink((storePath() + "/inside").c_str()), 0);
+    ASSERT_EQ(::rmdir(storePath().c_str()), 0);
+    pass();
+    EXPECT_TRUE(m_queue->isEmpty());
+    EXPECT_EQ(uploadedEventCount(), 5);
+}
+
+TEST_F(EventDispatcherTest, AGarbageStoreIsReportedAndReplaced) {
+    struct Case {
+        std::string name;
+        std::string content;
+    };
+    const std::string good = EventDispatcher::serializeToCodedString([] {
+        nimbl::analytics::StoredLogs store;
+        nimbl::analytics::EventLog* log = store.add_event_logs();
+        log->set_access_token("");
+        for (int i = 0; i < 50; ++i) {
+            nimbl::analytics::Event* event = log->add_events();
+            event->set_name("stored" + std::to_string(i));
+            event->set_timestamp("t");
+        }
+        return store;
+    }());
+    const Case cases[] = {
+        {"garbage", "this is not a store"},
+        {"truncated gzip", good.substr(0, good.size() / 2)},
+        {"gzip of another message", EventDispatcher::serializeToCodedString([] {
+             nimbl::analytics::Parameter parameter;
+             parameter.set_key("k");
+             parameter.set_value("v");
+             return parameter;
+         }())},
+    };
+    for (const Case& c : cases) {
+        io::test::writeFile(storePath(), c.content);
+        support::LogCapture log;
+        m_queue->pushLoggedEvent(cloudtest::loggedEvent("fresh", LOGGED_AT));
+        pass();
+        ASSERT_FALSE(log.records.empty()) << c.name;
+        EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING) << c.name;
+        EXPECT_EQ(log.records[0].tag, DISPATCHER_LOG_TAG) << c.name;
+        EXPECT_EQ(log.records[0].message.rfind("Could not read persisted events: ", 0), 0u) << log.records[0].message;
+        // What the damaged store still held went first; a backlog makes new events wait for the next pass.
+        EXPECT_EQ(io::test::readFile(storePath()), "") << c.name;
+        pass();
+        EXPECT_TRUE(m_queue->isEmpty()) << c.name;
+        const nimbl::analytics::EventLog sent = uploadedLog(m_server.collectorCalls().back());
+        EXPECT_EQ(sent.events(sent.events_size() - 1).name(), "fresh") << c.name;
+        EXPECT_EQ(io::test::readFile(storePath()), "") << c.name;
+    }
+}
+
+TEST_F(EventDispatcherTest, EventsLoggedBeforeAnyTokenGoUnderTheFirstOne) {
+    m_identity->logout();
+    m_server.setAccessReply({500, "down", {}});
+    push(2);
+    pass();
+    EXPECT_TRUE(m_server.collectorCalls().empty());
+    ASSERT_EQ(storedLogs().event_logs_size(), 1);
+    EXPECT_EQ(storedLogs().event_logs(0).access_token(), "");
+
+    m_server.setAccessReply({0, {}, {}});
+    pass();
+    ASSERT_EQ(m_server.collectorCalls().size(), 1u);
+    const cloudtest::Received call = m_server.collectorCalls()[0];
+    EXPECT_EQ(uploadedLog(call).access_token(), call.accessToken);
+    EXPECT_FALSE(call.accessToken.empty());
+}
+
+TEST_F(EventDispatcherTest, ALogKeepsTheTokenItWasLoggedUnderAfterARenewal) {
+    push(2);
+    m_server.queueCollectorReplies({{500, "", {}}});
+    pass();
+    const std::string stored = cloudtest::gunzip(io::test::readFile(storePath()));
+    EXPECT_EQ(stored.find("access-1"), std::string::npos);
+
+    m_identity->login();
+    pass();
+    const cloudtest::Received call = m_server.collectorCalls().back();
+    EXPECT_EQ(call.accessToken, "access-2");
+    EXPECT_EQ(uploadedLog(call).access_token(), "access-1");
+}
+
+TEST_F(EventDispatcherTest, AServerClockHoursAheadMovesTheTimestamps) {
+    struct Case {
+        long long lead;
+        long long shift;
+    };
+    const Case cases[] = {{7200, 7200}, {-7200, -7200}, {3540, 0}, {-3540, 0}};
+    for (const Case& c : cases) {
+        m_server.setTimeReply({200, R"({"time": )" + std::to_string(std::time(nullptr) + c.lead) + "}", {}});
+        lang::Ptr<EventDispatcher> dispatcher = makeDispatcher(5000000);
+        push(1);
+        dispatcher->processPendingEvents(0.8f, 0);
+        EXPECT_EQ(uploadedLog(m_server.collectorCalls().back()).events(0).timestamp(),
+                  EventConverter::timeToString(LOGGED_AT + c.shift * 1000))
+            << c.lead;
+    }
+}
+
+TEST_F(EventDispatcherTest, AnUnreadableServerTimeIsAskedAgain) {
+    m_server.setTimeReply({200, "<html>", {}});
+    push(1);
+    pass();
+    EXPECT_EQ(uploadedLog(m_server.collectorCalls().back()).events(0).timestamp(),
+              "2026-12-14T10:00:00.042+0000");
+    m_server.setTimeReply({200, R"({"time": )" + std::to_string(std::time(nullptr) + 7200) + "}", {}});
+    push(1);
+    pass();
+    push(1);
+    pass();
+    EXPECT_EQ(m_server.timeCalls().size(), 2u);
+    EXPECT_EQ(uploadedLog(m_server.collectorCalls().back()).events(0).timestamp(),
+              "2026-12-14T12:00:00.042+0000");
+}
+
+TEST_F(EventDispatcherTest, AStoreAboveItsCapLosesItsOldestEvents) {
+    // Parameters that do not compress: the store grows with every event.
+    m_dispatcher = makeDispatcher(20000);
+    m_server.queueCollectorReplies(std::vector<Reply>(3, Reply{500, "", {}}));
+    unsigned seed = 7;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 200; ++i) {
+            std::string noise;
+            for (int k = 0; k < 40; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                noise += static_cast<char>('!' + (seed >> 16) % 90);
+            }
+            m_queue->pushLoggedEvent(cloudtest::loggedEvent("r" + std::to_string(round) + "e" + std::to_string(i),
+                                                            LOGGED_AT, {{"noise", noise}}));
+        }
+        m_dispatcher->processPendingEvents(0.0f, 0);
+    }
+    const std::size_t size = io::test::readFile(storePath()).size();
+    EXPECT_LE(size, 20000u);
+    EXPECT_GT(size, 12000u);
+    const nimbl::analytics::StoredLogs store = storedLogs();
+    ASSERT_EQ(store.event_logs_size(), 1);
+    const auto& events = store.event_logs(0).events();
+    EXPECT_EQ(events.Get(events.size() - 1).name(), "r2e199");
+    EXPECT_NE(events.Get(0).name(), "r0e0");
+}
+
+TEST(RemoveOldEventsTest, DropsWholeOldLogsFirstThenOldEvents) {
+    nimbl::analytics::StoredLogs store;
+    for (int l = 0; l < 4; ++l) {
+        nimbl::analytics::EventLog* log = store.add_event_logs();
+        log->set_access_token("token" + std::to_string(l));
+        for (int e = 0; e < 10; ++e) {
+            nimbl::analytics::Event* event = log->add_events();
+            event->set_name("l" + std::to_string(l) + "e" + std::to_string(e));
+            event->set_timestamp("2026-12-14T10:00:00.000+0000");
+        }
+    }
+    const std::size_t before = store.ByteSizeLong();
+    EventDispatcher::removeOldEvents(store, 0.4f);
+    ASSERT_EQ(store.event_logs_size(), 2);
+    EXPECT_EQ(store.event_logs(0).access_token(), "token2");
+    EXPECT_EQ(store.event_logs(1).events_size(), 10);
+    EXPECT_LT(store.event_logs(0).events_size(), 10);
+    EXPECT_EQ(store.event_logs(0).events(store.event_logs(0).events_size() - 1).name(), "l2e9");
+    const std::size_t after = store.ByteSizeLong();
+    EXPECT_GT(static_cast<float>(after), static_cast<float>(before) * 0.4f);
+    EXPECT_LT(static_cast<float>(after), static_cast<float>(before) * 0.45f);
+}
+
+TEST(SerializeToCodedStringTest, WritesOneGzipStream) {
+    nimbl::analytics::Event event;
+    event.set_name("A");
+    event.set_timestamp("B");
+    const std::string bytes = EventDispatcher::serializeToCodedString(event);
+    ASSERT_GE(bytes.size(), 10u);
+    EXPECT_EQ(bytes.substr(0, 2), "\x1f\x8b");
+    EXPECT_EQ(cloudtest::gunzip(bytes), event.SerializeAsString());
+    EXPECT_EQ(cloudtest::gunzip(EventDispatcher::serializeToCodedString(nimbl::analytics::StoredLogs())), "");
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "cloud/ads/AdsFixture.h"
+#include "cloud/ads/RecordingAdParts.h"
+#include "net/LoopbackServer.h"
+
+#include <cloud/CloudServiceException.h>
+#include <cloud/ads/AdsUtils.h>
+#include <cloud/ads/Manager.h>
+#include <gtest/gtest.h>
+#include <support/LogCapture.h>
+
+namespace {
+
+using cloudtest::Reply;
+using nimbl::ads::Manager;
+
+std::int64_t s_managerTestMillis = 0;
+
+std::int64_t managerTestClock() {
+    return s_managerTestMillis;
+}
+
+/// A manager on the scripted cloud, banner images on a second loopback server, and a fake clock that the
+/// test moves with the event queue's time.
+class AdManagerTest : public adstest::AdsFixture {
+protected:
+    void SetUp() override {
+        AdsFixture::SetUp();
+        cacheNoGames();
+        s_managerTestMillis = 1000000;
+        nimbl::ads::AdsUtils::setClock(&managerTestClock);
+        m_media.server().Get(R"(/(.*)\.png)", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content("image " + request.matches[1].str(), "image/png");
+        });
+        m_media.start();
+        m_manager = std::make_unique<Manager>(m_identity.get(), 1024, 768);
+    }
+
+    void TearDown() override {
+        m_manager.reset();
+        nimbl::ads::AdsUtils::setClock(nullptr);
+        AdsFixture::TearDown();
+    }
+
+    /// An image banner reply with `extra` members (JSON text without braces, may be empty).
+    std::string bannerReply(const std::string& image, const std::string& extra) const {
+        return R"({"type": "ad", "adType": "banner", "contentType": "image", "adId": ")" + image +
+               R"(", "content": ")" + m_media.url("/" + image + ".png") + "\"" +
+               (extra.empty() ? "" : ", " + extra) + "}";
+    }
+
+    /// Lets `seconds` pass, one second per frame, on the fake clock and in the event queue.
+    void advance(int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            s_managerTestMillis += 1000;
+            lang::event::process(1.0f);
+            adstest::pumpUntil([] { return lang::event::dueCount() == 0; }, 1);
+        }
+    }
+
+    /// Runs what the worker posts for a moment, without letting fake time pass.
+    static void settle() {
+        adstest::pumpUntil([] { return false; }, 0.2);
+    }
+
+    size_t callsTo(const std::string& path) {
+        size_t calls = 0;
+        for (const cloudtest::Received& call : m_server.serviceCalls())
+            calls += call.path == "/ads/1.0/" + path;
+        return calls;
+    }
+
+    /// Waits until `count` calls have reached `path`.
+    bool waitForCalls(const std::string& path, size_t count) {
+        return adstest::pumpUntil([&] { return callsTo(path) >= count; });
+    }
+
+    nettest::LoopbackServer m_media;
+    std::vector<std::string> m_journal;
+    std::unique_ptr<Manager> m_manager;
+};
+
+TEST_F(AdManagerTest, RefusesAnIdentityWithoutTheAdsService) {
+    EXPECT_THROW(Manager(nullptr, 1024, 768), nimbl::CloudServiceException);
+}
+
+TEST_F(AdManagerTest, ARendererThatShowsAndHidesDuringReadyCountsOneImpression) {
+    adstest::RecordingRenderer renderer(m_journal);
+    renderer.duringReady = [this] {
+        EXPECT_TRUE(m_manager->show("MainMenuPopup"));
+        m_manager->hide("MainMenuPopup");
+    };
+    m_server.queueServiceReplies({{200, bannerReply("first", ""), {}}});
+    m_manager->addPlacement("MainMenuPopup", &renderer);
+    m_manager->addPlacement("MainMenuPopup", &renderer);
+    m_manager->addPlacement("", &renderer);
+    ASSERT_TRUE(adstest::pumpUntil([&] { return !m_journal.empty(); }));
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"onRenderableReady MainMenuPopup", "onShow MainMenuPopup",
+                                                   "onHide MainMenuPopup"}));
+    EXPECT_EQ(renderer.contents, std::vector<std::string>{"image first"});
+    ASSERT_TRUE(waitForCalls("track/image", 1));
+    EXPECT_EQ(adstest::formValue(m_server.serviceCalls().back().body, "adId"), "first");
+    EXPECT_EQ(callsTo("ad"), 1u);
+
+    // The seen ad is fetched again after 60 s, since it names no other time.
+    m_server.queueServiceReplies({{200, bannerReply("second", R"("nextAvailableSeconds": "0")"), {}}});
+    advance(59);
+    EXPECT_EQ(callsTo("ad"), 1u);
+    advance(1);
+    ASSERT_TRUE(waitForCalls("ad", 2));
+    ASSERT_TRUE(adstest::pumpUntil([&] { return renderer.contents.size() == 2; }));
+    EXPECT_EQ(renderer.contents.back(), "image second");
+    ASSERT_TRUE(waitForCalls("track/image", 2));
+    settle();
+
+    // "0": never again.
+    advance(120);
+    EXPECT_EQ(callsTo("ad"), 2u);
+    EXPECT_EQ(callsTo("track/image"), 2u);
+}
+
+TEST_F(AdManagerTest, ABannerWithADisplayCycleIsUpAndDownInTurn) {
+    adstest::RecordingRenderer renderer(m_journal);
+    m_server.queueServiceReplies({{200,
+                                   bannerReply("cycle", R"("adDisplaySeconds": "10", "adDisplayIntervalSeconds": "30",
+                                                            "nextAvailableSeconds": "0")"),
+                                   {}}});
+    // Asked before the ad is ready: shown as soon as it is.
+    m_manager->addPlacement("Top", &renderer);
+    EXPECT_FALSE(m_manager->show("Top"));
+    ASSERT_TRUE(adstest::pumpUntil([&] { return m_journal.size() >= 2; }));
+    std::vector<std::string> times;
+    renderer.duringReady = nullptr;
+    const auto stamp = [&] {
+        while (m_journal.size() > 1) {
+            times.push_back(m_journal[1] + " at " + std::to_string((s_managerTestMillis - 1000000) / 1000));
+            m_journal.erase(m_journal.begin() + 1);
+        }
+    };
+    stamp();
+    for (int second = 0; second < 85; ++second) {
+        advance(1);
+        stamp();
+    }
+    EXPECT_EQ(times, (std::vector<std::string>{"onShow Top at 0", "onHide Top at 10", "onShow Top at 40",
+                                               "onHide Top at 50", "onShow Top at 80"}));
+
+    // Hidden on request, the cycle ends; shown again within 30 s of that, it waits for the rest.
+    m_manager->hide("Top");
+    stamp();
+    EXPECT_EQ(times.back(), "onHide Top at 85");
+    advance(5);
+    EXPECT_FALSE(m_manager->show("Top"));
+    advance(24);
+    stamp();
+    EXPECT_EQ(times.back(), "onHide Top at 85");
+    advance(1);
+    stamp();
+    EXPECT_EQ(times.back(), "onShow Top at 115");
+}
+
+TEST_F(AdManagerTest, AHigherPriorityDisplacesALowerOneAndEqualOnesNeverDisplaceEachOther) {
+    struct Case {
+        std::string firstPriority;
+        std::string secondPriority;
+        bool displaced;
+    };
+    const Case cases[] = {{"1", "2", true}, {"2", "2", false}, {"3", "2", false}};
+    for (const Case& c : cases) {
+        m_manager = std::make_unique<Manager>(m_identity.get(), 1024, 768);
+        m_journal.clear();
+        adstest::RecordingRenderer renderer(m_journal);
+        m_server.queueServiceReplies(
+            {{200, bannerReply("a", R"("priority": ")" + c.firstPriority + "\""), {}},
+             {200, bannerReply("b", R"("priority": ")" + c.secondPriority + "\""), {}}});
+        m_manager->addPlacement("A", &renderer);
+        m_manager->addPlacement("B", &renderer);
+        ASSERT_TRUE(adstest::pumpUntil([&] { return renderer.contents.size() == 2; }));
+        ASSERT_TRUE(adstest::pumpUntil([&] { return m_journal.size() == 2; }));
+        m_journal.clear();
+        EXPECT_TRUE(m_manager->show("A"));
+        EXPECT_FALSE(m_manager->show("A"));
+        EXPECT_EQ(m_manager->show("B"), c.displaced) << c.firstPriority << " " << c.secondPriority;
+        const std::vector<std::string> displaced{"onShow A", "onHide A", "onShow B"};
+        EXPECT_EQ(m_journal, c.displaced ? displaced : std::vector<std::string>{"onShow A"});
+        m_manager.reset();
+    }
+}
+
+TEST_F(AdManagerTest, AFailedFetchIsRetriedAfterItsNextAvailableSeconds) {
+    support::LogCapture log;
+    m_server.queueServiceReplies({{200, "{}", {}},
+                                  {500, "down", {}},
+                                  {200, R"({"nextAvailableSeconds": "0"})", {}}});
+    m_manager->addPlacement("P", nullptr);
+    ASSERT_TRUE(waitForCalls("ad", 1));
+    settle();
+    advance(59);
+    EXPECT_EQ(callsTo("ad"), 1u);
+    advance(1);
+    ASSERT_TRUE(waitForCalls("ad", 2));
+    settle();
+    advance(60);
+    ASSERT_TRUE(waitForCalls("ad", 3));
+    settle();
+    advance(300);
+    EXPECT_EQ(callsTo("ad"), 3u);
+}
+
+TEST_F(AdManagerTest, AnAdNoViewCanPresentIsLogged) {
+    support::LogCapture log;
+    m_server.queueServiceReplies({{200, R"({"type": "ad", "adType": "interstitial", "contentType": "video"})", {}}});
+    m_manager->addPlacement("Video", nullptr);
+    ASSERT_TRUE(adstest::pumpUntil(
+        [&] { return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Video") == 1; }));
+    EXPECT_FALSE(m_manager->show("Video"));
+    EXPECT_FALSE(m_manager->show("Unknown"));
+    m_manager->hide("Unknown");
+}
+
+} // namespace

@@ -1,0 +1,473 @@
+#include "GameServer.h"
+
+// The packaged cpp-httplib library is built with these; its header must see the same.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <httplib.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <util/SHA1.h>
+
+namespace gameserver {
+
+namespace {
+
+const std::vector<ScenarioEvent> NO_EVENTS;
+
+/// The player as the races over by a second leave them.
+struct Player {
+    double level = 0;
+    int score = 0;
+    int racesRun = 0;
+    const ScenarioRace* lastResult = nullptr;
+    double levelBefore = 0; ///< before the last result
+    int scoreBefore = 0;
+};
+
+Player playerAt(const Scenario& scenario, int t) {
+    Player player;
+    player.level = scenario.level;
+    player.score = scenario.score;
+    for (const ScenarioRace& race : scenario.races) {
+        if (race.endAt > t) {
+            continue;
+        }
+        ++player.racesRun;
+        if (race.hasResult) {
+            player.levelBefore = player.level;
+            player.scoreBefore = player.score;
+            player.level = race.levelAfter;
+            player.score = race.scoreAfter;
+            player.lastResult = &race;
+        }
+    }
+    return player;
+}
+
+/// The body of a POST as a JSON object; Null when it is not one.
+util::JSON objectBody(const httplib::Request& request) {
+    util::JSON body;
+    try {
+        body.parse(request.body);
+    } catch (const util::JSON::ParseError&) {
+        return {};
+    }
+    return body.isObject() ? body : util::JSON();
+}
+
+util::JSON error(const std::string& message) {
+    util::JSON body = util::JSON::Members();
+    body["error"] = message;
+    return body;
+}
+
+util::JSON strings(const std::vector<std::string>& texts) {
+    util::JSON array = util::JSON::Elements();
+    for (const std::string& text : texts) {
+        array.getArray().push_back(util::JSON(text));
+    }
+    return array;
+}
+
+} // namespace
+
+GameServer::GameServer(Scenario scenario, std::string clientVersion, std::string salt)
+    : m_scenario(std::move(scenario)), m_clientVersion(std::move(clientVersion)), m_salt(std::move(salt)),
+      m_server(std::make_unique<httplib::Server>()) {
+    route();
+}
+
+GameServer::~GameServer() {
+    stop();
+}
+
+void GameServer::start(int port) {
+    m_port = port > 0 ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1)
+                      : m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) {
+        throw lang::Exception(lang::Format("Cannot bind 127.0.0.1 port {0}", port));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_started = std::chrono::steady_clock::now();
+    }
+    m_thread = std::thread([this] { serve(); });
+    while (!m_server->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void GameServer::serve() {
+    struct Finished {
+        std::atomic<bool>& flag;
+        ~Finished() { flag = true; }
+    } finished{m_finished};
+    while (true) {
+        m_server->listen_after_bind();
+        // A scripted refusal stopped the server: take no connection for a while, then bind the port again.
+        for (int waited = 0; waited < m_refuseMs && !m_stopping; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_refuseMs = 0;
+        if (m_stopping) {
+            return;
+        }
+        while (!m_stopping && !m_server->bind_to_port("127.0.0.1", m_port)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (m_stopping) {
+            return;
+        }
+    }
+}
+
+void GameServer::stop() {
+    m_stopping = true;
+    if (m_thread.joinable()) {
+        // The loop may be between a scripted refusal and its next listen: stop until it has ended.
+        while (!m_finished) {
+            m_server->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_thread.join();
+    }
+}
+
+std::string GameServer::url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+void GameServer::useFakeClock(double seconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fakeClock = true;
+    m_fakeSeconds = seconds;
+}
+
+void GameServer::advanceClock(double seconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fakeSeconds += seconds;
+}
+
+int GameServer::now() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return nowLocked();
+}
+
+int GameServer::nowLocked() const {
+    if (m_fakeClock) {
+        return static_cast<int>(std::floor(m_fakeSeconds));
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_started;
+    return static_cast<int>(std::floor(elapsed.count()));
+}
+
+std::vector<GameServer::Received> GameServer::received() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
+}
+
+std::vector<GameServer::Received> GameServer::received(const std::string& prefix) const {
+    std::vector<Received> matching;
+    for (Received& request : received()) {
+        if (request.path.compare(0, prefix.size(), prefix) == 0) {
+            matching.push_back(std::move(request));
+        }
+    }
+    return matching;
+}
+
+util::JSON GameServer::stateDocument() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stateReplacement.isNull() ? stateAt(nowLocked()) : m_stateReplacement;
+}
+
+void GameServer::replaceStateDocument(const util::JSON& document) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stateReplacement = document;
+}
+
+void GameServer::record(const httplib::Request& request, int status) {
+    Received received;
+    received.method = request.method;
+    received.path = request.path;
+    received.hash = request.get_header_value("x-hash");
+    received.clientVersion = request.get_header_value("x-client-version");
+    received.contentType = request.get_header_value("Content-type");
+    received.body = request.body;
+    received.status = status;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received.push_back(std::move(received));
+}
+
+void GameServer::answer(const httplib::Request& request, httplib::Response& response, int status,
+                        const util::JSON& body) {
+    response.status = status;
+    response.set_content(body.toString(false), "application/json");
+    record(request, status);
+}
+
+bool GameServer::admit(const httplib::Request& request, httplib::Response& response, const std::string& hashText) {
+    if (request.get_header_value("x-client-version") != m_clientVersion) {
+        answer(request, response, 409, error("This client version is no longer served"));
+        return false;
+    }
+    if (request.get_header_value("x-hash") != util::SHA1::hash(hashText + m_salt)) {
+        answer(request, response, 403, error("Wrong x-hash"));
+        return false;
+    }
+    ScenarioFailure failure;
+    bool failing = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int t = nowLocked();
+        for (ScenarioFailure& scripted : m_scenario.failures) {
+            if (scripted.times > 0 && scripted.at <= t &&
+                request.path.compare(0, scripted.path.size(), scripted.path) == 0) {
+                --scripted.times;
+                failure = scripted;
+                failing = true;
+                break;
+            }
+        }
+    }
+    if (!failing) {
+        return true;
+    }
+    switch (failure.kind) {
+    case ScenarioFailure::Kind::Status:
+        answer(request, response, failure.status, error("Scripted failure"));
+        return false;
+    case ScenarioFailure::Kind::NotJson:
+        response.status = 200;
+        response.set_content("<html>Scripted: this is not JSON</html>", "text/html");
+        record(request, 200);
+        return false;
+    case ScenarioFailure::Kind::Slow:
+        for (int waited = 0; waited < failure.delayMs && !m_stopping; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    case ScenarioFailure::Kind::Refuse:
+        m_refuseMs = failure.refuseMs;
+        m_server->stop();
+        [[fallthrough]];
+    case ScenarioFailure::Kind::Drop:
+        // Headers promise a body that never comes: the client sees the connection end without an answer.
+        response.set_content_provider(
+            64, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        record(request, 0);
+        return false;
+    }
+    return true;
+}
+
+const ScenarioRace* GameServer::upcomingRaceAt(int t) const {
+    for (const ScenarioRace& race : m_scenario.races) {
+        if (race.announceAt <= t && t < race.endAt) {
+            return &race;
+        }
+    }
+    return nullptr;
+}
+
+const ScenarioRace* GameServer::raceById(int raceId) const {
+    for (const ScenarioRace& race : m_scenario.races) {
+        if (race.raceId == raceId) {
+            return &race;
+        }
+    }
+    return nullptr;
+}
+
+util::JSON GameServer::raceIncidentsAt(const ScenarioRace& race, int t) const {
+    util::JSON incidents = util::JSON::Members();
+    int next = -1;
+    for (const ScenarioEvent& event : race.events) {
+        if (event.at > t && (next < 0 || event.at < next)) {
+            next = event.at;
+        }
+        if (event.at <= t && t < event.at + event.duration && !m_claimed.count(event.incidentId) &&
+            !incidents.has("currentIncident")) {
+            util::JSON current = util::JSON::Members();
+            current["secondsToEnd"] = event.at + event.duration - t;
+            current["kart"] = event.kart;
+            current["incidentType"] = event.type;
+            current["points"] = event.points;
+            current["resolution"] = event.resolution;
+            current["incidentId"] = event.incidentId;
+            incidents["currentIncident"] = current;
+        }
+    }
+    if (next >= 0) {
+        incidents["secondsToNextIncident"] = next - t;
+    }
+    return incidents;
+}
+
+util::JSON GameServer::stateAt(int t) const {
+    util::JSON state = util::JSON::Members();
+    const Player player = playerAt(m_scenario, t);
+    state["secondsToRelease"] = std::max(0, m_scenario.launchAt - t);
+    state["score"] = player.score + m_claimedPoints;
+    state["level"] = player.level;
+    state["myRaceCount"] = m_scenario.myRaceCount + player.racesRun;
+    if (t >= m_scenario.launchAt && !m_scenario.voucherCode.empty()) {
+        state["voucherCode"] = m_scenario.voucherCode;
+    }
+    if (const ScenarioRace* race = upcomingRaceAt(t)) {
+        util::JSON upcoming = util::JSON::Members();
+        upcoming["raceId"] = race->raceId;
+        upcoming["track"] = race->track;
+        upcoming["secondsToRaceEnd"] = race->endAt - t;
+        const auto vote = m_votes.find(race->raceId);
+        upcoming["selectedKarts"] = strings(vote != m_votes.end()   ? vote->second
+                                            : t >= race->startAt ? race->defaultKarts
+                                                                 : std::vector<std::string>());
+        upcoming["raceIncidents"] = raceIncidentsAt(*race, t);
+        state["upcomingRace"] = upcoming;
+    }
+    if (const ScenarioRace* last = player.lastResult) {
+        util::JSON result = util::JSON::Members();
+        result["raceId"] = last->raceId;
+        result["track"] = last->track;
+        result["previousLevel"] = static_cast<int>(player.levelBefore);
+        result["previousScore"] = player.scoreBefore;
+        result["ranking"] = last->ranking;
+        state["previousRaceResult"] = result;
+    }
+    return state;
+}
+
+void GameServer::route() {
+    m_server->Get(R"(/getstate/([^/]*))", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!admit(request, response, request.matches[1].str())) {
+            return;
+        }
+        answer(request, response, 200, stateDocument());
+    });
+
+    m_server->Post("/startnextincident", [this](const httplib::Request& request, httplib::Response& response) {
+        const util::JSON body = objectBody(request);
+        if (!body.hasString("deviceId") || !body.hasNumber("raceId")) {
+            answer(request, response, 400, error("Needs \"deviceId\" and \"raceId\""));
+            return;
+        }
+        const std::int64_t raceId = body.getInt64("raceId");
+        if (!admit(request, response, body.getString("deviceId") + std::to_string(raceId))) {
+            return;
+        }
+        util::JSON reply = util::JSON::Members();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const int t = nowLocked();
+            const ScenarioRace* race = upcomingRaceAt(t);
+            reply["upcomingRace"]["raceIncidents"] =
+                race && race->raceId == raceId ? raceIncidentsAt(*race, t) : util::JSON();
+        }
+        answer(request, response, 200, reply);
+    });
+
+    m_server->Post("/selectcontestants", [this](const httplib::Request& request, httplib::Response& response) {
+        const util::JSON body = objectBody(request);
+        if (!body.hasString("deviceId") || !body.hasNumber("raceId") || !body.hasArray("selectedKarts")) {
+            answer(request, response, 400, error("Needs \"deviceId\", \"raceId\" and \"selectedKarts\""));
+            return;
+        }
+        const std::int64_t raceId = body.getInt64("raceId");
+        if (!admit(request, response, body.getString("deviceId") + std::to_string(raceId))) {
+            return;
+        }
+        std::vector<std::string> karts;
+        for (const util::JSON& kart : body.getArray("selectedKarts")) {
+            if (kart.isString()) {
+                karts.push_back(kart.getString());
+            }
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const ScenarioRace* race = raceById(static_cast<int>(raceId));
+        if (karts.size() != 3 || !race || nowLocked() >= race->endAt) {
+            lock.unlock();
+            answer(request, response, 400, error("No vote open for this race"));
+            return;
+        }
+        m_votes[race->raceId] = karts;
+        lock.unlock();
+        util::JSON reply = util::JSON::Members();
+        reply["upcomingRace"]["selectedKarts"] = strings(karts);
+        answer(request, response, 200, reply);
+    });
+
+    m_server->Post("/handleincident", [this](const httplib::Request& request, httplib::Response& response) {
+        const util::JSON body = objectBody(request);
+        if (!body.hasString("deviceId") || !body.hasString("incidentId")) {
+            answer(request, response, 400, error("Needs \"deviceId\" and \"incidentId\""));
+            return;
+        }
+        const std::string incidentId = body.getString("incidentId");
+        if (!admit(request, response, body.getString("deviceId") + incidentId)) {
+            return;
+        }
+        util::JSON reply = util::JSON::Members();
+        reply["incidentId"] = incidentId;
+        std::string scannedKart;
+        if (body.hasString("qrCode")) {
+            const std::string code = body.getString("qrCode");
+            reply["qrCode"] = code;
+            const auto glimmet = m_scenario.glimmets.find(code);
+            if (glimmet != m_scenario.glimmets.end()) {
+                scannedKart = glimmet->second;
+                reply["glimmetType"] = scannedKart;
+            }
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const int t = nowLocked();
+        const ScenarioRace* race = upcomingRaceAt(t);
+        const ScenarioEvent* claimed = nullptr;
+        for (const ScenarioEvent& event : race ? race->events : NO_EVENTS) {
+            if (event.incidentId == incidentId && event.at <= t && t < event.at + event.duration &&
+                !m_claimed.count(incidentId)) {
+                claimed = &event;
+            }
+        }
+        const bool accepted = claimed && (claimed->resolution != "SCAN" || scannedKart == claimed->kart);
+        if (accepted) {
+            m_claimed.insert(incidentId);
+            m_claimedPoints += claimed->points;
+        }
+        lock.unlock();
+        answer(request, response, accepted ? 200 : 400, reply);
+    });
+
+    m_server->Post("/scanglimmet", [this](const httplib::Request& request, httplib::Response& response) {
+        const util::JSON body = objectBody(request);
+        if (!body.hasString("deviceId") || !body.hasString("qrCode")) {
+            answer(request, response, 400, error("Needs \"deviceId\" and \"qrCode\""));
+            return;
+        }
+        const std::string code = body.getString("qrCode");
+        if (!admit(request, response, body.getString("deviceId") + code)) {
+            return;
+        }
+        util::JSON reply = util::JSON::Members();
+        reply["qrCode"] = code;
+        const auto glimmet = m_scenario.glimmets.find(code);
+        if (glimmet == m_scenario.glimmets.end()) {
+            answer(request, response, 404, reply);
+            return;
+        }
+        reply["glimmetType"] = glimmet->second;
+        answer(request, response, 200, reply);
+    });
+}
+
+} // namespace gameserver

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Scenario.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <util/JSON.h>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace gameserver {
+
+/// The game server's side of the client's protocol on 127.0.0.1, playing a scenario: the state document
+/// ("/getstate/<device id>"), the next race event ("/startnextincident"), the vote ("/selectcontestants"),
+/// race-event claims ("/handleincident") and kart identification ("/scanglimmet").
+///
+/// Every request must carry "x-client-version" equal to the client version it was given (else 409) and
+/// "x-hash" equal to the SHA-1 of the device id, the request's parameter text and the salt (else 403). The
+/// scenario's failures replace the answers they match.
+///
+/// The scenario's clock counts seconds from start(); a fake clock (useFakeClock) stands still until set,
+/// so a test decides what second the server lives in.
+///
+/// ```
+/// gameserver::GameServer server(gameserver::Scenario::fromFile("demo.json"), "1.0.0", salt);
+/// server.start(0);                  // a free port
+/// std::string base = server.url();  // "http://127.0.0.1:<port>"
+/// ```
+///
+/// Thread-safe: requests are served on the server's own threads.
+class GameServer {
+public:
+    /// What one request brought.
+    struct Received {
+        std::string method;
+        std::string path;
+        std::string hash;          ///< "x-hash"
+        std::string clientVersion; ///< "x-client-version"
+        std::string contentType;   ///< "Content-type"
+        std::string body;
+        int status = 0;            ///< the status answered; 0 when the connection was dropped
+    };
+
+    GameServer(Scenario scenario, std::string clientVersion, std::string salt);
+    ~GameServer();
+
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    /// Binds 127.0.0.1 on `port` (0: a free one) and serves on a thread of its own.
+    /// @throws lang::Exception when the port cannot be bound.
+    void start(int port);
+
+    /// Stops serving; the destructor does it too.
+    void stop();
+
+    int port() const { return m_port; }
+    /// "http://127.0.0.1:<port>".
+    std::string url() const;
+
+    /// From now on the clock stands at `seconds` until set again.
+    void useFakeClock(double seconds);
+    /// Moves a fake clock on.
+    void advanceClock(double seconds);
+    /// The scenario's second now.
+    int now() const;
+
+    /// Every request so far, in order.
+    std::vector<Received> received() const;
+    /// The requests so far whose path starts with `prefix`.
+    std::vector<Received> received(const std::string& prefix) const;
+
+    /// The state document that "/getstate/" answers now.
+    util::JSON stateDocument() const;
+
+    /// From now on "/getstate/" answers `document` in place of the scenario's (a test's own document, even
+    /// one the client must refuse); Null goes back to the scenario.
+    void replaceStateDocument(const util::JSON& document);
+
+private:
+    void route();
+    /// The scenario's second now; the caller holds m_mutex.
+    int nowLocked() const;
+    /// Checks the headers and the scripted failures; false when the answer is already made.
+    bool admit(const httplib::Request& request, httplib::Response& response, const std::string& hashText);
+    void answer(const httplib::Request& request, httplib::Response& response, int status, const util::JSON& body);
+    void record(const httplib::Request& request, int status);
+
+    util::JSON stateAt(int t) const;
+    util::JSON raceIncidentsAt(const ScenarioRace& race, int t) const;
+    const ScenarioRace* upcomingRaceAt(int t) const;
+    const ScenarioRace* raceById(int raceId) const;
+    void serve();
+
+    Scenario m_scenario;
+    const std::string m_clientVersion;
+    const std::string m_salt;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    std::atomic<int> m_port{0};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<int> m_refuseMs{0};
+
+    mutable std::mutex m_mutex; ///< guards everything below
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    bool m_fakeClock = false;
+    double m_fakeSeconds = 0;
+    std::vector<Received> m_received;
+    std::map<int, std::vector<std::string>> m_votes; ///< by race id
+    std::set<std::string> m_claimed;                  ///< incident ids
+    int m_claimedPoints = 0;
+    util::JSON m_stateReplacement;
+};
+
+} // namespace gameserver

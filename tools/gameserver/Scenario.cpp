@@ -1,0 +1,190 @@
+#include "Scenario.h"
+
+#include <fstream>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <sstream>
+
+namespace gameserver {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& where, const std::string& what) {
+    throw lang::Exception(lang::Format("Scenario: {0} {1}", where, what));
+}
+
+int intMember(const util::JSON& object, const std::string& key, const std::string& where, int fallback,
+              bool required = false) {
+    if (!object.has(key)) {
+        if (required) {
+            refuse(where, "needs the number \"" + key + "\"");
+        }
+        return fallback;
+    }
+    if (!object.get(key).isNumber()) {
+        refuse(where, "has a \"" + key + "\" that is not a number");
+    }
+    return object.getInt(key);
+}
+
+std::string stringMember(const util::JSON& object, const std::string& key, const std::string& where,
+                         const std::string& fallback, bool required = false) {
+    if (!object.has(key)) {
+        if (required) {
+            refuse(where, "needs the string \"" + key + "\"");
+        }
+        return fallback;
+    }
+    if (!object.get(key).isString()) {
+        refuse(where, "has a \"" + key + "\" that is not a string");
+    }
+    return object.getString(key);
+}
+
+const util::JSON::Elements& arrayMember(const util::JSON& object, const std::string& key, const std::string& where) {
+    static const util::JSON::Elements none;
+    if (!object.has(key)) {
+        return none;
+    }
+    if (!object.get(key).isArray()) {
+        refuse(where, "has a \"" + key + "\" that is not an array");
+    }
+    return object.getArray(key);
+}
+
+void checkObject(const util::JSON& value, const std::string& where) {
+    if (!value.isObject()) {
+        refuse(where, "is not an object");
+    }
+}
+
+ScenarioEvent readEvent(const util::JSON& value, const std::string& where) {
+    checkObject(value, where);
+    ScenarioEvent event;
+    event.at = intMember(value, "at", where, 0, true);
+    event.duration = intMember(value, "duration", where, 0, true);
+    event.incidentId = stringMember(value, "incidentId", where, "", true);
+    event.kart = stringMember(value, "kart", where, "", true);
+    event.type = stringMember(value, "type", where, "", true);
+    event.points = intMember(value, "points", where, 0, true);
+    event.resolution = stringMember(value, "resolution", where, "TAP");
+    return event;
+}
+
+ScenarioRace readRace(const util::JSON& value, const std::string& where) {
+    checkObject(value, where);
+    ScenarioRace race;
+    race.raceId = intMember(value, "raceId", where, 0, true);
+    race.track = stringMember(value, "track", where, "", true);
+    race.announceAt = intMember(value, "announceAt", where, 0);
+    race.startAt = intMember(value, "startAt", where, race.announceAt);
+    race.endAt = intMember(value, "endAt", where, 0, true);
+    if (race.announceAt > race.startAt || race.startAt >= race.endAt) {
+        refuse(where, "needs announceAt <= startAt < endAt");
+    }
+    for (const util::JSON& kart : arrayMember(value, "defaultKarts", where)) {
+        if (!kart.isString()) {
+            refuse(where, "has a default kart that is not a string");
+        }
+        race.defaultKarts.push_back(kart.getString());
+    }
+    const util::JSON::Elements& events = arrayMember(value, "events", where);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        race.events.push_back(readEvent(events[i], where + " event " + std::to_string(i)));
+    }
+    if (value.has("result")) {
+        const util::JSON& result = value.get("result");
+        const std::string resultWhere = where + " result";
+        checkObject(result, resultWhere);
+        if (!result.hasArray("ranking")) {
+            refuse(resultWhere, "needs the array \"ranking\"");
+        }
+        race.hasResult = true;
+        race.ranking = result.get("ranking");
+        if (!result.hasNumber("level")) {
+            refuse(resultWhere, "needs the number \"level\"");
+        }
+        race.levelAfter = result.getDouble("level");
+        race.scoreAfter = intMember(result, "score", resultWhere, 0, true);
+    }
+    return race;
+}
+
+ScenarioFailure readFailure(const util::JSON& value, const std::string& where) {
+    checkObject(value, where);
+    ScenarioFailure failure;
+    failure.path = stringMember(value, "path", where, "/");
+    failure.at = intMember(value, "at", where, 0);
+    failure.times = intMember(value, "times", where, 1);
+    const std::string kind = stringMember(value, "kind", where, "", true);
+    if (kind == "status") {
+        failure.kind = ScenarioFailure::Kind::Status;
+        failure.status = intMember(value, "status", where, 500, true);
+    } else if (kind == "notJson") {
+        failure.kind = ScenarioFailure::Kind::NotJson;
+    } else if (kind == "slow") {
+        failure.kind = ScenarioFailure::Kind::Slow;
+        failure.delayMs = intMember(value, "delayMs", where, 0, true);
+    } else if (kind == "drop") {
+        failure.kind = ScenarioFailure::Kind::Drop;
+    } else if (kind == "refuse") {
+        failure.kind = ScenarioFailure::Kind::Refuse;
+        failure.refuseMs = intMember(value, "refuseMs", where, 0, true);
+    } else {
+        refuse(where, "has an unknown kind \"" + kind + "\"");
+    }
+    return failure;
+}
+
+} // namespace
+
+Scenario Scenario::fromJSON(const util::JSON& document) {
+    checkObject(document, "the document");
+    Scenario scenario;
+    const std::string top = "the document";
+    scenario.launchAt = intMember(document, "launchAt", top, 0);
+    scenario.voucherCode = stringMember(document, "voucherCode", top, "");
+    scenario.score = intMember(document, "score", top, 0);
+    if (document.has("level") && !document.hasNumber("level")) {
+        refuse(top, "has a \"level\" that is not a number");
+    }
+    scenario.level = document.hasNumber("level") ? document.getDouble("level") : 1.0;
+    scenario.myRaceCount = intMember(document, "myRaceCount", top, 0);
+    const util::JSON::Elements& races = arrayMember(document, "races", top);
+    for (std::size_t i = 0; i < races.size(); ++i) {
+        scenario.races.push_back(readRace(races[i], "race " + std::to_string(i)));
+    }
+    const util::JSON::Elements& failures = arrayMember(document, "failures", top);
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        scenario.failures.push_back(readFailure(failures[i], "failure " + std::to_string(i)));
+    }
+    if (document.has("glimmets")) {
+        checkObject(document.get("glimmets"), "\"glimmets\"");
+        for (const auto& glimmet : document.getObject("glimmets")) {
+            if (!glimmet.second.isString()) {
+                refuse("\"glimmets\"", "maps a code to something other than a kart id");
+            }
+            scenario.glimmets[std::string(glimmet.first)] = glimmet.second.getString();
+        }
+    }
+    return scenario;
+}
+
+Scenario Scenario::fromFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw io::IOException(lang::Format("Cannot read the scenario {0}", path));
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    util::JSON document;
+    try {
+        document.parse(text.str());
+    } catch (const util::JSON::ParseError& e) {
+        throw lang::Exception(lang::Format("Scenario {0} is not JSON: {1}", path, e.what()));
+    }
+    return fromJSON(document);
+}
+
+} // namespace gameserver

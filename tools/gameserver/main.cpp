@@ -1,0 +1,90 @@
+// The local game server: plays a scenario file on 127.0.0.1 for the app and its tests.
+
+#include "GameServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <util/Settings.h>
+
+namespace {
+
+const char* const USAGE =
+    "usage: dashmoor-gameserver [--settings FILE] [--port N] SCENARIO\n"
+    "Plays the scenario (JSON) on http://127.0.0.1:<port> and prints that address on its first line.\n"
+    "  --settings FILE  the settings whose \"clientVersion\" and \"requestSalt\" requests must match\n"
+    "                   (else $ZELMAR_SETTINGS; each key also from ZELMAR_CLIENT_VERSION, ZELMAR_REQUEST_SALT)\n"
+    "  --port N         the port to bind (default 0: a free one)\n"
+    "Stops on SIGINT or SIGTERM.\n";
+
+int serve(int argc, char* argv[]) {
+    int port = 0;
+    std::string scenarioFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (argument == "--settings" || argument == "--port") {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "dashmoor-gameserver: %s needs a value\n", argument.c_str());
+                return 1;
+            }
+            if (argument == "--port") {
+                char* end = nullptr;
+                const long value = std::strtol(argv[i + 1], &end, 10);
+                if (*end != '\0' || value < 0 || value > 65535) {
+                    std::fprintf(stderr, "dashmoor-gameserver: bad port %s\n", argv[i + 1]);
+                    return 1;
+                }
+                port = static_cast<int>(value);
+            }
+            ++i;
+        } else if (argument.compare(0, 11, "--settings=") == 0) {
+            continue;
+        } else if (!argument.empty() && argument[0] == '-') {
+            std::fprintf(stderr, "dashmoor-gameserver: unknown option %s\n%s", argument.c_str(), USAGE);
+            return 1;
+        } else {
+            scenarioFile = argument;
+        }
+    }
+    if (scenarioFile.empty()) {
+        std::fputs(USAGE, stderr);
+        return 1;
+    }
+    util::Settings& settings = util::Settings::instance();
+    settings.configure(argc, argv);
+
+    // Block the stop signals before any thread starts, so that only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    gameserver::GameServer server(gameserver::Scenario::fromFile(scenarioFile), settings.getString("clientVersion"),
+                                  settings.getString("requestSalt"));
+    server.start(port);
+    std::printf("Game server on %s\n", server.url().c_str());
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return serve(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dashmoor-gameserver: %s\n", e.what());
+        return 1;
+    }
+}
