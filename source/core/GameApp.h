@@ -281,7 +281,8 @@ public:
     /// How long, in seconds, the state is not asked again after a document with no upcoming race.
     static constexpr std::int32_t NO_RACE_POLL_SECONDS = 60;
 
-    /// Subscribes the force-update listener, then the handlers of the state and next-race-event replies;
+    /// Subscribes the kart-identification error listener (a 409 posts FORCE_UPDATE), the force-update
+    /// listener, then the handlers of the state and next-race-event replies;
     /// a second call changes nothing. The application's start-up calls it before the first refreshState().
     void listenToGameServer();
 
