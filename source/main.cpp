@@ -54,9 +54,7 @@ int runShell(int argc, char* argv[]) {
     framework::checkBundle(bundle, options.configName());
     framework::setUpDirectories(bundle);
     framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
-        auto* app = new GameApp(os, context);
-        app->listenToGameServer();
-        return app;
+        return new GameApp(os, context);
     });
 
     std::unique_ptr<framework::Host> host;
@@ -103,6 +101,23 @@ int runShell(int argc, char* argv[]) {
 }
 
 } // namespace
+
+// For a build with AddressSanitizer, read when it starts; ASAN_OPTIONS still overrides them. Without the
+// sanitizer nothing reads these functions. The GL driver (llvmpipe) frees with free() buffers that LLVM took
+// with operator new(std::nothrow), and fontconfig keeps a little of what it allocates while it reads its
+// configuration, with nothing left pointing at it: both are the libraries' own, not the program's, and
+// the suppression is not reported on standard error, which belongs to the program's own messages.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+    return "alloc_dealloc_mismatch=0";
+}
+
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 
 int main(int argc, char* argv[]) {
     framework::StdoutLogger logger;

@@ -17,9 +17,16 @@
 #include "screens/SplashState.h"
 
 #include <algorithm>
+#include <cloud/KavrelDeviceIdentity.h>
+#include <cloud/ads/Manager.h>
+#include <cloud/analytics/SessionManager.h>
 #include <ecs/Host.h>
 #include <gr/Context.h>
+#include <io/PathName.h>
+#include <lang/Event.h>
+#include <lang/EventQueue.h>
 #include <lang/System.h>
+#include <lang/Thread.h>
 #include <util/Settings.h>
 
 #ifndef DASHMOOR_VERSION
@@ -49,41 +56,37 @@ GameApp::GameApp(framework::OSInterface* os, gr::Context* context)
     dmma::registerTypes();
     if (context) {
         ecs::host::detail::setContext(context);
-        context->setShaderPath(std::string("data/shaders/") + context->platformString());
     }
     loadLocalState();
+    m_subscriptions.push_back(
+        lang::event::listen(framework::App::EVENT_ACTIVATE, [this](bool active) { onActivate(active); }));
+    m_subscriptions.push_back(lang::event::listen(framework::App::EVENT_ACTIVATE_AUDIO,
+                                                  [this](bool active) { onActivateAudio(active); }));
+    if (context) {
+        context->setShaderPath(io::PathName(path("data/shaders"), context->platformString()).path());
+    }
     registerScreens();
+    createAudio(context);
     fillContentTables();
 }
 
 GameApp::~GameApp() {
+    m_sessionManager.reset();
     // The screens close while the application they reach through Singleton<GameApp> still stands.
     m_stateManager.reset();
+    // The game-server workers and the ad manager end before the queue is emptied, so that nothing they
+    // post while they end is left.
+    m_gameServer.reset();
+    m_adsManager.reset();
+    // What is still queued would reach an application and a scene that are going.
+    lang::event::clearEvents();
+    ecs::host::reset();
+    ecs::host::detail::setContext(nullptr);
+    stopLogin();
     m_subscriptions.clear();
+    m_resources = nullptr;
+    m_identity = nullptr;
     Singleton<GameApp>::m_instance = nullptr;
-}
-
-void GameApp::update(float dt, gr::Context* context, int flags) {
-    if (flags & FLAG_UPDATE) {
-        m_stateManager->update(dt);
-        // The main screen and its bars ask for the state every frame; until they run, the frame asks.
-        refreshState();
-    }
-    if (m_framesToSkip > 0) {
-        --m_framesToSkip;
-        return;
-    }
-    if ((flags & FLAG_DRAW) && context) {
-        {
-            gr::Context::RenderScene scene(context);
-            context->clear(0xFFFFFFFF, true, true, true);
-        }
-        context->present();
-    }
-}
-
-void GameApp::skipFrames(int count) {
-    m_framesToSkip += count;
 }
 
 void GameApp::registerScreens() {

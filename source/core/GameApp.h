@@ -9,28 +9,54 @@
 #include "core/TrackDescription.h"
 
 #include <atomic>
+#include <cloud/ads/Renderer.h>
 #include <cstdint>
 #include <framework/App.h>
+#include <game/Resources.h>
 #include <lang/Event.h>
 #include <lang/EventLink.h>
 #include <lang/Ptr.h>
+#include <lang/Signal.h>
 #include <map>
 #include <memory>
 #include <net/HttpResponse.h>
+#include <set>
 #include <string>
 #include <util/JSON.h>
 #include <vector>
 
-/// The application object: the state the screens share, the screens themselves and the content tables.
+namespace lang {
+class Thread;
+}
+
+namespace nimbl {
+class KavrelDeviceIdentity;
+}
+
+namespace nimbl::ads {
+class Manager;
+}
+
+namespace nimbl::analytics {
+class SessionManager;
+}
+
+/// The application object: the state the screens share, the screens themselves, the sounds, the scene root
+/// and the content tables.
 ///
 /// One object lives from start-up to the end of the run, reachable as `Singleton<GameApp>::m_instance`.
-/// Building it reads the save file, builds the screen-state manager with every screen and its moves, and
-/// fills the kart, track and race-event tables, which nothing changes afterwards.
+/// Building it reads the save file, builds the screen-state manager with every screen and its moves, starts
+/// the audio output with the 98 sound clips (streamed from the bundle's "data/audio/") and fills the kart,
+/// track and race-event tables, which nothing changes afterwards. init() then makes the cloud identity,
+/// starts the analytics session and the cloud login on a thread of its own and builds the scene root; from
+/// then on the shell calls update() once per frame, and the first frame after the identity lists the cloud
+/// service "ads" makes the ad manager with the placement "MainMenuPopup".
 ///
 /// ```
 /// GameApp* app = Singleton<GameApp>::m_instance;
 /// if (const KartDescription* kart = app->getDescription(kartId)) {
 ///     label->setText(kart->kartName);
+///     app->playUISound(kart->voiceClipNames[0], 0.7f, false);
 /// }
 /// app->addScannedCar(kartId); // saved at once when new
 /// ```
@@ -40,10 +66,14 @@
 /// that cannot be written is logged and leaves the previous file in place; a file that cannot be read is
 /// moved aside (io::setAside) with a WARNING, keeping every member that still reads.
 ///
-/// Main thread only, but for the request-in-flight flag.
+/// A sound clip whose file is missing or does not decode is left out with one ERROR naming it, and the
+/// application runs on without that sound; without a sound device it runs silent.
+///
+/// Main thread only, but for the request-in-flight flag and the login thread, which touches only the cloud
+/// identity and its stop signal. Deleting the object ends the login thread and waits for it.
 class GameServerClient;
 
-class GameApp : public framework::App, public Singleton<GameApp> {
+class GameApp : public framework::App, public Singleton<GameApp>, public nimbl::ads::Renderer {
 public:
     /// @name Kart ids, as the game server names karts
     /// @{
@@ -97,17 +127,98 @@ public:
     ///         value).
     static CloudSettings cloudSettings();
 
+    /// The placement of the ad the main menu offers.
+    static const std::string ADS_PLACEMENT;
+
+    /// The 98 sound clip names, in the order they are registered.
+    static const std::vector<std::string>& soundClipNames();
+
+    /// The bundle file of the sound clip `name`: "/data/audio/" + name + ".mp3". The leading "/" is the
+    /// bundle root's, never the file system's; blanks in the name are part of the file name.
+    static std::string soundClipFile(const std::string& name);
+
     /// Becomes `Singleton<GameApp>::m_instance`; binds the scene host to `context` and points the context at
-    /// the bundle's shaders when there is one; reads the save file; builds the screens and the tables.
+    /// the shaders of its platform below "data/shaders" when there is one; reads the save file; listens to
+    /// the shell's activation events; builds the screens; starts the audio output {2 channels, 16 bits,
+    /// 44100 Hz} and registers the sound clips; fills the tables. Starts no thread, sends nothing.
+    /// @throws what the audio output or the render context throw.
     GameApp(framework::OSInterface* os, gr::Context* context);
+
+    /// Ends the analytics session (its queued events are stored for a later run), closes the screens, ends
+    /// the ad manager, drops the deferred calls and the scene, ends the login thread (waiting at most for the
+    /// login's running exchange, which the stop ends within about a second) and stops the sounds.
     ~GameApp() override;
 
-    /// Runs the screens when `flags` has FLAG_UPDATE and clears the frame to white when it has FLAG_DRAW,
-    /// unless frames are being skipped.
+    /// The second step of start-up, once the shell has the render context: makes the cloud identity from
+    /// the settings (cloudSettings()) and the analytics session on it (idle until the first activation),
+    /// starts the cloud login on its thread, listens to the game server (listenToGameServer()), builds the
+    /// scene root and asks for the first state (refreshState()).
+    /// @throws lang::Exception for a missing cloud setting; what createEcsRoot() throws.
+    void init() override;
+
+    /// One frame: makes the ad manager once the cloud identity lists "ads" (asked every frame until then;
+    /// the identity reads its service table under its own lock, so a login running meanwhile does no harm);
+    /// runs the logic passes (updateApp) when `flags` has FLAG_UPDATE; then, unless frames are being
+    /// skipped, draws (drawApp) when it has FLAG_DRAW. A skipped frame counts down whether or not drawing
+    /// was asked for.
     void update(float dt, gr::Context* context, int flags) override;
+
+    /// The logic half of a frame: the input and logic passes of every system of the scene, the screens,
+    /// the event flush (ecs::App::flushEvents) and the pre-render pass, in that order.
+    void updateApp(float dt, gr::Context* context);
+
+    /// The draw half of a frame: world transforms from the scene root, a clear to opaque white, the default
+    /// 2D render state, the render pass of every system and present().
+    void drawApp(gr::Context* context);
 
     /// Leaves the next `count` frames undrawn, on top of those still to skip.
     void skipFrames(int count);
+
+    /// Builds the scene and installs it as the host's root: the entity "host" with its root resource scope
+    /// and default layer, the twelve systems, the camera entity "MainCamera" with the twenty draw layers
+    /// and their depths, and the application bundle "data/rootresources.json" as the entity "app", tagged
+    /// "SceneRoot", under which the screens hang their pages. A missing "data/debugborder.json" is logged
+    /// at INFO; a system type no library registered is logged as a WARNING and left out.
+    /// @throws what loading or instantiating the application bundle throws; nothing is installed then.
+    void createEcsRoot();
+
+    /// Activation of the application: starts the analytics session and logs "session_begin", or logs
+    /// "session_end" and then stops it, so that the event is still recorded.
+    void onActivate(bool active);
+
+    /// The cloud identity, null before init().
+    nimbl::KavrelDeviceIdentity* identity() const { return m_identity.get(); }
+    /// The analytics session, null before init().
+    nimbl::analytics::SessionManager* analyticsSession() const { return m_sessionManager.get(); }
+    /// The ad manager, null until the identity lists "ads".
+    nimbl::ads::Manager* adsManager() const { return m_adsManager.get(); }
+
+    /// @name The ads the application would draw itself
+    /// The application draws no ad content: a ready ad is accepted, then shown and hidden at once.
+    /// @{
+    bool onRenderableReady(const std::string& placement, const nimbl::ads::Renderable& renderable) override;
+    void onShow(const std::string& placement) override;
+    void onHide(const std::string& placement) override;
+    /// @}
+
+    /// @name Sounds
+    /// Clips are played by the names of soundClipNames() on mixer track 0. An unknown name plays nothing
+    /// and gives -1; it is logged once as a WARNING, unless its file was reported missing at start.
+    /// @{
+    /// Whether an instance of the clip is playing.
+    bool isSoundPlaying(const std::string& name) const;
+    /// Plays the clip. @return the instance id, -1 when nothing plays.
+    int playSound(const std::string& name, float volume, bool loop);
+    /// Stops every instance of the clip.
+    void stopSound(const std::string& name);
+    /// Stops the clip, then plays it: a repeated tap restarts the sound instead of layering it.
+    int playUISound(const std::string& name, float volume, bool loop);
+    /// Makes `name` the background music: every sound stops and the clip plays at volume 0.7. The music
+    /// already current goes on untouched, even when it has ended.
+    void playAmbientMusic(const std::string& name, bool loop);
+    /// The registry of the clips and their audio output.
+    game::Resources& resources() const { return *m_resources; }
+    /// @}
 
     /// The screen-state manager.
     GameStateManager& stateManager() { return *m_stateManager; }
@@ -170,7 +281,8 @@ public:
     /// How long, in seconds, the state is not asked again after a document with no upcoming race.
     static constexpr std::int32_t NO_RACE_POLL_SECONDS = 60;
 
-    /// Subscribes the force-update listener, then the handlers of the state and next-race-event replies;
+    /// Subscribes the kart-identification error listener (a 409 posts FORCE_UPDATE), the force-update
+    /// listener, then the handlers of the state and next-race-event replies;
     /// a second call changes nothing. The application's start-up calls it before the first refreshState().
     void listenToGameServer();
 
@@ -280,6 +392,14 @@ private:
     static void setSaveFileAside(const std::string& reason);
     void registerScreens();
     void fillContentTables();
+    void createAudio(gr::Context* context);
+    void onActivateAudio(bool active);
+    /// Logs the first time that a clip is asked for under a name that has none.
+    void reportMissingClip(const std::string& name) const;
+    void startLogin();
+    void stopLogin();
+    /// Makes the ad manager and its placement the first time the identity lists "ads".
+    void createAdsManagerWhenAvailable(const gr::Context* context);
 
     /// The handlers of the game server's replies (main thread).
     void onStateResponse(const net::HttpResponse& response);
@@ -306,6 +426,17 @@ private:
     float m_level = 0;
     bool m_tutorialDisplayed = false;
     std::unique_ptr<GameStateManager> m_stateManager;
+    lang::Ptr<nimbl::KavrelDeviceIdentity> m_identity;
+    /// Both hold the identity unowned: they end before it.
+    std::unique_ptr<nimbl::ads::Manager> m_adsManager;
+    std::unique_ptr<nimbl::analytics::SessionManager> m_sessionManager;
+    lang::Ptr<game::Resources> m_resources;
+    std::string m_currentAmbient;
+    /// Clip names already reported missing; each is logged once.
+    mutable std::set<std::string> m_missingClips;
+    /// Set to end the login thread's waiting; it lives until the thread is joined.
+    lang::Signal m_loginSignal;
+    lang::Ptr<lang::Thread> m_loginThread;
     KartTable m_karts;
     TrackTable m_tracks;
     IncidentTable m_incidents;

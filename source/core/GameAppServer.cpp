@@ -1,3 +1,4 @@
+#include "Components/Qr.h"
 #include "core/GameApp.h"
 #include "core/GameServerClient.h"
 #include "core/SharedSelectionState.h"
@@ -94,6 +95,12 @@ void GameApp::listenToGameServer() {
         return;
     }
     m_gameServer = std::make_shared<GameServerClient>();
+    // Other failures of the kart identification are the scan screen's to show.
+    m_subscriptions.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR, [](const net::HttpResponse& response) {
+        if (response.status == 409) {
+            lang::event::post(FORCE_UPDATE);
+        }
+    }));
     m_subscriptions.push_back(lang::event::listen(FORCE_UPDATE, [this] { m_forceUpdate = true; }));
     m_subscriptions.push_back(
         lang::event::listen(STATE_RESPONSE, [this](const net::HttpResponse& response) { onStateResponse(response); }));

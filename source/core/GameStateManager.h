@@ -145,6 +145,16 @@ public:
     /// The live screens, root first, the one on top last.
     const std::vector<IState*>& liveStates() const { return m_liveStates; }
 
+    /// The factories of the registered screen classes, in registration order.
+    const std::vector<FactoryBase*>& factories() const { return m_factories; }
+
+    /// The moves entered with addTransition().
+    const TransitionTable& transitions() const { return m_transitions; }
+
+    /// The current target followed by the screens asked for since the last update; before the first update,
+    /// the first screen registered alone.
+    const std::vector<FactoryBase*>& queuedTargets() const { return m_queuedTargets; }
+
     /// The name of `T` for logs and analytics: "MainState" for the class MainState.
     template <class T>
     static std::string getConsistentTypename();

@@ -24,6 +24,7 @@ protected:
         folder("odd-config");
         folder("odd-config/data");
         write("odd-config/config.lua", "renderer = { \"gles2\" }\nwidth = \"wide\"\n");
+        write("odd-config/data/rootresources.json", "{\"name\": \"app\"}");
     }
 
     void write(const std::string& name, const std::string& text) { std::ofstream(m_root + name) << text; }
@@ -35,11 +36,13 @@ protected:
         return ::stat((m_root + name).c_str(), &status) == 0;
     }
 
-    /// Runs `command` with the test's data folders and no start-up wait (unless `environment` sets one),
-    /// keeping standard output and standard error apart; returns the exit status (-1 for a signal).
+    /// Runs `command` with the test's data folders, the development settings and no start-up wait (unless
+    /// `environment` sets others), keeping standard output and standard error apart; returns the exit
+    /// status (-1 for a signal).
     int run(const std::string& environment, const std::string& command) {
         const std::string line = "cd '" + m_root + "' && XDG_DATA_HOME='" + m_root +
                                  "data' XDG_CACHE_HOME='" + m_root + "cache' ZELMAR_CONFIGURE_DELAY_MS=0 " +
+                                 "ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' " +
                                  environment + " " + command + " > '" + m_root + "stdout' 2> '" + m_root +
                                  "stderr'";
         const int status = std::system(line.c_str());

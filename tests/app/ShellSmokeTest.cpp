@@ -1,5 +1,6 @@
 // Starts the program as a user would and looks at the frame it drew.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -22,8 +23,9 @@ protected:
     int runProgram(const std::string& prefix, const std::string& arguments) {
         const std::string command =
             "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
-            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' " + prefix +
-            " '" DASHMOOR_EXECUTABLE "' " + arguments + " > '" + m_folder + "/output' 2>&1";
+            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' "
+            "ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' " +
+            prefix + " '" DASHMOOR_EXECUTABLE "' " + arguments + " > '" + m_folder + "/output' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -64,6 +66,32 @@ TEST_F(ShellSmokeTest, HeadlessRunDrawsAndCapturesTheLastFrame) {
     const std::string capture = m_folder + "/frame.png";
     ASSERT_EQ(runProgram("", "--headless --frames 3 --capture '" + capture + "'"), 0) << output();
     expectWhiteFrame(capture);
+}
+
+/// The lines of `text` that hold `part`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.find(part) != std::string::npos) {
+            lines.push_back(line);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(ShellSmokeTest, TheApplicationStartsOnTheSplashScreenWithoutErrors) {
+    ASSERT_EQ(runProgram("", "--headless --frames 5"), 0) << output();
+    EXPECT_EQ(linesWith(output(), "[INFO]: > ").front(), "[INFO]: > SplashState");
+    // A first start has no registry yet, and its reader says so; the sounds and the scene are all there.
+    const std::vector<std::string> errors = linesWith(output(), "[ERROR]");
+    ASSERT_EQ(errors.size(), 1u) << output();
+    EXPECT_NE(errors[0].find("zelmar.registry"), std::string::npos) << errors[0];
+
+    ASSERT_EQ(runProgram("", "--headless --frames 5"), 0) << output();
+    EXPECT_EQ(linesWith(output(), "[ERROR]"), std::vector<std::string>()) << output();
 }
 
 TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsAClearedFrameAndQuits) {

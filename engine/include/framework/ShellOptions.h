@@ -81,7 +81,8 @@ struct ShellOptions {
 /// "/".
 std::string chooseBundleFolder(const std::string& option, const std::string& buildDefault);
 
-/// Checks that `bundle` is a folder holding a folder "data/" and a readable file `configName`.
+/// Checks that `bundle` is a folder holding a folder "data/" and a readable file `configName`, a name inside
+/// the bundle (framework::checkConfigName).
 /// @throws lang::Exception naming the bundle (and the error number and its text) when it does not.
 void checkBundle(const std::string& bundle, const std::string& configName);
 

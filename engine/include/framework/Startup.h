@@ -16,8 +16,17 @@ void setAppFactory(AppFactory factory);
 /// (milliseconds, 1000 when unset), then runs the bundle file "config.lua" (or the first command-line
 /// argument after the program name, when there is one) below the OS interface's default data path and
 /// copies its globals into `config` (parseConfigFromLuaTable).
-/// @throws io::IOException when the file cannot be read, lua::LuaException when it does not run.
+///
+/// The file runs with its own table as its globals: it sets values and calls nothing of the interpreter's,
+/// so `dofile`, `loadfile`, `loadstring` and `require` do not exist for it.
+/// @throws io::IOException for a name that checkConfigName() refuses and when the file cannot be read,
+///         lua::LuaException when it does not run.
 void configure(App::Configuration& config, OSInterface& os);
+
+/// Refuses a start-up file name that could lead out of the bundle: one that starts with "/" or has a ".."
+/// component.
+/// @throws io::IOException "The start-up file "<name>" must be a path inside the bundle".
+void checkConfigName(const std::string& name);
 
 /// Creates the application object through the registered factory; the shell then calls its init().
 /// @throws lang::Exception when no factory is registered; whatever the factory throws.

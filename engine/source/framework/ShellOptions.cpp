@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <framework/HeadlessHost.h>
 #include <framework/ShellOptions.h>
+#include <framework/Startup.h>
 #include <img/ImageWriter.h>
 #include <io/BasicFileSystem.h>
 #include <io/DirectoryRoots.h>
@@ -390,6 +391,7 @@ void checkBundle(const std::string& bundle, const std::string& configName) {
     if (folderError(withSlash(bundle) + "data") != 0) {
         throw lang::Exception(lang::Format("The bundle {0} has no data/ folder", bundle));
     }
+    checkConfigName(configName);
     if (const int error = openError(withSlash(bundle) + configName)) {
         throw lang::Exception(
             lang::Format("Cannot read {0} in the bundle {1}: {2}", configName, bundle, systemError(error)));

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <framework/OSInterface.h>
 #include <framework/Startup.h>
 #include <io/BundleInputStream.h>
+#include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
@@ -18,7 +20,27 @@ AppFactory& factory() {
     return instance;
 }
 
+/// Whether `name` has the component "..", between separators or at either end.
+bool hasParentComponent(const std::string& name) {
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
+
+void checkConfigName(const std::string& name) {
+    if ((!name.empty() && (name.front() == '/' || name.front() == '\\')) || hasParentComponent(name)) {
+        throw io::IOException(
+            lang::Format("The start-up file \"{0}\" must be a path inside the bundle", name));
+    }
+}
 
 void setAppFactory(AppFactory appFactory) {
     factory() = std::move(appFactory);
@@ -36,6 +58,7 @@ void configure(App::Configuration& config, OSInterface& os) {
     if (arguments.size() >= 2) {
         name = arguments[1];
     }
+    checkConfigName(name);
     io::BundleInputStream stream(io::PathName(os.getDefaultDataPath(), name).path());
     table.read(stream);
     parseConfigFromLuaTable(config, table);

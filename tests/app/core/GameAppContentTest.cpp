@@ -1,4 +1,4 @@
-#include "io/RootsFixture.h"
+#include "app/AppFixture.h"
 #include "support/ExceptionMessage.h"
 #include "support/LogCapture.h"
 
@@ -17,16 +17,7 @@
 
 namespace {
 
-class ContentTablesTest : public io::test::RootsFixture {
-protected:
-    void SetUp() override {
-        RootsFixture::SetUp();
-        m_app = std::make_unique<GameApp>(nullptr, nullptr);
-    }
-    void TearDown() override { m_app.reset(); }
-
-    std::unique_ptr<GameApp> m_app;
-};
+using ContentTablesTest = apptest::AppObjectFixture;
 
 TEST_F(ContentTablesTest, RaceEventTypesAreFoundByTheirExactName) {
     struct Row {

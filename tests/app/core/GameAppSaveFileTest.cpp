@@ -1,5 +1,5 @@
 #include "Components/Registration.h"
-#include "io/RootsFixture.h"
+#include "app/AppFixture.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ const std::string COMPLETE_SAVE =
     R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
     R"("score":120,"timeForRelease":1767225600,"tutoriaDisplayed":true})";
 
-class SaveFileTest : public io::test::RootsFixture {
+class SaveFileTest : public apptest::AppFixture {
 protected:
     std::string savePath() const { return appdata("save.json"); }
 
@@ -53,7 +53,7 @@ TEST_F(SaveFileTest, AFirstStartReadsNothingAndSavesFiveMembersInOrder) {
     support::LogCapture log;
     GameApp app(nullptr, nullptr);
     EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_WARNING), 0);
-    EXPECT_TRUE(log.records.empty()) << log.records.front().message;
+    EXPECT_TRUE(log.records.empty()) << log.records.front().tag << ": " << log.records.front().message;
 
     ASSERT_TRUE(app.saveLocalState());
     util::JSON saved;
@@ -269,10 +269,15 @@ TEST_F(SaveFileTest, ASaveIntoAReadOnlyFolderKeepsThePreviousFile) {
             if (::geteuid() == 0 && ::setuid(65534) != 0) {
                 std::exit(2);
             }
-            GameApp app(nullptr, nullptr);
-            app.setTutorialDisplayed(false);
-            const bool failed = !app.saveLocalState();
-            app.addScannedCar("6.FlintFlyer");
+            bool failed = false;
+            {
+                // Gone before exit(), which does not end the objects of this scope: its sound output among
+                // them.
+                GameApp app(nullptr, nullptr);
+                app.setTutorialDisplayed(false);
+                failed = !app.saveLocalState();
+                app.addScannedCar("6.FlintFlyer");
+            }
             std::exit(failed && io::test::readFile(savePath()) == COMPLETE_SAVE ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

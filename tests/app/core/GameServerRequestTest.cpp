@@ -1,6 +1,7 @@
 // The requests of the application object against the local game server: what goes on the wire, when,
 // and what each kind of failure leaves.
 
+#include "Components/Qr.h"
 #include "app/core/GameServerFixture.h"
 #include "support/LogCapture.h"
 
@@ -121,6 +122,22 @@ TEST_F(GameServerRequestTest, A409RaisesTheForceUpdateFlagAtTheNextEventProcessi
     EXPECT_TRUE(app.isForceUpdateNeeded());
     EXPECT_EQ(server.received()[0].status, 409);
     EXPECT_TRUE(app.getState().isNull());
+}
+
+TEST_F(GameServerRequestTest, AKartIdentificationRefusedWith409RaisesTheForceUpdateFlag) {
+    startServer(apptest::QUIET_SCENARIO);
+    GameApp& app = startApp();
+    net::HttpResponse refused;
+    refused.status = 500;
+    lang::event::post(dmma::Qr::KART_IDENTIFICATION_ERROR, refused);
+    lang::event::process(0);
+    lang::event::process(0);
+    EXPECT_FALSE(app.isForceUpdateNeeded()) << "other failures are the scan screen's";
+    refused.status = 409;
+    lang::event::post(dmma::Qr::KART_IDENTIFICATION_ERROR, refused);
+    lang::event::process(0);
+    lang::event::process(0);
+    EXPECT_TRUE(app.isForceUpdateNeeded());
 }
 
 TEST_F(GameServerRequestTest, ANonJsonReplyKeepsThePreviousDocument) {

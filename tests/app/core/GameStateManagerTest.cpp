@@ -1,4 +1,4 @@
-#include "io/RootsFixture.h"
+#include "app/AppFixture.h"
 #include "support/LogCapture.h"
 
 #include <core/GameApp.h>
@@ -33,10 +33,10 @@ public:
 };
 
 /// The application's own screen graph, brought to the main screen.
-class ScreenGraphTest : public io::test::RootsFixture {
+class ScreenGraphTest : public apptest::AppFixture {
 protected:
     void SetUp() override {
-        RootsFixture::SetUp();
+        AppFixture::SetUp();
         startOnTheMainScreen();
     }
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <util/JSON.h>
 #include <vector>
 
@@ -81,6 +82,10 @@ class AppTablesInBundle : public io::test::RootsFixture {
 protected:
     void SetUp() override {
         RootsFixture::SetUp();
+        // The application registers its clips from the generated bundle's audio folder.
+        ASSERT_EQ(::mkdir(bundle("data").c_str(), 0700), 0);
+        ASSERT_EQ(::symlink((BUNDLE_FOR_APP_TABLES + "/data/audio").c_str(), bundle("data/audio").c_str()),
+                  0);
         m_app = std::make_unique<GameApp>(nullptr, nullptr);
         for (const bundlegen::ClipRecipe& recipe : bundlegen::Content::sounds()) {
             m_generatorSounds.insert(recipe.name);
@@ -97,6 +102,17 @@ protected:
     std::unique_ptr<GameApp> m_app;
     std::set<std::string> m_generatorSounds;
 };
+
+TEST_F(AppTablesInBundle, TheSoundTableIsTheGeneratorsInItsOrderAndEveryClipRegisters) {
+    std::vector<std::string> generated;
+    for (const bundlegen::ClipRecipe& recipe : bundlegen::Content::sounds()) {
+        generated.push_back(recipe.name);
+    }
+    EXPECT_EQ(GameApp::soundClipNames(), generated);
+    for (const std::string& name : GameApp::soundClipNames()) {
+        EXPECT_NE(m_app->resources().getAudio(name), nullptr) << name;
+    }
+}
 
 TEST_F(AppTablesInBundle, EveryKartClipIsGeneratedAndBundled) {
     ASSERT_EQ(m_app->getKartIds().size(), 13u);

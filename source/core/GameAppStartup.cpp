@@ -1,0 +1,89 @@
+// Start-up after construction, the cloud login thread, activation and the end of the login.
+
+#include "core/GameApp.h"
+
+#include <cloud/KavrelDeviceIdentity.h>
+#include <cloud/ads/Manager.h>
+#include <cloud/analytics/SessionManager.h>
+#include <lang/Log.h>
+#include <lang/Thread.h>
+
+namespace {
+
+/// How long a failed login waits before it tries again, unless the application ends first.
+constexpr unsigned LOGIN_RETRY_MS = 600000;
+
+/// Logs the device in, retrying after each failure, until a login succeeds or `stop` is set. A failure is
+/// not logged: the application runs without the cloud meanwhile.
+void runLoginLoop(const lang::Ptr<nimbl::KavrelDeviceIdentity>& identity, lang::Signal& stop) {
+    for (;;) {
+        try {
+            identity->login();
+            return;
+        } catch (...) {
+        }
+        if (stop.wait(LOGIN_RETRY_MS)) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void GameApp::init() {
+    const CloudSettings cloud = cloudSettings();
+    // What hangs off an identity made before goes with it.
+    m_sessionManager.reset();
+    stopLogin();
+    m_adsManager.reset();
+    m_identity = new nimbl::KavrelDeviceIdentity(cloud.address, cloud.clientId, cloud.clientVersion,
+                                                 cloud.clientSecret, "", "apple", "", "");
+    m_sessionManager = std::make_unique<nimbl::analytics::SessionManager>(m_identity.get());
+    startLogin();
+    listenToGameServer();
+    createEcsRoot();
+    refreshState();
+}
+
+void GameApp::startLogin() {
+    m_loginSignal.reset();
+    const lang::Ptr<nimbl::KavrelDeviceIdentity> identity = m_identity;
+    lang::Signal* stop = &m_loginSignal;
+    m_loginThread = new lang::Thread([identity, stop] { runLoginLoop(identity, *stop); }, true);
+}
+
+void GameApp::stopLogin() {
+    if (!m_loginThread) {
+        return;
+    }
+    m_loginSignal.set();
+    m_identity->cancelLogin();
+    m_loginThread = nullptr; // joins: the signal and the identity outlive the thread's last use of them
+}
+
+void GameApp::onActivate(bool active) {
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "onActivate(%s)",
+                   active ? "true" : "false");
+    if (!m_sessionManager) {
+        return;
+    }
+    if (active) {
+        m_sessionManager->startListening();
+        lang::analytics::log("session_begin", {});
+    } else {
+        lang::analytics::log("session_end", {});
+        m_sessionManager->stopListening();
+    }
+}
+
+bool GameApp::onRenderableReady(const std::string& placement, const nimbl::ads::Renderable&) {
+    if (m_adsManager) {
+        m_adsManager->show(placement);
+        m_adsManager->hide(placement);
+    }
+    return true;
+}
+
+void GameApp::onShow(const std::string&) {}
+
+void GameApp::onHide(const std::string&) {}

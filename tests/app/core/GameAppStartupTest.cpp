@@ -1,0 +1,146 @@
+// The second step of start-up and the end of the application while its cloud login waits or runs.
+
+#include "app/AppFixture.h"
+#include "cloud/FakeCloudServer.h"
+#include "net/LoopbackServer.h"
+#include "support/LogCapture.h"
+
+#include <chrono>
+#include <cloud/KavrelDeviceIdentity.h>
+#include <cloud/analytics/SessionManager.h>
+#include <core/GameApp.h>
+#include <ecs/Host.h>
+#include <framework/App.h>
+#include <gtest/gtest.h>
+#include <lang/Event.h>
+#include <lang/Log.h>
+#include <lang/Thread.h>
+#include <lang/analytics/Listener.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+/// The session events sent while it lives, each with whether the application's analytics session was
+/// listening when it was sent.
+class SessionEventCapture : public lang::analytics::Listener {
+public:
+    explicit SessionEventCapture(const GameApp& app) : m_app(app) { lang::analytics::addListener(this); }
+    ~SessionEventCapture() override { lang::analytics::removeListener(this); }
+    SessionEventCapture(const SessionEventCapture&) = delete;
+    SessionEventCapture& operator=(const SessionEventCapture&) = delete;
+
+    void onAnalyticsEvent(const lang::analytics::Event& event) override {
+        if (event.name.rfind("session_", 0) == 0) {
+            events.emplace_back(event.name, m_app.analyticsSession()->isListening());
+        }
+    }
+    void onAnalyticsCommonParameters(const lang::analytics::Event&) override {}
+
+    std::vector<std::pair<std::string, bool>> events;
+
+private:
+    const GameApp& m_app;
+};
+
+class AppStartupTest : public apptest::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        apptest::useDevelopmentSettings();
+        // The scene root needs the application bundle; the rest of this bundle is the test's own.
+        io::test::writeFile(bundle("data/rootresources.json"), R"({"name": "app"})");
+    }
+
+    void TearDown() override { util::Settings::instance().reset(); }
+
+    /// Builds and starts an application, then measures how long deleting it takes.
+    static double secondsToEnd(std::unique_ptr<GameApp> app) {
+        const auto begin = std::chrono::steady_clock::now();
+        app.reset();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+};
+
+TEST_F(AppStartupTest, InitMakesTheIdentityAndTheSceneRoot) {
+    util::Settings::instance().set("cloudAddress", "http://127.0.0.1:1");
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    EXPECT_EQ(app->identity(), nullptr);
+    app->init();
+    ASSERT_NE(app->identity(), nullptr);
+    EXPECT_EQ(app->identity()->getServerUrl(), "http://127.0.0.1:1");
+    ASSERT_NE(ecs::host::getEntityRoot(), nullptr);
+    EXPECT_EQ(ecs::host::getEntityRoot()->name(), "host");
+    app.reset();
+    EXPECT_EQ(ecs::host::getEntityRoot(), nullptr) << "the scene goes with the application";
+    EXPECT_EQ(Singleton<GameApp>::m_instance, nullptr);
+}
+
+TEST_F(AppStartupTest, EndingDuringTheLoginsWaitReturnsAtOnce) {
+    util::Settings::instance().set("cloudAddress", "http://127.0.0.1:1"); // refused: the login fails at once
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    lang::Thread::sleep(200); // the login has failed and waits for its retry
+    EXPECT_LT(secondsToEnd(std::move(app)), 1.0);
+}
+
+TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchange) {
+    nettest::RawServer cloud; // takes the connection and never answers
+    util::Settings::instance().set("cloudAddress", cloud.url(""));
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    lang::Thread::sleep(200); // the login's request waits for an answer that never comes
+    EXPECT_LT(secondsToEnd(std::move(app)), 3.0);
+}
+
+TEST_F(AppStartupTest, TheAnalyticsSessionRecordsItsEndBeforeItStopsListening) {
+    util::Settings::instance().set("cloudAddress", "http://127.0.0.1:1");
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    ASSERT_NE(app->analyticsSession(), nullptr);
+    EXPECT_FALSE(app->analyticsSession()->isListening()) << "idle until the first activation";
+
+    SessionEventCapture capture(*app);
+    support::LogCapture log;
+    lang::event::call(framework::App::EVENT_ACTIVATE, true);
+    EXPECT_TRUE(app->analyticsSession()->isListening());
+    lang::event::call(framework::App::EVENT_ACTIVATE, false);
+    EXPECT_FALSE(app->analyticsSession()->isListening());
+    EXPECT_EQ(capture.events,
+              (std::vector<std::pair<std::string, bool>>{{"session_begin", true}, {"session_end", true}}));
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "onActivate(true)"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "onActivate(false)"), 1);
+}
+
+TEST_F(AppStartupTest, TheAdManagerComesWithTheFirstFrameAfterTheIdentityListsAdsAndStays) {
+    cloudtest::FakeCloudServer cloud;
+    cloud.holdLogins();
+    util::Settings::instance().set("cloudAddress", cloud.url());
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    ASSERT_TRUE(cloud.waitForLogins(1));
+    app->update(0.016f, nullptr, 2);
+    EXPECT_EQ(app->adsManager(), nullptr) << "the login still runs";
+
+    cloud.releaseLogins();
+    for (int wait = 0; wait < 500 && !app->identity()->isServiceAvailable("ads"); ++wait) {
+        lang::Thread::sleep(10);
+    }
+    ASSERT_TRUE(app->identity()->isServiceAvailable("ads"));
+    app->update(0.016f, nullptr, 2);
+    nimbl::ads::Manager* const manager = app->adsManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(cloud.waitForServiceCalls(1)) << "the placement asks for its first ad";
+    app->update(0.016f, nullptr, 2);
+    EXPECT_EQ(app->adsManager(), manager);
+}
+
+TEST_F(AppStartupTest, AMissingCloudSettingStopsTheStartWithoutAThread) {
+    util::Settings::instance().reset();
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    EXPECT_THROW(app->init(), lang::Exception);
+    EXPECT_EQ(app->identity(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Reading the start-up file of the bundle before the window exists.
+
+#include "framework/FakeOSInterface.h"
+#include "io/RootsFixture.h"
+
+#include <framework/App.h>
+#include <framework/Startup.h>
+#include <gtest/gtest.h>
+#include <io/IOException.h>
+#include <lua/LuaException.h>
+#include <string>
+#include <util/Settings.h>
+#include <vector>
+
+namespace {
+
+class StartupFileTest : public io::test::RootsFixture {
+protected:
+    void SetUp() override {
+        RootsFixture::SetUp();
+        util::Settings::instance().set("configureDelayMs", "0");
+        io::test::writeFile(bundle("config.lua"), "name = \"from config.lua\"\n");
+        io::test::writeFile(bundle("x.lua"), "name = \"from x.lua\"\n");
+    }
+    void TearDown() override { util::Settings::instance().reset(); }
+
+    /// The configuration that configure() reads for a command line of `arguments`.
+    static framework::App::Configuration configureWith(std::vector<std::string> arguments) {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        framework::test::FakeOSInterface os(static_cast<int>(argv.size()), argv.data());
+        framework::App::Configuration config;
+        framework::configure(config, os);
+        return config;
+    }
+};
+
+TEST_F(StartupFileTest, TheProgramAloneReadsConfigLuaAndAnArgumentNamesAnotherFile) {
+    EXPECT_EQ(configureWith({"prog"}).name, "from config.lua");
+    EXPECT_EQ(configureWith({"prog", "x.lua"}).name, "from x.lua");
+    EXPECT_EQ(configureWith({"prog", "x.lua", "ignored.lua"}).name, "from x.lua");
+}
+
+TEST_F(StartupFileTest, ANameThatCouldLeaveTheBundleIsRefusedBeforeAnythingIsRead) {
+    io::test::writeFile(outside("escape.lua"), "name = \"escaped\"\n");
+    for (const char* name :
+         {"../escape.lua", "/etc/hostname", "sub/../../escape.lua", "..", "a/..", "\\x.lua"}) {
+        SCOPED_TRACE(name);
+        try {
+            configureWith({"prog", name});
+            ADD_FAILURE() << "read";
+        } catch (const io::IOException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("The start-up file \"") + name + "\" must be a path inside the bundle");
+        }
+    }
+    // A name that only looks alike is a name like any other.
+    io::test::writeFile(bundle("..x.lua"), "name = \"dots\"\n");
+    EXPECT_EQ(configureWith({"prog", "..x.lua"}).name, "dots");
+}
+
+TEST_F(StartupFileTest, TheFileCannotReachTheInterpretersLoaders) {
+    for (const char* loader : {"dofile", "loadfile", "loadstring", "require"}) {
+        SCOPED_TRACE(loader);
+        io::test::writeFile(bundle("config.lua"),
+                            std::string("name = ") + loader + " == nil and \"absent\" or \"there\"\n");
+        EXPECT_EQ(configureWith({"prog"}).name, "absent");
+        io::test::writeFile(bundle("config.lua"), std::string(loader) + "(\"x.lua\")\n");
+        EXPECT_THROW(configureWith({"prog"}), lua::LuaException);
+    }
+}
+
+} // namespace
