@@ -85,7 +85,11 @@ void QrSystem::update(float) {
 
 void QrSystem::requestIdentification(const std::string& code) {
     try {
-        const std::string deviceId = getDeviceID();
+        // Reading the id goes through the registry file: once per system is enough.
+        if (m_deviceId.empty()) {
+            m_deviceId = getDeviceID();
+        }
+        const std::string& deviceId = m_deviceId;
         util::JSON body = util::JSON::Members();
         body["deviceId"] = deviceId;
         body["qrCode"] = code;

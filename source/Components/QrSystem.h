@@ -64,6 +64,8 @@ private:
 
     std::unique_ptr<QrScanner> m_scanner;
     std::unique_ptr<GameServerClient> m_requests;
+    /// The device id the requests name, read at the first request.
+    std::string m_deviceId;
     int m_failurePauseMs;
     std::vector<lang::Ptr<lang::event::Link>> m_links;
 };

@@ -36,7 +36,6 @@
 namespace {
 
 /// How many kart ids make a full collection.
-constexpr float STARS_PER_KART = 1.0f / 13.0f;
 
 } // namespace
 
@@ -176,6 +175,9 @@ std::vector<std::string> GameApp::getKartIds() const {
 }
 
 float GameApp::getStarsRatio() const {
-    const float ratio = static_cast<float>(m_scannedCars.size()) * STARS_PER_KART;
+    if (m_karts.empty()) {
+        return 0.0f;
+    }
+    const float ratio = static_cast<float>(m_scannedCars.size()) / static_cast<float>(m_karts.size());
     return std::clamp(ratio, 0.0f, 1.0f);
 }

@@ -441,6 +441,8 @@ private:
     TrackTable m_tracks;
     IncidentTable m_incidents;
     std::shared_ptr<RaceIncident> m_raceIncident;
+    /// The device id the requests name, read by listenToGameServer().
+    std::string m_deviceId;
     /// Made by listenToGameServer(); destroyed first, so that its workers end before the rest.
     std::shared_ptr<GameServerClient> m_gameServer;
 };

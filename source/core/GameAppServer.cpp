@@ -95,6 +95,8 @@ void GameApp::listenToGameServer() {
         return;
     }
     m_gameServer = std::make_shared<GameServerClient>();
+    // Reading the id goes through the registry file: once per application object is enough.
+    m_deviceId = getDeviceID();
     // Other failures of the kart identification are the scan screen's to show.
     m_subscriptions.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR, [](const net::HttpResponse& response) {
         if (response.status == 409) {
@@ -117,14 +119,14 @@ void GameApp::refreshState() {
     if (m_nextStateRequestTime >= 1 && m_nextStateRequestTime <= now) {
         logInfo("", "/getstate/");
         m_requestInFlight = true;
-        const std::string deviceId = getDeviceID();
+        const std::string& deviceId = m_deviceId;
         m_gameServer->start(GameServerRequest::get("/getstate/" + deviceId, deviceId), STATE_RESPONSE,
                             GAME_SERVER_UNREACHABLE);
     } else if (m_nextRaceEventTime >= 1 && m_nextRaceEventTime <= now) {
         logInfo("", "/startnextincident/");
         m_requestInFlight = true;
         // Read here, on the main thread that owns the document; the worker gets the finished request.
-        const std::string deviceId = getDeviceID();
+        const std::string& deviceId = m_deviceId;
         const int raceId = getUpcomingRaceId();
         util::JSON body = util::JSON::Members();
         body["deviceId"] = deviceId;
