@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <lang/String.h>
 #include <stdexcept>
 
 namespace bundlegen {
@@ -11,29 +12,6 @@ struct GlyphRasterizer::Face {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
 };
-
-std::u32string decodeUtf8(const std::string& text) {
-    std::u32string codes;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80         ? 1
-                           : (lead >> 5) == 6  ? 2
-                           : (lead >> 4) == 14 ? 3
-                           : (lead >> 3) == 30 ? 4
-                                               : 0;
-        if (length == 0 || i + length > text.size()) {
-            ++i;
-            continue;
-        }
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        codes.push_back(code);
-        i += length;
-    }
-    return codes;
-}
 
 GlyphRasterizer::GlyphRasterizer(const std::string& fontFile, int pixelSize) : m_face(new Face) {
     if (FT_Init_FreeType(&m_face->library) != 0) {
@@ -90,7 +68,7 @@ int GlyphRasterizer::descender() const {
 
 int GlyphRasterizer::measure(const std::string& text) const {
     int width = 0;
-    for (const char32_t code : decodeUtf8(text)) {
+    for (const char32_t code : lang::string::toUTF32string(text)) {
         if (FT_Load_Char(m_face->face, code, FT_LOAD_DEFAULT) == 0) {
             width += static_cast<int>((m_face->face->glyph->advance.x + 32) >> 6);
         }
@@ -99,7 +77,7 @@ int GlyphRasterizer::measure(const std::string& text) const {
 }
 
 void GlyphRasterizer::draw(Canvas& canvas, const std::string& text, int x, int baseline, Rgba colour) const {
-    for (const char32_t code : decodeUtf8(text)) {
+    for (const char32_t code : lang::string::toUTF32string(text)) {
         const Glyph glyph = render(code);
         for (int row = 0; row < glyph.height; ++row) {
             for (int column = 0; column < glyph.width; ++column) {

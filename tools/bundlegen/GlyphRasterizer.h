@@ -44,7 +44,4 @@ private:
     Face* m_face;
 };
 
-/// The code points of a UTF-8 text; bytes that do not form a character are skipped.
-std::u32string decodeUtf8(const std::string& text);
-
 } // namespace bundlegen

@@ -50,14 +50,6 @@ void SheetWriter::add(const std::string& name, Canvas picture) {
     add(name, std::move(picture), pivotX, pivotY);
 }
 
-std::vector<std::string> SheetWriter::names() const {
-    std::vector<std::string> names;
-    for (const Entry& entry : m_entries) {
-        names.push_back(entry.name);
-    }
-    return names;
-}
-
 std::vector<SheetWriter::Place> SheetWriter::pack(Canvas& image) const {
     std::vector<int> widths;
     std::vector<int> heights;

@@ -30,9 +30,6 @@ public:
     /// Adds a sprite pivoted on its centre.
     void add(const std::string& name, Canvas picture);
 
-    /// The names added so far, in order.
-    std::vector<std::string> names() const;
-
     /// Packs the sprites and writes the image and the description into `folder`. Sprites keep a gap of
     /// two pixels; the layout depends only on the sprites added, in their order.
     /// @throws io::IOException when a file cannot be written.

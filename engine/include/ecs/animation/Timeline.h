@@ -47,11 +47,10 @@ public:
         const auto& keys = self().keyframes();
         if (keys.empty())
             return 0.0f;
+        if (found.index + 1 >= keys.size())
+            return 0.0f;
         const float position = keys[found.index].position;
-        const float next = found.index + 1 < keys.size()
-                               ? keys[found.index + 1].position
-                               : keys.front().position + (keys.back().position - keys.front().position);
-        const float interval = next - position;
+        const float interval = keys[found.index + 1].position - position;
         return interval > 0.0001f ? (found.time - position) / interval : 0.0f;
     }
 
