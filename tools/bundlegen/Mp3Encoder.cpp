@@ -1,5 +1,7 @@
 #include "Mp3Encoder.h"
 
+#include "FileWriting.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -41,14 +43,7 @@ void writeWav(const std::string& path, const Pcm& pcm) {
     for (const std::int16_t sample : pcm.samples) {
         putLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-        throw std::runtime_error("Cannot write " + path);
-    }
+    writeText(path, bytes);
 }
 
 } // namespace

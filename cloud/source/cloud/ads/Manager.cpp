@@ -280,12 +280,10 @@ private:
         return std::string();
     }
 
+    /// Placement names are never empty, so an empty name means no placement shows `view`.
     lang::Ptr<Ad> viewAd(const View* view) const {
-        for (const auto& placement : m_placements) {
-            if (placement.second.view.get() == view)
-                return placement.second.ad;
-        }
-        return nullptr;
+        const std::string name = viewPlacement(view);
+        return name.empty() ? nullptr : m_placements.at(name).ad;
     }
 
     template <class Send>
