@@ -158,6 +158,36 @@ TEST_F(AdManagerTest, ABannerWithADisplayCycleIsUpAndDownInTurn) {
     EXPECT_EQ(times.back(), "onShow Top at 115");
 }
 
+TEST_F(AdManagerTest, ABannerWhoseDeferredDisplayIsHiddenStillCountsAsSeenAndRefreshes) {
+    adstest::RecordingRenderer renderer(m_journal);
+    renderer.duringReady = [this] {
+        m_manager->show("MainMenuPopup");
+        m_manager->hide("MainMenuPopup");
+    };
+    const std::string cycle = R"("adDisplaySeconds": "10", "adDisplayIntervalSeconds": "30", )"
+                              R"("nextAvailableSeconds": "5")";
+    m_server.queueServiceReplies({{200, bannerReply("first", cycle), {}}});
+    m_manager->addPlacement("MainMenuPopup", &renderer);
+    ASSERT_TRUE(adstest::pumpUntil([&] { return m_journal.size() == 3; }));
+    ASSERT_TRUE(waitForCalls("track/image", 1));
+    m_server.queueServiceReplies({{200, bannerReply("second", cycle), {}}, {200, bannerReply("third", cycle), {}}});
+    advance(5);
+    ASSERT_TRUE(waitForCalls("ad", 2));
+    ASSERT_TRUE(adstest::pumpUntil([&] { return renderer.contents.size() == 2; }));
+    settle();
+
+    // Within 30 s of the first hide, the second display is deferred and then given up: nothing was shown,
+    // yet its refresh countdown runs.
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"onRenderableReady MainMenuPopup", "onShow MainMenuPopup",
+                                                   "onHide MainMenuPopup", "onRenderableReady MainMenuPopup"}));
+    advance(4);
+    EXPECT_EQ(callsTo("ad"), 2u);
+    advance(1);
+    ASSERT_TRUE(waitForCalls("ad", 3));
+    ASSERT_TRUE(adstest::pumpUntil([&] { return renderer.contents.size() == 3; }));
+    EXPECT_EQ(renderer.contents.back(), "image third");
+}
+
 TEST_F(AdManagerTest, AHigherPriorityDisplacesALowerOneAndEqualOnesNeverDisplaceEachOther) {
     struct Case {
         std::string firstPriority;
@@ -207,14 +237,21 @@ TEST_F(AdManagerTest, AFailedFetchIsRetriedAfterItsNextAvailableSeconds) {
 }
 
 TEST_F(AdManagerTest, AnAdNoViewCanPresentIsLogged) {
-    support::LogCapture log;
-    m_server.queueServiceReplies({{200, R"({"type": "ad", "adType": "interstitial", "contentType": "video"})", {}}});
-    m_manager->addPlacement("Video", nullptr);
-    ASSERT_TRUE(adstest::pumpUntil(
-        [&] { return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Video") == 1; }));
-    EXPECT_FALSE(m_manager->show("Video"));
-    EXPECT_FALSE(m_manager->show("Unknown"));
-    m_manager->hide("Unknown");
+    // A kind of ad no view takes, and a web ad without a size.
+    const std::string replies[] = {R"({"type": "ad", "adType": "popup", "contentType": "video"})",
+                                   R"({"type": "ad", "adType": "banner", "contentType": "rich-media"})"};
+    for (const std::string& reply : replies) {
+        m_manager = std::make_unique<Manager>(m_identity.get(), 1024, 768);
+        support::LogCapture log;
+        m_server.queueServiceReplies({{200, reply, {}}});
+        m_manager->addPlacement("Odd", nullptr);
+        ASSERT_TRUE(adstest::pumpUntil(
+            [&] { return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Odd") == 1; }))
+            << reply;
+        EXPECT_FALSE(m_manager->show("Odd"));
+        EXPECT_FALSE(m_manager->show("Unknown"));
+        m_manager->hide("Unknown");
+    }
 }
 
 } // namespace
