@@ -53,6 +53,8 @@ private:
     Kind m_kind;
     lang::Ptr<ecs::Entity> m_entity;
     std::map<std::string, std::unique_ptr<AccountTextField>> m_fields;
+    /// Expires with the screen, for the click handlers its entities may keep a little longer.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace nimbl

@@ -93,8 +93,13 @@ AccountTextField* AccountScreen::field(const std::string& name) const {
 void AccountScreen::onClick(const std::string& name, std::function<void()> action) {
     ecs::Entity* button = outlet(name);
     auto* clickable = button ? static_cast<ecs::Clickable*>(button->findComponent(ecs::Clickable::TYPE)) : nullptr;
-    if (clickable)
-        clickable->onClick = [action = std::move(action)](ecs::Entity*) { action(); };
+    // The entity may outlive the screen until its detach is applied: a click then reaches nobody.
+    if (clickable) {
+        clickable->onClick = [alive = std::weak_ptr<bool>(m_alive), action = std::move(action)](ecs::Entity*) {
+            if (!alive.expired())
+                action();
+        };
+    }
 }
 
 void AccountScreen::setText(const std::string& name, const std::string& text) {

@@ -2,10 +2,15 @@
 #include "cloud/ads/RecordingAdParts.h"
 #include "net/LoopbackServer.h"
 
+#include <ads/HeadlessMediationPackage.h>
 #include <cloud/CloudServiceException.h>
 #include <cloud/ads/AdsUtils.h>
 #include <cloud/ads/Manager.h>
+#include <cloud/ads/Utils.h>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <pf/HeadlessWebViewBackend.h>
+#include <pf/WebView.h>
 #include <support/LogCapture.h>
 
 namespace {
@@ -214,6 +219,43 @@ TEST_F(AdManagerTest, AHigherPriorityDisplacesALowerOneAndEqualOnesNeverDisplace
         EXPECT_EQ(m_journal, c.displaced ? displaced : std::vector<std::string>{"onShow A"});
         m_manager.reset();
     }
+}
+
+TEST_F(AdManagerTest, EachKindOfAdGetsItsView) {
+    const auto pages = std::make_shared<pf::HeadlessWebViewBackend>();
+    pf::WebView::setBackend(pages);
+    const auto network = std::make_shared<::ads::HeadlessMediationPackage>();
+    ::ads::MediationPackage::install(network);
+    m_server.queueServiceReplies(
+        {{200, R"({"type": "ad", "adType": "banner", "contentType": "rich-media", "width": "320", "height": "50",
+                   "content": "https://ads.example/page.html"})", {}},
+         {200, R"({"type": "otherSDK", "adType": "banner", "pubId": "pub", "zoneId": "zone"})", {}},
+         {200, R"({"type": "ad", "adType": "interstitial", "contentType": "video", "content": ")" +
+                   m_media.url("/clip.png") + "\"}", {}}});
+    m_manager->addPlacement("Web", nullptr);
+    m_manager->addPlacement("Legacy", nullptr);
+    m_manager->addPlacement("Video", nullptr);
+
+    // A web ad without a placement size sits at the top right, its size in points scaled to pixels.
+    ASSERT_TRUE(adstest::pumpUntil([&] { return !pages->pages().empty(); }));
+    const pf::HeadlessWebPage& page = *pages->pages().back();
+    EXPECT_EQ(page.loads(), std::vector<std::string>{"https://ads.example/page.html"});
+    const float scale = nimbl::ads::utils::getDisplayScale();
+    EXPECT_FLOAT_EQ(page.frame().width * scale, std::floor(320 * scale + 0.5f));
+    EXPECT_FLOAT_EQ((page.frame().x + page.frame().width) * scale, 1024);
+    EXPECT_FLOAT_EQ(page.frame().y, 0);
+
+    // An ad of another network goes to the bridge's facade of its type.
+    ASSERT_TRUE(adstest::pumpUntil([&] { return !network->managers().empty(); }));
+    EXPECT_EQ(network->managers().back()->delegate()->publisherId(), "pub");
+    EXPECT_FALSE(network->managers().back()->isInterstitial());
+
+    // A video is downloaded into the media cache before it can be shown.
+    EXPECT_TRUE(adstest::pumpUntil([&] { return m_manager->show("Video"); }));
+
+    m_manager.reset();
+    ::ads::MediationPackage::install(nullptr);
+    pf::WebView::setBackend(nullptr);
 }
 
 TEST_F(AdManagerTest, AFailedFetchIsRetriedAfterItsNextAvailableSeconds) {

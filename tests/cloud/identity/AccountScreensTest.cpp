@@ -11,6 +11,7 @@
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
 #include <ecs/Sprite.h>
+#include <ecs/input/Clickable.h>
 #include <ecs/ui/Label.h>
 #include <filesystem>
 #include <framework/App.h>
@@ -209,6 +210,17 @@ TEST_F(AccountScreensTest, NavigationAndRequestsReachTheListener) {
     EXPECT_EQ(m_screens.brellowView()->kind(), AccountScreen::FORGOT_PASSWORD);
     EXPECT_EQ(m_listener.calls,
               (std::vector<std::string>{"view 0", "view 1", "view 4", "view 5", "newPassword cy@example.org"}));
+}
+
+TEST_F(AccountScreensTest, ButtonsActOnlyWhileTheirScreenIsShown) {
+    m_screens.showSignInView();
+    const lang::Ptr<ecs::Entity> button = m_screens.brellowView()->outlet("questionButton");
+    auto* clickable = static_cast<ecs::Clickable*>(button->findComponent(ecs::Clickable::TYPE));
+    ASSERT_TRUE(clickable && clickable->onClick);
+    clickable->onClick(button.get());
+    m_screens.hideView();
+    clickable->onClick(button.get());
+    EXPECT_EQ(m_listener.calls, std::vector<std::string>{"view 5"});
 }
 
 TEST_F(AccountScreensTest, TheValidityIconFollowsTheListenersRule) {

@@ -77,6 +77,8 @@ public:
 
 private:
     void loadingFailed();
+    /// Playback came to its end, or `failed` before it: the player closes.
+    void playbackEnded(bool failed);
     void startPlaying();
     void doUpdate();
     void fullyStop();

@@ -114,17 +114,14 @@ void VideoPlayerController::stalled() {
 }
 
 void VideoPlayerController::reachedEnd() {
-    if (m_isBeingPresentedOrDismissed) {
-        m_shouldDismissWhenVisible = true;
-        return;
-    }
-    const float percent = percentCompleted();
-    doUpdate();
-    dismiss();
-    signalVideoEnded(false, percent);
+    playbackEnded(false);
 }
 
 void VideoPlayerController::failedToPlayToEnd() {
+    playbackEnded(true);
+}
+
+void VideoPlayerController::playbackEnded(bool failed) {
     if (m_isBeingPresentedOrDismissed) {
         m_shouldDismissWhenVisible = true;
         return;
@@ -132,7 +129,7 @@ void VideoPlayerController::failedToPlayToEnd() {
     const float percent = percentCompleted();
     doUpdate();
     dismiss();
-    signalVideoEnded(true, percent);
+    signalVideoEnded(failed, percent);
 }
 
 float VideoPlayerController::percentCompleted() const {
