@@ -11,8 +11,32 @@ namespace {
 
 const char* const LOGIN_SCREENS_TAG = "Account";
 
-/// The resource scope of the screens: their sheet and their two fonts.
-const char* const RESOURCES = "data/layouts/identity/AccountResources.json";
+/// The screens' art and their two faces.
+const char* const ACCOUNT_SHEET = "data/sheets/pc/ACCOUNT_SCREENS_1.sheet.json";
+const char* const ACCOUNT_FONTS[][2] = {{"QuintrelText-Regular", "data/fonts/QuintrelText-Regular.dat"},
+                                        {"Quintrel-Regular", "data/fonts/Quintrel-Regular.dat"}};
+
+/// The description of the screens' resource scope.
+util::JSON accountResources() {
+    util::JSON scope;
+    scope["name"] = "AccountScreens";
+    util::JSON transform;
+    transform["type"] = "ecs::Transform";
+    util::JSON resources;
+    resources["type"] = "ecs::ResourceScope";
+    resources["data"]["sheets"] = util::JSON(util::JSON::Elements{util::JSON(ACCOUNT_SHEET)});
+    util::JSON::Elements fonts;
+    for (const auto& font : ACCOUNT_FONTS) {
+        util::JSON entry;
+        entry["type"] = "bitmap";
+        entry["id"] = font[0];
+        entry["filename"] = font[1];
+        fonts.push_back(std::move(entry));
+    }
+    resources["data"]["fonts"] = util::JSON(std::move(fonts));
+    scope["comps"] = util::JSON(util::JSON::Elements{std::move(transform), std::move(resources)});
+    return scope;
+}
 
 bool nonEmptyText(const std::string& text) {
     return !text.empty();
@@ -29,12 +53,10 @@ BrellowLoginUIImplWrapper::BrellowLoginUIImplWrapper(ecs::Entity* rootView)
     // The screens' art and fonts: loaded only where something can draw them.
     if (ecs::host::getContext()) {
         try {
-            util::JSON resources;
-            resources.parse(readBundleText(RESOURCES));
-            m_screens->deserialize(resources);
+            m_screens->deserialize(accountResources());
         } catch (const std::exception& e) {
             lang::log::log(LOGIN_SCREENS_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "Failed to load %s: %s", RESOURCES, e.what());
+                           "Failed to load the account screens' art: %s", e.what());
             m_screens = new ecs::Entity("AccountScreens");
         }
     }
