@@ -1,0 +1,184 @@
+// The editor on the headless host, brought in by scene data below a scene whose camera does not draw the
+// console's layer: the console it adds draws through its own camera, opens on a tap, and a line typed into
+// it changes the scene and shows its replies.
+
+#include <cstdint>
+#include <ecs/Camera.h>
+#include <ecs/Entity.h>
+#include <ecs/Host.h>
+#include <editor/Editor.h>
+#include <editor/Table.h>
+#include <editor/console/Console.h>
+#include <editor/console/View.h>
+#include <ecs/ui/Label.h>
+#include <filesystem>
+#include <framework/App.h>
+#include <framework/AppController.h>
+#include <framework/HeadlessHost.h>
+#include <framework/Startup.h>
+#include <fstream>
+#include <functional>
+#include <gr/Context.h>
+#include <gtest/gtest.h>
+#include <io/DirectoryRoots.h>
+#include <io/TestFiles.h>
+#include <lang/EventQueue.h>
+#include <lang/Ptr.h>
+#include <memory>
+#include <pf/TextInput.h>
+#include <string>
+#include <support/JSONText.h>
+#include <support/SceneFrame.h>
+#include <util/Settings.h>
+#include <vector>
+
+namespace {
+
+constexpr int EDITOR_SCREEN_WIDTH = 480;
+constexpr int EDITOR_SCREEN_HEIGHT = 320;
+
+/// host (a resource scope, the scene's camera on "default") > app > debug (the editor, from scene data).
+class EditorSceneApp : public framework::App {
+public:
+    EditorSceneApp(framework::OSInterface* os, gr::Context* context, std::function<void(int)> onFrame)
+        : App(os), m_context(context), m_onFrame(std::move(onFrame)) {}
+
+    ~EditorSceneApp() override {
+        ecs::host::reset();
+        ecs::host::detail::setContext(nullptr);
+    }
+
+    void init() override {
+        ecs::host::reset();
+        ecs::host::detail::setContext(m_context);
+        m_context->setShaderPath("data/shaders/gles2");
+        support::addSceneSystems({"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem",
+                                  "ecs::ResourceSystem", "ecs::StateMachineSystem"});
+        ecs::Editor::registerType();
+        m_root = new ecs::Entity;
+        m_root->deserialize(support::parsed(R"({"name": "host",
+            "comps": [{"type": "ecs::ResourceScope"}],
+            "children": [
+                {"name": "MainCamera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["default"]}}]},
+                {"name": "app", "children": [{"name": "debug", "comps": [{"type": "ecs::Editor"}]}]}]})"));
+        ecs::host::detail::setRootEntity(m_root.get());
+    }
+
+    void update(float dt, gr::Context* context, int flags) override {
+        if (m_onFrame)
+            m_onFrame(m_frame++);
+        support::runSceneFrame(m_root.get(), dt, context, flags, 0xFF405060);
+    }
+
+    ecs::Entity* root() const { return m_root.get(); }
+
+private:
+    gr::Context* m_context;
+    std::function<void(int)> m_onFrame;
+    int m_frame = 0;
+    lang::Ptr<ecs::Entity> m_root;
+};
+
+class EditorOnTheHost : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string bundle = m_folder.path() + "/";
+        io::detail::setBundlePath(bundle);
+        util::Settings::instance().set("configureDelayMs", "0");
+        std::ofstream(bundle + "config.lua") << "renderer = { \"gles2\" }\n";
+        std::filesystem::create_directories(bundle + "data/shaders");
+        std::filesystem::copy(ZELMAR_BUNDLE_DIR "/data/shaders/gles2", bundle + "data/shaders/gles2");
+        std::filesystem::copy(ZELMAR_BUNDLE_DIR "/editor", bundle + "editor");
+        host.setClock([this] { return m_now += 16667; });
+        framework::setAppFactory([this](framework::OSInterface* os, gr::Context* context) -> framework::App* {
+            app = new EditorSceneApp(os, context, [this](int frame) {
+                if (onFrame)
+                    onFrame(frame);
+            });
+            return app;
+        });
+    }
+
+    void TearDown() override {
+        controller.reset();
+        framework::setAppFactory(nullptr);
+        lang::event::clearEvents();
+        util::Settings::instance().reset();
+    }
+
+    void run(const std::string& script, int frames) {
+        io::test::writeFile(m_folder.path() + "/touches", script);
+        host.setTouches(framework::HeadlessHost::readTouchScript(m_folder.path() + "/touches"));
+        controller = std::make_unique<framework::AppController>(host, std::vector<std::string>{"program"});
+        controller->launch();
+        controller->becomeActive();
+        EXPECT_EQ(controller->run(frames), 0) << controller->captureError();
+    }
+
+    ecs::Editor* editor() const {
+        ecs::Entity* debug = app->root()->findEntityByName("debug");
+        return debug ? static_cast<ecs::Editor*>(debug->findComponent(ecs::Editor::TYPE)) : nullptr;
+    }
+
+    /// The texts of the console's history rows, the bottom one first; empty while it is closed.
+    std::vector<std::string> rowTexts() const {
+        std::vector<std::string> texts;
+        ecs::Entity* open = editor()->consoleEntity()->findEntityByName("open");
+        auto* view = open ? static_cast<console::View*>(open->findComponent(console::View::TYPE)) : nullptr;
+        for (std::size_t index = 0; view && index < view->historyLabels().size(); ++index)
+            texts.push_back(view->historyLabels()[index]->text());
+        return texts;
+    }
+
+    framework::HeadlessHost host{EDITOR_SCREEN_WIDTH, EDITOR_SCREEN_HEIGHT};
+    EditorSceneApp* app = nullptr;
+    std::unique_ptr<framework::AppController> controller;
+    std::function<void(int)> onFrame;
+
+private:
+    io::test::TemporaryFolder m_folder;
+    std::int64_t m_now = 1000000;
+};
+
+TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {
+    std::size_t consoleDrawables = 0;
+    std::vector<std::string> afterCommand;
+    onFrame = [&](int frame) {
+        if (frame == 2) {
+            auto* camera = static_cast<ecs::Camera*>(editor()->consoleEntity()->findComponent(ecs::Camera::TYPE));
+            ASSERT_NE(camera, nullptr);
+            consoleDrawables = camera->renderables().getRenderables().size();
+        }
+        if (frame == 7)
+            pf::TextInput::insertText("createEntity \"host.app.debug.child\"\n");
+        if (frame == 9)
+            afterCommand = rowTexts();
+    };
+    run("3 began 1 20 20\n4 ended 1 20 20\n", 11);
+
+    EXPECT_GT(consoleDrawables, 0u) << "the editor's camera draws the console's button";
+    ecs::Entity* child = app->root()->findEntityByName("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->parent()->name(), "debug");
+    unsigned long position = 0;
+    editor::Path path;
+    ASSERT_TRUE(path.extract("host.app.debug.child", position));
+    position = 0;
+    EXPECT_NE(editor()->db().findTable(path, position), nullptr);
+    // The rows show the newest complete lines first.
+    const auto rowWith = [&afterCommand](const std::string& text) {
+        for (std::size_t index = 0; index < afterCommand.size(); ++index) {
+            if (afterCommand[index].find(text) != std::string::npos)
+                return static_cast<int>(index);
+        }
+        return -1;
+    };
+    const int attached = rowWith("Entity db.host.app.debug.child attached.");
+    const int created = rowWith("host.app.debug.<child> entity created.");
+    const int echo = rowWith("> createEntity \"host.app.debug.child\"");
+    EXPECT_GE(attached, 0);
+    EXPECT_GT(created, attached);
+    EXPECT_GT(echo, created);
+}
+
+} // namespace
