@@ -116,14 +116,20 @@ protected:
     }
 
     ecs::Editor* editor() const {
-        ecs::Entity* debug = app->root()->findEntityByName("debug");
+        ecs::Entity* debug = app && app->root() ? app->root()->findEntityByName("debug") : nullptr;
         return debug ? static_cast<ecs::Editor*>(debug->findComponent(ecs::Editor::TYPE)) : nullptr;
+    }
+
+    ecs::Entity* consoleEntity() const {
+        ecs::Editor* found = editor();
+        return found ? found->consoleEntity() : nullptr;
     }
 
     /// The texts of the console's history rows, the bottom one first; empty while it is closed.
     std::vector<std::string> rowTexts() const {
         std::vector<std::string> texts;
-        ecs::Entity* open = editor()->consoleEntity()->findEntityByName("open");
+        ecs::Entity* console = consoleEntity();
+        ecs::Entity* open = console ? console->findEntityByName("open") : nullptr;
         auto* view = open ? static_cast<console::View*>(open->findComponent(console::View::TYPE)) : nullptr;
         for (std::size_t index = 0; view && index < view->historyLabels().size(); ++index)
             texts.push_back(view->historyLabels()[index]->text());
@@ -145,7 +151,9 @@ TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {
     std::vector<std::string> afterCommand;
     onFrame = [&](int frame) {
         if (frame == 2) {
-            auto* camera = static_cast<ecs::Camera*>(editor()->consoleEntity()->findComponent(ecs::Camera::TYPE));
+            ecs::Entity* console = consoleEntity();
+            ASSERT_NE(console, nullptr);
+            auto* camera = static_cast<ecs::Camera*>(console->findComponent(ecs::Camera::TYPE));
             ASSERT_NE(camera, nullptr);
             consoleDrawables = camera->renderables().getRenderables().size();
         }
@@ -164,6 +172,7 @@ TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {
     editor::Path path;
     ASSERT_TRUE(path.extract("host.app.debug.child", position));
     position = 0;
+    ASSERT_NE(editor(), nullptr);
     EXPECT_NE(editor()->db().findTable(path, position), nullptr);
     // The rows show the newest complete lines first.
     const auto rowWith = [&afterCommand](const std::string& text) {

@@ -94,6 +94,8 @@ public:
     Entity* consoleEntity() const { return m_consoleEntity.get(); }
 
 private:
+    /// The table that mirrors `entity` when this editor made one and it still refers to it, else null.
+    editor::Table* knownTable(const Entity* entity) const;
     void runMetaInit();
     void mirrorAncestors();
     void addConsole();

@@ -148,20 +148,27 @@ int Editor::parse(const std::string& line) {
     return m_commands.execute(line, m_db);
 }
 
+editor::Table* Editor::knownTable(const Entity* entity) const {
+    const auto known = m_entityTables.find(entity);
+    if (known == m_entityTables.end())
+        return nullptr;
+    editor::Table* table = editor::Table::findByID(known->second);
+    return table != nullptr && table->data() == tableData(const_cast<Entity*>(entity)) ? table : nullptr;
+}
+
 editor::Table* Editor::findTable(Entity* entity) {
     if (entity == nullptr)
         return nullptr;
-    const auto known = m_entityTables.find(entity);
-    if (known != m_entityTables.end()) {
-        editor::Table* table = editor::Table::findByID(known->second);
-        if (table != nullptr && table->data() == tableData(entity))
-            return table;
-    }
-    // Down from "db" along the names of the entity's ancestors.
+    // Up to the nearest entity whose table is known, then down by name from there (from "db" when none is).
     std::vector<Entity*> chain;
-    for (Entity* link = entity; link != nullptr; link = link->parent())
-        chain.push_back(link);
-    editor::Table* table = &m_db;
+    editor::Table* table = nullptr;
+    for (Entity* link = entity; link != nullptr && table == nullptr; link = link->parent()) {
+        table = knownTable(link);
+        if (table == nullptr)
+            chain.push_back(link);
+    }
+    if (table == nullptr)
+        table = &m_db;
     for (auto it = chain.rbegin(); it != chain.rend() && table != nullptr; ++it)
         table = editor::detail::itemHolding(table->findChildTable(entityTableName(**it)), tableData(*it));
     return table;
@@ -176,15 +183,13 @@ editor::Table* Editor::parentTable(Entity* entity) {
 }
 
 void Editor::onAttachEntity(Entity* entity) {
-    editor::Table* parent = parentTable(entity);
-    if (parent == nullptr) {
-        logMirrorFailure();
-        return;
-    }
-    const lang::Identifier name = entityTableName(*entity);
-    editor::Table* existing = editor::detail::itemHolding(parent->findChildTable(name), tableData(entity));
-    if (existing == nullptr || existing->data() != tableData(entity)) {
-        editor::Table* table = parent->createTable(editor::detail::singleElement(name));
+    if (knownTable(entity) == nullptr) {
+        editor::Table* parent = parentTable(entity);
+        if (parent == nullptr) {
+            logMirrorFailure();
+            return;
+        }
+        editor::Table* table = parent->createTable(editor::detail::singleElement(entityTableName(*entity)));
         bind(*table, entity);
         m_entityTables[entity] = table->id();
     }
