@@ -2,34 +2,25 @@
 // console's layer: the console it adds draws through its own camera, opens on a tap, and a line typed into
 // it changes the scene and shows its replies.
 
-#include <cstdint>
+#include "ConsoleHost.h"
+
 #include <ecs/Camera.h>
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
+#include <ecs/ui/Label.h>
 #include <editor/Editor.h>
 #include <editor/Table.h>
 #include <editor/console/Console.h>
 #include <editor/console/View.h>
-#include <ecs/ui/Label.h>
-#include <filesystem>
 #include <framework/App.h>
-#include <framework/AppController.h>
-#include <framework/HeadlessHost.h>
-#include <framework/Startup.h>
-#include <fstream>
 #include <functional>
 #include <gr/Context.h>
 #include <gtest/gtest.h>
-#include <io/DirectoryRoots.h>
-#include <io/TestFiles.h>
-#include <lang/EventQueue.h>
 #include <lang/Ptr.h>
-#include <memory>
 #include <pf/TextInput.h>
 #include <string>
 #include <support/JSONText.h>
 #include <support/SceneFrame.h>
-#include <util/Settings.h>
 #include <vector>
 
 namespace {
@@ -79,40 +70,18 @@ private:
     lang::Ptr<ecs::Entity> m_root;
 };
 
-class EditorOnTheHost : public testing::Test {
+class EditorOnTheHost : public editortest::ConsoleHost {
 protected:
+    EditorOnTheHost() : ConsoleHost(EDITOR_SCREEN_WIDTH, EDITOR_SCREEN_HEIGHT) {}
+
     void SetUp() override {
-        const std::string bundle = m_folder.path() + "/";
-        io::detail::setBundlePath(bundle);
-        util::Settings::instance().set("configureDelayMs", "0");
-        std::ofstream(bundle + "config.lua") << "renderer = { \"gles2\" }\n";
-        std::filesystem::create_directories(bundle + "data/shaders");
-        std::filesystem::copy(ZELMAR_BUNDLE_DIR "/data/shaders/gles2", bundle + "data/shaders/gles2");
-        std::filesystem::copy(ZELMAR_BUNDLE_DIR "/editor", bundle + "editor");
-        host.setClock([this] { return m_now += 16667; });
-        framework::setAppFactory([this](framework::OSInterface* os, gr::Context* context) -> framework::App* {
+        setUpHost([this](framework::OSInterface* os, gr::Context* context) -> framework::App* {
             app = new EditorSceneApp(os, context, [this](int frame) {
                 if (onFrame)
                     onFrame(frame);
             });
             return app;
         });
-    }
-
-    void TearDown() override {
-        controller.reset();
-        framework::setAppFactory(nullptr);
-        lang::event::clearEvents();
-        util::Settings::instance().reset();
-    }
-
-    void run(const std::string& script, int frames) {
-        io::test::writeFile(m_folder.path() + "/touches", script);
-        host.setTouches(framework::HeadlessHost::readTouchScript(m_folder.path() + "/touches"));
-        controller = std::make_unique<framework::AppController>(host, std::vector<std::string>{"program"});
-        controller->launch();
-        controller->becomeActive();
-        EXPECT_EQ(controller->run(frames), 0) << controller->captureError();
     }
 
     ecs::Editor* editor() const {
@@ -136,14 +105,8 @@ protected:
         return texts;
     }
 
-    framework::HeadlessHost host{EDITOR_SCREEN_WIDTH, EDITOR_SCREEN_HEIGHT};
     EditorSceneApp* app = nullptr;
-    std::unique_ptr<framework::AppController> controller;
     std::function<void(int)> onFrame;
-
-private:
-    io::test::TemporaryFolder m_folder;
-    std::int64_t m_now = 1000000;
 };
 
 TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {
@@ -162,7 +125,7 @@ TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {
         if (frame == 9)
             afterCommand = rowTexts();
     };
-    run("3 began 1 20 20\n4 ended 1 20 20\n", 11);
+    run(tap(3, 1, 20, 20), 11);
 
     EXPECT_GT(consoleDrawables, 0u) << "the editor's camera draws the console's button";
     ecs::Entity* child = app->root()->findEntityByName("child");

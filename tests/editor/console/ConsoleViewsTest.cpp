@@ -2,6 +2,8 @@
 // tap that opens the console, a typed line that reaches the parser and comes back into the history, closing
 // and opening again, and a capture of the open console kept as a test artefact.
 
+#include "../ConsoleHost.h"
+
 #include <cstdint>
 #include <ecs/App.h>
 #include <ecs/Entity.h>
@@ -116,18 +118,12 @@ private:
 };
 
 /// The headless host with a bundle of the generated shaders and console files, and a ConsoleApp.
-class ConsoleOnTheHost : public testing::Test {
+class ConsoleOnTheHost : public editortest::ConsoleHost {
 protected:
+    ConsoleOnTheHost() : ConsoleHost(SCREEN_WIDTH, SCREEN_HEIGHT) {}
+
     void SetUp() override {
-        const std::string bundle = m_folder.path() + "/";
-        io::detail::setBundlePath(bundle);
-        util::Settings::instance().set("configureDelayMs", "0");
-        std::ofstream(bundle + "config.lua") << "renderer = { \"gles2\" }\n";
-        std::filesystem::create_directories(bundle + "data/shaders");
-        std::filesystem::copy(ZELMAR_BUNDLE_DIR "/data/shaders/gles2", bundle + "data/shaders/gles2");
-        std::filesystem::copy(ZELMAR_BUNDLE_DIR "/editor", bundle + "editor");
-        host.setClock([this] { return m_now += 16667; });
-        framework::setAppFactory([this](framework::OSInterface* os, gr::Context* context) -> framework::App* {
+        setUpHost([this](framework::OSInterface* os, gr::Context* context) -> framework::App* {
             app = new ConsoleApp(os, context, parser, [this](int frame) {
                 if (onFrame) {
                     onFrame(frame);
@@ -135,34 +131,6 @@ protected:
             });
             return app;
         });
-    }
-
-    void TearDown() override {
-        controller.reset();
-        framework::setAppFactory(nullptr);
-        lang::event::clearEvents();
-        util::Settings::instance().reset();
-    }
-
-    /// Taps (began, ended) at the screen point (x, y) on `frame` and the one after, as script lines.
-    static std::string tap(int frame, int id, int x, int y) {
-        return std::to_string(frame) + " began " + std::to_string(id) + " " + std::to_string(x) + " " +
-               std::to_string(y) + "\n" + std::to_string(frame + 1) + " ended " + std::to_string(id) + " " +
-               std::to_string(x) + " " + std::to_string(y) + "\n";
-    }
-
-    /// Runs `frames` frames with the touches of `script`, capturing the last one into `capture` if not empty.
-    void run(const std::string& script, int frames, const std::string& capture = "") {
-        io::test::writeFile(m_folder.path() + "/touches", script);
-        host.setTouches(framework::HeadlessHost::readTouchScript(m_folder.path() + "/touches"));
-        controller = std::make_unique<framework::AppController>(host, std::vector<std::string>{"program"});
-        if (!capture.empty()) {
-            std::filesystem::create_directories(std::filesystem::path(capture).parent_path());
-            controller->setCaptureFile(capture);
-        }
-        controller->launch();
-        controller->becomeActive();
-        EXPECT_EQ(controller->run(frames), 0) << controller->captureError();
     }
 
     ecs::Entity* consoleEntity() const { return app->root()->findEntityByName("console"); }
@@ -191,15 +159,9 @@ protected:
         return texts;
     }
 
-    framework::HeadlessHost host{SCREEN_WIDTH, SCREEN_HEIGHT};
     EchoParser parser;
     ConsoleApp* app = nullptr;
-    std::unique_ptr<framework::AppController> controller;
     std::function<void(int)> onFrame;
-
-private:
-    io::test::TemporaryFolder m_folder;
-    std::int64_t m_now = 1000000;
 };
 
 TEST_F(ConsoleOnTheHost, ClosedShowsTheButtonAndATapOpensTheConsoleWithItsHistoryRows) {
