@@ -28,59 +28,22 @@ namespace {
 constexpr int EDITOR_SCREEN_WIDTH = 480;
 constexpr int EDITOR_SCREEN_HEIGHT = 320;
 
-/// host (a resource scope, the scene's camera on "default") > app > debug (the editor, from scene data).
-class EditorSceneApp : public framework::App {
-public:
-    EditorSceneApp(framework::OSInterface* os, gr::Context* context, std::function<void(int)> onFrame)
-        : App(os), m_context(context), m_onFrame(std::move(onFrame)) {}
-
-    ~EditorSceneApp() override {
-        ecs::host::reset();
-        ecs::host::detail::setContext(nullptr);
-    }
-
-    void init() override {
-        ecs::host::reset();
-        ecs::host::detail::setContext(m_context);
-        m_context->setShaderPath("data/shaders/gles2");
-        support::addSceneSystems({"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem",
-                                  "ecs::ResourceSystem", "ecs::StateMachineSystem"});
-        ecs::Editor::registerType();
-        m_root = new ecs::Entity;
-        m_root->deserialize(support::parsed(R"({"name": "host",
-            "comps": [{"type": "ecs::ResourceScope"}],
-            "children": [
-                {"name": "MainCamera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["default"]}}]},
-                {"name": "app", "children": [{"name": "debug", "comps": [{"type": "ecs::Editor"}]}]}]})"));
-        ecs::host::detail::setRootEntity(m_root.get());
-    }
-
-    void update(float dt, gr::Context* context, int flags) override {
-        if (m_onFrame)
-            m_onFrame(m_frame++);
-        support::runSceneFrame(m_root.get(), dt, context, flags, 0xFF405060);
-    }
-
-    ecs::Entity* root() const { return m_root.get(); }
-
-private:
-    gr::Context* m_context;
-    std::function<void(int)> m_onFrame;
-    int m_frame = 0;
-    lang::Ptr<ecs::Entity> m_root;
-};
-
+/// The headless host with a scene whose camera draws only the layer "default": host (a resource scope, the
+/// camera) > app > debug (the editor, from scene data).
 class EditorOnTheHost : public editortest::ConsoleHost {
 protected:
     EditorOnTheHost() : ConsoleHost(EDITOR_SCREEN_WIDTH, EDITOR_SCREEN_HEIGHT) {}
 
     void SetUp() override {
-        setUpHost([this](framework::OSInterface* os, gr::Context* context) -> framework::App* {
-            app = new EditorSceneApp(os, context, [this](int frame) {
-                if (onFrame)
-                    onFrame(frame);
-            });
-            return app;
+        setUpHost([] {
+            ecs::Editor::registerType();
+            lang::Ptr<ecs::Entity> root = new ecs::Entity;
+            root->deserialize(support::parsed(R"({"name": "host",
+                "comps": [{"type": "ecs::ResourceScope"}],
+                "children": [
+                    {"name": "MainCamera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["default"]}}]},
+                    {"name": "app", "children": [{"name": "debug", "comps": [{"type": "ecs::Editor"}]}]}]})"));
+            return root;
         });
     }
 
@@ -105,8 +68,6 @@ protected:
         return texts;
     }
 
-    EditorSceneApp* app = nullptr;
-    std::function<void(int)> onFrame;
 };
 
 TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {

@@ -66,70 +66,26 @@ public:
     std::vector<std::string> lines;
 };
 
-/// An application whose scene is a root resource scope, a camera on the layer "editor" and the entity
-/// "console" with a console and its logger. `onFrame` runs at the start of each update with the frame's
-/// number.
-class ConsoleApp : public framework::App {
-public:
-    ConsoleApp(framework::OSInterface* os, gr::Context* context, EchoParser& parser,
-               std::function<void(int)> onFrame)
-        : App(os), m_context(context), m_parser(parser), m_onFrame(std::move(onFrame)) {}
-
-    ~ConsoleApp() override {
-        ecs::host::reset();
-        ecs::host::detail::setContext(nullptr);
-    }
-
-    void init() override {
-        ecs::host::reset();
-        ecs::host::detail::setContext(m_context);
-        m_context->setShaderPath("data/shaders/gles2");
-        support::addSceneSystems(
-            {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::ResourceSystem"});
-        console::registerComponentTypes(); // the scene data names the console's types
-        m_root = new ecs::Entity;
-        m_root->deserialize(support::parsed(R"({"name": "root",
-            "comps": [{"type": "ecs::ResourceScope"}],
-            "children": [
-                {"name": "camera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["editor"]}}]},
-                {"name": "console", "comps": [{"type": "console::Console"}, {"type": "editor::ConsoleLogger"}]}]})"));
-        auto* console = static_cast<console::Console*>(
-            m_root->findEntityByName("console")->findComponent(console::Console::TYPE));
-        console->setInputParser({&m_parser, &EchoParser::parse});
-        console->feed("fed before the console attached\n", 0); // dropped: attaching clears the lines
-        ecs::host::detail::setRootEntity(m_root.get());
-    }
-
-    void update(float dt, gr::Context* context, int flags) override {
-        if (m_onFrame) {
-            m_onFrame(m_frame++);
-        }
-        support::runSceneFrame(m_root.get(), dt, context, flags, 0xFF405060);
-    }
-
-    ecs::Entity* root() const { return m_root.get(); }
-
-private:
-    gr::Context* m_context;
-    EchoParser& m_parser;
-    std::function<void(int)> m_onFrame;
-    int m_frame = 0;
-    lang::Ptr<ecs::Entity> m_root;
-};
-
-/// The headless host with a bundle of the generated shaders and console files, and a ConsoleApp.
+/// The headless host with a bundle of the generated shaders and console files, and a scene of a root
+/// resource scope, a camera on the layer "editor" and the entity "console" with a console and its logger.
 class ConsoleOnTheHost : public editortest::ConsoleHost {
 protected:
     ConsoleOnTheHost() : ConsoleHost(SCREEN_WIDTH, SCREEN_HEIGHT) {}
 
     void SetUp() override {
-        setUpHost([this](framework::OSInterface* os, gr::Context* context) -> framework::App* {
-            app = new ConsoleApp(os, context, parser, [this](int frame) {
-                if (onFrame) {
-                    onFrame(frame);
-                }
-            });
-            return app;
+        setUpHost([this] {
+            console::registerComponentTypes(); // the scene data names the console's types
+            lang::Ptr<ecs::Entity> root = new ecs::Entity;
+            root->deserialize(support::parsed(R"({"name": "root",
+                "comps": [{"type": "ecs::ResourceScope"}],
+                "children": [
+                    {"name": "camera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["editor"]}}]},
+                    {"name": "console", "comps": [{"type": "console::Console"}, {"type": "editor::ConsoleLogger"}]}]})"));
+            auto* console = static_cast<console::Console*>(
+                root->findEntityByName("console")->findComponent(console::Console::TYPE));
+            console->setInputParser({&parser, &EchoParser::parse});
+            console->feed("fed before the console attached\n", 0); // dropped: attaching clears the lines
+            return root;
         });
     }
 
@@ -160,8 +116,6 @@ protected:
     }
 
     EchoParser parser;
-    ConsoleApp* app = nullptr;
-    std::function<void(int)> onFrame;
 };
 
 TEST_F(ConsoleOnTheHost, ClosedShowsTheButtonAndATapOpensTheConsoleWithItsHistoryRows) {
