@@ -102,8 +102,8 @@ void BM_SameSpritesThroughTheBatcher(benchmark::State& state) {
         }
         context->setRenderState2D(gr::RenderState2D());
         for (const PlacedSprite& placed : sprites) {
-            placed.sprite->drawScaled(context, placed.position.x, placed.position.y, placed.scale.x, placed.scale.y,
-                                      placed.anchor);
+            placed.sprite->drawScaled(context, placed.position.x, placed.position.y, placed.scale.x,
+                                      placed.scale.y, placed.anchor);
         }
         context->present();
         glFinish();

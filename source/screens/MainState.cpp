@@ -33,7 +33,8 @@
 #include <pf/Launcher.h>
 #include <util/Settings.h>
 
-// Created in this order at static initialisation: the vote reply, the race-event claim reply, the failed vote.
+// Created in this order at static initialisation: the vote reply, the race-event claim reply, the failed
+// vote.
 const lang::event::Event<void(net::HttpResponse)> SELECTION_RESPONSE;
 const lang::event::Event<void(net::HttpResponse)> INCIDENT_RESPONSE;
 const lang::event::Event<void()> SELECTION_FAILED;
@@ -49,7 +50,8 @@ const std::string ISLAND = "data/layouts/island_bundle.json";
 const std::string ENTRY_ANIMATION = "data/animations/pc/MAIN_SCREEN_ANIM.anim.json";
 const std::string RACE_START_ANIMATION = "data/animations/pc/GREEN_GO_FLAG_ANIM.anim.json";
 const std::string RACE_START_ACTION = "GREEN_GO_FLAG_ANIM";
-const char* const MAIN_SHEETS[] = {"data/sheets/pc/MAIN_SCREEN_1.sheet.json", "data/sheets/pc/MAIN_SCREEN_2.sheet.json",
+const char* const MAIN_SHEETS[] = {"data/sheets/pc/MAIN_SCREEN_1.sheet.json",
+                                   "data/sheets/pc/MAIN_SCREEN_2.sheet.json",
                                    "data/sheets/pc/MAIN_SCREEN_3.sheet.json"};
 const std::string RACE_START_SHEET = "data/sheets/pc/BIG_FLAG_1.sheet.json";
 const std::string MAIN_STATE_ROOT_NAME = "main_root";
@@ -108,7 +110,8 @@ MainState::MainState() {
     for (const char* sheet : MAIN_SHEETS) {
         m_scope->load(game::Sprite::assetType(), sheet);
     }
-    ecs::Entity* entry = animationRoot->addChild(screens::instantiate(*m_scope, ENTRY_ANIMATION, "EntryAnimation"));
+    ecs::Entity* entry =
+        animationRoot->addChild(screens::instantiate(*m_scope, ENTRY_ANIMATION, "EntryAnimation"));
     screens::loadBundle(*m_scope, RACE_START_ANIMATION);
     m_scope->load(game::Sprite::assetType(), RACE_START_SHEET);
     ecs::Entity* raceStart =
@@ -148,7 +151,9 @@ MainState::MainState() {
     resetKarts(kartHolder->firstChild());
     (ground ? ground : main)->addChild(islandHolder.get());
 
-    m_chain.then(60, dmma::WaitForEntity(m_root, "main_root", [this](ecs::Entity*) { setUpHud(); }, true))
+    m_chain
+        .then(60, dmma::WaitForEntity(
+                      m_root, "main_root", [this](ecs::Entity*) { setUpHud(); }, true))
         .then(60, [this](float dt, int) { return slideHud(dt); });
 
     mainApp().playAmbientMusic("ambient_main_view", true);
@@ -396,7 +401,8 @@ void MainState::onGameLiveAttach(ecs::Entity* entity) {
             }
         }
     } else {
-        screens::setLabelText(m_gameLiveBar, "subheading", "Use the code below to claim your reward in Dashmoor!");
+        screens::setLabelText(m_gameLiveBar, "subheading",
+                              "Use the code below to claim your reward in Dashmoor!");
         screens::setLabelText(m_gameLiveBar, "code", code);
         if (ecs::Entity* other = m_gameLiveBar->findEntityByName("subheading2")) {
             other->detachFromParent();
@@ -426,7 +432,7 @@ void MainState::initPopupLayer(ecs::Entity* popup) {
     }
     const auto place = std::find(m_popups.begin(), m_popups.end(), popup);
     const std::size_t depth = place != m_popups.end() ? static_cast<std::size_t>(place - m_popups.begin())
-                                                       : (m_popups.empty() ? 0 : m_popups.size() - 1);
+                                                      : (m_popups.empty() ? 0 : m_popups.size() - 1);
     layer->setLayer(lang::Identifier(MAIN_POPUP_LAYER_PREFIX + std::to_string(depth)));
 }
 

@@ -48,9 +48,9 @@ extern const lang::event::Event<void()> SELECTION_FAILED;
 /// ```
 /// MainState* main = Singleton<MainState>::m_instance;   // null while the main screen is not live
 /// if (main) {
-///     main->addPopup(MainState::TUTORIAL_POPUP, {main, &MainState::onSingleButtonPopupUIAttach}, util::JSON());
-///     main->m_chain.then(60, dmma::Delay(0.5f));          // the bars advance the chain in their update
-///     main->resetKart(kartId, [](ecs::Entity* kart) { ... });
+///     main->addPopup(MainState::TUTORIAL_POPUP, {main, &MainState::onSingleButtonPopupUIAttach},
+///     util::JSON()); main->m_chain.then(60, dmma::Delay(0.5f));          // the bars advance the chain in
+///     their update main->resetKart(kartId, [](ecs::Entity* kart) { ... });
 /// }
 /// MainState::doScanPopup(true); // the scan dialog, which asks the game server which kart a code names
 /// ```
@@ -125,7 +125,8 @@ public:
     /// (tag ""), so that it runs for the popup and everything that attaches below it.
     /// @return the popup, held by the scene.
     /// @throws lang::Exception when m_scope did not load the bundle.
-    ecs::Entity* addPopup(const std::string& bundlePath, const lang::FastDelegate<void(ecs::Entity*)>& onAttach,
+    ecs::Entity* addPopup(const std::string& bundlePath,
+                          const lang::FastDelegate<void(ecs::Entity*)>& onAttach,
                           const util::JSON& parameters);
 
     /// Sets the "layer" of the popup's own ecs::Layer to "popup" followed by its place in m_popups (the
