@@ -80,7 +80,9 @@ TEST_F(MainBarsTest, AFailedVoteRebuildsTheKartsAndTheDialogReturnsToTheVote) {
     startOnMainScreen();
     frames(2);
     ASSERT_NE(Singleton<MainVoteState>::m_instance, nullptr);
-    ecs::Entity* oldKart = find("karts")->firstChild();
+    ecs::Entity* karts = find("karts");
+    ASSERT_NE(karts, nullptr);
+    ecs::Entity* oldKart = karts->firstChild();
 
     lang::event::post(SELECTION_FAILED);
     frames(2);
@@ -89,8 +91,8 @@ TEST_F(MainBarsTest, AFailedVoteRebuildsTheKartsAndTheDialogReturnsToTheVote) {
     ecs::Entity* dialog = find("networkerror_root");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parent(), screens::sceneRoot());
-    ASSERT_NE(find("karts")->firstChild(), nullptr);
-    EXPECT_NE(find("karts")->firstChild(), oldKart) << "the karts are new";
+    ASSERT_NE(karts->firstChild(), nullptr);
+    EXPECT_NE(karts->firstChild(), oldKart) << "the karts are new";
 
     clearRecords();
     ASSERT_TRUE(tap("close"));

@@ -131,7 +131,9 @@ TEST_F(MainScreenTest, TheHudShowsTheLevelWithItsGaugeAndTheCollectedStars) {
 
         EXPECT_EQ(mainLabel("status_level"), "3");
         EXPECT_EQ(mainLabel("status_score"), "1000");
-        auto* gauge = screens::componentOf<ecs::CanvasLayout>(find("status_gauge")->firstChild());
+        ecs::Entity* gaugeFrame = find("status_gauge");
+        ASSERT_NE(gaugeFrame, nullptr);
+        auto* gauge = screens::componentOf<ecs::CanvasLayout>(gaugeFrame->firstChild());
         ASSERT_NE(gauge, nullptr);
         EXPECT_EQ(gauge->width(), ecs::BoxDimension(25, ecs::BoxDimension::Mode::PERCENTAGE));
         for (const char* panel : {"topleftbg", "toprightbg", "statusbar"}) {
@@ -188,6 +190,7 @@ TEST_F(MainScreenTest, TheGameLiveBarShowsTheVoucherCodeOrTheDownloadCall) {
     startOnMainScreen();
     frames(2);
     ecs::Entity* rbalign = find("rbalign");
+    ASSERT_NE(rbalign, nullptr);
     ASSERT_NE(rbalign->firstChild(), nullptr) << "the game-live bar";
     EXPECT_EQ(mainLabel("code"), "DASH-42-VOUCHER");
     EXPECT_EQ(mainLabel("subheading"), "Use the code below to claim your reward in Dashmoor!");
