@@ -95,18 +95,18 @@ TEST_F(SplashScreenTest, ItsSheetsStayWithTheSceneRootForTheRestOfTheRun) {
 }
 
 TEST_F(SplashScreenTest, ASheetThatDoesNotLoadIsLoggedAndTheSplashScreenStillEnds) {
-    useBundleWithout("BIG_FLAG_1");
+    useBundleWithout("KAVREL_SPLASH_1");
     startOnMainScreen();
     int errors = 0;
     for (const lang::log::Event& record : m_log.records) {
         if (record.priority == lang::log::PRIORITY_ERROR && record.tag == "SplashState") {
             ++errors;
-            EXPECT_EQ(record.message.rfind("Sheet data/sheets/pc/BIG_FLAG_1.sheet.json did not load: ", 0), 0u)
+            EXPECT_EQ(record.message.rfind("Sheet data/sheets/pc/KAVREL_SPLASH_1.sheet.json did not load: ", 0), 0u)
                 << record.message;
         }
     }
     EXPECT_EQ(errors, 1);
-    EXPECT_TRUE(resolvesThroughTheSceneRoot(firstSpriteOf("data/sheets/pc/FADE_1.sheet.json")))
+    EXPECT_TRUE(resolvesThroughTheSceneRoot(firstSpriteOf("data/sheets/pc/DAZARIZI_SCREEN_1.sheet.json")))
         << "the sheets after the missing one still load";
 }
 
