@@ -3,13 +3,12 @@
 // straight through the context's 2D batcher. Each frame ends with glFinish, so that the software
 // rasteriser's work is counted in every variant alike.
 
-#include "io/TestFiles.h"
+#include "HeadlessAppScene.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <core/GameApp.h>
 #include <core/Singleton.h>
-#include <cstdlib>
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
 #include <ecs/Sprite.h>
@@ -17,9 +16,6 @@
 #include <game/Anchor.h>
 #include <game/Sprite.h>
 #include <gr/RenderState2D.h>
-#include <gr/gles2/GL_Context.h>
-#include <gr/gles2/HeadlessGLHost.h>
-#include <io/DirectoryRoots.h>
 #include <lang/Ptr.h>
 #include <math/Transform.h>
 #include <memory>
@@ -31,38 +27,16 @@ namespace {
 constexpr float FRAME = 1.0f / 60.0f;
 constexpr int BOTH = framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW;
 
-struct MainScreenScene {
-    MainScreenScene() {
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        io::detail::setBundlePath(DASHMOOR_BUNDLE_DIR "/");
-        io::detail::setAppdataPath(folder.path() + "/");
-        io::detail::setFileCachePath(folder.path() + "/");
-        context = gr::gles2::GL_createContext(1024, 768, gr::Context::ORIENTATION_0, &present);
-    }
-
-    static void present() {}
-
-    const int gles2 = ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0); // before the host starts
-    io::test::TemporaryFolder folder;
-    gr::gles2::HeadlessGLHost host{1024, 768};
-    lang::Ptr<gr::Context> context;
-};
-
-MainScreenScene& scene() {
-    static MainScreenScene instance;
-    return instance;
-}
-
 /// An application on the main screen with every kart scanned, past its entry animation and HUD slide.
 std::unique_ptr<GameApp> mainScreenApp() {
-    auto app = std::make_unique<GameApp>(nullptr, scene().context.get());
+    auto app = std::make_unique<GameApp>(nullptr, appbench::headlessAppScene().context.get());
     app->createEcsRoot();
     app->setTutorialDisplayed(true);
     for (const std::string& kart : app->getKartIds()) {
         app->addScannedCar(kart);
     }
     for (int frame = 0; frame < 240; ++frame) {
-        app->update(FRAME, scene().context.get(), BOTH);
+        app->update(FRAME, appbench::headlessAppScene().context.get(), BOTH);
     }
     return app;
 }
@@ -73,7 +47,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
         state.SkipWithError("the main screen did not open");
         return;
     }
-    gr::Context* context = scene().context.get();
+    gr::Context* context = appbench::headlessAppScene().context.get();
     for (auto _ : state) {
         app->update(FRAME, context, BOTH);
         glFinish();
@@ -82,9 +56,9 @@ void BM_MainScreenFrame(benchmark::State& state) {
 BENCHMARK(BM_MainScreenFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_EmptySceneFrame(benchmark::State& state) {
-    auto app = std::make_unique<GameApp>(nullptr, scene().context.get());
+    auto app = std::make_unique<GameApp>(nullptr, appbench::headlessAppScene().context.get());
     app->createEcsRoot();
-    gr::Context* context = scene().context.get();
+    gr::Context* context = appbench::headlessAppScene().context.get();
     for (auto _ : state) {
         app->update(FRAME, context, framework::App::FLAG_DRAW); // no screen is ever built
         glFinish();
@@ -120,7 +94,7 @@ void BM_SameSpritesThroughTheBatcher(benchmark::State& state) {
     std::unique_ptr<GameApp> app = mainScreenApp();
     std::vector<PlacedSprite> sprites;
     collectSprites(ecs::host::getEntityRoot(), sprites);
-    gr::Context* context = scene().context.get();
+    gr::Context* context = appbench::headlessAppScene().context.get();
     const auto drawFrame = [&] {
         {
             gr::Context::RenderScene frame(context);
@@ -128,8 +102,8 @@ void BM_SameSpritesThroughTheBatcher(benchmark::State& state) {
         }
         context->setRenderState2D(gr::RenderState2D());
         for (const PlacedSprite& placed : sprites) {
-            placed.sprite->drawScaled(context, placed.position.x, placed.position.y, placed.scale.x, placed.scale.y,
-                                      placed.anchor);
+            placed.sprite->drawScaled(context, placed.position.x, placed.position.y, placed.scale.x,
+                                      placed.scale.y, placed.anchor);
         }
         context->present();
         glFinish();

@@ -48,9 +48,9 @@ extern const lang::event::Event<void()> SELECTION_FAILED;
 /// ```
 /// MainState* main = Singleton<MainState>::m_instance;   // null while the main screen is not live
 /// if (main) {
-///     main->addPopup(MainState::TUTORIAL_POPUP, {main, &MainState::onSingleButtonPopupUIAttach}, util::JSON());
-///     main->m_chain.then(60, dmma::Delay(0.5f));          // the bars advance the chain in their update
-///     main->resetKart(kartId, [](ecs::Entity* kart) { ... });
+///     main->addPopup(MainState::TUTORIAL_POPUP, {main, &MainState::onSingleButtonPopupUIAttach},
+///     util::JSON()); main->m_chain.then(60, dmma::Delay(0.5f));          // the bars advance the chain in
+///     their update main->resetKart(kartId, [](ecs::Entity* kart) { ... });
 /// }
 /// MainState::doScanPopup(true); // the scan dialog, which asks the game server which kart a code names
 /// ```
@@ -88,8 +88,10 @@ public:
     /// One frame while the main screen is on top: countdown, chain, bar choice, tutorial.
     void update(float dt) override;
 
-    /// Advances the chain by one frame; the bars call it from their own update.
-    void runChain(float dt) { m_chain.update(dt); }
+    /// Advances the live main screen's chain by one frame, as its own update does; the bars and the
+    /// network-error dialog call it from theirs, so that the HUD slide and the kart steps go on under them.
+    /// Nothing while no main screen lives.
+    static void runChain(float dt);
 
     /// The attach handler of "main_root": starts the entry animation, binds the buttons, rebuilds the karts
     /// and sets up the stars and the countdown labels.
@@ -123,7 +125,8 @@ public:
     /// (tag ""), so that it runs for the popup and everything that attaches below it.
     /// @return the popup, held by the scene.
     /// @throws lang::Exception when m_scope did not load the bundle.
-    ecs::Entity* addPopup(const std::string& bundlePath, const lang::FastDelegate<void(ecs::Entity*)>& onAttach,
+    ecs::Entity* addPopup(const std::string& bundlePath,
+                          const lang::FastDelegate<void(ecs::Entity*)>& onAttach,
                           const util::JSON& parameters);
 
     /// Sets the "layer" of the popup's own ecs::Layer to "popup" followed by its place in m_popups (the
@@ -162,6 +165,8 @@ private:
     void bindButton(const char* name, std::function<void()> action);
     /// Builds the game-live bar under "rbalign".
     void buildGameLiveBar();
+    /// Loads `bundle` into the scope nearest to "main" and appends an instance of it to "rbalign".
+    ecs::Entity* appendToBarAlign(const std::string& bundle);
     /// Picks the bar of this frame.
     void chooseBar();
     /// The vote request failed: the karts come back from the slots and the network-error dialog opens.

@@ -1,13 +1,12 @@
 // The karts of the main screen's island: built from the kart table, decorated once they attach (the picture,
 // the badge of a scanned kart, the flag), and clickable until the screen is left.
 
-#include "screens/MainState.h"
-
 #include "Components/Droppable.h"
 #include "Components/WaitForEntity.h"
 #include "core/GameApp.h"
 #include "core/SharedSelectionState.h"
 #include "screens/MainScreenMath.h"
+#include "screens/MainState.h"
 #include "screens/ScreenSupport.h"
 
 #include <ecs/Entity.h>
@@ -172,14 +171,14 @@ void MainState::resetKart(ecs::Entity* parent, const std::string& kartId,
     }
 
     m_chain.then(60, KartAttachStep(kart, [kartId, onReady](ecs::Entity* attached) {
-        decorateKart(attached, kartId);
-        if (onReady) {
-            onReady(attached);
-        }
-        if (auto* clickable = componentOf<ecs::Clickable>(attached->firstChild())) {
-            clickable->onClick = &onKartClicked;
-        }
-    }));
+                     decorateKart(attached, kartId);
+                     if (onReady) {
+                         onReady(attached);
+                     }
+                     if (auto* clickable = componentOf<ecs::Clickable>(attached->firstChild())) {
+                         clickable->onClick = &onKartClicked;
+                     }
+                 }));
 }
 
 void MainState::eraseHandlers() {

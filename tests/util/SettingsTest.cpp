@@ -238,11 +238,15 @@ TEST_F(SettingsTest, DevelopmentSettingsHoldOnlyFakeLocalValues) {
     const std::string key = settings().getString("registryKey");
     EXPECT_EQ(key.size(), 64u);
     EXPECT_EQ(key.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    // Every address points at the local fake game server.
+    // Every address points at a local fake server, or at a name of the reserved domain "invalid", which
+    // never resolves.
     std::istringstream lines(settings().describe());
     for (std::string line; std::getline(lines, line);) {
         const size_t scheme = line.find("://");
-        if (scheme != std::string::npos) {
+        const std::string invalid = ".invalid";
+        const bool neverResolves = line.size() >= invalid.size() &&
+                                   line.compare(line.size() - invalid.size(), invalid.size(), invalid) == 0;
+        if (scheme != std::string::npos && !neverResolves) {
             EXPECT_EQ(line.find("http://127.0.0.1:"), line.find(": ") + 2) << line;
         }
     }

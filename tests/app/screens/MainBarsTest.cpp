@@ -17,7 +17,8 @@ namespace {
 class MainBarsTest : public apptest::MainScreenFixture {
 protected:
     std::string trackIconSprite() {
-        auto* icon = screens::findComponent<ecs::Sprite>(Singleton<MainResultsState>::m_instance->m_root, "trackIcon");
+        auto* icon =
+            screens::findComponent<ecs::Sprite>(Singleton<MainResultsState>::m_instance->m_root, "trackIcon");
         return icon ? icon->spriteName() : "(no track icon)";
     }
 };
@@ -31,12 +32,14 @@ TEST_F(MainBarsTest, TheResultsBarShowsTheTrackAndLeadsToTheResultsWithEmptySlot
     EXPECT_EQ(bar->parent(), find("rbalign"));
     EXPECT_EQ(trackIconSprite(), app().getTrackDescription("GLACIER")->resultsLogoSprite);
 
-    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy", "3.CinderCruiser"};
+    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy",
+                                                               "3.CinderCruiser"};
     ASSERT_TRUE(tap("btnResults"));
     EXPECT_TRUE(app().isSoundPlaying("qyv_ui_forward"));
     frames();
     EXPECT_NE(Singleton<ResultsState>::m_instance, nullptr);
-    EXPECT_EQ(Singleton<MainState>::m_instance, nullptr) << "the results screen is not a child of the main screen";
+    EXPECT_EQ(Singleton<MainState>::m_instance, nullptr)
+        << "the results screen is not a child of the main screen";
     EXPECT_EQ(Singleton<SharedSelectionState>::m_instance->votedKarts, (std::array<std::string, 3>{}));
 }
 
@@ -48,9 +51,10 @@ TEST_F(MainBarsTest, ATrackTheTableLacksShowsTheDefaultTrackWithAWarning) {
     frames(2);
     ASSERT_NE(Singleton<MainResultsState>::m_instance, nullptr);
     EXPECT_EQ(trackIconSprite(), app().getTrackDescription(GameApp::TRACK_CANYON)->resultsLogoSprite);
-    EXPECT_EQ(logCount(lang::log::PRIORITY_WARNING, "MainResultsState",
-                       "The track UNKNOWN_TRACK is not in the track table; the bar shows " + GameApp::TRACK_CANYON),
-              1);
+    EXPECT_EQ(
+        logCount(lang::log::PRIORITY_WARNING, "MainResultsState",
+                 "The track UNKNOWN_TRACK is not in the track table; the bar shows " + GameApp::TRACK_CANYON),
+        1);
 }
 
 TEST_F(MainBarsTest, TheForceUpdateBarHasNoTrackAndSendsToTheStore) {

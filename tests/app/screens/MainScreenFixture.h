@@ -44,9 +44,9 @@ protected:
         m_server.reset();
         util::JSON document;
         document.parse(scenario);
-        m_server = std::make_unique<gameserver::GameServer>(gameserver::Scenario::fromJSON(document),
-                                                             util::Settings::instance().getString("clientVersion"),
-                                                             util::Settings::instance().getString("requestSalt"));
+        m_server = std::make_unique<gameserver::GameServer>(
+            gameserver::Scenario::fromJSON(document), util::Settings::instance().getString("clientVersion"),
+            util::Settings::instance().getString("requestSalt"));
         m_server->useFakeClock(second);
         m_server->start(0);
         util::Settings::instance().set("gameServerAddress", m_server->url());

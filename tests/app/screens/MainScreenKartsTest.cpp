@@ -14,9 +14,9 @@ namespace {
 
 /// The colour of each kart's art in the generated bundle, 0xRRGGBB.
 const std::map<std::string, std::uint32_t> KART_COLOURS = {
-    {"1.AmberArrow", 0xD83A34},  {"2.BoltBuggy", 0x2F6FD8},    {"3.CinderCruiser", 0xEE8A2B},
+    {"1.AmberArrow", 0xD83A34},   {"2.BoltBuggy", 0x2F6FD8},    {"3.CinderCruiser", 0xEE8A2B},
     {"4.DashDragster", 0xE8C42A}, {"5.EmberExpress", 0xA3182E}, {"6.FlintFlyer", 0x7E848C},
-    {"7.GaleGlider", 0xE8E8E8},  {"8.MossMower", 0x3BA84A},    {"9.NovaNomad", 0x8A4FC8},
+    {"7.GaleGlider", 0xE8E8E8},   {"8.MossMower", 0x3BA84A},    {"9.NovaNomad", 0x8A4FC8},
     {"10.RustyRocket", 0x8B5A2B}, {"11.SlateSlider", 0xA8B0B8}, {"12.TangoTurbo", 0xE86FAE},
     {"13.AmberAnvil", 0xC9A227},
 };
@@ -58,8 +58,8 @@ protected:
                     continue;
                 }
                 const std::size_t at = (static_cast<std::size_t>(y) * SCREEN_WIDTH + x) * 4;
-                const int expected[] = {static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                                        static_cast<int>(rgb & 0xFF)};
+                const int expected[] = {static_cast<int>((rgb >> 16) & 0xFF),
+                                        static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)};
                 bool near = true;
                 for (int channel = 0; channel < 3; ++channel) {
                     near = near && std::abs(frame[at + channel] - expected[channel]) <= 24;

@@ -14,8 +14,8 @@ TEST(MainScreenMathTest, TheCountdownRoundsUpToWholeDaysAndHidesWithoutALaunchTi
         int days;
         const char* caption;
     } cases[] = {
-        {86400, true, 1, "day to"},     {86401, true, 2, "days to"},   {1, true, 1, "day to"},
-        {172800, true, 2, "days to"},   {864000, true, 10, "days to"}, {0, false, 0, "days to"},
+        {86400, true, 1, "day to"},   {86401, true, 2, "days to"},   {1, true, 1, "day to"},
+        {172800, true, 2, "days to"}, {864000, true, 10, "days to"}, {0, false, 0, "days to"},
         {-1, false, 0, "days to"}, // no launch time in the state document
     };
     for (const auto& c : cases) {
@@ -31,14 +31,15 @@ TEST(MainScreenMathTest, TheNetworkStatusDotsFollowTheSecondsInSixPhases) {
         std::uint64_t millis;
         const char* text;
     } cases[] = {
-        {0, "Contacting server"},           {999, "Contacting server"},
-        {1000, "Contacting server."},       {2500, "Contacting server.."},
-        {3000, "Contacting server..."},     {4000, "Contacting server...."},
+        {0, "Contacting server"},        {999, "Contacting server"},
+        {1000, "Contacting server."},    {2500, "Contacting server.."},
+        {3000, "Contacting server..."},  {4000, "Contacting server...."},
         {5999, "Contacting server...."}, // the fifth phase repeats the fourth's dots
-        {6000, "Contacting server"},        {1765800007000ull, "Contacting server."},
+        {6000, "Contacting server"},     {1765800007000ull, "Contacting server."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(mainscreen::networkStatusText(mainscreen::networkStatusPhase(c.millis)), c.text) << c.millis;
+        EXPECT_EQ(mainscreen::networkStatusText(mainscreen::networkStatusPhase(c.millis)), c.text)
+            << c.millis;
     }
 }
 

@@ -9,8 +9,8 @@
 #include <ecs/layout/CanvasLayout.h>
 #include <ecs/ui/Label.h>
 #include <game/Sprite.h>
-#include <io/FileInputStream.h>
 #include <io/DirectoryRoots.h>
+#include <io/FileInputStream.h>
 #include <lang/Event.h>
 #include <lang/System.h>
 #include <screens/MainForceUpdateState.h>
@@ -101,7 +101,8 @@ TEST_F(MainScreenTest, WhileWaitingContactingServerCountsItsDotsOnceASecond) {
         lang::System::advanceStoppedClock(250000);
         frames(1, 0.25f);
         const std::string text = mainLabel("txtNetworkStatus");
-        EXPECT_EQ(text, std::string("Contacting server") + dots[(lang::System::currentTimeMillis() / 1000) % 6]);
+        EXPECT_EQ(text,
+                  std::string("Contacting server") + dots[(lang::System::currentTimeMillis() / 1000) % 6]);
         EXPECT_EQ(mainLayer("txtNetworkStatus"), "ui");
         changes += text != shown;
         shown = text;
@@ -141,13 +142,14 @@ TEST_F(MainScreenTest, TheHudShowsTheLevelWithItsGaugeAndTheCollectedStars) {
         ASSERT_NE(bright, nullptr);
         ASSERT_NE(bright->getSprite(), nullptr);
         if (c.scanned == 0) {
-            EXPECT_EQ(mainLayer("blankstars"), "") << "the empty stars, and the bright ones on them, are hidden";
+            EXPECT_EQ(mainLayer("blankstars"), "")
+                << "the empty stars, and the bright ones on them, are hidden";
             EXPECT_EQ(bright->clipRect(), ecs::uninitializedRect);
         } else {
             EXPECT_EQ(mainLayer("blankstars"), "ui");
             const int width = bright->getSprite()->getWidth();
-            EXPECT_EQ(bright->clipRect(),
-                      (gr::Rect{0, 0, std::max(1, static_cast<int>(width / 13.0f)), bright->getSprite()->getHeight()}));
+            EXPECT_EQ(bright->clipRect(), (gr::Rect{0, 0, std::max(1, static_cast<int>(width / 13.0f)),
+                                                    bright->getSprite()->getHeight()}));
         }
     }
 }

@@ -253,6 +253,11 @@ TEST_F(GeneratedBundle, EveryFileLoadsThroughTheEngineReadersWithoutAWarning) {
                 }
             }
             EXPECT_EQ(documents, 1);
+        } else if (file.rfind("data/layouts/", 0) == 0) {
+            // The pages name the application's own components too, which this program does not register:
+            // a layout is read and its props parsed; the screens' tests build them.
+            EXPECT_NO_THROW(
+                lang::Ptr<ecs::resource::Bundle>(new ecs::resource::Bundle(lang::Identifier(file), nullptr)));
         } else if (file == "data/rootresources.json") {
             const lang::Ptr<ecs::resource::Bundle> bundle =
                 new ecs::resource::Bundle(lang::Identifier(file), nullptr);
