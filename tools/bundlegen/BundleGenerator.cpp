@@ -1,5 +1,6 @@
 #include "BundleGenerator.h"
 
+#include "AccountArt.h"
 #include "ConsoleArt.h"
 #include "Content.h"
 #include "FileWriting.h"
@@ -202,6 +203,7 @@ void BundleGenerator::generate() {
         writeDebugBorder();
         writeFonts();
         writeConsole();
+        AccountArt::write(m_options.output, m_options.regularFont, m_options.boldFont);
         writeAnimations();
         writeParticles();
         writeRootResources();
