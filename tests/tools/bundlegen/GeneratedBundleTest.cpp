@@ -1,6 +1,7 @@
 // The bundle the build generated: made the same way twice, every name the application's tables use is in it,
 // and every file loads through the engine's own readers without a warning.
 
+#include "Components/Registration.h"
 #include "Content.h"
 #include "FileWriting.h"
 #include "SoundSynth.h"
@@ -257,10 +258,12 @@ TEST_F(GeneratedBundle, EveryFileLoadsThroughTheEngineReadersWithoutAWarning) {
             }
             EXPECT_EQ(documents, 1);
         } else if (file.rfind("data/layouts/", 0) == 0) {
-            // The pages name the application's own components too, which this program does not register:
-            // a layout is read and its props parsed; the screens' tests build them.
-            EXPECT_NO_THROW(
-                lang::Ptr<ecs::resource::Bundle>(new ecs::resource::Bundle(lang::Identifier(file), nullptr)));
+            // The committed page layouts, the application's components included: bundles that build without a
+            // complaint.
+            dmma::registerTypes();
+            const lang::Ptr<ecs::resource::Bundle> bundle =
+                new ecs::resource::Bundle(lang::Identifier(file), nullptr);
+            EXPECT_TRUE(lang::Ptr<ecs::Entity>(bundle->instantiate("", util::JSON())));
         } else if (file == "data/rootresources.json") {
             const lang::Ptr<ecs::resource::Bundle> bundle =
                 new ecs::resource::Bundle(lang::Identifier(file), nullptr);
