@@ -113,9 +113,6 @@ void ScanState::onCodeDecoded(const std::string&) {
     m_waiting = true;
     app().playUISound("qyv_ui_dazarizi_activate", 0.7f, false);
     m_waitTime = 0.0f;
-    // An identification that came in after an earlier time-out belongs to that code, not to this one.
-    m_kartId.clear();
-    m_qrCode.clear();
     addAnimation();
 }
 
