@@ -6,13 +6,13 @@
 #include "core/SharedSelectionState.h"
 #include "core/Singleton.h"
 #include "screens/ScanScreenSupport.h"
+#include "screens/ScreenSupport.h"
 
 #include <algorithm>
 #include <ecs/Entity.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/animation/Animation.h>
 #include <ecs/input/Clickable.h>
-#include <ecs/resource/Bundle.h>
 #include <lang/Log.h>
 #include <math/RandomUtil.h>
 #include <util/JSON.h>
@@ -41,33 +41,28 @@ std::string& selectedKartId() {
     return Singleton<SharedSelectionState>::m_instance->selectedKart;
 }
 
-void playButtonSound(const std::string& name) {
-    app().playUISound(name, 0.7f, false);
-}
-
 } // namespace
 
 CarInfoState::CarInfoState() {
-    m_screenRoot = scansupport::createScreenRoot("carinfo_root");
-    m_scope = static_cast<ecs::ResourceScope*>(m_screenRoot->findComponent(ecs::ResourceScope::TYPE));
-    m_scope->load(ecs::resource::Bundle::assetType(), SCAN_DIALOG);
+    const screens::Page root = screens::buildFullScreenPage("carinfo_root", {});
+    m_root = root.root;
+    m_scope = root.scope;
+    screens::loadBundle(*m_scope, SCAN_DIALOG);
 
-    m_links.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFIED,
-                                          [this](const std::string& kartId, const std::string& qrCode) {
-                                              onKartIdentified(kartId, qrCode);
-                                          }));
-    m_links.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR,
-                                          [this](const net::HttpResponse& response) {
-                                              onIdentificationError(response);
-                                          }));
+    m_links.push_back(lang::event::listen(
+        dmma::Qr::KART_IDENTIFIED,
+        [this](const std::string& kartId, const std::string& qrCode) { onKartIdentified(kartId, qrCode); }));
+    m_links.push_back(
+        lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR,
+                            [this](const net::HttpResponse& response) { onIdentificationError(response); }));
 
     app().playAmbientMusic("ambient_car_view", true);
 
     const KartDescription* kart = selectedKart();
 
-    m_scope->load(ecs::resource::Bundle::assetType(), PAGE);
-    m_page = scansupport::instantiateBundle(*m_scope, PAGE, "UNNAMED_BUNDLE_INSTANCE_ROOT", util::JSON());
-    m_screenRoot->addChild(m_page);
+    screens::loadBundle(*m_scope, PAGE);
+    m_page = screens::instantiate(*m_scope, PAGE, screens::DEFAULT_PAGE_INSTANCE);
+    m_root->addChild(m_page);
     m_page->registerAttachHandler<ecs::Entity>({this, &CarInfoState::onMainLayoutAttach});
 
     if (!kart) {
@@ -75,15 +70,15 @@ CarInfoState::CarInfoState() {
                        "No kart \"%s\" to show", selectedKartId().c_str());
         return;
     }
-    m_scope->load(ecs::resource::Bundle::assetType(), kart->animationFile);
+    screens::loadBundle(*m_scope, kart->animationFile);
     m_scope->load(lang::Identifier("game::Sprite"), kart->sheetFile);
     for (const char* sheet : GARAGE_SHEETS) {
         m_scope->load(lang::Identifier("game::Sprite"), sheet);
     }
-    m_kartAnimation = scansupport::instantiateBundle(*m_scope, kart->animationFile, "KartAnimation", util::JSON());
+    m_kartAnimation = screens::instantiate(*m_scope, kart->animationFile, "KartAnimation");
     m_kartAnimation->registerAttachHandler<ecs::Entity>({this, &CarInfoState::onAnimationAttach});
     m_kartAnimation->setTransform(scansupport::viewportCentredTransform(1.0f / KART_DESIGN_HEIGHT, true));
-    ecs::Entity* holder = m_screenRoot->findEntityByName("animation");
+    ecs::Entity* holder = m_root->findEntityByName("animation");
     if (!holder) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "%s has no entity \"animation\"; the kart goes on the page itself", PAGE);
@@ -108,12 +103,10 @@ const KartDescription* CarInfoState::selectedKart() const {
 }
 
 void CarInfoState::onMainLayoutAttach(ecs::Entity*) {
-    if (auto* back = scansupport::findComponentBelow<ecs::Clickable>(m_screenRoot, "btnBack")) {
-        back->onClick = [](ecs::Entity*) {
-            app().stateManager().applyTransition("BACK");
-            playButtonSound("qyv_ui_back");
-        };
-    }
+    screens::bindClick(m_root, "btnBack", [](ecs::Entity*) {
+        screens::applyTransition("BACK");
+        screens::playUISound("qyv_ui_back");
+    });
 }
 
 ecs::Entity* CarInfoState::attachClickableToEntity(const std::string& name) {
@@ -131,13 +124,12 @@ void CarInfoState::onAnimationAttach(ecs::Entity*) {
     }
     const auto bind = [this](const char* name, std::function<void()> action) {
         if (ecs::Entity* entity = attachClickableToEntity(name)) {
-            static_cast<ecs::Clickable*>(entity->findComponent(ecs::Clickable::TYPE))->onClick =
-                [action](ecs::Entity*) { action(); };
+            screens::componentOf<ecs::Clickable>(entity)->onClick = [action](ecs::Entity*) { action(); };
         }
     };
-    bind(SCAN_BUTTON, [] { app().stateManager().applyTransition("SCAN"); });
-    bind(DRIFT_BUTTON, [kart] { playButtonSound(kart->driftClipName); });
-    bind(ROLLING_BUTTON, [kart] { playButtonSound(kart->rollingClipName); });
+    bind(SCAN_BUTTON, [] { screens::applyTransition("SCAN"); });
+    bind(DRIFT_BUTTON, [kart] { screens::playUISound(kart->driftClipName); });
+    bind(ROLLING_BUTTON, [kart] { screens::playUISound(kart->rollingClipName); });
     bind(VOICE_BUTTON, [this, kart] {
         const std::vector<std::string>& voices = kart->voiceClipNames;
         if (voices.empty()) {
@@ -145,9 +137,9 @@ void CarInfoState::onAnimationAttach(ecs::Entity*) {
         }
         const auto drawn = static_cast<std::size_t>(math::RandomUtil::getRandom(0.0, double(voices.size())));
         m_voice = voices[std::min(drawn, voices.size() - 1)];
-        playButtonSound(m_voice);
+        screens::playUISound(m_voice);
     });
-    bind(ABILITY_BUTTON, [kart] { playButtonSound(kart->abilityClipName); });
+    bind(ABILITY_BUTTON, [kart] { screens::playUISound(kart->abilityClipName); });
     playAnimation();
 }
 
@@ -158,10 +150,11 @@ void CarInfoState::playAnimation() {
     }
     const bool scanned = app().getIsCarScanned(selectedKartId());
     const std::string action = kart->colourCode + (scanned ? "_SCANNED" : "_UNSCANNED") + "_ENTRY";
-    auto* animation = static_cast<ecs::Animation*>(m_kartAnimation->findComponent(ecs::Animation::TYPE));
+    auto* animation = screens::componentOf<ecs::Animation>(m_kartAnimation.get());
     if (!animation) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "%s has no ecs::Animation; the kart shows without its entry", kart->animationFile.c_str());
+                       "%s has no ecs::Animation; the kart shows without its entry",
+                       kart->animationFile.c_str());
     } else {
         if (!animation->animations.findAction(action)) {
             animation->animations.addAction(action, nullptr);
@@ -182,7 +175,7 @@ void CarInfoState::onKartIdentified(const std::string& kartId, const std::string
         scansupport::reportGlimmetScanned("car_info_state", false, std::string(), qrCode);
         return;
     }
-    if (ecs::Entity* dialog = m_screenRoot->findEntityByName("dlgScan")) {
+    if (ecs::Entity* dialog = m_root->findEntityByName("dlgScan")) {
         dialog->detachFromParent();
     }
     app().addScannedCar(kartId);
@@ -190,7 +183,7 @@ void CarInfoState::onKartIdentified(const std::string& kartId, const std::string
         playAnimation();
     } else {
         selectedKartId() = kartId;
-        app().stateManager().applyTransition("RELOAD");
+        screens::applyTransition("RELOAD");
     }
     scansupport::reportGlimmetScanned("car_info_state", true, kartId, qrCode);
 }

@@ -1,32 +1,13 @@
 #include "screens/ScanScreenSupport.h"
 
 #include <ecs/Host.h>
-#include <ecs/ResourceScope.h>
-#include <ecs/TagSystem.h>
-#include <ecs/resource/AssetBase.h>
-#include <ecs/resource/Bundle.h>
 #include <exception>
 #include <gr/Context.h>
 #include <lang/Log.h>
 #include <map>
+#include <util/JSON.h>
 
 namespace scansupport {
-
-ecs::Entity* createScreenRoot(const std::string& name) {
-    auto* tags = static_cast<ecs::TagSystem*>(ecs::host::getSystem(ecs::TagSystem::TYPE));
-    ecs::Entity* sceneRoot = tags->getEntities("SceneRoot").at(0);
-    auto* root = new ecs::Entity(name);
-    sceneRoot->addChild(root);
-    root->addComponent(new ecs::ResourceScope());
-    return root;
-}
-
-ecs::Entity* instantiateBundle(ecs::ResourceScope& scope, const std::string& path, const std::string& name,
-                               const util::JSON& overrides) {
-    auto* asset = static_cast<ecs::resource::Asset<ecs::resource::Bundle>*>(
-        scope.get(ecs::resource::Bundle::assetType(), lang::Identifier(path)));
-    return asset->get()->instantiate(name, overrides);
-}
 
 math::Transform viewportCentredTransform(float scalePerPixel, bool byHeight) {
     math::Transform transform;

@@ -1,25 +1,11 @@
 #pragma once
 
-#include <ecs/Entity.h>
 #include <math/Transform.h>
 #include <net/HttpResponse.h>
 #include <string>
-#include <util/JSON.h>
 
-namespace ecs {
-class ResourceScope;
-}
-
-/// Page building shared by the scan and kart information screens.
+/// What the scan and kart information screens share beyond the screens' common support.
 namespace scansupport {
-
-/// A new entity `name` with its own ecs::ResourceScope, appended to the first entity tagged "SceneRoot".
-/// @throws std::out_of_range when no entity carries the tag.
-ecs::Entity* createScreenRoot(const std::string& name);
-
-/// A new, unheld instance named `name` of the bundle `path`, fetched from `scope`, with `overrides`.
-ecs::Entity* instantiateBundle(ecs::ResourceScope& scope, const std::string& path, const std::string& name,
-                               const util::JSON& overrides);
 
 /// A 2D transform to the centre of the render context's viewport, scaled uniformly by `scalePerPixel` times
 /// the viewport's height (when `byHeight`) or width. The identity without a render context.
@@ -32,12 +18,5 @@ void reportGlimmetScanned(const std::string& placement, bool success, const std:
 
 /// The string "qrCode" of an identification error's body; empty when the body is no JSON object with one.
 std::string qrCodeOfError(const net::HttpResponse& response);
-
-/// The first component of type T on the first entity named `name` in `root`'s subtree, or null.
-template <class T>
-T* findComponentBelow(ecs::Entity* root, const std::string& name) {
-    ecs::Entity* entity = root->findEntityByName(name);
-    return entity ? static_cast<T*>(entity->findComponent(T::TYPE)) : nullptr;
-}
 
 } // namespace scansupport

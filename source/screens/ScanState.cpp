@@ -5,16 +5,13 @@
 #include "core/SharedSelectionState.h"
 #include "core/Singleton.h"
 #include "screens/ScanScreenSupport.h"
+#include "screens/ScreenSupport.h"
 
 #include <ecs/Entity.h>
-#include <ecs/Host.h>
 #include <ecs/Layer.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/animation/Animation.h>
 #include <ecs/animation/Control.h>
-#include <ecs/input/Clickable.h>
-#include <ecs/resource/Bundle.h>
-#include <ecs/ui/Label.h>
 #include <lang/Log.h>
 #include <util/JSON.h>
 
@@ -40,43 +37,37 @@ GameApp& app() {
     return *Singleton<GameApp>::m_instance;
 }
 
-void applyTransition(const std::string& event) {
-    app().stateManager().applyTransition(event);
-}
-
 } // namespace
 
 ScanState::ScanState() {
-    m_screenRoot = scansupport::createScreenRoot("scan_root");
-    m_scope = static_cast<ecs::ResourceScope*>(m_screenRoot->findComponent(ecs::ResourceScope::TYPE));
-    m_scope->load(ecs::resource::Bundle::assetType(), SCAN_DIALOG);
-    m_scope->load(ecs::resource::Bundle::assetType(), SCAN_BACKGROUND);
-    m_scope->load(ecs::resource::Bundle::assetType(), ALERT);
-    m_scope->load(ecs::resource::Bundle::assetType(), EFFECT);
+    const screens::Page page = screens::buildFullScreenPage("scan_root", {});
+    m_root = page.root;
+    m_scope = page.scope;
+    for (const char* bundle : {SCAN_DIALOG, SCAN_BACKGROUND, ALERT, EFFECT}) {
+        screens::loadBundle(*m_scope, bundle);
+    }
     m_scope->load(lang::Identifier("game::Sprite"), EFFECT_SHEET);
 
-    m_links.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFIED,
-                                          [this](const std::string& kartId, const std::string& qrCode) {
-                                              onKartIdentified(kartId, qrCode);
-                                          }));
-    m_links.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR,
-                                          [this](const net::HttpResponse& response) {
-                                              onIdentificationError(response);
-                                          }));
+    m_links.push_back(lang::event::listen(
+        dmma::Qr::KART_IDENTIFIED,
+        [this](const std::string& kartId, const std::string& qrCode) { onKartIdentified(kartId, qrCode); }));
     m_links.push_back(
-        lang::event::listen(dmma::Qr::QRCODE_DECODED, [this](const std::string& code) { onCodeDecoded(code); }));
+        lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR,
+                            [this](const net::HttpResponse& response) { onIdentificationError(response); }));
+    m_links.push_back(lang::event::listen(dmma::Qr::QRCODE_DECODED,
+                                          [this](const std::string& code) { onCodeDecoded(code); }));
 
     app().playAmbientMusic("ambient_car_view", true);
 
     util::JSON overrides = util::JSON::Members();
     overrides["identify"] = true;
-    m_scanPopup = scansupport::instantiateBundle(*m_scope, SCAN_DIALOG, "scan", overrides);
-    m_screenRoot->addChild(m_scanPopup);
+    m_scanPopup = screens::instantiate(*m_scope, SCAN_DIALOG, "scan", overrides);
+    m_root->addChild(m_scanPopup);
     m_scanPopup->registerAttachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIAttach});
     m_scanPopup->registerDetachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIDetach});
 
-    m_background = scansupport::instantiateBundle(*m_scope, SCAN_BACKGROUND, "scan_background", util::JSON());
-    m_screenRoot->addChild(m_background);
+    m_background = screens::instantiate(*m_scope, SCAN_BACKGROUND, "scan_background", util::JSON());
+    m_root->addChild(m_background);
     m_background->registerAttachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIAttach});
 }
 
@@ -111,7 +102,7 @@ void ScanState::update(float dt) {
 
 void ScanState::onCodeDecoded(const std::string&) {
     m_waiting = true;
-    app().playUISound("qyv_ui_dazarizi_activate", 0.7f, false);
+    screens::playUISound("qyv_ui_dazarizi_activate");
     m_waitTime = 0.0f;
     addAnimation();
 }
@@ -145,13 +136,13 @@ void ScanState::identificationFailed(const std::string& qrCode) {
 void ScanState::addAnimation() {
     removeAnimation();
     m_effectRoot = new ecs::Entity(EFFECT_ROOT);
-    m_effectRoot->addChild(scansupport::instantiateBundle(*m_scope, EFFECT, EFFECT_INSTANCE, util::JSON()));
+    m_effectRoot->addChild(screens::instantiate(*m_scope, EFFECT, EFFECT_INSTANCE, util::JSON()));
     auto* layer = new ecs::Layer();
     layer->setLayer(lang::Identifier("top"));
     m_effectRoot->addComponent(layer);
     m_effectRoot->setTransform(scansupport::viewportCentredTransform(1.0f / EFFECT_DESIGN_WIDTH, false));
     m_effectRoot->registerAttachHandler<ecs::Entity>({this, &ScanState::onAnimationAttach});
-    m_screenRoot->addChild(m_effectRoot);
+    m_root->addChild(m_effectRoot);
 }
 
 void ScanState::removeAnimation() {
@@ -170,9 +161,8 @@ void ScanState::onAnimationAttach(ecs::Entity* entity) {
     if (entity != m_effectRoot) {
         return;
     }
-    ecs::Entity* instance = m_screenRoot->findEntityByName(EFFECT_INSTANCE);
-    auto* animation =
-        instance ? static_cast<ecs::Animation*>(instance->findComponent(ecs::Animation::TYPE)) : nullptr;
+    ecs::Entity* instance = m_root->findEntityByName(EFFECT_INSTANCE);
+    auto* animation = screens::componentOf<ecs::Animation>(instance);
     if (!animation) {
         finishScanWhenIdentified();
         return;
@@ -183,7 +173,9 @@ void ScanState::onAnimationAttach(ecs::Entity* entity) {
     }
     m_effectControl = animations.playAction(EFFECT_ACTION, ecs::animation::PLAYBACK_TO_END);
     m_effectControl->onPlaybackEvent = [this](ecs::animation::PlaybackEvent event,
-                                              ecs::animation::Control* control) { onAnimationEnded(event, control); };
+                                              ecs::animation::Control* control) {
+        onAnimationEnded(event, control);
+    };
 }
 
 void ScanState::onAnimationEnded(ecs::animation::PlaybackEvent, ecs::animation::Control* control) {
@@ -204,7 +196,7 @@ void ScanState::finishScanWhenIdentified() {
     m_waiting = false;
     app().addScannedCar(m_kartId);
     Singleton<SharedSelectionState>::m_instance->selectedKart = m_kartId;
-    applyTransition("SHOW_CAR_INFO");
+    screens::applyTransition("SHOW_CAR_INFO");
     scansupport::reportGlimmetScanned("scan_state", true, m_kartId, m_qrCode);
 }
 
@@ -213,9 +205,9 @@ void ScanState::openTimeOutAlert(const std::string& message) {
     if (m_alertPopup) {
         m_alertPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onAlertPopupUIAttach});
     }
-    m_alertPopup = scansupport::instantiateBundle(*m_scope, ALERT, "alert", util::JSON());
+    m_alertPopup = screens::instantiate(*m_scope, ALERT, "alert", util::JSON());
     m_alertPopup->registerAttachHandler<ecs::Entity>({this, &ScanState::onAlertPopupUIAttach});
-    m_screenRoot->addChild(m_alertPopup);
+    m_root->addChild(m_alertPopup);
 }
 
 void ScanState::onAlertPopupUIAttach(ecs::Entity* entity) {
@@ -223,31 +215,25 @@ void ScanState::onAlertPopupUIAttach(ecs::Entity* entity) {
         return;
     }
     ecs::Entity* alert = entity;
-    if (auto* close = scansupport::findComponentBelow<ecs::Clickable>(alert, "close")) {
-        close->onClick = [this, alert](ecs::Entity*) {
-            if (alert == m_alertPopup) {
-                m_alertPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onAlertPopupUIAttach});
-                m_alertPopup = nullptr;
-            }
-            alert->detachFromParent();
-            app().playUISound("qyv_ui_dismiss", 0.7f, false);
-            if (m_scanPopup) {
-                m_scanPopup->detachFromParent();
-            }
-        };
-    }
-    if (auto* label = scansupport::findComponentBelow<ecs::Label>(alert, "label")) {
-        label->setText(m_alertText);
-    }
+    screens::bindClick(alert, "close", [this, alert](ecs::Entity*) {
+        if (alert == m_alertPopup) {
+            m_alertPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onAlertPopupUIAttach});
+            m_alertPopup = nullptr;
+        }
+        alert->detachFromParent();
+        screens::playUISound("qyv_ui_dismiss");
+        if (m_scanPopup) {
+            m_scanPopup->detachFromParent();
+        }
+    });
+    screens::setLabelText(alert, "label", m_alertText);
 }
 
 void ScanState::onScanPopupUIAttach(ecs::Entity* entity) {
-    if (auto* back = scansupport::findComponentBelow<ecs::Clickable>(entity, "btnBack")) {
-        back->onClick = [](ecs::Entity*) {
-            applyTransition("BACK");
-            app().playUISound("qyv_ui_dismiss", 0.7f, false);
-        };
-    }
+    screens::bindClick(entity, "btnBack", [](ecs::Entity*) {
+        screens::applyTransition("BACK");
+        screens::playUISound("qyv_ui_dismiss");
+    });
     if (ecs::Entity* close = entity->findEntityByName("close")) {
         close->detachFromParent();
     }
@@ -260,5 +246,5 @@ void ScanState::onScanPopupUIDetach(ecs::Entity* entity) {
     m_scanPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIAttach});
     m_scanPopup->removeDetachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIDetach});
     m_scanPopup = nullptr;
-    applyTransition("RELOAD");
+    screens::applyTransition("RELOAD");
 }

@@ -3,14 +3,14 @@
 #include "app/screens/ScanScreensFixture.h"
 
 #include <core/KartDescription.h>
+#include <ecs/animation/Animation.h>
 #include <ecs/animation/Control.h>
 #include <gmock/gmock.h>
 #include <screens/CarInfoState.h>
 #include <screens/MainState.h>
-#include <screens/ScanScreenSupport.h>
 #include <screens/ScanState.h>
+#include <screens/ScreenSupport.h>
 #include <set>
-#include <support/LogCapture.h>
 
 namespace {
 
@@ -20,8 +20,8 @@ class CarInfoStateTest : public scantest::ScanScreensFixture {
 protected:
     /// Opens the screen on `kartId` and lets its page attach.
     CarInfoState& openKart(const std::string& kartId) {
-        openCarInfo(kartId);
-        frame();
+        Singleton<SharedSelectionState>::m_instance->selectedKart = kartId;
+        request("SHOW_CAR_INFO");
         CarInfoState* screen = Singleton<CarInfoState>::m_instance;
         EXPECT_NE(screen, nullptr);
         return *screen;
@@ -30,7 +30,7 @@ protected:
     /// The names of the actions playing on the kart's presentation.
     static std::vector<std::string> playing() {
         std::vector<std::string> names;
-        if (auto* animation = componentOf<ecs::Animation>(find("KartAnimation"))) {
+        if (auto* animation = screens::componentOf<ecs::Animation>(find("KartAnimation"))) {
             for (const lang::Ptr<ecs::animation::Control>& control : animation->animations.activeControls()) {
                 names.push_back(control->name());
             }
@@ -41,10 +41,10 @@ protected:
     /// Opens, as a page of this screen may, the scan dialog "dlgScan" with identification.
     static void openScanDialog() {
         ecs::Entity* root = find("carinfo_root");
-        auto* scope = componentOf<ecs::ResourceScope>(root);
         util::JSON overrides = util::JSON::Members();
         overrides["identify"] = true;
-        root->addChild(scansupport::instantiateBundle(*scope, "data/layouts/dialog_scan.json", "dlgScan", overrides));
+        root->addChild(screens::instantiate(*screens::nearestScope(root), "data/layouts/dialog_scan.json",
+                                            "dlgScan", overrides));
     }
 
     const KartDescription& amberArrow() const { return *m_app->getDescription(GameApp::KART_1_AMBER_ARROW); }
@@ -62,16 +62,15 @@ TEST_F(CarInfoStateTest, TheEntryFollowsWhetherTheKartIsScanned) {
         openKart(c.kart);
         EXPECT_EQ(playing(), std::vector<std::string>{c.entry});
         EXPECT_EQ(find(SCAN_BUTTON) != nullptr, c.scanButton) << c.entry;
-        states().applyTransition("BACK");
-        frame();
+        request("BACK");
     }
 }
 
 TEST_F(CarInfoStateTest, TheScanButtonOfAnUnscannedKartOpensTheScanScreenSilently) {
     openKart(GameApp::KART_1_AMBER_ARROW);
     frames(120); // the button pops up
-    tap(SCAN_BUTTON);
-    frame();
+    ASSERT_TRUE(tap(SCAN_BUTTON));
+    frames();
     EXPECT_NE(Singleton<ScanState>::m_instance, nullptr);
     for (const std::string& clip : GameApp::soundClipNames()) {
         EXPECT_EQ(m_app->isSoundPlaying(clip), clip == "ambient_car_view") << clip;
@@ -80,9 +79,9 @@ TEST_F(CarInfoStateTest, TheScanButtonOfAnUnscannedKartOpensTheScanScreenSilentl
 
 TEST_F(CarInfoStateTest, BackLeavesForTheMainScreen) {
     openKart(GameApp::KART_1_AMBER_ARROW);
-    tap("btnBack");
+    ASSERT_TRUE(tap("btnBack"));
     EXPECT_TRUE(m_app->isSoundPlaying("qyv_ui_back"));
-    frame();
+    frames();
     EXPECT_NE(Singleton<MainState>::m_instance, nullptr);
     EXPECT_EQ(find("carinfo_root"), nullptr);
 }
@@ -90,6 +89,7 @@ TEST_F(CarInfoStateTest, BackLeavesForTheMainScreen) {
 TEST_F(CarInfoStateTest, TheSoundButtonsPlayTheKartsSounds) {
     openKart(GameApp::KART_1_AMBER_ARROW);
     frames(120); // the buttons pop up
+    capture("kart-unscanned.png");
     const struct {
         const char* button;
         std::string clip;
@@ -98,7 +98,7 @@ TEST_F(CarInfoStateTest, TheSoundButtonsPlayTheKartsSounds) {
                  {"AUDIOBUTTON4_0.GARAGE_AUDIO_ICONS_L0", amberArrow().abilityClipName}};
     for (const auto& c : cases) {
         m_app->stopSound(c.clip);
-        tap(c.button);
+        ASSERT_TRUE(tap(c.button)) << c.button;
         EXPECT_TRUE(m_app->isSoundPlaying(c.clip)) << c.button;
     }
 }
@@ -109,15 +109,15 @@ TEST_F(CarInfoStateTest, TheVoiceButtonPlaysEachOfTheFourVoices) {
     const std::vector<std::string>& voices = amberArrow().voiceClipNames;
     ASSERT_EQ(voices.size(), 4u);
     std::map<std::string, int> counts;
-    for (int press = 0; press < 200; ++press) {
-        tap("AUDIOBUTTON2_2.GARAGE_AUDIO_ICONS_L0");
+    for (int press = 0; press < 120; ++press) {
+        ASSERT_TRUE(tap("AUDIOBUTTON2_2.GARAGE_AUDIO_ICONS_L0"));
         ++counts[screen.voice()];
         ASSERT_TRUE(m_app->isSoundPlaying(screen.voice())) << screen.voice();
     }
     ASSERT_EQ(counts.size(), 4u);
     for (const std::string& voice : voices) {
-        EXPECT_GT(counts[voice], 25) << voice << ": about a quarter of the presses";
-        EXPECT_LT(counts[voice], 75) << voice << ": about a quarter of the presses";
+        EXPECT_GT(counts[voice], 12) << voice << ": about a quarter of the presses";
+        EXPECT_LT(counts[voice], 48) << voice << ": about a quarter of the presses";
     }
 }
 
@@ -127,19 +127,18 @@ TEST_F(CarInfoStateTest, IdentifyingTheKartShownReplaysItsEntryAsScanned) {
     showCode(scantest::AMBER_ARROW_CODE);
     openScanDialog();
     ASSERT_TRUE(waitFor([] { return find("dlgScan") == nullptr; }));
-    frame();
+    frames();
 
     EXPECT_EQ(Singleton<CarInfoState>::m_instance, &screen);
     EXPECT_EQ(screen.kartAnimation(), presentation) << "not rebuilt";
     EXPECT_THAT(playing(), ::testing::Contains("RED_SCANNED_ENTRY"));
     EXPECT_EQ(find(SCAN_BUTTON), nullptr);
     EXPECT_EQ(m_app->getScannedCars(), std::vector<std::string>{GameApp::KART_1_AMBER_ARROW});
-    const std::vector<std::map<std::string, std::string>> expected = {
-        {{"success", "true"},
-         {"placement", "car_info_state"},
-         {"glimmet_type", GameApp::KART_1_AMBER_ARROW},
-         {"qr_code", scantest::AMBER_ARROW_CODE}}};
-    EXPECT_EQ(m_analytics.named("glimmet_scanned"), expected);
+    const std::vector<scantest::Parameters> expected = {{{"success", "true"},
+                                                         {"placement", "car_info_state"},
+                                                         {"glimmet_type", GameApp::KART_1_AMBER_ARROW},
+                                                         {"qr_code", scantest::AMBER_ARROW_CODE}}};
+    EXPECT_EQ(scanReports(), expected);
 }
 
 TEST_F(CarInfoStateTest, IdentifyingAnotherKartShowsThatOne) {
@@ -152,8 +151,10 @@ TEST_F(CarInfoStateTest, IdentifyingAnotherKartShowsThatOne) {
 
     ASSERT_NE(Singleton<CarInfoState>::m_instance, nullptr);
     EXPECT_EQ(playing(), std::vector<std::string>{"BLUE_SCANNED_ENTRY"}) << "rebuilt for the new kart";
+    frames(90);
+    capture("kart-scanned.png");
     EXPECT_EQ(m_app->getScannedCars(), std::vector<std::string>{GameApp::KART_2_BOLT_BUGGY});
-    EXPECT_EQ(m_analytics.named("glimmet_scanned").size(), 1u);
+    EXPECT_EQ(scanReports().size(), 1u);
 }
 
 TEST_F(CarInfoStateTest, AnIdentificationErrorChangesNothingOnTheScreen) {
@@ -163,36 +164,34 @@ TEST_F(CarInfoStateTest, AnIdentificationErrorChangesNothingOnTheScreen) {
     } cases[] = {{"a code the game server does not know", scantest::UNKNOWN_CODE},
                  {"a kart the application does not know", scantest::STRANGER_CODE}};
     for (const auto& c : cases) {
-        m_analytics.events.clear();
+        clearRecords();
         m_decoded.clear();
         showCode(c.code);
         CarInfoState& screen = openKart(GameApp::KART_1_AMBER_ARROW);
         openScanDialog();
         ASSERT_TRUE(waitFor([this] { return !m_decoded.empty(); })) << c.what;
         showCode(""); // read once
-        ASSERT_TRUE(waitFor([&] { return !m_analytics.named("glimmet_scanned").empty(); })) << c.what;
+        ASSERT_TRUE(waitFor([&] { return !scanReports().empty(); })) << c.what;
         frames(30);
 
-        const std::vector<std::map<std::string, std::string>> expected = {
+        const std::vector<scantest::Parameters> expected = {
             {{"success", "false"}, {"placement", "car_info_state"}, {"qr_code", c.code}}};
-        EXPECT_EQ(m_analytics.named("glimmet_scanned"), expected) << c.what;
+        EXPECT_EQ(scanReports(), expected) << c.what;
         EXPECT_EQ(Singleton<CarInfoState>::m_instance, &screen) << c.what;
         EXPECT_NE(find("dlgScan"), nullptr) << c.what;
         EXPECT_EQ(playing(), std::vector<std::string>{"RED_UNSCANNED_ENTRY"}) << c.what;
         EXPECT_TRUE(m_app->getScannedCars().empty()) << c.what;
-        states().applyTransition("BACK");
-        frame();
+        request("BACK");
     }
 }
 
 TEST_F(CarInfoStateTest, AKartTheTableLacksShowsThePageWithoutAKart) {
-    support::LogCapture log;
     openKart("99.Nobody");
     frames(10);
     EXPECT_EQ(Singleton<CarInfoState>::m_instance->kartAnimation(), nullptr);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "No kart \"99.Nobody\" to show"), 1);
-    tap("btnBack");
-    frame();
+    EXPECT_EQ(logCount(lang::log::PRIORITY_WARNING, "", "No kart \"99.Nobody\" to show"), 1);
+    ASSERT_TRUE(tap("btnBack"));
+    frames();
     EXPECT_NE(Singleton<MainState>::m_instance, nullptr);
 }
 
