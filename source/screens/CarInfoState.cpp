@@ -1,6 +1,5 @@
 #include "screens/CarInfoState.h"
 
-#include "Components/Qr.h"
 #include "core/GameApp.h"
 #include "core/KartDescription.h"
 #include "core/SharedSelectionState.h"
@@ -49,12 +48,10 @@ CarInfoState::CarInfoState() {
     m_scope = root.scope;
     screens::loadBundle(*m_scope, SCAN_DIALOG);
 
-    m_links.push_back(lang::event::listen(
-        dmma::Qr::KART_IDENTIFIED,
-        [this](const std::string& kartId, const std::string& qrCode) { onKartIdentified(kartId, qrCode); }));
-    m_links.push_back(
-        lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR,
-                            [this](const net::HttpResponse& response) { onIdentificationError(response); }));
+    scansupport::listenToIdentification(
+        m_links,
+        [this](const std::string& kartId, const std::string& qrCode) { onKartIdentified(kartId, qrCode); },
+        [this](const net::HttpResponse& response) { onIdentificationError(response); });
 
     app().playAmbientMusic("ambient_car_view", true);
 

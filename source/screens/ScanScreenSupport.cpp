@@ -1,5 +1,7 @@
 #include "screens/ScanScreenSupport.h"
 
+#include "Components/Qr.h"
+
 #include <ecs/Host.h>
 #include <exception>
 #include <gr/Context.h>
@@ -22,6 +24,14 @@ math::Transform viewportCentredTransform(float scalePerPixel, bool byHeight) {
     transform.setScale(math::float2(scale, scale));
     transform.setTranslation(math::float2(width / 2, height / 2));
     return transform;
+}
+
+void listenToIdentification(
+    std::vector<lang::Ptr<lang::event::Link>>& links,
+    std::function<void(const std::string& kartId, const std::string& qrCode)> identified,
+    std::function<void(const net::HttpResponse& response)> failed) {
+    links.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFIED, std::move(identified)));
+    links.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR, std::move(failed)));
 }
 
 void reportGlimmetScanned(const std::string& placement, bool success, const std::string& kartId,

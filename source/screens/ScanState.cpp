@@ -48,12 +48,10 @@ ScanState::ScanState() {
     }
     m_scope->load(lang::Identifier("game::Sprite"), EFFECT_SHEET);
 
-    m_links.push_back(lang::event::listen(
-        dmma::Qr::KART_IDENTIFIED,
-        [this](const std::string& kartId, const std::string& qrCode) { onKartIdentified(kartId, qrCode); }));
-    m_links.push_back(
-        lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR,
-                            [this](const net::HttpResponse& response) { onIdentificationError(response); }));
+    scansupport::listenToIdentification(
+        m_links,
+        [this](const std::string& kartId, const std::string& qrCode) { onKartIdentified(kartId, qrCode); },
+        [this](const net::HttpResponse& response) { onIdentificationError(response); });
     m_links.push_back(lang::event::listen(dmma::Qr::QRCODE_DECODED,
                                           [this](const std::string& code) { onCodeDecoded(code); }));
 
