@@ -60,7 +60,7 @@ CarInfoState::CarInfoState() {
     screens::loadBundle(*m_scope, PAGE);
     m_page = screens::instantiate(*m_scope, PAGE, screens::DEFAULT_PAGE_INSTANCE);
     m_root->addChild(m_page);
-    m_page->registerAttachHandler<ecs::Entity>({this, &CarInfoState::onMainLayoutAttach});
+    registerAttachHandler(m_page, {this, &CarInfoState::onMainLayoutAttach});
 
     if (!kart) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
@@ -73,7 +73,7 @@ CarInfoState::CarInfoState() {
         m_scope->load(lang::Identifier("game::Sprite"), sheet);
     }
     m_kartAnimation = screens::instantiate(*m_scope, kart->animationFile, "KartAnimation");
-    m_kartAnimation->registerAttachHandler<ecs::Entity>({this, &CarInfoState::onAnimationAttach});
+    registerAttachHandler(m_kartAnimation.get(), {this, &CarInfoState::onAnimationAttach});
     m_kartAnimation->setTransform(scansupport::viewportCentredTransform(1.0f / KART_DESIGN_HEIGHT, true));
     ecs::Entity* holder = m_root->findEntityByName("animation");
     if (!holder) {
@@ -85,13 +85,7 @@ CarInfoState::CarInfoState() {
 }
 
 CarInfoState::~CarInfoState() {
-    // The page leaves the scene at the next flush, after this screen is gone: none of its handlers may run
-    // then.
-    m_page->removeAttachHandler<ecs::Entity>({this, &CarInfoState::onMainLayoutAttach});
-    if (m_kartAnimation) {
-        m_kartAnimation->removeAttachHandler<ecs::Entity>({this, &CarInfoState::onAnimationAttach});
-        m_kartAnimation = nullptr;
-    }
+    m_kartAnimation = nullptr;
     m_links.clear();
 }
 

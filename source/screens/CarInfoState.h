@@ -37,7 +37,8 @@ class CarInfoState : public GameStateManager::State<CarInfoState> {
 public:
     /// Builds the page and the kart's presentation and plays "ambient_car_view".
     CarInfoState();
-    /// Unbinds the page's handlers and lets go of the kart's presentation.
+    /// Lets go of the kart's presentation; the base then removes the attach handlers and takes the page out
+    /// of the scene.
     ~CarInfoState() override;
 
     /// @name Attach handlers

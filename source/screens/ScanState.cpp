@@ -61,26 +61,20 @@ ScanState::ScanState() {
     overrides["identify"] = true;
     m_scanPopup = screens::instantiate(*m_scope, SCAN_DIALOG, "scan", overrides);
     m_root->addChild(m_scanPopup);
-    m_scanPopup->registerAttachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIAttach});
+    registerAttachHandler(m_scanPopup, {this, &ScanState::onScanPopupUIAttach});
     m_scanPopup->registerDetachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIDetach});
 
-    m_background = screens::instantiate(*m_scope, SCAN_BACKGROUND, "scan_background", util::JSON());
-    m_root->addChild(m_background);
-    m_background->registerAttachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIAttach});
+    ecs::Entity* background =
+        screens::instantiate(*m_scope, SCAN_BACKGROUND, "scan_background", util::JSON());
+    m_root->addChild(background);
+    registerAttachHandler(background, {this, &ScanState::onScanPopupUIAttach});
 }
 
 ScanState::~ScanState() {
-    // The page leaves the scene at the next flush, after this screen is gone: none of its handlers may run
-    // then, nor may the effect report its end.
+    // The page leaves the scene at the next flush, after this screen is gone: the scan dialog's leaving must
+    // request nothing then, nor may the effect report its end. (The base removes the attach handlers.)
     if (m_scanPopup) {
-        m_scanPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIAttach});
         m_scanPopup->removeDetachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIDetach});
-    }
-    if (m_background) {
-        m_background->removeAttachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIAttach});
-    }
-    if (m_alertPopup) {
-        m_alertPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onAlertPopupUIAttach});
     }
     removeAnimation();
     m_links.clear();
@@ -139,7 +133,7 @@ void ScanState::addAnimation() {
     layer->setLayer(lang::Identifier("top"));
     m_effectRoot->addComponent(layer);
     m_effectRoot->setTransform(scansupport::viewportCentredTransform(1.0f / EFFECT_DESIGN_WIDTH, false));
-    m_effectRoot->registerAttachHandler<ecs::Entity>({this, &ScanState::onAnimationAttach});
+    registerAttachHandler(m_effectRoot, {this, &ScanState::onAnimationAttach});
     m_root->addChild(m_effectRoot);
 }
 
@@ -149,7 +143,6 @@ void ScanState::removeAnimation() {
         m_effectControl = nullptr;
     }
     if (m_effectRoot) {
-        m_effectRoot->removeAttachHandler<ecs::Entity>({this, &ScanState::onAnimationAttach});
         m_effectRoot->detachFromParent();
         m_effectRoot = nullptr;
     }
@@ -200,11 +193,8 @@ void ScanState::finishScanWhenIdentified() {
 
 void ScanState::openTimeOutAlert(const std::string& message) {
     m_alertText = message;
-    if (m_alertPopup) {
-        m_alertPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onAlertPopupUIAttach});
-    }
     m_alertPopup = screens::instantiate(*m_scope, ALERT, "alert", util::JSON());
-    m_alertPopup->registerAttachHandler<ecs::Entity>({this, &ScanState::onAlertPopupUIAttach});
+    registerAttachHandler(m_alertPopup, {this, &ScanState::onAlertPopupUIAttach});
     m_root->addChild(m_alertPopup);
 }
 
@@ -215,7 +205,6 @@ void ScanState::onAlertPopupUIAttach(ecs::Entity* entity) {
     ecs::Entity* alert = entity;
     screens::bindClick(alert, "close", [this, alert](ecs::Entity*) {
         if (alert == m_alertPopup) {
-            m_alertPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onAlertPopupUIAttach});
             m_alertPopup = nullptr;
         }
         alert->detachFromParent();
@@ -241,7 +230,6 @@ void ScanState::onScanPopupUIDetach(ecs::Entity* entity) {
     if (entity != m_scanPopup) {
         return;
     }
-    m_scanPopup->removeAttachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIAttach});
     m_scanPopup->removeDetachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIDetach});
     m_scanPopup = nullptr;
     screens::applyTransition("RELOAD");

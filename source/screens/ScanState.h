@@ -45,7 +45,8 @@ public:
 
     /// Builds the page, listens to the scan events and plays "ambient_car_view".
     ScanState();
-    /// Unbinds the page's handlers; the base then takes the page out of the scene.
+    /// Stops the scan dialog's detach handler and the effect; the base then removes the attach handlers and
+    /// takes the page out of the scene.
     ~ScanState() override;
 
     /// Counts the wait for an identification and opens the time-out alert at IDENTIFICATION_TIMEOUT.
@@ -97,7 +98,6 @@ private:
     ecs::ResourceScope* m_scope = nullptr;
     std::vector<lang::Ptr<lang::event::Link>> m_links;
     ecs::Entity* m_scanPopup = nullptr;
-    ecs::Entity* m_background = nullptr;
     ecs::Entity* m_effectRoot = nullptr;
     /// The run of the effect under way; its callback is cleared when the effect goes.
     lang::Ptr<ecs::animation::Control> m_effectControl;

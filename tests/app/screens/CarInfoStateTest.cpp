@@ -79,8 +79,7 @@ TEST_F(CarInfoStateTest, TheScanButtonOfAnUnscannedKartOpensTheScanScreenSilentl
 
 TEST_F(CarInfoStateTest, BackLeavesForTheMainScreen) {
     openKart(GameApp::KART_1_AMBER_ARROW);
-    ASSERT_TRUE(tap("btnBack"));
-    EXPECT_TRUE(m_app->isSoundPlaying("qyv_ui_back"));
+    EXPECT_TRUE(tapPlays("btnBack", "qyv_ui_back"));
     frames();
     EXPECT_NE(Singleton<MainState>::m_instance, nullptr);
     EXPECT_EQ(find("carinfo_root"), nullptr);

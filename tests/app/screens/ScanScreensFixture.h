@@ -15,12 +15,14 @@
 #include <core/SharedSelectionState.h>
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
+#include <ecs/input/Clickable.h>
 #include <functional>
 #include <io/TestFiles.h>
 #include <lang/EventLink.h>
 #include <lang/EventQueue.h>
 #include <map>
 #include <memory>
+#include <screens/ScreenSupport.h>
 #include <string>
 #include <thread>
 #include <util/Settings.h>
@@ -114,6 +116,23 @@ protected:
         for (int frame = 0; frame < count; ++frame) {
             m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE);
         }
+    }
+
+    /// Taps `button` and tells whether `sound` was playing right after the button's click handler ran: a
+    /// screen that opens in the same frame may stop every sound again with its music.
+    bool tapPlays(const std::string& button, const std::string& sound) {
+        auto* clickable = screens::findComponent<ecs::Clickable>(find(button), button);
+        if (!clickable) {
+            return false;
+        }
+        bool played = false;
+        const std::function<void(ecs::Entity*)> handler = clickable->onClick;
+        clickable->onClick = [&, handler](ecs::Entity* entity) {
+            app().stopSound(sound);
+            handler(entity);
+            played = app().isSoundPlaying(sound);
+        };
+        return tap(button) && played;
     }
 
     /// The parameters of every "glimmet_scanned" sent, oldest first.

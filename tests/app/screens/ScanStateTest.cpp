@@ -132,8 +132,13 @@ TEST_F(ScanStateTest, FiveSecondsWithoutAnAnswerOpenTheConnectionAlertAndALateAn
 }
 
 TEST_F(ScanStateTest, EveryAnswerThatNamesNoKnownKartOpensTheRecognitionAlert) {
+    // Every request fails alike: the camera opens again after a failure, and a code read once more only
+    // repeats the case.
     auto conflict = scanFailure(gameserver::ScenarioFailure::Kind::Status);
     conflict.status = 409;
+    conflict.times = 1000;
+    auto notJson = scanFailure(gameserver::ScenarioFailure::Kind::NotJson);
+    notJson.times = 1000;
     const struct {
         const char* what;
         std::string code;
@@ -143,28 +148,24 @@ TEST_F(ScanStateTest, EveryAnswerThatNamesNoKnownKartOpensTheRecognitionAlert) {
         {"a code the game server does not know", scantest::UNKNOWN_CODE, {}, scantest::UNKNOWN_CODE},
         {"a kart the application does not know", scantest::STRANGER_CODE, {}, scantest::STRANGER_CODE},
         {"an update required (409)", AMBER_ARROW_CODE, {conflict}, ""},
-        {"a 200 that is not JSON",
-         AMBER_ARROW_CODE,
-         {scanFailure(gameserver::ScenarioFailure::Kind::NotJson)},
-         ""},
+        {"a 200 that is not JSON", AMBER_ARROW_CODE, {notJson}, ""},
     };
     for (const auto& c : cases) {
         serve(c.failures);
         clearRecords();
         ScanState& scan = scanCode(c.code);
         ASSERT_TRUE(waitFor([&] { return scan.alertPopup() != nullptr; })) << c.what;
-        frames();
-
-        EXPECT_EQ(alertText(), "Could not recognize the glimmet.") << c.what;
         EXPECT_FALSE(scan.isWaiting()) << c.what;
-        EXPECT_EQ(find("GlimMetEffectAnimationRoot"), nullptr) << c.what;
+        EXPECT_EQ(scan.effectRoot(), nullptr) << c.what;
         const std::vector<scantest::Parameters> expected = {
             {{"success", "false"}, {"placement", "scan_state"}, {"qr_code", c.reportedCode}}};
         EXPECT_EQ(scanReports(), expected) << c.what;
+        frames();
+        EXPECT_EQ(alertText(), "Could not recognize the glimmet.") << c.what;
+
         logicFrames(120, FRAME_DT);
         EXPECT_EQ(Singleton<ScanState>::m_instance, &scan) << c.what;
         EXPECT_TRUE(m_app->getScannedCars().empty()) << c.what;
-
         request("BACK");
     }
 }
@@ -203,8 +204,7 @@ TEST_F(ScanStateTest, BackLeavesForTheMainScreen) {
     EXPECT_EQ(dialog->findEntityByName("close"), nullptr) << "the dialog's own close button goes";
     EXPECT_TRUE(m_app->isSoundPlaying("ambient_car_view"));
 
-    ASSERT_TRUE(tap("btnBack"));
-    EXPECT_TRUE(m_app->isSoundPlaying("qyv_ui_dismiss"));
+    EXPECT_TRUE(tapPlays("btnBack", "qyv_ui_dismiss"));
     frames();
     EXPECT_NE(Singleton<MainState>::m_instance, nullptr);
     EXPECT_EQ(Singleton<ScanState>::m_instance, nullptr);
