@@ -2,10 +2,15 @@
 #include "cloud/ads/RecordingAdParts.h"
 #include "net/LoopbackServer.h"
 
+#include <ads/HeadlessMediationPackage.h>
 #include <cloud/CloudServiceException.h>
 #include <cloud/ads/AdsUtils.h>
 #include <cloud/ads/Manager.h>
+#include <cloud/ads/Utils.h>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <pf/HeadlessWebViewBackend.h>
+#include <pf/WebView.h>
 #include <support/LogCapture.h>
 
 namespace {
@@ -158,6 +163,36 @@ TEST_F(AdManagerTest, ABannerWithADisplayCycleIsUpAndDownInTurn) {
     EXPECT_EQ(times.back(), "onShow Top at 115");
 }
 
+TEST_F(AdManagerTest, ABannerWhoseDeferredDisplayIsHiddenStillCountsAsSeenAndRefreshes) {
+    adstest::RecordingRenderer renderer(m_journal);
+    renderer.duringReady = [this] {
+        m_manager->show("MainMenuPopup");
+        m_manager->hide("MainMenuPopup");
+    };
+    const std::string cycle = R"("adDisplaySeconds": "10", "adDisplayIntervalSeconds": "30", )"
+                              R"("nextAvailableSeconds": "5")";
+    m_server.queueServiceReplies({{200, bannerReply("first", cycle), {}}});
+    m_manager->addPlacement("MainMenuPopup", &renderer);
+    ASSERT_TRUE(adstest::pumpUntil([&] { return m_journal.size() == 3; }));
+    ASSERT_TRUE(waitForCalls("track/image", 1));
+    m_server.queueServiceReplies({{200, bannerReply("second", cycle), {}}, {200, bannerReply("third", cycle), {}}});
+    advance(5);
+    ASSERT_TRUE(waitForCalls("ad", 2));
+    ASSERT_TRUE(adstest::pumpUntil([&] { return renderer.contents.size() == 2; }));
+    settle();
+
+    // Within 30 s of the first hide, the second display is deferred and then given up: nothing was shown,
+    // yet its refresh countdown runs.
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"onRenderableReady MainMenuPopup", "onShow MainMenuPopup",
+                                                   "onHide MainMenuPopup", "onRenderableReady MainMenuPopup"}));
+    advance(4);
+    EXPECT_EQ(callsTo("ad"), 2u);
+    advance(1);
+    ASSERT_TRUE(waitForCalls("ad", 3));
+    ASSERT_TRUE(adstest::pumpUntil([&] { return renderer.contents.size() == 3; }));
+    EXPECT_EQ(renderer.contents.back(), "image third");
+}
+
 TEST_F(AdManagerTest, AHigherPriorityDisplacesALowerOneAndEqualOnesNeverDisplaceEachOther) {
     struct Case {
         std::string firstPriority;
@@ -186,6 +221,43 @@ TEST_F(AdManagerTest, AHigherPriorityDisplacesALowerOneAndEqualOnesNeverDisplace
     }
 }
 
+TEST_F(AdManagerTest, EachKindOfAdGetsItsView) {
+    const auto pages = std::make_shared<pf::HeadlessWebViewBackend>();
+    pf::WebView::setBackend(pages);
+    const auto network = std::make_shared<::ads::HeadlessMediationPackage>();
+    ::ads::MediationPackage::install(network);
+    m_server.queueServiceReplies(
+        {{200, R"({"type": "ad", "adType": "banner", "contentType": "rich-media", "width": "320", "height": "50",
+                   "content": "https://ads.example/page.html"})", {}},
+         {200, R"({"type": "otherSDK", "adType": "banner", "pubId": "pub", "zoneId": "zone"})", {}},
+         {200, R"({"type": "ad", "adType": "interstitial", "contentType": "video", "content": ")" +
+                   m_media.url("/clip.png") + "\"}", {}}});
+    m_manager->addPlacement("Web", nullptr);
+    m_manager->addPlacement("Legacy", nullptr);
+    m_manager->addPlacement("Video", nullptr);
+
+    // A web ad without a placement size sits at the top right, its size in points scaled to pixels.
+    ASSERT_TRUE(adstest::pumpUntil([&] { return !pages->pages().empty(); }));
+    const pf::HeadlessWebPage& page = *pages->pages().back();
+    EXPECT_EQ(page.loads(), std::vector<std::string>{"https://ads.example/page.html"});
+    const float scale = nimbl::ads::utils::getDisplayScale();
+    EXPECT_FLOAT_EQ(page.frame().width * scale, std::floor(320 * scale + 0.5f));
+    EXPECT_FLOAT_EQ((page.frame().x + page.frame().width) * scale, 1024);
+    EXPECT_FLOAT_EQ(page.frame().y, 0);
+
+    // An ad of another network goes to the bridge's facade of its type.
+    ASSERT_TRUE(adstest::pumpUntil([&] { return !network->managers().empty(); }));
+    EXPECT_EQ(network->managers().back()->delegate()->publisherId(), "pub");
+    EXPECT_FALSE(network->managers().back()->isInterstitial());
+
+    // A video is downloaded into the media cache before it can be shown.
+    EXPECT_TRUE(adstest::pumpUntil([&] { return m_manager->show("Video"); }));
+
+    m_manager.reset();
+    ::ads::MediationPackage::install(nullptr);
+    pf::WebView::setBackend(nullptr);
+}
+
 TEST_F(AdManagerTest, AFailedFetchIsRetriedAfterItsNextAvailableSeconds) {
     support::LogCapture log;
     m_server.queueServiceReplies({{200, "{}", {}},
@@ -207,14 +279,21 @@ TEST_F(AdManagerTest, AFailedFetchIsRetriedAfterItsNextAvailableSeconds) {
 }
 
 TEST_F(AdManagerTest, AnAdNoViewCanPresentIsLogged) {
-    support::LogCapture log;
-    m_server.queueServiceReplies({{200, R"({"type": "ad", "adType": "interstitial", "contentType": "video"})", {}}});
-    m_manager->addPlacement("Video", nullptr);
-    ASSERT_TRUE(adstest::pumpUntil(
-        [&] { return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Video") == 1; }));
-    EXPECT_FALSE(m_manager->show("Video"));
-    EXPECT_FALSE(m_manager->show("Unknown"));
-    m_manager->hide("Unknown");
+    // A kind of ad no view takes, and a web ad without a size.
+    const std::string replies[] = {R"({"type": "ad", "adType": "popup", "contentType": "video"})",
+                                   R"({"type": "ad", "adType": "banner", "contentType": "rich-media"})"};
+    for (const std::string& reply : replies) {
+        m_manager = std::make_unique<Manager>(m_identity.get(), 1024, 768);
+        support::LogCapture log;
+        m_server.queueServiceReplies({{200, reply, {}}});
+        m_manager->addPlacement("Odd", nullptr);
+        ASSERT_TRUE(adstest::pumpUntil(
+            [&] { return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Odd") == 1; }))
+            << reply;
+        EXPECT_FALSE(m_manager->show("Odd"));
+        EXPECT_FALSE(m_manager->show("Unknown"));
+        m_manager->hide("Unknown");
+    }
 }
 
 } // namespace

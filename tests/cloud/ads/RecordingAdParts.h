@@ -44,13 +44,19 @@ public:
         static const char* const names[] = {"HIDDEN", "SHOWN", "EXPANDING", "READY"};
         m_journal.push_back(std::string("state ") + names[static_cast<int>(state)]);
     }
-    void sizeChanged(nimbl::ads::View*, int, int) override {}
+    void sizeChanged(nimbl::ads::View*, int width, int height) override {
+        m_journal.push_back("size " + std::to_string(width) + " " + std::to_string(height));
+    }
     void linkClicked(nimbl::ads::View*, const std::string& id) override { m_journal.push_back("link " + id); }
-    void linkClickedVideo(nimbl::ads::View*, int) override {}
+    void linkClickedVideo(nimbl::ads::View*, int percent) override {
+        m_journal.push_back("video link " + std::to_string(percent));
+    }
     void adDisplayed(nimbl::ads::View*, const std::string& id) override { m_journal.push_back("displayed " + id); }
-    void videoAdDisplayed(nimbl::ads::View*, int) override {}
-    void openUrlRequested(nimbl::ads::View*, const std::string& url, bool) override {
-        m_journal.push_back("open " + url);
+    void videoAdDisplayed(nimbl::ads::View*, int percent) override {
+        m_journal.push_back("video displayed " + std::to_string(percent));
+    }
+    void openUrlRequested(nimbl::ads::View*, const std::string& url, bool embeddable) override {
+        m_journal.push_back("open " + url + (embeddable ? " embeddable" : ""));
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 /// Small helpers shared by the ads client. Each is safe on any thread.
@@ -18,5 +19,13 @@ bool isWebUrl(const std::string& url);
 
 /// Whether the first bytes of `text` are `prefix` (case matters); an empty prefix always matches.
 bool startsWith(const std::string& text, const std::string& prefix);
+
+/// The value of `key` among an ad's reply properties, or an empty text when it is absent.
+std::string property(const std::map<std::string, std::string>& properties, const std::string& key);
+
+/// The origin of an http or https URL as a page sees it (`location.origin`): the scheme and host in lower
+/// case and the port unless it is the scheme's default, "https://ads.example" for
+/// "HTTPS://Ads.Example:443/a?b". Empty for any other URL, and for one without a host.
+std::string webOrigin(const std::string& url);
 
 } // namespace nimbl::ads::utils

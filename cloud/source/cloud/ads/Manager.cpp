@@ -2,12 +2,17 @@
 #include <cloud/ads/Ad.h>
 #include <cloud/ads/AdsUtils.h>
 #include <cloud/ads/Config.h>
+#include <cloud/ads/ContentCache.h>
+#include <cloud/ads/LegacyView.h>
 #include <cloud/ads/Manager.h>
 #include <cloud/ads/RendererView.h>
 #include <cloud/ads/TaskDispatcher.h>
 #include <cloud/ads/UrlRouter.h>
 #include <cloud/ads/Utils.h>
+#include <cloud/ads/VideoView.h>
 #include <cloud/ads/ViewListener.h>
+#include <cloud/ads/WebView.h>
+#include <cmath>
 #include <lang/Log.h>
 #include <map>
 
@@ -63,10 +68,18 @@ public:
         if (found == m_placements.end())
             return;
         MetaAd& record = found->second;
+        // A banner whose display the cycle deferred was never up, so it reports no HIDDEN; given up now, it
+        // still counts as seen, or its placement would never fetch another ad.
+        const bool deferredDisplay = record.view && !record.view->isVisible() && record.displayTimer.isActive() &&
+                                     record.ad->state() == Ad::LOADED;
         if (record.view)
             record.view->hide();
         record.displayTimer.cancel();
         record.resumeDisplay = false;
+        if (deferredDisplay) {
+            markConsumed(record);
+            attemptFetch(name);
+        }
     }
 
     // ViewListener
@@ -79,12 +92,7 @@ public:
         switch (state) {
         case AdState::HIDDEN:
             m_lastHideTime = AdsUtils::currentTimeMillis();
-            if (!record.consumed) {
-                record.consumed = true;
-                const int seconds = refreshSeconds(*record.ad);
-                if (seconds > 0)
-                    record.refreshTimer.start(seconds);
-            }
+            markConsumed(record);
             attemptFetch(name);
             break;
         case AdState::READY:
@@ -141,6 +149,16 @@ private:
         const std::map<std::string, std::string> properties = ad.properties();
         const auto found = properties.find("nextAvailableSeconds");
         return found == properties.end() ? DEFAULT_REFRESH_SECONDS : utils::stringToInt(found->second);
+    }
+
+    /// The loaded ad has been seen: from its first time on, its refresh countdown runs.
+    static void markConsumed(MetaAd& record) {
+        if (record.consumed)
+            return;
+        record.consumed = true;
+        const int seconds = refreshSeconds(*record.ad);
+        if (seconds > 0)
+            record.refreshTimer.start(seconds);
     }
 
     static int priorityOf(const MetaAd& record) { return utils::stringToInt(record.ad->property("priority")); }
@@ -203,9 +221,50 @@ private:
                                const View::Properties& properties) {
         if (record.renderer && RendererView::canHandle(properties))
             return new RendererView(this, record.renderer, name);
+        if (WebView::canHandle(properties))
+            return createWebView(name, record, properties);
+        if (VideoView::canHandle(properties))
+            return new VideoView(this, contentCache().get());
+        if (LegacyView::canHandle(properties)) {
+            lang::Ptr<LegacyView> view = new LegacyView(this);
+            view->setTargetingParams(m_config.targetingParams(name));
+            return view;
+        }
+        logNoView(name);
+        return nullptr;
+    }
+
+    /// A web view at the placement's frame, or else at the ad's "width" and "height" (in points) at the top
+    /// right of the screen; none for a size of 0.
+    lang::Ptr<View> createWebView(const std::string& name, const MetaAd& record, const View::Properties& properties) {
+        if (record.width != 0 && record.height != 0)
+            return new WebView(this, record.x, record.y, record.width, record.height);
+        const float scale = utils::getDisplayScale();
+        const auto scaled = [scale, &properties](const char* key, int fallback) {
+            const auto found = properties.find(key);
+            const int points = found == properties.end() ? fallback : utils::stringToInt(found->second);
+            return static_cast<int>(std::floor(static_cast<float>(points) * scale + 0.5f));
+        };
+        const int width = scaled("width", record.width);
+        const int height = scaled("height", record.height);
+        if (width == 0 || height == 0) {
+            logNoView(name);
+            return nullptr;
+        }
+        if (record.x == 0 && record.y == 0)
+            return new WebView(this, m_config.screenWidth() - width, 0, width, height);
+        return new WebView(this, record.x - width / 2, record.y - height / 2, width, height);
+    }
+
+    static void logNoView(const std::string& name) {
         lang::log::log(MANAGER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Failed to create view for %s", name.c_str());
-        return nullptr;
+    }
+
+    lang::Ptr<ContentCache> contentCache() {
+        if (!m_cache)
+            m_cache = new ContentCache;
+        return m_cache;
     }
 
     bool canShow(const MetaAd& record) {
@@ -298,6 +357,7 @@ private:
     lang::Ptr<TaskDispatcher> m_dispatcher = new TaskDispatcher;
     UrlRouter m_urls;
     std::int64_t m_lastHideTime = 0;
+    lang::Ptr<ContentCache> m_cache;
 };
 
 Manager::Manager(Identity* identity, int width, int height) : m_impl(new Impl(identity, width, height)) {}

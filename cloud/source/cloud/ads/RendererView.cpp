@@ -17,11 +17,6 @@ namespace {
 
 const char* const s_typeHeader = "Content-Type:";
 
-std::string findProperty(const View::Properties& properties, const std::string& key) {
-    const auto found = properties.find(key);
-    return found == properties.end() ? std::string() : found->second;
-}
-
 /// The value of the first "Content-Type" line, trimmed; header names are compared without regard to case.
 std::string contentTypeOf(const std::vector<std::string>& headers) {
     const std::size_t length = std::char_traits<char>::length(s_typeHeader);
@@ -55,8 +50,8 @@ RendererView::~RendererView() {
 }
 
 bool RendererView::canHandle(const Properties& properties) {
-    const std::string contentType = findProperty(properties, "contentType");
-    return findProperty(properties, "type") == "ad" && findProperty(properties, "adType") == "banner" &&
+    const std::string contentType = utils::property(properties, "contentType");
+    return utils::property(properties, "type") == "ad" && utils::property(properties, "adType") == "banner" &&
            (contentType == "image" || contentType == "rich-media");
 }
 
@@ -70,7 +65,7 @@ void RendererView::load(const Properties& properties) {
         m_displayTimes = utils::stringToInt(times->second);
     m_ready = false;
     auto state = std::make_shared<Download>();
-    state->url = findProperty(properties, "content");
+    state->url = utils::property(properties, "content");
     state->done = DOWNLOAD_DONE;
     m_download = state;
     try {

@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cloud/ads/Utils.h>
 #include <cstdlib>
@@ -35,6 +37,37 @@ bool isWebUrl(const std::string& url) {
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return prefix.size() <= text.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string property(const std::map<std::string, std::string>& properties, const std::string& key) {
+    const auto found = properties.find(key);
+    return found == properties.end() ? std::string() : found->second;
+}
+
+std::string webOrigin(const std::string& url) {
+    if (!isWebUrl(url))
+        return std::string();
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::size_t authorityStart = scheme.size() + 3;
+    if (url.compare(scheme.size(), 3, "://") != 0)
+        return std::string();
+    const std::size_t authorityEnd = std::min(url.find_first_of("/?#", authorityStart), url.size());
+    std::string authority = url.substr(authorityStart, authorityEnd - authorityStart);
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string::npos)
+        authority.erase(0, at + 1);
+    std::transform(authority.begin(), authority.end(), authority.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    const std::size_t colon = authority.rfind(':');
+    if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
+        const std::string port = authority.substr(colon + 1);
+        if (port.empty() || (scheme == "http" && port == "80") || (scheme == "https" && port == "443"))
+            authority.erase(colon);
+    }
+    if (authority.empty())
+        return std::string();
+    return scheme + "://" + authority;
 }
 
 } // namespace nimbl::ads::utils

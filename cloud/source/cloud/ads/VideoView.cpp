@@ -1,0 +1,135 @@
+#include <cloud/ads/ContentCache.h>
+#include <cloud/ads/Utils.h>
+#include <cloud/ads/VideoView.h>
+#include <cloud/ads/ViewListener.h>
+#include <cmath>
+#include <lang/Log.h>
+#include <util/JSON.h>
+
+namespace nimbl::ads {
+
+namespace {
+
+const char* const VIDEO_VIEW_TAG = "Ads/VideoView";
+
+/// A share of 0 to 100 to the nearest whole number.
+int wholePercent(float percent) {
+    return static_cast<int>(std::floor(percent + 0.5f));
+}
+
+} // namespace
+
+VideoView::VideoView(ViewListener* listener, ContentCache* cache)
+    : View(listener, &VideoView::canHandle), m_cache(cache) {
+    m_cacheLink = lang::event::listen(m_cache->CONTENT_READY,
+                                      [this](const std::string& url, bool ok) { onContentReady(url, ok); });
+}
+
+VideoView::~VideoView() {
+    if (m_player)
+        m_player->removeListener(this);
+}
+
+bool VideoView::canHandle(const Properties& properties) {
+    return utils::property(properties, "type") == "ad" && utils::property(properties, "adType") == "interstitial" &&
+           utils::property(properties, "contentType") == "video";
+}
+
+void VideoView::load(const Properties& properties) {
+    if (!m_player) {
+        m_player = new VideoPlayer;
+        m_player->addListener(this);
+    }
+    const auto content = properties.find("content");
+    if (content == properties.end())
+        return;
+    m_content = content->second;
+    m_link = utils::property(properties, "link");
+    std::string ui = utils::property(properties, "uiProperties");
+    if (m_link.empty()) {
+        try {
+            util::JSON json;
+            if (!ui.empty())
+                json.parse(ui);
+            json["linkDisabled"] = true;
+            ui = json.toString(false);
+        } catch (const std::exception& e) {
+            lang::log::log(VIDEO_VIEW_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Error parsing uiProperties: %s", e.what());
+        }
+    }
+    m_player->setUIMode(VideoPlayer::OVERLAY, ui);
+    m_linkEmbeddable = utils::property(properties, "linkEmbeddable") == "true";
+    m_shownCount = 0;
+    m_displayTimes = utils::stringToInt(utils::property(properties, "adDisplayTimes"));
+    const auto cacheable = properties.find("cacheable");
+    m_cacheable = cacheable == properties.end() || cacheable->second == "true";
+    if (!m_cacheable) {
+        m_ready = true;
+        listener()->stateChanged(this, AdState::READY);
+    } else {
+        m_loading = true;
+        m_cache->request(m_content);
+    }
+}
+
+void VideoView::onContentReady(const std::string& url, bool ok) {
+    if (url != m_content)
+        return;
+    m_ready = ok;
+    m_loading = false;
+    if (ok)
+        listener()->stateChanged(this, AdState::READY);
+}
+
+bool VideoView::show() {
+    if (!m_player || !m_ready || m_visible || (m_displayTimes != 0 && m_shownCount >= m_displayTimes))
+        return false;
+    const std::string path = m_cacheable ? m_cache->get(m_content) : m_content;
+    if (path.empty()) {
+        m_ready = false;
+        m_loading = true;
+        m_cache->request(m_content);
+        return false;
+    }
+    m_visible = true;
+    m_player->load(path);
+    m_player->show();
+    listener()->stateChanged(this, AdState::SHOWN);
+    ++m_shownCount;
+    return true;
+}
+
+bool VideoView::hide() {
+    if (m_player && m_visible) {
+        m_visible = false;
+        m_player->hide();
+        listener()->stateChanged(this, AdState::HIDDEN);
+    }
+    return true;
+}
+
+void VideoView::reset() {
+    m_ready = false;
+    if (m_cacheable && !m_content.empty())
+        m_cache->discard(m_content);
+}
+
+void VideoView::onVideoEnded(VideoPlayer&, const std::string&, bool, float percent) {
+    if (m_visible) {
+        m_visible = false;
+        listener()->stateChanged(this, AdState::HIDDEN);
+    }
+    listener()->videoAdDisplayed(this, wholePercent(percent));
+    if (m_shownCount == m_displayTimes && m_cacheable)
+        m_cache->discard(m_content);
+}
+
+void VideoView::onCustomControlClicked(VideoPlayer&, const std::string&, const std::string& control, float percent) {
+    if (control != "link")
+        return;
+    listener()->linkClickedVideo(this, wholePercent(percent));
+    listener()->openUrlRequested(this, m_link, m_linkEmbeddable);
+}
+
+} // namespace nimbl::ads
