@@ -5,6 +5,7 @@
 #endif
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,19 @@ inline std::vector<unsigned char> frameWithCode(const std::string& text, int wid
 /// The side in modules, quiet zone included, of the code of `text`.
 inline int codeSide(const std::string& text) {
     return ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(2).encode(text, 0, 0).width();
+}
+
+/// Writes a PGM camera frame of 640 × 480 to `path`: blank for an empty `text`, else with the code of `text`
+/// in the middle, 6 pixels a module.
+inline void writeCameraFrame(const std::string& path, const std::string& text) {
+    std::vector<unsigned char> frame(640 * 480, 255);
+    if (!text.empty()) {
+        const int side = codeSide(text) * 6;
+        frame = frameWithCode(text, 640, 480, (640 - side) / 2, (480 - side) / 2, 6);
+    }
+    std::ofstream file(path, std::ios::binary);
+    file << "P5\n640 480\n255\n";
+    file.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
 }
 
 } // namespace qrtest

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <ecs/Host.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
 #include <lang/EventQueue.h>
@@ -26,18 +25,6 @@ using lang::Ptr;
 
 const std::string QR_TEST_SALT = "QrTestSaltQrTestSalt";
 
-/// A pgm frame of 640 × 480, blank or holding the code of `text`.
-void writeCameraFrame(const std::string& path, const std::string& text) {
-    std::vector<unsigned char> frame(640 * 480, 255);
-    if (!text.empty()) {
-        const int side = qrtest::codeSide(text) * 6;
-        frame = qrtest::frameWithCode(text, 640, 480, (640 - side) / 2, (480 - side) / 2, 6);
-    }
-    std::ofstream file(path, std::ios::binary);
-    file << "P5\n640 480\n255\n";
-    file.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
-}
-
 /// A scene with a QR system, a camera that plays one frame of a folder, and the local game server, which
 /// knows the code "Q" as the kart "G".
 class QrSystemTest : public test::SceneTest {
@@ -49,7 +36,7 @@ protected:
         settings.set("clientVersion", "1.0.0");
         settings.set("requestSalt", QR_TEST_SALT);
         settings.set("gameServerLoopbackHttp", "true");
-        writeCameraFrame(m_frames.path() + "/frame.pgm", "");
+        qrtest::writeCameraFrame(m_frames.path() + "/frame.pgm", "");
         settings.set("cameraFrames", m_frames.path());
         SceneTest::SetUp();
         m_links.push_back(lang::event::listen(dmma::Qr::QRCODE_DECODED, [this](const std::string& code) {
@@ -243,7 +230,7 @@ TEST_F(QrSystemTest, TheLastComponentToLeaveEndsTheScannerAndTheRequestUnderWay)
 }
 
 TEST_F(QrSystemTest, ACodeHeldToTheCameraLeadsToOneRequest) {
-    writeCameraFrame(m_frames.path() + "/frame.pgm", "Q");
+    qrtest::writeCameraFrame(m_frames.path() + "/frame.pgm", "Q");
     serve();
     qr(true);
     frameUntil([this] { return m_events.size() == 2; });

@@ -1,0 +1,154 @@
+#pragma once
+
+// The scan and kart information screens on the headless screen, with a camera that plays a folder of frames
+// and the local game server, which knows the codes of the toy karts.
+
+#include "app/QrTestImages.h"
+#include "app/screens/ScreenFixture.h"
+
+#include <Components/Qr.h>
+#include <Components/QrScanner.h>
+#include <Components/QrSystem.h>
+#include <GameServer.h>
+#include <chrono>
+#include <core/GameApp.h>
+#include <core/SharedSelectionState.h>
+#include <ecs/Entity.h>
+#include <ecs/Host.h>
+#include <ecs/input/Clickable.h>
+#include <functional>
+#include <io/TestFiles.h>
+#include <lang/EventLink.h>
+#include <lang/EventQueue.h>
+#include <map>
+#include <memory>
+#include <screens/ScreenSupport.h>
+#include <string>
+#include <thread>
+#include <util/Settings.h>
+#include <vector>
+
+namespace scantest {
+
+/// The code of the kart "1.AmberArrow" (colour code "RED").
+inline const std::string AMBER_ARROW_CODE = "GLIMMET-AMBER-ARROW";
+/// The code of the kart "2.BoltBuggy" (colour code "BLUE").
+inline const std::string BOLT_BUGGY_CODE = "GLIMMET-BOLT-BUGGY";
+/// A code the game server names with a kart id the application's table lacks.
+inline const std::string STRANGER_CODE = "GLIMMET-STRANGER";
+/// A code the game server does not know (404).
+inline const std::string UNKNOWN_CODE = "GLIMMET-UNKNOWN";
+
+/// The parameters of one analytics event.
+using Parameters = std::map<std::string, std::string>;
+
+class ScanScreensFixture : public apptest::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        util::Settings& settings = util::Settings::instance();
+        settings.set("cameraDevices", "false");
+        settings.set("cameraFrameRate", "100");
+        settings.set("cameraFrames", m_frames.path());
+        showCode("");
+        serve();
+        m_decodedLink = lang::event::listen(dmma::Qr::QRCODE_DECODED,
+                                            [this](const std::string& code) { m_decoded.push_back(code); });
+        startOnMainScreen();
+        qrSystem()->setFailurePause(0);
+    }
+
+    void TearDown() override {
+        m_decodedLink = nullptr;
+        ScreenFixture::TearDown();
+        m_server.reset();
+        lang::event::process(0);
+    }
+
+    /// (Re)starts the local game server with the karts' codes and `failures`, on the settings' client version
+    /// and salt.
+    void serve(std::vector<gameserver::ScenarioFailure> failures = {}) {
+        gameserver::Scenario scenario;
+        scenario.glimmets[AMBER_ARROW_CODE] = GameApp::KART_1_AMBER_ARROW;
+        scenario.glimmets[BOLT_BUGGY_CODE] = GameApp::KART_2_BOLT_BUGGY;
+        scenario.glimmets[STRANGER_CODE] = "14.NoSuchKart";
+        scenario.failures = std::move(failures);
+        util::Settings& settings = util::Settings::instance();
+        m_server.reset();
+        m_server = std::make_unique<gameserver::GameServer>(scenario, settings.getString("clientVersion"),
+                                                            settings.getString("requestSalt"));
+        m_server->start(0);
+        settings.set("gameServerAddress", m_server->url());
+    }
+
+    /// A failure of the next scan request.
+    static gameserver::ScenarioFailure scanFailure(gameserver::ScenarioFailure::Kind kind) {
+        gameserver::ScenarioFailure failure;
+        failure.path = "/scanglimmet";
+        failure.kind = kind;
+        return failure;
+    }
+
+    /// The frames of the cameras opened from now on hold the code of `text`, or nothing for an empty text.
+    void showCode(const std::string& text) { qrtest::writeCameraFrame(m_frames.path() + "/frame.pgm", text); }
+
+    static dmma::QrSystem* qrSystem() {
+        return static_cast<dmma::QrSystem*>(ecs::host::getSystem(dmma::QrSystem::TYPE));
+    }
+
+    /// Frames in which no time passes for the application, until `done` or ten seconds of real time: for
+    /// what the camera and the game server deliver.
+    bool waitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            frames(1, 0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    /// Logic-only frames: for stretches of time in which nothing is touched, quicker than drawn frames, so
+    /// that a test runs ahead of the game server's scripted delays.
+    void logicFrames(int count, float dt) {
+        for (int frame = 0; frame < count; ++frame) {
+            m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE);
+        }
+    }
+
+    /// Taps `button` and tells whether `sound` was playing right after the button's click handler ran: a
+    /// screen that opens in the same frame may stop every sound again with its music.
+    bool tapPlays(const std::string& button, const std::string& sound) {
+        auto* clickable = screens::findComponent<ecs::Clickable>(find(button), button);
+        if (!clickable) {
+            return false;
+        }
+        bool played = false;
+        const std::function<void(ecs::Entity*)> handler = clickable->onClick;
+        clickable->onClick = [&, handler](ecs::Entity* entity) {
+            app().stopSound(sound);
+            handler(entity);
+            played = app().isSoundPlaying(sound);
+        };
+        return tap(button) && played;
+    }
+
+    /// The parameters of every "glimmet_scanned" sent, oldest first.
+    std::vector<Parameters> scanReports() const {
+        std::vector<Parameters> reports;
+        for (const apptest::AnalyticsCapture::Sent& event : analyticsEvents("glimmet_scanned")) {
+            reports.push_back(event.parameters);
+        }
+        return reports;
+    }
+
+    io::test::TemporaryFolder m_frames;
+    std::unique_ptr<gameserver::GameServer> m_server;
+    /// The codes decoded so far, oldest first.
+    std::vector<std::string> m_decoded;
+    lang::Ptr<lang::event::Link> m_decodedLink;
+};
+
+} // namespace scantest
