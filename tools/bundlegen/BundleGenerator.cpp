@@ -363,6 +363,12 @@ void BundleGenerator::writeSheets() {
         s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 88, ACCENT, ""));
         s.add("RESULTS_ROW_INACTIVE", paint.panel(640, 72, 0x8AA89A, ""));
         s.add("RESULTS_BUTTON_CONTINUE", paint.button(280, 96, ACCENT, "CONTINUE"));
+        s.add("RESULTS_EVENTS_LABEL", paint.panel(200, 48, ACCENT, "EVENTS"));
+        s.add("RESULTS_TOTALSCORE", paint.panel(320, 140, 0x24506E, ""));
+        s.add("RESULTS_LEVELBAR_FRAME", paint.panel(640, 120, 0x24506E, ""));
+        s.add("RESULTS_LEVELGAUGE", paint.panel(480, 40, 0xF2D23A, ""));
+        s.add("LEVEL_BADGE", paint.disc(360, ACCENT, ""));
+        s.add("LEVEL_BUTTON_BACK", paint.button(280, 96, 0x8A8A8A, "BACK"));
     };
     plans["RESULTS_SCREEN_2"] = [&](SheetWriter& s) {
         for (const KartContent& kart : karts) {
@@ -617,6 +623,27 @@ void BundleGenerator::writeParticles() {
     splash["particleEndAlpha"] = domain("CONSTANT", util::JSON(0));
     splash["particleGravity"] = domain("POINT", numbers({0, 400, 0}));
     writeJson("data/particles/scoresplash.json", splash);
+
+    // The sparks at the tip of the results screen's level gauge: they never stop while the gauge fills.
+    util::JSON gauge = object();
+    gauge["type"] = "ParticleEffect";
+    gauge["name"] = "levelgauge";
+    gauge["sprites"] = util::JSON(Elements{util::JSON("PARTICLE_SPARK"), util::JSON("PARTICLE_STAR")});
+    gauge["spriteAnimation"] = "RANDOM";
+    gauge["shaderName"] = "ptc";
+    gauge["emissionLimitKill"] = "OLDEST";
+    gauge["emitterAmount"] = domain("CONSTANT", util::JSON(1));
+    gauge["emissionRate"] = domain("CONSTANT", util::JSON(30));
+    gauge["emissionMaxParticles"] = domain("CONSTANT", util::JSON(40));
+    gauge["emissionStopTime"] = domain("CONSTANT", util::JSON(-1));
+    gauge["particleLifeTime"] = domain("RANGE", numbers({0.3, 0.6}));
+    gauge["particleStartVelocity"] = domain("CIRCLE_2D", numbers({0, 0, 40, 120}));
+    gauge["particleStartSize"] = domain("RANGE", numbers({0.4, 0.8}));
+    gauge["particleEndSize"] = domain("CONSTANT", util::JSON(0.1));
+    gauge["particleStartAlpha"] = domain("CONSTANT", util::JSON(1));
+    gauge["particleEndAlpha"] = domain("CONSTANT", util::JSON(0));
+    gauge["particleGravity"] = domain("POINT", numbers({0, 80, 0}));
+    writeJson("data/particles/levelgauge.json", gauge);
 }
 
 void BundleGenerator::writeRootResources() {
