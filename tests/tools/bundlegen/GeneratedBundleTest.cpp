@@ -253,6 +253,11 @@ TEST_F(GeneratedBundle, EveryFileLoadsThroughTheEngineReadersWithoutAWarning) {
                 }
             }
             EXPECT_EQ(documents, 1);
+        } else if (file.rfind("data/layouts/", 0) == 0) {
+            // The committed page layouts: bundles that build without a complaint.
+            const lang::Ptr<ecs::resource::Bundle> bundle =
+                new ecs::resource::Bundle(lang::Identifier(file), nullptr);
+            EXPECT_TRUE(lang::Ptr<ecs::Entity>(bundle->instantiate("", util::JSON())));
         } else if (file == "data/rootresources.json") {
             const lang::Ptr<ecs::resource::Bundle> bundle =
                 new ecs::resource::Bundle(lang::Identifier(file), nullptr);
