@@ -2,29 +2,22 @@
 
 #include "core/GameApp.h"
 #include "core/SharedSelectionState.h"
-#include "screens/PagePart.h"
+#include "screens/ScreenSupport.h"
 
 #include <apprater/Apprater.h>
 #include <ecs/Entity.h>
-#include <ecs/Host.h>
-#include <ecs/ResourceScope.h>
-#include <ecs/TagSystem.h>
-#include <ecs/input/Clickable.h>
-#include <ecs/resource/AssetBase.h>
-#include <ecs/resource/Bundle.h>
-#include <ecs/ui/Label.h>
-#include <lang/FastDelegate.h>
 #include <lang/Format.h>
 #include <util/Settings.h>
 
 namespace {
 
-const char* const LEVEL_PAGE = "data/layouts/level_page.json";
+const std::string LEVEL_PAGE = "data/layouts/level_page.json";
 
-/// When to ask for a rating after a level-up: from the fourth close on, and a day after "Ask me later".
+/// When to ask for a rating after a level-up: from the fourth close on, and a day and one close after
+/// "Ask me later".
 apprater::Apprater::Config levelRatingRules() {
     apprater::Apprater::Config rules;
-    rules.appId = util::Settings::instance().getString("storeAppId", "");
+    rules.appId = util::Settings::instance().getString(LevelState::STORE_APP_ID_SETTING, "");
     rules.daysUntilPrompt = 0.0;
     rules.daysAfterLater = 1.0;
     rules.triesUntilPrompt = 4;
@@ -35,49 +28,35 @@ apprater::Apprater::Config levelRatingRules() {
 } // namespace
 
 LevelState::LevelState() {
-    auto* tags = static_cast<ecs::TagSystem*>(ecs::host::getSystem(ecs::TagSystem::TYPE));
-    ecs::Entity* sceneRoot = tags->getEntities("SceneRoot").at(0);
-    m_screenRoot = sceneRoot->addChild(new ecs::Entity("level_root"));
-    auto* scope = new ecs::ResourceScope;
-    m_screenRoot->addComponent(scope);
-    scope->load(ecs::resource::Bundle::assetType(), LEVEL_PAGE);
-    auto* page = static_cast<ecs::resource::Bundle*>(
-        scope->get(ecs::resource::Bundle::assetType(), lang::Identifier(LEVEL_PAGE))->object());
-    m_screenRoot->addChild(page->instantiate("UNNAMED_BUNDLE_INSTANCE_ROOT", util::JSON::Members()));
-    m_screenRoot->registerAttachHandler<ecs::Entity>(
-        lang::FastDelegate<void(ecs::Entity*)>(this, &LevelState::onUIAttach), "");
+    m_root = screens::buildFullScreenPage("level_root", {LEVEL_PAGE}).root;
+    m_root->registerAttachHandler<ecs::Entity>({this, &LevelState::onUIAttach});
 }
 
 void LevelState::onUIAttach(ecs::Entity* entity) {
-    if (entity != m_screenRoot) {
+    if (entity != m_root) {
         return;
     }
-    GameApp* app = Singleton<GameApp>::m_instance;
     const SharedSelectionState* selection = Singleton<SharedSelectionState>::m_instance;
     m_levelUp = selection && selection->levelUp;
-    const bool up = m_levelUp;
-    if (up) {
+    GameApp* app = Singleton<GameApp>::m_instance;
+    if (m_levelUp) {
         app->playAmbientMusic("ambient_win", true);
     }
-    if (auto* button = pagePart<ecs::Clickable>(m_screenRoot, up ? "btnNext" : "btnBack", "LevelState")) {
-        button->onClick = [this](ecs::Entity*) { close(); };
-    }
-    if (ecs::Entity* inactive = m_screenRoot->findEntityByName(up ? "btnBack" : "btnNext")) {
+    screens::bindClick(m_root, m_levelUp ? "btnNext" : "btnBack", [this](ecs::Entity*) { close(); });
+    if (ecs::Entity* inactive = m_root->findEntityByName(m_levelUp ? "btnBack" : "btnNext")) {
         inactive->detachFromParent();
     }
-    const auto number = static_cast<double>(static_cast<int>(app->getPlayerLevel()));
-    if (auto* text = pagePart<ecs::Label>(m_screenRoot, "text", "LevelState")) {
-        text->setText(lang::Format("Level {0}", number).format());
-    }
+    const auto level = static_cast<double>(static_cast<int>(app->getPlayerLevel()));
+    screens::setLabelText(m_root, "text", lang::Format("Level {0}", level).format());
 }
 
 void LevelState::close() {
-    GameApp* app = Singleton<GameApp>::m_instance;
-    app->playUISound("qyv_ui_dismiss", 0.7f, false);
-    app->stateManager().applyTransition("BACK");
+    screens::playUISound("qyv_ui_dismiss");
+    screens::applyTransition("BACK");
     // The prompt shows over whatever screen comes next; the alert does not wait for the answer.
     if (m_levelUp && apprater::Apprater::check(levelRatingRules())) {
-        apprater::Apprater::prompt("Please rate me 5 stars?", "Rate now!", "Never", "Ask me later", nullptr, "");
+        apprater::Apprater::prompt("Please rate me 5 stars?", "Rate now!", "Never", "Ask me later", nullptr,
+                                   "");
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/GameStateManager.h"
 
+#include <string>
+
 namespace ecs {
 class Entity;
 }
@@ -14,13 +16,15 @@ class Entity;
 /// SharedSelectionState set: the win music plays from the page's attach and gives way to the results music
 /// once 5 s of updates have passed, the page offers its next button instead, and closing it counts one try of
 /// the rate-this-app prompt (apprater::Apprater), which asks "Please rate me 5 stars?" once its rules say so.
-/// The prompt's store id is the setting "storeAppId".
+/// The prompt's store id is the setting STORE_APP_ID_SETTING.
 ///
 /// Its page is "data/layouts/level_page.json" under the screen root "level_root". Main thread only.
 class LevelState : public GameStateManager::State<LevelState> {
 public:
     /// The seconds the win music plays before the results music returns.
     static constexpr float WIN_MUSIC_SECONDS = 5.0f;
+    /// The setting that holds the application's id in the store, which the rating prompt opens.
+    static inline const std::string STORE_APP_ID_SETTING = "storeAppId";
 
     /// Builds the page; its buttons are bound once it attaches (onUIAttach).
     LevelState();

@@ -5,9 +5,9 @@
 #include "Components/WaitForEntity.h"
 #include "core/GameApp.h"
 #include "core/SharedSelectionState.h"
-#include "screens/PagePart.h"
 #include "screens/ResultsScoreMath.h"
 #include "screens/ResultsState.h"
+#include "screens/ScreenSupport.h"
 
 #include <algorithm>
 #include <ecs/Entity.h>
@@ -16,12 +16,13 @@
 #include <ecs/ResourceScope.h>
 #include <ecs/Sprite.h>
 #include <ecs/input/Clickable.h>
+#include <ecs/resource/AssetBase.h>
 #include <ecs/resource/Bundle.h>
 #include <ecs/ui/Label.h>
 #include <fx/ParticleEffect.h>
 #include <game/Sprite.h>
-#include <gr/Rect.h>
 #include <game/SpriteSheet.h>
+#include <gr/Rect.h>
 #include <lang/Log.h>
 #include <math/Domain.h>
 #include <math/Transform.h>
@@ -32,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+const char* const PLAYER_ROW_BUNDLE = "data/layouts/result_player.json";
 
 /// The score view has room for this many voted karts.
 constexpr std::size_t PLAYER_ROWS = 3;
@@ -84,7 +87,8 @@ std::string decimal(int value) {
 }
 
 /// A 2D transform that scales by `scale` and moves by `translation`.
-math::Transform scaledTransform(const math::float2& scale, const math::float2& translation = math::float2(0, 0)) {
+math::Transform scaledTransform(const math::float2& scale,
+                                const math::float2& translation = math::float2(0, 0)) {
     math::Transform transform;
     transform.setScale(scale);
     transform.setTranslation(translation);
@@ -94,7 +98,7 @@ math::Transform scaledTransform(const math::float2& scale, const math::float2& t
 /// Shows the race total in "lblRaceScore", whose size grows with it.
 void showRaceTotal(ecs::Entity* screenRoot, ScoreCounters& counters, int scoreDelta) {
     if (!counters.raceScoreLabel) {
-        counters.raceScoreLabel = pagePart<ecs::Label>(screenRoot, "lblRaceScore", TAG);
+        counters.raceScoreLabel = screens::findComponent<ecs::Label>(screenRoot, "lblRaceScore");
         if (!counters.raceScoreLabel) {
             return;
         }
@@ -103,8 +107,21 @@ void showRaceTotal(ecs::Entity* screenRoot, ScoreCounters& counters, int scoreDe
     counters.raceScoreLabel->setFontSize(resultsscore::raceScoreFontSize(counters.raceTotal, scoreDelta));
 }
 
+/// The number of race-event icon slots of a player row: the props "event1", "event2", ... of its bundle.
+unsigned iconSlotsOf(ecs::ResourceScope& scope) {
+    ecs::resource::AssetBase* asset =
+        scope.get(ecs::resource::Bundle::assetType(), lang::Identifier(PLAYER_ROW_BUNDLE));
+    const auto* bundle = asset ? dynamic_cast<const ecs::resource::Bundle*>(asset->object()) : nullptr;
+    unsigned slots = 0;
+    while (bundle && bundle->aliases().count(eventSlotName(slots + 1))) {
+        ++slots;
+    }
+    return slots;
+}
+
 void logScoreWarning(const char* function, int line, const std::string& message) {
-    lang::log::log("ResultsState", __FILE__, function, line, lang::log::PRIORITY_WARNING, "%s", message.c_str());
+    lang::log::log("ResultsState", __FILE__, function, line, lang::log::PRIORITY_WARNING, "%s",
+                   message.c_str());
 }
 
 } // namespace
@@ -118,17 +135,17 @@ void ResultsState::showScore() {
     const float level = app->getPlayerLevel();
     const float previous = level - levelDelta;
 
-    ecs::Entity* scores = m_screenRoot->findEntityByName("scores");
-    ecs::Entity* board = m_screenRoot->findEntityByName("board");
-    auto* nextButton = pagePart<ecs::Clickable>(m_screenRoot, "btnNext", TAG);
+    ecs::Entity* scores = m_root->findEntityByName("scores");
+    ecs::Entity* board = m_root->findEntityByName("board");
+    auto* nextButton = screens::findComponent<ecs::Clickable>(m_root, "btnNext");
     if (!scores || !board || !nextButton) {
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "The page lacks the rows, the board or the next button; no score sequence");
         return;
     }
     detachChildren(scores);
-    ecs::ResourceScope& scope = *ecs::ResourceScope::findNearest(m_screenRoot);
-    const ecs::resource::Bundle& playerRow = bundleOf(scope, "data/layouts/result_player.json");
+    ecs::ResourceScope& scope = *screens::nearestScope(m_root);
+    const unsigned iconSlots = iconSlotsOf(scope);
     const float k = ecs::LayoutSystem::scaling(nullptr);
     const float s = k != 0.0f ? 1.0f / k : 1.0f;
 
@@ -159,25 +176,25 @@ void ResultsState::showScore() {
                 logScoreWarning(__func__, __LINE__, "Skipping bonus of unknown race event " + type);
                 continue;
             }
-            const std::string name = eventSlotName(slot + 1);
-            if (!playerRow.aliases().count(name)) {
+            if (slot == iconSlots) {
                 logScoreWarning(__func__, __LINE__, "No icon slot left for race event " + type);
                 continue;
             }
-            ++slot;
+            const std::string name = eventSlotName(++slot);
             overrides[name] = resultsscore::eventIconName(incident->logoSprite, bonus);
             overrides[name + ".visible"] = true;
             player.bonuses.push_back({slot, bonus});
         }
         const std::size_t n = players.size();
-        player.entity = scores->addChild(playerRow.instantiate("position" + std::to_string(n + 1), overrides));
+        player.entity = scores->addChild(
+            screens::instantiate(scope, PLAYER_ROW_BUNDLE, "position" + std::to_string(n + 1), overrides));
         m_playerRows[n] = player.entity;
         players.push_back(std::move(player));
     }
 
-    board->addChild(
-        bundleOf(scope, "data/layouts/results_totalscore.json").instantiate("totalscore", util::JSON::Members()));
-    if (auto* eventsLabel = pagePart<ecs::Sprite>(m_screenRoot, "eventslabel", TAG)) {
+    board->addChild(screens::instantiate(scope, "data/layouts/results_totalscore.json", "totalscore",
+                                         util::JSON::Members()));
+    if (auto* eventsLabel = screens::findComponent<ecs::Sprite>(m_root, "eventslabel")) {
         eventsLabel->setVisible(true);
     }
 
@@ -191,9 +208,8 @@ void ResultsState::showScore() {
         }
     }
     counters->nextButton->onClick = [leave](ecs::Entity*) {
-        GameApp* game = Singleton<GameApp>::m_instance;
-        game->stateManager().applyTransition(leave);
-        game->playUISound("qyv_ui_forward", 0.7f, false);
+        screens::applyTransition(leave);
+        screens::playUISound("qyv_ui_forward");
     };
     counters->nextButton->disable();
 
@@ -204,19 +220,19 @@ void ResultsState::showScore() {
     }
 
     // S1, S2: the race total box appears.
-    m_chain.then(STEP_RATE, dmma::WaitForEntity(m_screenRoot, "totalscore")).then(STEP_RATE, dmma::Delay(0.5f));
+    m_chain.then(STEP_RATE, dmma::WaitForEntity(m_root, "totalscore")).then(STEP_RATE, dmma::Delay(0.5f));
 
     // S3: each claimed bonus counts into its kart's points, with an effect round its icon.
     for (std::size_t n = 0; n < players.size(); ++n) {
         const PlayerRow& player = players[n];
         counters->kartPoints[n] = player.points;
-        ecs::Label* score = pagePart<ecs::Label>(player.entity, "score", TAG);
+        ecs::Label* score = screens::findComponent<ecs::Label>(player.entity, "score");
         for (const BonusSlot& bonus : player.bonuses) {
             if (bonus.bonus < 1 || !score) {
                 continue;
             }
-            auto* iconLayer = pagePart<ecs::Layer>(player.entity, eventSlotName(bonus.slot), TAG);
-            auto* iconSprite = pagePart<ecs::Sprite>(player.entity, eventSlotName(bonus.slot), TAG);
+            auto* iconLayer = screens::findComponent<ecs::Layer>(player.entity, eventSlotName(bonus.slot));
+            auto* iconSprite = screens::findComponent<ecs::Sprite>(player.entity, eventSlotName(bonus.slot));
             if (!iconLayer || !iconSprite) {
                 continue;
             }
@@ -233,14 +249,16 @@ void ResultsState::showScore() {
                 return dmma::Chain::NEXT;
             });
             m_chain.then(STEP_RATE, dmma::WaitForEntity(icon, "fx", [points](ecs::Entity* sparks) {
-                // The effect emits for 0.1 s per bonus point: as long as the bonus takes to count.
-                if (auto* effect = static_cast<fx::ParticleEffect*>(sparks->findComponent(fx::ParticleEffect::TYPE))) {
-                    math::Domain stop;
-                    stop.setConstant(static_cast<float>(points) * 0.1f);
-                    effect->getProperty<math::Domain>("emissionStopTime").set(stop);
-                    effect->reset();
-                }
-            }));
+                             // The effect emits for 0.1 s per bonus point: as long as the bonus takes to
+                             // count.
+                             if (auto* effect = static_cast<fx::ParticleEffect*>(
+                                     sparks->findComponent(fx::ParticleEffect::TYPE))) {
+                                 math::Domain stop;
+                                 stop.setConstant(static_cast<float>(points) * 0.1f);
+                                 effect->getProperty<math::Domain>("emissionStopTime").set(stop);
+                                 effect->reset();
+                             }
+                         }));
             m_chain.then(BONUS_RATE, [this, counters, n, icon, iconLayer, iconSprite, score, s,
                                       remaining = points](float, int ticks) mutable {
                 if (ticks == 0) {
@@ -292,7 +310,7 @@ void ResultsState::showScore() {
             return dmma::Chain::NEXT;
         }
         if (!c.cursorLabel) {
-            c.cursorLabel = pagePart<ecs::Label>(m_playerRows[c.cursor], "score", TAG);
+            c.cursorLabel = screens::findComponent<ecs::Label>(m_playerRows[c.cursor], "score");
         }
         // A tick moves points out of one row only.
         const int moved = std::min(ticks, c.kartPoints[c.cursor]);
@@ -301,7 +319,7 @@ void ResultsState::showScore() {
         if (c.cursorLabel) {
             c.cursorLabel->setText(decimal(c.kartPoints[c.cursor]));
         }
-        showRaceTotal(m_screenRoot, c, scoreDelta);
+        showRaceTotal(m_root, c, scoreDelta);
         playCoinSound();
         return dmma::Chain::WAIT;
     });
@@ -309,32 +327,32 @@ void ResultsState::showScore() {
     // S6, S7, S8: the level bar appears, showing the level before the race.
     m_chain.then(STEP_RATE, dmma::Delay(0.5f));
     m_chain.then(STEP_RATE, [this, scores](float, int) {
-        ecs::ResourceScope& nearest = *ecs::ResourceScope::findNearest(m_screenRoot);
-        scores->addChild(
-            bundleOf(nearest, "data/layouts/results_levelbar.json").instantiate("levelbar", util::JSON::Members()));
+        ecs::ResourceScope& nearest = *screens::nearestScope(m_root);
+        scores->addChild(screens::instantiate(nearest, "data/layouts/results_levelbar.json", "levelbar",
+                                              util::JSON::Members()));
         return dmma::Chain::NEXT_NOW;
     });
-    m_chain.then(STEP_RATE, dmma::WaitForEntity(m_screenRoot, "levelbar", [this, counters, previous](ecs::Entity*) {
-        ScoreCounters& c = *counters;
-        c.shownLevel = resultsscore::levelNumber(previous);
-        c.levelLabel = pagePart<ecs::Label>(m_screenRoot, "lblPlayerLevel", TAG);
-        if (c.levelLabel) {
-            c.levelLabel->setText(decimal(c.shownLevel));
-        }
-        c.gauge = pagePart<ecs::Sprite>(m_screenRoot, "results_levelgauge", TAG);
-        if (const game::Sprite* art = c.gauge ? c.gauge->getSprite() : nullptr) {
-            c.gaugeWidth = art->getWidth();
-            c.gaugeHeight = art->getHeight();
-            c.gaugeSheetScale = art->getSheet() ? art->getSheet()->getScale() : 1.0f;
-            c.gauge->setClipRect(
-                gr::Rect(0, 0, resultsscore::startGaugeWidth(c.gaugeWidth, previous), c.gaugeHeight));
-        }
-        c.particles = m_screenRoot->findEntityByName("particles");
-        if (c.particles) {
-            c.particles->setTransform(scaledTransform(math::float2(0, 0)));
-        }
-        c.full = c.raceTotal;
-    }));
+    m_chain.then(STEP_RATE, dmma::WaitForEntity(m_root, "levelbar", [this, counters, previous](ecs::Entity*) {
+                     ScoreCounters& c = *counters;
+                     c.shownLevel = resultsscore::levelNumber(previous);
+                     c.levelLabel = screens::findComponent<ecs::Label>(m_root, "lblPlayerLevel");
+                     if (c.levelLabel) {
+                         c.levelLabel->setText(decimal(c.shownLevel));
+                     }
+                     c.gauge = screens::findComponent<ecs::Sprite>(m_root, "results_levelgauge");
+                     if (const game::Sprite* art = c.gauge ? c.gauge->getSprite() : nullptr) {
+                         c.gaugeWidth = art->getWidth();
+                         c.gaugeHeight = art->getHeight();
+                         c.gaugeSheetScale = art->getSheet() ? art->getSheet()->getScale() : 1.0f;
+                         c.gauge->setClipRect(gr::Rect(
+                             0, 0, resultsscore::startGaugeWidth(c.gaugeWidth, previous), c.gaugeHeight));
+                     }
+                     c.particles = m_root->findEntityByName("particles");
+                     if (c.particles) {
+                         c.particles->setTransform(scaledTransform(math::float2(0, 0)));
+                     }
+                     c.full = c.raceTotal;
+                 }));
 
     // S9: the race total drains into the level bar.
     m_chain.then(STEP_RATE, [this, counters, previous, levelDelta, scoreDelta, k, s](float, int ticks) {
@@ -354,14 +372,15 @@ void ResultsState::showScore() {
         const float fraction = resultsscore::levelFraction(now);
         playCoinSound();
         if (c.gauge) {
-            c.gauge->setClipRect(gr::Rect(0, 0, resultsscore::gaugeWidth(c.gaugeWidth, fraction), c.gaugeHeight));
+            c.gauge->setClipRect(
+                gr::Rect(0, 0, resultsscore::gaugeWidth(c.gaugeWidth, fraction), c.gaugeHeight));
         }
         if (c.particles) {
             const float x = resultsscore::sparkOffset(c.gaugeWidth, fraction, c.gaugeSheetScale, k);
             c.particles->setTransform(
                 scaledTransform(math::float2(fraction, s), math::float2(x, -0.19999981f * fraction)));
         }
-        showRaceTotal(m_screenRoot, c, scoreDelta);
+        showRaceTotal(m_root, c, scoreDelta);
         if (c.raceTotal > 0) {
             return dmma::Chain::WAIT;
         }

@@ -2,21 +2,15 @@
 
 #include "Components/WaitForEntity.h"
 #include "core/GameApp.h"
-#include "screens/PagePart.h"
 #include "screens/ResultsScoreMath.h"
+#include "screens/ScreenSupport.h"
 
 #include <cstdio>
 #include <ecs/Entity.h>
-#include <ecs/Host.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/Sprite.h>
-#include <ecs/TagSystem.h>
-#include <ecs/input/Clickable.h>
-#include <ecs/resource/AssetBase.h>
-#include <ecs/resource/Bundle.h>
 #include <lang/Log.h>
 #include <lang/Ptr.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -47,13 +41,12 @@ const std::string& defaultTrack() {
 } // namespace
 
 ResultsState::ResultsState() {
-    auto* tags = static_cast<ecs::TagSystem*>(ecs::host::getSystem(ecs::TagSystem::TYPE));
-    ecs::Entity* sceneRoot = tags->getEntities("SceneRoot").at(0);
-    m_screenRoot = sceneRoot->addChild(new ecs::Entity("result_root"));
+    // The page pattern without the page: the chain instantiates it once there is a race to show.
+    m_root = screens::sceneRoot()->addChild(new ecs::Entity("result_root"));
     auto* scope = new ecs::ResourceScope;
-    m_screenRoot->addComponent(scope);
+    m_root->addComponent(scope);
     for (const char* bundle : RESULTS_BUNDLES) {
-        scope->load(ecs::resource::Bundle::assetType(), bundle);
+        screens::loadBundle(*scope, bundle);
     }
 
     // The page waits for a state document that names the previous race.
@@ -63,10 +56,12 @@ ResultsState::ResultsState() {
                   if (Singleton<GameApp>::m_instance->getLastRaceID() == -1) {
                       return dmma::Chain::WAIT;
                   }
-                  m_screenRoot->addChild(bundleOf(*scope, PAGE_BUNDLE).instantiate("ui_root", util::JSON::Members()));
+                  m_root->addChild(
+                      screens::instantiate(*scope, PAGE_BUNDLE, "ui_root", util::JSON::Members()));
                   return dmma::Chain::NEXT_NOW;
               })
-        .then(STEP_RATE, dmma::WaitForEntity(m_screenRoot, "ui_root", [this](ecs::Entity* page) { onUIAttach(page); }));
+        .then(STEP_RATE,
+              dmma::WaitForEntity(m_root, "ui_root", [this](ecs::Entity* page) { onUIAttach(page); }));
 
     Singleton<GameApp>::m_instance->playAmbientMusic("ambient_results_view", true);
 }
@@ -86,11 +81,6 @@ void ResultsState::update(float dt) {
         }
     }
     m_chain.update(dt);
-}
-
-const ecs::resource::Bundle& ResultsState::bundleOf(ecs::ResourceScope& scope, const std::string& path) {
-    ecs::resource::AssetBase* asset = scope.get(ecs::resource::Bundle::assetType(), lang::Identifier(path));
-    return *static_cast<ecs::resource::Bundle*>(asset->object());
 }
 
 bool ResultsState::rowOverrides(const RaceResultData& row, bool big, util::JSON& overrides) {
@@ -130,14 +120,12 @@ void ResultsState::onUIAttach(ecs::Entity*) {
         lang::analytics::log("level_up", {{"level", text}});
     }
 
-    ecs::Entity* scores = m_screenRoot->findEntityByName("scores");
+    ecs::Entity* scores = m_root->findEntityByName("scores");
     if (scores) {
         detachChildren(scores);
     }
 
-    ecs::ResourceScope& scope = *ecs::ResourceScope::findNearest(m_screenRoot);
-    const ecs::resource::Bundle& selectedRow = bundleOf(scope, SELECTED_ROW_BUNDLE);
-    const ecs::resource::Bundle& inactiveRow = bundleOf(scope, INACTIVE_ROW_BUNDLE);
+    ecs::ResourceScope& scope = *screens::nearestScope(m_root);
 
     std::string trackId = app->getLastRaceTrackID();
     if (trackId == "UNKNOWN") {
@@ -145,7 +133,7 @@ void ResultsState::onUIAttach(ecs::Entity*) {
     }
     const TrackDescription* track = app->getTrackDescription(trackId);
     if (track) {
-        if (auto* logo = pagePart<ecs::Sprite>(m_screenRoot, "tracklogo", "ResultsState")) {
+        if (auto* logo = screens::findComponent<ecs::Sprite>(m_root, "tracklogo")) {
             logo->setSpriteName(track->resultsLogoSprite);
         }
     } else {
@@ -160,18 +148,16 @@ void ResultsState::onUIAttach(ecs::Entity*) {
         if (!rowOverrides(row, row.selected, overrides)) {
             continue;
         }
-        const ecs::resource::Bundle& bundle = row.selected ? selectedRow : inactiveRow;
-        scores->addChild(bundle.instantiate("position" + std::to_string(i), overrides));
+        const char* const bundle = row.selected ? SELECTED_ROW_BUNDLE : INACTIVE_ROW_BUNDLE;
+        scores->addChild(screens::instantiate(scope, bundle, "position" + std::to_string(i), overrides));
     }
 
-    if (auto* button = pagePart<ecs::Clickable>(m_screenRoot, "btnNext", "ResultsState")) {
-        button->onClick = [this](ecs::Entity*) {
-            // showScore() replaces this very callback: nothing captured is read once it returns.
-            ResultsState* screen = this;
-            screen->showScore();
-            Singleton<GameApp>::m_instance->playUISound("qyv_ui_forward", 0.7f, false);
-        };
-    }
+    screens::bindClick(m_root, "btnNext", [this](ecs::Entity*) {
+        // showScore() replaces this very callback: nothing captured is read once it returns.
+        ResultsState* screen = this;
+        screen->showScore();
+        screens::playUISound("qyv_ui_forward");
+    });
 }
 
 void ResultsState::detachChildren(ecs::Entity* entity) {

@@ -10,11 +10,7 @@
 
 namespace ecs {
 class Entity;
-class ResourceScope;
-namespace resource {
-class Bundle;
 }
-} // namespace ecs
 
 /// The results screen: the ranking of the previous race, then the score sequence that counts the player's
 /// race-event bonuses and points into the race total and the race total into the level bar.
@@ -70,8 +66,6 @@ private:
     /// The counter sound of the score sequence.
     static constexpr const char* COUNTER_LOOP = "qyv_ui_points_counter_loop";
 
-    /// The bundle of `path` that `scope` loaded (the placeholder bundle when it did not).
-    static const ecs::resource::Bundle& bundleOf(ecs::ResourceScope& scope, const std::string& path);
     /// The overrides of a row of `row`'s kart: "rank", "thumbnail", "nameSprite" (the big name when `big`)
     /// and "score"; logs the row as added. False, after a WARNING, for a kart the kart table lacks.
     static bool rowOverrides(const RaceResultData& row, bool big, util::JSON& overrides);

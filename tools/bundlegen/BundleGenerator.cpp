@@ -367,7 +367,8 @@ void BundleGenerator::writeSheets() {
         s.add("RESULTS_TOTALSCORE", paint.panel(320, 140, 0x24506E, ""));
         s.add("RESULTS_LEVELBAR_FRAME", paint.panel(640, 120, 0x24506E, ""));
         s.add("RESULTS_LEVELGAUGE", paint.panel(480, 40, 0xF2D23A, ""));
-        s.add("LEVEL_BADGE", paint.disc(360, ACCENT, ""));
+        s.add("LEVEL_BACKGROUND", paint.background(1024, 768, 0x2E5D7D, ""));
+        s.add("LEVEL_BADGE", paint.disc(360, ACCENT, "LEVEL"));
         s.add("LEVEL_BUTTON_BACK", paint.button(280, 96, 0x8A8A8A, "BACK"));
     };
     plans["RESULTS_SCREEN_2"] = [&](SheetWriter& s) {

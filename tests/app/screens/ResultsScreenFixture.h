@@ -1,157 +1,120 @@
 #pragma once
 
-// The results and level screens on a 1024 × 768 headless screen over the generated bundle, with a local game
-// server that plays the test's scenario, a scripted alert and the analytics events sent.
+// The screen fixture with a local game server whose scenario the test gives, for the results and level
+// screens, which show what the state document says of the last race and the player's level. Rating prompts
+// go to a scripted alert.
 
-#include "app/core/GameServerFixture.h"
-#include "support/LogCapture.h"
+#include "app/screens/ScreenFixture.h"
 
-#include <core/GameApp.h>
+#include <GameServer.h>
+#include <chrono>
+#include <core/SharedSelectionState.h>
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
-#include <ecs/ResourceScope.h>
-#include <ecs/TagSystem.h>
-#include <framework/App.h>
-#include <framework/TouchEvent.h>
 #include <functional>
-#include <game/Sprite.h>
-#include <gr/gles2/GL_Context.h>
-#include <gr/gles2/HeadlessGLHost.h>
-#include <gtest/gtest.h>
-#include <io/DirectoryRoots.h>
-#include <lang/Event.h>
-#include <lang/Log.h>
-#include <math/Transform.h>
+#include <lang/EventQueue.h>
 #include <memory>
 #include <pf/AlertBox.h>
 #include <pf/ScriptedAlertBackend.h>
+#include <screens/ScreenSupport.h>
 #include <string>
-#include <vector>
+#include <thread>
+#include <util/JSON.h>
+#include <util/Settings.h>
 
 namespace apptest {
 
-inline void presentNothing() {}
-
-class ResultsScreenFixture : public GameServerFixture, public lang::analytics::Listener {
+class ResultsScreenFixture : public ScreenFixture {
 protected:
     void SetUp() override {
-        GameServerFixture::SetUp();
-        io::detail::setBundlePath(generatedBundle(""));
+        ScreenFixture::SetUp();
         pf::AlertBox::setBackend(m_alerts);
-        lang::analytics::addListener(this);
     }
 
     void TearDown() override {
-        lang::analytics::removeListener(this);
-        GameServerFixture::TearDown();
+        ScreenFixture::TearDown();
+        m_server.reset();
+        lang::event::process(0);
         pf::AlertBox::setBackend(nullptr);
-        m_context = nullptr;
     }
 
-    void onAnalyticsEvent(const lang::analytics::Event& event) override { m_events.push_back(event); }
-    void onAnalyticsCommonParameters(const lang::analytics::Event&) override {}
-
-    GameApp& app() { return *m_app; }
-
-    /// Starts the game server on `scenario`, the application on its state and the main screen.
-    void openMain(const std::string& scenario) {
-        startServer(scenario).advanceClock(1);
-        m_app = std::make_unique<GameApp>(nullptr, m_context.get());
-        m_app->listenToGameServer();
-        m_app->createEcsRoot();
-        ASSERT_TRUE(refreshAndWait());
-        ecs::ResourceScope* root = ecs::ResourceScope::findNearest(sceneRoot());
-        for (const char* sheet : {"RESULTS_SCREEN_1", "RESULTS_SCREEN_2", "KART_ICONS_1", "PARTICLE_EFFECTS_1"}) {
-            root->load<game::Sprite>(std::string("data/sheets/pc/") + sheet + ".sheet.json");
+    /// Serves `scenario` (JSON text) one second in, and has the application fetch its state from it.
+    void serve(const std::string& scenario) {
+        util::JSON document;
+        document.parse(scenario);
+        util::Settings& settings = util::Settings::instance();
+        m_server = std::make_unique<gameserver::GameServer>(gameserver::Scenario::fromJSON(document),
+                                                            settings.getString("clientVersion"),
+                                                            settings.getString("requestSalt"));
+        m_server->useFakeClock(1);
+        m_server->start(0);
+        settings.set("gameServerAddress", m_server->url());
+        app().listenToGameServer();
+        app().refreshState();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (app().isRequestInFlight() && std::chrono::steady_clock::now() < deadline) {
+            lang::event::process(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        frames(1);
-        m_app->stateManager().applyTransition("SKIP");
-        frames(1);
+        ASSERT_FALSE(app().isRequestInFlight()) << "the game server did not answer";
     }
 
-    /// openMain, then the results screen with its ranking view.
+    /// Serves `scenario`, passes the splash screen and opens the results screen with its ranking view.
     void openResults(const std::string& scenario) {
-        openMain(scenario);
-        m_app->stateManager().applyTransition("SHOW_RESULTS");
-        frames(2);
+        serve(scenario);
+        startOnMainScreen();
+        request("SHOW_RESULTS");
     }
 
-    /// Ends the application and the game server, for a case of a table to start afresh.
-    void closeApp() {
+    /// Serves `scenario`, passes the splash screen and opens the level screen, after a level-up or not.
+    void openLevel(const std::string& scenario, bool levelUp) {
+        serve(scenario);
+        startOnMainScreen();
+        reopenLevel(levelUp);
+    }
+
+    /// Opens the level screen from the main screen, which is showing.
+    void reopenLevel(bool levelUp) {
+        Singleton<SharedSelectionState>::m_instance->levelUp = levelUp;
+        request("SHOW_LEVEL");
+    }
+
+    /// A new application and game server on the same folders, for the next case of a table.
+    void restart() {
         m_app.reset();
         m_server.reset();
         lang::event::process(0);
-        m_events.clear();
+        clearRecords();
+        m_app = std::make_unique<GameApp>(nullptr, m_context.get());
+        m_app->createEcsRoot();
     }
 
-    void frames(int count, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < count; ++i) {
+    /// Runs logic frames of `dt` seconds, undrawn, until `done` holds or `seconds` have passed.
+    /// @return the seconds it took.
+    float runUntil(const std::function<bool()>& done, float seconds = 30.0f, float dt = FRAME_DT) {
+        float elapsed = 0.0f;
+        while (!done() && elapsed < seconds) {
+            m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE);
+            elapsed += dt;
+        }
+        return elapsed;
+    }
+
+    /// Runs `count` logic frames, undrawn.
+    void logicFrames(int count, float dt = FRAME_DT) {
+        for (int frame = 0; frame < count; ++frame) {
             m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE);
         }
     }
 
-    /// A touch that begins and ends at 10 pixels right of and below the origin of the entity `name`, each in a
-    /// frame of its own.
-    void tap(const std::string& name) {
-        ecs::Entity* entity = find(name);
-        ASSERT_NE(entity, nullptr) << name;
-        const math::float2 at = entity->getWorldTransform().getTranslation();
-        const framework::TouchEvent touch{++m_touches, static_cast<int>(at.x) + 10, static_cast<int>(at.y) + 10};
-        lang::event::call(framework::App::EVENT_TOUCH_BEGAN, touch);
-        frames(1);
-        lang::event::call(framework::App::EVENT_TOUCH_ENDED, touch);
-        frames(1);
-    }
-
-    /// Draws a frame and keeps it in the tests' artefacts folder.
-    void capture(const std::string& file) {
-        m_app->update(1.0f / 60.0f, m_context.get(), framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW);
-        m_context->capture(DASHMOOR_BUILD_DIR "/tests/artefacts/" + file);
-    }
-
-    static ecs::Entity* sceneRoot() {
-        auto* tags = static_cast<ecs::TagSystem*>(ecs::host::getSystem(ecs::TagSystem::TYPE));
-        return tags->getEntities("SceneRoot").at(0);
-    }
-
-    static ecs::Entity* find(const std::string& name) { return sceneRoot()->findEntityByName(name); }
-
-    /// The first component of kind T of the entity `name` below `root`, or null.
-    template <class T>
-    static T* partOf(ecs::Entity* root, const std::string& name) {
-        ecs::Entity* entity = root ? root->findEntityByName(name) : nullptr;
-        return entity ? static_cast<T*>(entity->findComponent(T::TYPE)) : nullptr;
-    }
-
+    /// The first component of kind T of the entity `name` in the scene, or null.
     template <class T>
     static T* part(const std::string& name) {
-        return partOf<T>(sceneRoot(), name);
+        return screens::findComponent<T>(ecs::host::getEntityRoot(), name);
     }
 
-    std::vector<lang::analytics::Event> eventsOtherThan(const std::string& name) const {
-        std::vector<lang::analytics::Event> events;
-        for (const lang::analytics::Event& event : m_events) {
-            if (event.name != name) {
-                events.push_back(event);
-            }
-        }
-        return events;
-    }
-
-    static std::vector<std::string> namesOf(const std::vector<lang::analytics::Event>& events) {
-        std::vector<std::string> names;
-        for (const lang::analytics::Event& event : events) {
-            names.push_back(event.name);
-        }
-        return names;
-    }
-
-    gr::gles2::HeadlessGLHost m_host{1024, 768};
-    lang::Ptr<gr::Context> m_context =
-        gr::gles2::GL_createContext(1024, 768, gr::Context::ORIENTATION_0, &presentNothing);
+    std::unique_ptr<gameserver::GameServer> m_server;
     std::shared_ptr<pf::ScriptedAlertBackend> m_alerts = std::make_shared<pf::ScriptedAlertBackend>();
-    std::vector<lang::analytics::Event> m_events;
-    int m_touches = 0;
 };
 
 } // namespace apptest

@@ -13,6 +13,8 @@
 #include <ecs/ui/Label.h>
 #include <functional>
 #include <fx/ParticleEffect.h>
+#include <game/Sprite.h>
+#include <game/SpriteSheet.h>
 #include <gtest/gtest.h>
 #include <io/FileInputStream.h>
 #include <map>
@@ -20,6 +22,7 @@
 #include <screens/LevelState.h>
 #include <screens/MainState.h>
 #include <screens/ResultsState.h>
+#include <screens/ScreenSupport.h>
 #include <string>
 #include <util/JSON.h>
 #include <vector>
@@ -49,7 +52,8 @@ const char* const FIVE_ROWS = R"([
     {"kart": "6.FlintFlyer", "pos": 5, "points": 10, "selected": false}])";
 
 /// The scenario of one race from level 3 and score 1000 to `level` and score 1120 (a score change of 120).
-std::string raceScenario(const std::string& ranking, const std::string& level, const std::string& track = "HARBOUR") {
+std::string raceScenario(const std::string& ranking, const std::string& level,
+                         const std::string& track = "HARBOUR") {
     return R"({"launchAt": 0, "score": 1000, "level": 3, "myRaceCount": 2, "races": [{"raceId": 7, "track": ")" +
            track + R"(", "announceAt": 0, "startAt": 0, "endAt": 1, "defaultKarts": [], "events": [],
            "result": {"ranking": )" +
@@ -57,7 +61,8 @@ std::string raceScenario(const std::string& ranking, const std::string& level, c
 }
 
 std::string bundleFileOf(ecs::Entity* entity) {
-    const auto* record = entity ? static_cast<ecs::Bundle*>(entity->findComponent(ecs::Bundle::TYPE)) : nullptr;
+    const auto* record =
+        entity ? static_cast<ecs::Bundle*>(entity->findComponent(ecs::Bundle::TYPE)) : nullptr;
     return record ? record->filename() : std::string();
 }
 
@@ -67,22 +72,12 @@ protected:
     void startScoreSequence(const std::string& scenario) {
         openResults(scenario);
         ASSERT_NE(find("position0"), nullptr);
-        tap("btnNext");
+        ASSERT_TRUE(tap("btnNext"));
     }
 
     std::string text(const std::string& entity) {
         const auto* label = part<ecs::Label>(entity);
         return label ? label->text() : "(no label)";
-    }
-
-    /// Runs frames until `done` holds, at most `seconds`; the time it took.
-    float runUntil(const std::function<bool()>& done, float seconds = 30.0f, float dt = 1.0f / 60.0f) {
-        float elapsed = 0.0f;
-        while (!done() && elapsed < seconds) {
-            frames(1, dt);
-            elapsed += dt;
-        }
-        return elapsed;
     }
 };
 
@@ -97,7 +92,7 @@ TEST_F(ResultsScreenTest, TheRankingShowsItsFirstSixRowsOrAsManyAsItHas) {
         for (int i = 0; i < 8; ++i) {
             EXPECT_EQ(find("position" + std::to_string(i)) != nullptr, i < c.shown) << i;
         }
-        closeApp();
+        restart();
     }
 }
 
@@ -106,17 +101,20 @@ TEST_F(ResultsScreenTest, AVotedKartIsShownBigWithTheSelectedRowAndTheOthersSmal
     ecs::Entity* first = find("position0");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(bundleFileOf(first), "data/layouts/result_selected.json");
-    EXPECT_EQ(partOf<ecs::Label>(first, "rank")->text(), "1.");
-    EXPECT_EQ(partOf<ecs::Sprite>(first, "thumbnail")->spriteName(), "KART_ICON_PURPLE_SCANNED");
-    EXPECT_EQ(partOf<ecs::Sprite>(first, "name")->spriteName(), "RESULTS_NAMES_BIG_NOMAD");
-    EXPECT_EQ(partOf<ecs::Label>(first, "score")->text(), "25");
+    EXPECT_EQ(screens::findComponent<ecs::Label>(first, "rank")->text(), "1.");
+    EXPECT_EQ(screens::findComponent<ecs::Sprite>(first, "thumbnail")->spriteName(),
+              "KART_ICON_PURPLE_SCANNED");
+    EXPECT_EQ(screens::findComponent<ecs::Sprite>(first, "name")->spriteName(), "RESULTS_NAMES_BIG_NOMAD");
+    EXPECT_EQ(screens::findComponent<ecs::Label>(first, "score")->text(), "25");
 
     ecs::Entity* second = find("position1");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(bundleFileOf(second), "data/layouts/result_inactive.json");
-    EXPECT_EQ(partOf<ecs::Label>(second, "rank")->text(), "2.");
-    EXPECT_EQ(partOf<ecs::Sprite>(second, "thumbnail")->spriteName(), "KART_ICON_RED_SCANNED");
-    EXPECT_EQ(partOf<ecs::Sprite>(second, "name")->spriteName(), "RESULTS_NAMES_SMALL_ARROW");
+    EXPECT_EQ(screens::findComponent<ecs::Label>(second, "rank")->text(), "2.");
+    EXPECT_EQ(screens::findComponent<ecs::Sprite>(second, "thumbnail")->spriteName(),
+              "KART_ICON_RED_SCANNED");
+    EXPECT_EQ(screens::findComponent<ecs::Sprite>(second, "name")->spriteName(), "RESULTS_NAMES_SMALL_ARROW");
+    frames();
     capture("results-ranking.png");
 }
 
@@ -127,7 +125,7 @@ TEST_F(ResultsScreenTest, TheTrackLogoFollowsTheTrackAndAnUnknownTrackShowsTheDe
         openResults(raceScenario(FIVE_ROWS, "3.6", track));
         ASSERT_NE(part<ecs::Sprite>("tracklogo"), nullptr);
         EXPECT_EQ(part<ecs::Sprite>("tracklogo")->spriteName(), logo);
-        closeApp();
+        restart();
     }
 }
 
@@ -139,14 +137,21 @@ TEST_F(ResultsScreenTest, TheRankingReportsTheRaceAndALevelUp) {
     for (const Case& c : {Case{"4.0", {"race_ended", "level_up"}}, Case{"3.6", {"race_ended"}}}) {
         SCOPED_TRACE(c.level);
         openResults(raceScenario(FIVE_ROWS, c.level));
-        const std::vector<lang::analytics::Event> sent = eventsOtherThan("page_viewed");
-        ASSERT_EQ(namesOf(sent), c.events);
+        std::vector<apptest::AnalyticsCapture::Sent> sent;
+        std::vector<std::string> names;
+        for (const auto& event : analyticsEvents()) {
+            if (event.name != "page_viewed") {
+                sent.push_back(event);
+                names.push_back(event.name);
+            }
+        }
+        ASSERT_EQ(names, c.events);
         EXPECT_EQ(sent[0].parameters, (std::map<std::string, std::string>{
                                           {"race_number", "7"}, {"race_count", "3"}, {"score", "120"}}));
         if (sent.size() == 2) {
             EXPECT_EQ(sent[1].parameters, (std::map<std::string, std::string>{{"level", "4.000000"}}));
         }
-        closeApp();
+        restart();
     }
 }
 
@@ -170,7 +175,7 @@ TEST_F(ResultsScreenTest, AClaimedBonusCountsIntoItsKartWhileItsEffectEmits) {
 
     // The effect starts, raised above the page, and emits for as long as the bonus takes to count.
     runUntil([&] { return boost->findEntityByName("fx") != nullptr; });
-    runUntil([&] { return partOf<ecs::Label>(row, "score")->text() != "25"; });
+    runUntil([&] { return screens::findComponent<ecs::Label>(row, "score")->text() != "25"; });
     ecs::Entity* sparks = boost->findEntityByName("fx");
     ASSERT_NE(sparks, nullptr);
     EXPECT_EQ(boostLayer->layer(), lang::Identifier("effects1"));
@@ -181,8 +186,9 @@ TEST_F(ResultsScreenTest, AClaimedBonusCountsIntoItsKartWhileItsEffectEmits) {
     EXPECT_EQ(effect->getProperty<math::Domain>("emissionStopTime").get(), stop);
 
     // One point per tenth of a second: 25 + 15 in 1.5 s, the first point after 0.1 s.
-    EXPECT_EQ(partOf<ecs::Label>(row, "score")->text(), "26");
-    const float counting = runUntil([&] { return partOf<ecs::Label>(row, "score")->text() == "40"; });
+    EXPECT_EQ(screens::findComponent<ecs::Label>(row, "score")->text(), "26");
+    const float counting =
+        runUntil([&] { return screens::findComponent<ecs::Label>(row, "score")->text() == "40"; });
     EXPECT_NEAR(counting, 1.4f, 0.05f);
     EXPECT_EQ(boostIcon->spriteName(), "RESULTS_EVENT_ICON_EMPTY");
     EXPECT_NE(boost->findEntityByName("bonussplash"), nullptr);
@@ -201,12 +207,12 @@ TEST_F(ResultsScreenTest, TheKartsCountIntoTheRaceTotalRowByRow) {
     ASSERT_TRUE(rows[0] && rows[1] && rows[2]);
     runUntil([&] { return text("lblRaceScore") != "0" && find("lblRaceScore"); });
     // The first row drains first; the second, with nothing to give, is passed over.
-    EXPECT_NE(partOf<ecs::Label>(rows[0], "score")->text(), "40");
-    EXPECT_EQ(partOf<ecs::Label>(rows[2], "score")->text(), "50");
+    EXPECT_NE(screens::findComponent<ecs::Label>(rows[0], "score")->text(), "40");
+    EXPECT_EQ(screens::findComponent<ecs::Label>(rows[2], "score")->text(), "50");
     runUntil([&] { return find("levelbar") != nullptr; });
     EXPECT_EQ(text("lblRaceScore"), "90");
     for (ecs::Entity* row : rows) {
-        EXPECT_EQ(partOf<ecs::Label>(row, "score")->text(), "0");
+        EXPECT_EQ(screens::findComponent<ecs::Label>(row, "score")->text(), "0");
     }
     // 30 + 18 × 90 ÷ 120.
     ASSERT_TRUE(part<ecs::Label>("lblRaceScore")->fontSize());
@@ -220,7 +226,8 @@ TEST_F(ResultsScreenTest, LongFramesMoveSeveralPointsAtOnceButNeverMoreThanThere
     int highest = 0;
     runUntil(
         [&] {
-            highest = std::max(highest, std::stoi(partOf<ecs::Label>(first, "score")->text()));
+            highest =
+                std::max(highest, std::stoi(screens::findComponent<ecs::Label>(first, "score")->text()));
             return find("levelbar") != nullptr;
         },
         30.0f, 0.4f);
@@ -255,6 +262,7 @@ TEST_F(ResultsScreenTest, TheRaceTotalFillsTheLevelBarFromTheLevelBeforeTheRace)
     EXPECT_GT(changes[0].second, 30 - 45 / 60 - 1);
     EXPECT_NEAR(filling, 2.0f, 0.1f);
     EXPECT_EQ(gauge->clipRect().right, (width - 1) / 2 + 1) << "half full";
+    frames();
     capture("results-levelbar.png");
 }
 
@@ -267,30 +275,30 @@ TEST_F(ResultsScreenTest, TheFinishedButtonLeadsToTheLevelScreenAfterALevelUpAnd
         SCOPED_TRACE(c.level);
         startScoreSequence(raceScenario(EIGHT_ROWS, c.level));
         // Disabled while the sequence runs.
-        frames(30);
-        tap("btnNext");
+        logicFrames(30);
+        ASSERT_TRUE(tap("btnNext"));
         frames(2);
         ASSERT_NE(Singleton<ResultsState>::m_instance, nullptr);
         ecs::Clickable* button = part<ecs::Clickable>("btnNext");
         ASSERT_NE(button, nullptr);
         runUntil([button] { return button->enabled(); });
-        tap("btnNext");
+        ASSERT_TRUE(tap("btnNext"));
         frames(2);
         EXPECT_EQ(Singleton<ResultsState>::m_instance, nullptr);
         EXPECT_EQ(Singleton<LevelState>::m_instance != nullptr, c.levelScreen);
         EXPECT_EQ(Singleton<MainState>::m_instance != nullptr, !c.levelScreen);
         EXPECT_EQ(Singleton<SharedSelectionState>::m_instance->levelUp, c.levelScreen);
-        closeApp();
+        restart();
     }
 }
 
 TEST_F(ResultsScreenTest, AVotedKartOnThePodiumPlaysTheWinMusicForFiveSeconds) {
     startScoreSequence(raceScenario(EIGHT_ROWS, "4.5"));
-    frames(1);
+    logicFrames(1);
     EXPECT_TRUE(app().isSoundPlaying("ambient_win"));
-    frames(4 * 60);
+    logicFrames(4 * 60);
     EXPECT_FALSE(app().isSoundPlaying("ambient_results_view"));
-    frames(61);
+    logicFrames(61);
     EXPECT_TRUE(app().isSoundPlaying("ambient_results_view"));
 }
 
@@ -305,35 +313,79 @@ TEST_F(ResultsScreenTest, LeavingBeforeTheSequenceRecordsTheRaceAsShownAndSaves)
     EXPECT_EQ(util::toJSON(saved).getInt("lastDisplayedResultRaceID"), 7);
 }
 
-TEST_F(ResultsScreenTest, KartsAndRaceEventsTheTablesLackAndAFourthVotedKartAreLeftOutWithAWarning) {
+TEST_F(ResultsScreenTest, WhatTheTablesOrTheRowsHaveNoRoomForIsLeftOutWithAWarning) {
     const char* ranking = R"([
         {"kart": "1.AmberArrow", "pos": 1, "points": 10, "selected": true,
-         "incidentBonuses": [{"incidentType": "WARP", "bonus": 5}, {"incidentType": "BOOST", "bonus": 2}]},
+         "incidentBonuses": [{"incidentType": "WARP", "bonus": 5}, {"incidentType": "BOOST", "bonus": 2},
+                             {"incidentType": "DRIFTING", "bonus": 0}, {"incidentType": "BIG_AIR", "bonus": 0},
+                             {"incidentType": "TAKE_OVER", "bonus": 0}, {"incidentType": "LOOSE_TIRE", "bonus": 0},
+                             {"incidentType": "DRIFTING", "bonus": 4}]},
         {"kart": "99.Ghost", "pos": 2, "points": 10, "selected": true},
         {"kart": "2.BoltBuggy", "pos": 3, "points": 10, "selected": true},
         {"kart": "4.DashDragster", "pos": 4, "points": 10, "selected": true},
         {"kart": "9.NovaNomad", "pos": 5, "points": 10, "selected": true}])";
-    support::LogCapture log;
     openResults(raceScenario(ranking, "3.6"));
     EXPECT_NE(find("position0"), nullptr);
     EXPECT_EQ(find("position1"), nullptr) << "the ranking skips the unknown kart";
     EXPECT_NE(find("position2"), nullptr);
-    tap("btnNext");
+    ASSERT_TRUE(tap("btnNext"));
     ASSERT_NE(find("position1"), nullptr);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "ResultsState", "Skipping result of unknown kart 99.Ghost"), 2);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "ResultsState", "Skipping bonus of unknown race event WARP"),
+    EXPECT_EQ(
+        logCount(lang::log::PRIORITY_WARNING, "ResultsState", "Skipping result of unknown kart 99.Ghost"), 2);
+    EXPECT_EQ(
+        logCount(lang::log::PRIORITY_WARNING, "ResultsState", "Skipping bonus of unknown race event WARP"),
+        1);
+    EXPECT_EQ(logCount(lang::log::PRIORITY_WARNING, "ResultsState",
+                       "More than three voted karts; leaving out 9.NovaNomad"),
               1);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "ResultsState",
-                        "More than three voted karts; leaving out 9.NovaNomad"),
-              1);
-    // The known bonus takes the first icon slot.
+    EXPECT_EQ(
+        logCount(lang::log::PRIORITY_WARNING, "ResultsState", "No icon slot left for race event DRIFTING"),
+        1);
+    // The known bonuses take the icon slots in order, as many as there are.
     ecs::Entity* first = find("position1");
-    EXPECT_EQ(partOf<ecs::Sprite>(first, "event1")->spriteName(), "RESULTS_EVENT_ICON_BOOST");
+    EXPECT_EQ(screens::findComponent<ecs::Sprite>(first, "event1")->spriteName(), "RESULTS_EVENT_ICON_BOOST");
+    EXPECT_EQ(screens::findComponent<ecs::Sprite>(first, "event5")->spriteName(),
+              "RESULTS_EVENT_ICON_LOOSETYRE_DIM");
     const std::array<ecs::Entity*, 3>& rows = Singleton<ResultsState>::m_instance->playerRows();
     EXPECT_EQ(bundleFileOf(rows[2]), "data/layouts/result_player.json");
-    EXPECT_EQ(partOf<ecs::Sprite>(rows[2], "name")->spriteName(), "RESULTS_NAMES_BIG_DRAGSTER");
+    EXPECT_EQ(screens::findComponent<ecs::Sprite>(rows[2], "name")->spriteName(),
+              "RESULTS_NAMES_BIG_DRAGSTER");
     runUntil([&] { return find("levelbar") != nullptr; });
     EXPECT_EQ(text("lblRaceScore"), "32");
+}
+
+/// The sprites of `entity`'s subtree that show no art of a sheet: those on `placeholders`, the sheet of the
+/// stand-ins for names no loaded sheet holds.
+void collectMissingArt(ecs::Entity* entity, const game::SpriteSheet* placeholders,
+                       std::vector<std::string>& missing) {
+    for (ecs::Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
+        collectMissingArt(child, placeholders, missing);
+    }
+    const auto* sprite = screens::componentOf<ecs::Sprite>(entity);
+    if (sprite && !sprite->spriteName().empty() &&
+        (!sprite->getSprite() || sprite->getSprite()->getSheet() == placeholders)) {
+        missing.push_back(entity->name() + ": " + sprite->spriteName());
+    }
+}
+
+TEST_F(ResultsScreenTest, AWholeSequenceDrawsArtOfTheSheetsWithoutAComplaint) {
+    startScoreSequence(raceScenario(EIGHT_ROWS, "4.5"));
+    runUntil([&] { return text("lblRaceScore") == "0" && find("levelbar"); });
+    frames();
+    ecs::Entity* page = find("result_root");
+    ASSERT_NE(page, nullptr);
+    const game::Sprite* standIn = screens::nearestScope(page)->getSprite("NO SUCH SPRITE");
+    ASSERT_NE(standIn, nullptr);
+    std::vector<std::string> missing;
+    collectMissingArt(page, standIn->getSheet(), missing);
+    EXPECT_EQ(missing, std::vector<std::string>());
+    for (const lang::log::Event& record : m_log.records) {
+        // A first start has no registry file yet.
+        if (record.tag != "io") {
+            EXPECT_GT(record.priority, lang::log::PRIORITY_WARNING) << record.tag << ": " << record.message;
+        }
+    }
+    capture("results-finished.png");
 }
 
 } // namespace
