@@ -96,6 +96,23 @@ TEST_F(ResultsScreenTest, TheRankingShowsItsFirstSixRowsOrAsManyAsItHas) {
     }
 }
 
+TEST_F(ResultsScreenTest, WithoutARaceResultThePageWaitsForOne) {
+    openResults(R"({"launchAt": 0, "score": 1000, "level": 3, "myRaceCount": 2})");
+    ASSERT_NE(Singleton<ResultsState>::m_instance, nullptr);
+    logicFrames(30);
+    EXPECT_EQ(find("ui_root"), nullptr);
+    EXPECT_TRUE(app().isSoundPlaying("ambient_results_view"));
+
+    util::JSON reply;
+    reply.parse(R"({"previousRaceResult": {"raceId": 7, "track": "HARBOUR", "previousLevel": 3,
+        "previousScore": 1000, "ranking": )" +
+                std::string(FIVE_ROWS) + "}}");
+    app().mergeState(reply);
+    frames(2);
+    EXPECT_NE(find("ui_root"), nullptr);
+    EXPECT_NE(find("position4"), nullptr);
+}
+
 TEST_F(ResultsScreenTest, AVotedKartIsShownBigWithTheSelectedRowAndTheOthersSmall) {
     openResults(raceScenario(EIGHT_ROWS, "3.6"));
     ecs::Entity* first = find("position0");
