@@ -33,6 +33,11 @@ const char* const RESULTS_BUNDLES[] = {
 /// The ranking view shows at most this many rows.
 constexpr std::size_t RANKING_ROWS = 6;
 
+/// The name sprite of a kart in a results row: the big one for a voted kart, else the small one.
+std::string textSpriteFromId(const KartDescription& kart, bool big) {
+    return std::string("RESULTS_NAMES_") + (big ? "BIG_" : "SMALL_") + kart.modelCode;
+}
+
 /// The track whose logo stands for a race whose track is not known.
 const std::string& defaultTrack() {
     return GameApp::TRACK_CANYON;
@@ -95,7 +100,7 @@ bool ResultsState::rowOverrides(const RaceResultData& row, bool big, util::JSON&
     overrides = util::JSON::Members();
     overrides["rank"] = rank;
     overrides["thumbnail"] = "KART_ICON_" + kart->colourCode + "_SCANNED";
-    overrides["nameSprite"] = std::string("RESULTS_NAMES_") + (big ? "BIG_" : "SMALL_") + kart->modelCode;
+    overrides["nameSprite"] = textSpriteFromId(*kart, big);
     overrides["score"] = std::to_string(row.points);
     lang::log::log("ResultsState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
                    "Adding result: %d %s (%s) %d", row.position, row.kart.c_str(),

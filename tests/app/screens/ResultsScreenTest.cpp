@@ -114,23 +114,31 @@ TEST_F(ResultsScreenTest, WithoutARaceResultThePageWaitsForOne) {
 }
 
 TEST_F(ResultsScreenTest, AVotedKartIsShownBigWithTheSelectedRowAndTheOthersSmall) {
+    struct Row {
+        const char* entity;
+        const char* bundle;
+        const char* rank;
+        const char* thumbnail;
+        const char* name;
+        const char* score;
+    };
+    const Row rows[] = {
+        {"position0", "data/layouts/result_selected.json", "1.", "KART_ICON_PURPLE_SCANNED",
+         "RESULTS_NAMES_BIG_NOMAD", "25"},
+        {"position1", "data/layouts/result_inactive.json", "2.", "KART_ICON_RED_SCANNED",
+         "RESULTS_NAMES_SMALL_ARROW", "35"},
+    };
     openResults(raceScenario(EIGHT_ROWS, "3.6"));
-    ecs::Entity* first = find("position0");
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(bundleFileOf(first), "data/layouts/result_selected.json");
-    EXPECT_EQ(screens::findComponent<ecs::Label>(first, "rank")->text(), "1.");
-    EXPECT_EQ(screens::findComponent<ecs::Sprite>(first, "thumbnail")->spriteName(),
-              "KART_ICON_PURPLE_SCANNED");
-    EXPECT_EQ(screens::findComponent<ecs::Sprite>(first, "name")->spriteName(), "RESULTS_NAMES_BIG_NOMAD");
-    EXPECT_EQ(screens::findComponent<ecs::Label>(first, "score")->text(), "25");
-
-    ecs::Entity* second = find("position1");
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(bundleFileOf(second), "data/layouts/result_inactive.json");
-    EXPECT_EQ(screens::findComponent<ecs::Label>(second, "rank")->text(), "2.");
-    EXPECT_EQ(screens::findComponent<ecs::Sprite>(second, "thumbnail")->spriteName(),
-              "KART_ICON_RED_SCANNED");
-    EXPECT_EQ(screens::findComponent<ecs::Sprite>(second, "name")->spriteName(), "RESULTS_NAMES_SMALL_ARROW");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entity);
+        ecs::Entity* entity = find(row.entity);
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(bundleFileOf(entity), row.bundle);
+        EXPECT_EQ(screens::findComponent<ecs::Label>(entity, "rank")->text(), row.rank);
+        EXPECT_EQ(screens::findComponent<ecs::Sprite>(entity, "thumbnail")->spriteName(), row.thumbnail);
+        EXPECT_EQ(screens::findComponent<ecs::Sprite>(entity, "name")->spriteName(), row.name);
+        EXPECT_EQ(screens::findComponent<ecs::Label>(entity, "score")->text(), row.score);
+    }
     frames();
     capture("results-ranking.png");
 }
