@@ -29,7 +29,7 @@ apprater::Apprater::Config levelRatingRules() {
 
 LevelState::LevelState() {
     m_root = screens::buildFullScreenPage("level_root", {LEVEL_PAGE}).root;
-    m_root->registerAttachHandler<ecs::Entity>({this, &LevelState::onUIAttach});
+    registerAttachHandler(m_root, {this, &LevelState::onUIAttach});
 }
 
 void LevelState::onUIAttach(ecs::Entity* entity) {
