@@ -23,6 +23,19 @@ std::string firstSpriteOf(const std::string& sheet) {
 
 class SplashScreenTest : public apptest::ScreenFixture {
 protected:
+    /// Links every entry of the folder `from` into the folder `to`, but those whose names start with `except`.
+    static void linkEntries(const std::string& from, const std::string& to, const std::string& except) {
+        DIR* folder = ::opendir(from.c_str());
+        ASSERT_NE(folder, nullptr) << from;
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name.rfind(except, 0) != 0) {
+                EXPECT_EQ(::symlink((from + name).c_str(), (to + name).c_str()), 0) << name;
+            }
+        }
+        ::closedir(folder);
+    }
+
     /// Whether the scene root's scope finds a sprite of that name on a loaded sheet.
     static bool resolvesThroughTheSceneRoot(const std::string& sprite) {
         auto* scope = screens::componentOf<ecs::ResourceScope>(screens::sceneRoot());
@@ -32,24 +45,14 @@ protected:
         return found && sprites && !sprites->isPlaceholder(*found);
     }
 
-    /// A bundle made of links to the generated one, without the sheet `left out`.
+    /// A bundle made of links to the generated one, without the sheets whose names start with `leftOut`.
     void useBundleWithout(const std::string& leftOut) {
         const std::string data = apptest::generatedBundle("data/");
         ASSERT_EQ(::mkdir(bundle("data").c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(bundle("data/sheets").c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(bundle("data/sheets/pc").c_str(), 0700), 0);
-        for (const char* entry : {"layouts", "fonts", "audio", "shaders", "rootresources.json"}) {
-            ASSERT_EQ(::symlink((data + entry).c_str(), bundle(std::string("data/") + entry).c_str()), 0);
-        }
-        DIR* sheets = ::opendir((data + "sheets/pc").c_str());
-        ASSERT_NE(sheets, nullptr);
-        while (const dirent* file = ::readdir(sheets)) {
-            const std::string name = file->d_name;
-            if (name != "." && name != ".." && name.rfind(leftOut, 0) != 0) {
-                ::symlink((data + "sheets/pc/" + name).c_str(), bundle("data/sheets/pc/" + name).c_str());
-            }
-        }
-        ::closedir(sheets);
+        linkEntries(data, bundle("data/"), "sheets");
+        linkEntries(data + "sheets/pc/", bundle("data/sheets/pc/"), leftOut);
         io::detail::setBundlePath(bundle(""));
     }
 };
@@ -92,18 +95,18 @@ TEST_F(SplashScreenTest, ItsSheetsStayWithTheSceneRootForTheRestOfTheRun) {
 }
 
 TEST_F(SplashScreenTest, ASheetThatDoesNotLoadIsLoggedAndTheSplashScreenStillEnds) {
-    useBundleWithout("BIG_FLAG_1");
+    useBundleWithout("KAVREL_SPLASH_1");
     startOnMainScreen();
     int errors = 0;
     for (const lang::log::Event& record : m_log.records) {
         if (record.priority == lang::log::PRIORITY_ERROR && record.tag == "SplashState") {
             ++errors;
-            EXPECT_EQ(record.message.rfind("Sheet data/sheets/pc/BIG_FLAG_1.sheet.json did not load: ", 0), 0u)
+            EXPECT_EQ(record.message.rfind("Sheet data/sheets/pc/KAVREL_SPLASH_1.sheet.json did not load: ", 0), 0u)
                 << record.message;
         }
     }
     EXPECT_EQ(errors, 1);
-    EXPECT_TRUE(resolvesThroughTheSceneRoot(firstSpriteOf("data/sheets/pc/FADE_1.sheet.json")))
+    EXPECT_TRUE(resolvesThroughTheSceneRoot(firstSpriteOf("data/sheets/pc/DAZARIZI_SCREEN_1.sheet.json")))
         << "the sheets after the missing one still load";
 }
 
