@@ -63,6 +63,7 @@ protected:
     void openResults(const std::string& scenario) {
         serve(scenario);
         startOnMainScreen();
+        frames(2); // the main screen's bars settle first
         request("SHOW_RESULTS");
     }
 
