@@ -365,6 +365,13 @@ void BundleGenerator::writeSheets() {
         s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 88, ACCENT, ""));
         s.add("RESULTS_ROW_INACTIVE", paint.panel(640, 72, 0x8AA89A, ""));
         s.add("RESULTS_BUTTON_CONTINUE", paint.button(280, 96, ACCENT, "CONTINUE"));
+        s.add("RESULTS_EVENTS_LABEL", paint.panel(200, 48, ACCENT, "EVENTS"));
+        s.add("RESULTS_TOTALSCORE", paint.panel(320, 140, 0x24506E, ""));
+        s.add("RESULTS_LEVELBAR_FRAME", paint.panel(640, 120, 0x24506E, ""));
+        s.add("RESULTS_LEVELGAUGE", paint.panel(480, 40, 0xF2D23A, ""));
+        s.add("LEVEL_BACKGROUND", paint.background(1024, 768, 0x2E5D7D, ""));
+        s.add("LEVEL_BADGE", paint.disc(360, ACCENT, "LEVEL"));
+        s.add("LEVEL_BUTTON_BACK", paint.button(280, 96, 0x8A8A8A, "BACK"));
     };
     plans["RESULTS_SCREEN_2"] = [&](SheetWriter& s) {
         for (const KartContent& kart : karts) {
@@ -580,14 +587,22 @@ void BundleGenerator::writeParticles() {
         }
         return util::JSON(std::move(elements));
     };
-    util::JSON event = object();
-    event["type"] = "ParticleEffect";
-    event["name"] = "scoreevent";
-    event["sprites"] = util::JSON(Elements{util::JSON("PARTICLE_STAR"), util::JSON("PARTICLE_SPARK")});
-    event["spriteAnimation"] = "RANDOM";
-    event["shaderName"] = "ptc";
+    // What every effect shares: two sprites picked at random, one emitter, particles that fade out.
+    const auto effect = [&](const std::string& name, const char* firstSprite, const char* secondSprite) {
+        util::JSON json = object();
+        json["type"] = "ParticleEffect";
+        json["name"] = name;
+        json["sprites"] = util::JSON(Elements{util::JSON(firstSprite), util::JSON(secondSprite)});
+        json["spriteAnimation"] = "RANDOM";
+        json["shaderName"] = "ptc";
+        json["emitterAmount"] = domain("CONSTANT", util::JSON(1));
+        json["particleStartAlpha"] = domain("CONSTANT", util::JSON(1));
+        json["particleEndAlpha"] = domain("CONSTANT", util::JSON(0));
+        return json;
+    };
+
+    util::JSON event = effect("scoreevent", "PARTICLE_STAR", "PARTICLE_SPARK");
     event["emissionLimitKill"] = "OLDEST";
-    event["emitterAmount"] = domain("CONSTANT", util::JSON(1));
     event["emissionRate"] = domain("CONSTANT", util::JSON(40));
     event["emissionMaxParticles"] = domain("CONSTANT", util::JSON(80));
     event["emissionStopTime"] = domain("CONSTANT", util::JSON(1.5));
@@ -595,19 +610,11 @@ void BundleGenerator::writeParticles() {
     event["particleStartVelocity"] = domain("CIRCLE_2D", numbers({0, 0, 60, 160}));
     event["particleStartSize"] = domain("RANGE", numbers({0.6, 1.0}));
     event["particleEndSize"] = domain("RANGE", numbers({0.1, 0.3}));
-    event["particleStartAlpha"] = domain("CONSTANT", util::JSON(1));
-    event["particleEndAlpha"] = domain("CONSTANT", util::JSON(0));
     event["particleGravity"] = domain("POINT", numbers({0, 120, 0}));
     writeJson("data/particles/scoreevent.json", event);
 
-    util::JSON splash = object();
-    splash["type"] = "ParticleEffect";
-    splash["name"] = "scoresplash";
-    splash["sprites"] = util::JSON(Elements{util::JSON("PARTICLE_COIN"), util::JSON("PARTICLE_GLOW")});
-    splash["spriteAnimation"] = "RANDOM";
-    splash["shaderName"] = "ptc";
+    util::JSON splash = effect("scoresplash", "PARTICLE_COIN", "PARTICLE_GLOW");
     splash["isRadial"] = true;
-    splash["emitterAmount"] = domain("CONSTANT", util::JSON(1));
     splash["emissionRate"] = domain("CONSTANT", util::JSON(200));
     splash["emissionMaxParticles"] = domain("CONSTANT", util::JSON(30));
     splash["emissionStopTime"] = domain("CONSTANT", util::JSON(0.15));
@@ -615,10 +622,21 @@ void BundleGenerator::writeParticles() {
     splash["particleStartVelocity"] = domain("CIRCLE_2D", numbers({0, 0, 150, 320}));
     splash["particleStartSize"] = domain("RANGE", numbers({0.8, 1.2}));
     splash["particleEndSize"] = domain("CONSTANT", util::JSON(0.2));
-    splash["particleStartAlpha"] = domain("CONSTANT", util::JSON(1));
-    splash["particleEndAlpha"] = domain("CONSTANT", util::JSON(0));
     splash["particleGravity"] = domain("POINT", numbers({0, 400, 0}));
     writeJson("data/particles/scoresplash.json", splash);
+
+    // The sparks at the tip of the results screen's level gauge: they never stop while the gauge fills.
+    util::JSON gauge = effect("levelgauge", "PARTICLE_SPARK", "PARTICLE_STAR");
+    gauge["emissionLimitKill"] = "OLDEST";
+    gauge["emissionRate"] = domain("CONSTANT", util::JSON(30));
+    gauge["emissionMaxParticles"] = domain("CONSTANT", util::JSON(40));
+    gauge["emissionStopTime"] = domain("CONSTANT", util::JSON(-1));
+    gauge["particleLifeTime"] = domain("RANGE", numbers({0.3, 0.6}));
+    gauge["particleStartVelocity"] = domain("CIRCLE_2D", numbers({0, 0, 40, 120}));
+    gauge["particleStartSize"] = domain("RANGE", numbers({0.4, 0.8}));
+    gauge["particleEndSize"] = domain("CONSTANT", util::JSON(0.1));
+    gauge["particleGravity"] = domain("POINT", numbers({0, 80, 0}));
+    writeJson("data/particles/levelgauge.json", gauge);
 }
 
 void BundleGenerator::writeRootResources() {

@@ -360,7 +360,8 @@ TEST_F(GeneratedBundle, FontsLoadAsBitmapFontsAndTheRootResourcesFindThemAll) {
 
 TEST_F(GeneratedBundle, ParticleFilesBuildTheirEmittersFromSheetSprites) {
     loadSheets();
-    for (const char* file : {"data/particles/scoreevent.json", "data/particles/scoresplash.json"}) {
+    for (const char* file : {"data/particles/scoreevent.json", "data/particles/scoresplash.json",
+                             "data/particles/levelgauge.json"}) {
         SCOPED_TRACE(file);
         fx::ParticleSettings settings;
         fx::ParticleEffectImp effect;
