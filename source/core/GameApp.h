@@ -176,7 +176,7 @@ public:
     void skipFrames(int count);
 
     /// Builds the scene and installs it as the host's root: the entity "host" with its root resource scope
-    /// and default layer, the twelve systems, the camera entity "MainCamera" with the twenty draw layers
+    /// and default layer, the twelve systems, the camera entity "MainCamera" with the twenty-one draw layers
     /// and their depths, and the application bundle "data/rootresources.json" as the entity "app", tagged
     /// "SceneRoot", under which the screens hang their pages. A missing "data/debugborder.json" is logged
     /// at INFO; a system type no library registered is logged as a WARNING and left out.

@@ -29,11 +29,12 @@ const char* const SCENE_SYSTEMS[] = {
     "ecs::BundleSystem",   "fx::ParticleEffectSystem", "dmma::DroppableSystem", "dmma::QrSystem",
 };
 
-/// The layers the main camera draws, in its list's order; the depths below order them.
+/// The layers the main camera draws, in its list's order; the depths below order them. "popup3" takes a
+/// fourth popup open at once, which would otherwise take touches without being seen.
 const char* const CAMERA_LAYERS[] = {
     "default",  "debug",    "bg",       "uibg",     "ui",       "kartrow0",  "kartrow1",
     "kartrow2", "kartrow3", "kartrow4", "dragdrop", "overlay",  "popup0",    "popup1",
-    "popup2",   "top",      "effects",  "effects1", "kartflag", "kartbadge",
+    "popup2",   "popup3",   "top",      "effects",  "effects1", "kartflag", "kartbadge",
 };
 
 /// The depth of every layer but "default", which has none and reads 0.
@@ -41,7 +42,7 @@ const std::pair<const char*, int> LAYER_DEPTHS[] = {
     {"bg", 100},       {"uibg", 200},      {"ui", 300},         {"effects", 350},   {"effects1", 351},
     {"kartrow0", 150}, {"kartrow1", 151},  {"kartrow2", 152},   {"kartrow3", 153},  {"kartrow4", 154},
     {"kartflag", 160}, {"kartbadge", 161}, {"dragdrop", 50000}, {"overlay", 59999}, {"popup0", 60000},
-    {"popup1", 60001}, {"popup2", 60002},  {"top", 65000},      {"debug", 65536},
+    {"popup1", 60001}, {"popup2", 60002},  {"popup3", 60003},   {"top", 65000},     {"debug", 65536},
 };
 
 const std::string DEBUG_BORDER_SHEET = "data/debugborder.json";

@@ -78,9 +78,11 @@ public:
 
     /// The base of the screen class `T` (which derives from `State<T>`).
     ///
-    /// Building one logs "> T" and sends "page_viewed"; the screen's own constructor then builds its page in
-    /// the scene, sets `m_screenRoot` and fills `m_subscriptions`. Deleting it, after the screen's own
-    /// destructor ran, logs "< T", detaches the page with detachEntity() and ends the subscriptions.
+    /// Building one logs "> T" and sends "page_viewed" {"page": "T"}; the screen's own constructor then builds
+    /// its page in the scene (screens::buildFullScreenPage), sets `m_root` and fills `m_handles`. The factory
+    /// sets `Singleton<T>::m_instance` once the screen's constructor has returned. Deleting the screen, after
+    /// its own destructor ran, logs "< T", detaches `m_root` with detachEntity() (the page and whatever hangs
+    /// below it leave the scene), ends the subscriptions and sets `Singleton<T>::m_instance` to null.
     template <class T>
     class State : public IState, public Singleton<T> {
     public:
@@ -92,11 +94,13 @@ public:
         /// Does nothing; screens with work to do each frame override it.
         void update(float) override {}
 
-    protected:
+        // Public, as other screens reach them through the singleton (a bar puts itself into the main
+        // screen's page).
         /// The event subscriptions of the screen; they end with it.
-        std::vector<lang::Ptr<lang::event::Link>> m_subscriptions;
-        /// The root of the screen's page in the scene (the scene owns it); null until the screen sets it.
-        ecs::Entity* m_screenRoot = nullptr;
+        std::vector<lang::Ptr<lang::event::Link>> m_handles;
+        /// The root of the screen's page in the scene (the scene owns it); null until the screen sets it. A bar
+        /// of the main screen sets it to its bar, which lives inside the main screen's page.
+        ecs::Entity* m_root = nullptr;
 
     private:
         std::string m_name;
@@ -195,11 +199,11 @@ GameStateManager::State<T>::State() : m_name(getConsistentTypename<T>()) {
 template <class T>
 GameStateManager::State<T>::~State() {
     gamestate::detail::announceClosed(m_name);
-    if (m_screenRoot) {
-        detachEntity(m_screenRoot);
-        m_screenRoot = nullptr;
+    if (m_root) {
+        detachEntity(m_root);
+        m_root = nullptr;
     }
-    m_subscriptions.clear();
+    m_handles.clear();
     Singleton<T>::m_instance = nullptr;
 }
 

@@ -2,5 +2,43 @@
 
 #include "core/GameStateManager.h"
 
-/// The splash screen shown at start. Its page comes with the screens; until then it shows nothing.
-class SplashState : public GameStateManager::State<SplashState> {};
+#include <string>
+#include <vector>
+
+/// The splash screen, the first screen of a run: the page "splash_page" under "splash_root", whose picture
+/// "SPLASH_BACKGROUND" shows from the first drawn frame. The second update asks for "SKIP", and the main
+/// screen follows at the next update.
+///
+/// Before it goes, in its last update, the splash screen loads the sprite sheets that the later screens draw
+/// from (sharedSheets()) into the scene root's resource scope, where they stay for the rest of the run. A
+/// sheet that does not load is logged as an ERROR and the others still load.
+///
+/// Main thread only.
+class SplashState : public GameStateManager::State<SplashState> {
+public:
+    static inline const std::string PAGE = "data/layouts/splash_page.json";
+
+    /// Builds "splash_root" with its scope under the scene root and appends the page.
+    /// @throws std::out_of_range without a scene root; what loading the page throws.
+    SplashState();
+    ~SplashState() override;
+
+    /// The first update shows the picture; the second asks for "SKIP" (whatever dt is) and loads the shared
+    /// sheets.
+    void update(float dt) override;
+
+    /// The 19 sheets that stay loaded for the whole run, in loading order.
+    static const std::vector<std::string>& sharedSheets();
+
+    /// Loads sharedSheets() into the resource scope of the scene root, one after the other; one that fails
+    /// is logged as an ERROR under the tag "SplashState" and skipped.
+    /// @return the number of sheets that loaded.
+    /// @throws std::out_of_range without a scene root.
+    static int loadSharedSheets();
+
+private:
+    /// 0 after construction, -1 once the picture is set, then counting up by dt.
+    float m_frames = 0;
+    /// Whether the shared sheets were loaded (once, with the first "SKIP").
+    bool m_sheetsLoaded = false;
+};

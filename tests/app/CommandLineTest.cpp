@@ -25,6 +25,8 @@ protected:
         folder("odd-config/data");
         write("odd-config/config.lua", "renderer = { \"gles2\" }\nwidth = \"wide\"\n");
         write("odd-config/data/rootresources.json", "{\"name\": \"app\"}");
+        folder("odd-config/data/layouts");
+        write("odd-config/data/layouts/splash_page.json", "{\"name\": \"splash_page\"}");
     }
 
     void write(const std::string& name, const std::string& text) { std::ofstream(m_root + name) << text; }

@@ -43,7 +43,8 @@ protected:
         return pixels;
     }
 
-    void expectWhiteFrame(const std::string& fileName) {
+    /// The frame is the whole screen, and a page covers the white the frame is cleared to.
+    void expectDrawnPage(const std::string& fileName) {
         int width = 0;
         int height = 0;
         const std::vector<std::uint8_t> pixels = readCapture(fileName, width, height);
@@ -53,7 +54,7 @@ protected:
         for (std::uint8_t byte : pixels) {
             notWhite += byte != 0xFF;
         }
-        EXPECT_EQ(notWhite, 0u);
+        EXPECT_GT(notWhite, pixels.size() / 2);
     }
 
     std::string output() { return io::test::readFile(m_folder + "/output"); }
@@ -65,7 +66,7 @@ protected:
 TEST_F(ShellSmokeTest, HeadlessRunDrawsAndCapturesTheLastFrame) {
     const std::string capture = m_folder + "/frame.png";
     ASSERT_EQ(runProgram("", "--headless --frames 3 --capture '" + capture + "'"), 0) << output();
-    expectWhiteFrame(capture);
+    expectDrawnPage(capture);
 }
 
 /// The lines of `text` that hold `part`.
@@ -94,7 +95,7 @@ TEST_F(ShellSmokeTest, TheApplicationStartsOnTheSplashScreenWithoutErrors) {
     EXPECT_EQ(linesWith(output(), "[ERROR]"), std::vector<std::string>()) << output();
 }
 
-TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsAClearedFrameAndQuits) {
+TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsThePageAndQuits) {
     const std::string capture = m_folder + "/window.png";
     // Under the address sanitizer, the leak check stays with the headless run: D-Bus (opened by SDL) and the
     // GL driver that X unloads at exit keep allocations of their own.
@@ -103,7 +104,7 @@ TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsAClearedFrameAndQuits) {
                          "--frames 3 --capture '" + capture + "'"),
               0)
         << output();
-    expectWhiteFrame(capture);
+    expectDrawnPage(capture);
 }
 
 TEST_F(ShellSmokeTest, BadCommandLineFailsWithAMessage) {

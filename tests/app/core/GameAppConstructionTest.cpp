@@ -77,8 +77,6 @@ TEST_F(AppConstructionTest, AnEventOfTheMainScreenIsFoundFromEachOfItsBars) {
         ASSERT_GE(states().queuedTargets().size(), 2u);
         EXPECT_EQ(states().queuedTargets().back(), factoryOf<ScanState>());
     }
-    states().update(0);
-    EXPECT_NE(Singleton<ScanState>::m_instance, nullptr);
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(AppSceneTest, TheRootHoldsTheCameraAndThenTheApplicationBundle) {
     EXPECT_EQ(layers, (std::vector<std::string>{
                           "default",  "debug",    "bg",       "uibg",     "ui",       "kartrow0", "kartrow1",
                           "kartrow2", "kartrow3", "kartrow4", "dragdrop", "overlay",  "popup0",   "popup1",
-                          "popup2",   "top",      "effects",  "effects1", "kartflag", "kartbadge"}));
+                          "popup2",   "popup3",   "top",      "effects",  "effects1", "kartflag", "kartbadge"}));
 }
 
 TEST_F(AppSceneTest, TwelveSystemsAndTheLayerDepths) {
@@ -153,7 +153,7 @@ TEST_F(AppSceneTest, TwelveSystemsAndTheLayerDepths) {
     }
     const std::pair<const char*, int> depths[] = {
         {"default", 0},    {"bg", 100},    {"kartrow4", 154}, {"dragdrop", 50000},  {"overlay", 59999},
-        {"popup0", 60000}, {"top", 65000}, {"debug", 65536},  {"no such layer", 0},
+        {"popup0", 60000}, {"popup3", 60003}, {"top", 65000}, {"debug", 65536},  {"no such layer", 0},
     };
     for (const auto& [name, depth] : depths) {
         EXPECT_EQ(layerDepth(name), depth) << name;
@@ -206,13 +206,13 @@ TEST_F(AppSceneTest, UpdateFlagsChooseTheLogicAndTheDrawingAndSkippedFramesCount
             m_app->update(0.016f, m_context.get(), flags);
         }
         EXPECT_EQ(g_presents, frames.presents);
-        EXPECT_EQ(Singleton<SplashState>::m_instance != nullptr, frames.screensRan);
+        EXPECT_EQ(!m_app->stateManager().liveStates().empty(), frames.screensRan);
     }
 }
 
 TEST_F(AppSceneTest, ADrawnFrameIsClearedToWhite) {
     start();
-    m_app->update(0.016f, m_context.get(), 3);
+    m_app->update(0.016f, m_context.get(), framework::App::FLAG_DRAW); // no screen yet: nothing on the white
     for (std::uint8_t byte : m_host.readPixels()) {
         ASSERT_EQ(byte, 0xFF);
     }

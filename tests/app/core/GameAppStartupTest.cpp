@@ -120,7 +120,7 @@ TEST_F(AppStartupTest, TheAdManagerComesWithTheFirstFrameAfterTheIdentityListsAd
     auto app = std::make_unique<GameApp>(nullptr, nullptr);
     app->init();
     ASSERT_TRUE(cloud.waitForLogins(1));
-    app->update(0.016f, nullptr, 2);
+    app->update(0.016f, nullptr, 0); // the ad manager alone: no screens, no drawing
     EXPECT_EQ(app->adsManager(), nullptr) << "the login still runs";
 
     cloud.releaseLogins();
@@ -128,11 +128,11 @@ TEST_F(AppStartupTest, TheAdManagerComesWithTheFirstFrameAfterTheIdentityListsAd
         lang::Thread::sleep(10);
     }
     ASSERT_TRUE(app->identity()->isServiceAvailable("ads"));
-    app->update(0.016f, nullptr, 2);
+    app->update(0.016f, nullptr, 0); // the ad manager alone: no screens, no drawing
     nimbl::ads::Manager* const manager = app->adsManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(cloud.waitForServiceCalls(1)) << "the placement asks for its first ad";
-    app->update(0.016f, nullptr, 2);
+    app->update(0.016f, nullptr, 0); // the ad manager alone: no screens, no drawing
     EXPECT_EQ(app->adsManager(), manager);
 }
 

@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "app/screens/ScreenFixture.h"
 #include "support/LogCapture.h"
 
 #include <core/GameApp.h>
@@ -32,26 +33,23 @@ public:
     std::vector<std::string> pages;
 };
 
-/// The application's own screen graph, brought to the main screen.
-class ScreenGraphTest : public apptest::AppFixture {
+/// The application's own screen graph on its scene, brought to the main screen.
+class ScreenGraphTest : public apptest::ScreenFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
+        ScreenFixture::SetUp();
         startOnTheMainScreen();
     }
 
     void startOnTheMainScreen() {
         m_app.reset();
-        m_app = std::make_unique<GameApp>(nullptr, nullptr);
+        m_app = std::make_unique<GameApp>(nullptr, m_context.get());
+        m_app->createEcsRoot();
         states().update(0);
         states().applyTransition("SKIP");
         states().update(0);
         ASSERT_NE(Singleton<MainState>::m_instance, nullptr);
     }
-
-    void TearDown() override { m_app.reset(); }
-
-    GameStateManager& states() { return m_app->stateManager(); }
 
     /// Asks for each event in turn, then updates once.
     void request(const std::vector<std::string>& events) {
@@ -69,8 +67,6 @@ protected:
         }
         return lines;
     }
-
-    std::unique_ptr<GameApp> m_app;
 };
 
 TEST_F(ScreenGraphTest, TwoEventsInOneFrameAreAppliedInOrder) {
@@ -158,10 +154,10 @@ public:
     CountingChildScreen() {
         lang::Ptr<ecs::Entity> page = new ecs::Entity("page");
         scene->addChild(page.get()); // the scene owns the page
-        m_screenRoot = page.get();
+        m_root = page.get();
     }
     void update(float) override { ++g_childUpdates; }
-    ecs::Entity* page() const { return m_screenRoot; }
+    ecs::Entity* page() const { return m_root; }
 
     static inline ecs::Entity* scene = nullptr;
 };

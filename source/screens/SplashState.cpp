@@ -1,0 +1,80 @@
+#include "screens/SplashState.h"
+
+#include "screens/ScreenSupport.h"
+
+#include <ecs/Entity.h>
+#include <ecs/ResourceScope.h>
+#include <ecs/Sprite.h>
+#include <exception>
+#include <game/Sprite.h>
+#include <lang/Log.h>
+
+namespace {
+
+const std::string SPLASH_ROOT_NAME = "splash_root";
+const std::string SPLASH_BACKGROUND_ENTITY = "splash_background";
+const std::string SPLASH_BACKGROUND_SPRITE = "SPLASH_BACKGROUND";
+
+} // namespace
+
+SplashState::SplashState() {
+    m_root = screens::buildFullScreenPage(SPLASH_ROOT_NAME, {PAGE}).root;
+}
+
+SplashState::~SplashState() = default;
+
+void SplashState::update(float dt) {
+    if (m_frames < 0) {
+        screens::applyTransition("SKIP");
+        // The sheets load here, in the last update, rather than while the screen is torn down: a destructor
+        // must not throw, and a sheet that fails is only logged.
+        if (!m_sheetsLoaded) {
+            m_sheetsLoaded = true;
+            loadSharedSheets();
+        }
+    }
+    if (m_frames >= 0) {
+        if (auto* picture = screens::findComponent<ecs::Sprite>(m_root, SPLASH_BACKGROUND_ENTITY)) {
+            picture->setSpriteName(SPLASH_BACKGROUND_SPRITE);
+        }
+        m_frames = -1;
+    } else {
+        m_frames += dt;
+    }
+}
+
+const std::vector<std::string>& SplashState::sharedSheets() {
+    static const std::vector<std::string> sheets = {
+        "data/sheets/pc/ABOUT_SCREEN_1.sheet.json",    "data/sheets/pc/BIG_FLAG_1.sheet.json",
+        "data/sheets/pc/EVENT_POPUP_1.sheet.json",     "data/sheets/pc/FADE_1.sheet.json",
+        "data/sheets/pc/GARAGE_SCREEN_1.sheet.json",   "data/sheets/pc/GARAGE_SCREEN_2.sheet.json",
+        "data/sheets/pc/GARAGE_SCREEN_3.sheet.json",   "data/sheets/pc/INFO_SCREEN_1.sheet.json",
+        "data/sheets/pc/KART_ICONS_1.sheet.json",      "data/sheets/pc/MAIN_SCREEN_1.sheet.json",
+        "data/sheets/pc/MAIN_SCREEN_2.sheet.json",     "data/sheets/pc/MAIN_SCREEN_3.sheet.json",
+        "data/sheets/pc/PARTICLE_EFFECTS_1.sheet.json", "data/sheets/pc/POPUPS_1.sheet.json",
+        "data/sheets/pc/RESULTS_SCREEN_1.sheet.json",  "data/sheets/pc/RESULTS_SCREEN_2.sheet.json",
+        "data/sheets/pc/KAVREL_SPLASH_1.sheet.json",   "data/sheets/pc/SPLASH_SCREEN_1.sheet.json",
+        "data/sheets/pc/DAZARIZI_SCREEN_1.sheet.json",
+    };
+    return sheets;
+}
+
+int SplashState::loadSharedSheets() {
+    ecs::ResourceScope* scope = screens::componentOf<ecs::ResourceScope>(screens::sceneRoot());
+    if (!scope) {
+        lang::log::log("SplashState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "The scene root has no resource scope; the shared sheets are not loaded");
+        return 0;
+    }
+    int loaded = 0;
+    for (const std::string& sheet : sharedSheets()) {
+        try {
+            scope->load(game::Sprite::assetType(), sheet);
+            ++loaded;
+        } catch (const std::exception& error) {
+            lang::log::log("SplashState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Sheet %s did not load: %s", sheet.c_str(), error.what());
+        }
+    }
+    return loaded;
+}
