@@ -1,29 +1,399 @@
+// The main screen: its page, animations and karts, the HUD, the launch countdown, the bar choice and the
+// game-live bar. The karts are in MainStateKarts.cpp.
+
 #include "screens/MainState.h"
 
-#include "core/Singleton.h"
+#include "Components/WaitForEntity.h"
+#include "core/GameApp.h"
+#include "core/SharedSelectionState.h"
+#include "screens/MainScreenMath.h"
 #include "screens/ScreenSupport.h"
 
-#include <algorithm>
+#include <ecs/BoxDimension.h>
 #include <ecs/Entity.h>
+#include <ecs/Host.h>
 #include <ecs/Layer.h>
 #include <ecs/ResourceScope.h>
-#include <lang/Identifier.h>
+#include <ecs/Sprite.h>
+#include <ecs/animation/Animation.h>
+#include <ecs/animation/Control.h>
+#include <ecs/animation/Playback.h>
+#include <ecs/input/Clickable.h>
+#include <ecs/layout/CanvasLayout.h>
+#include <ecs/ui/Label.h>
+#include <exception>
+#include <game/Sprite.h>
+#include <gr/Context.h>
+#include <io/BundleFileSystem.h>
+#include <lang/Log.h>
+#include <lang/System.h>
+#include <pf/Launcher.h>
+#include <util/Settings.h>
+
+// Created in this order at static initialisation: the vote reply, the race-event claim reply, the failed vote.
+const lang::event::Event<void(net::HttpResponse)> SELECTION_RESPONSE;
+const lang::event::Event<void(net::HttpResponse)> INCIDENT_RESPONSE;
+const lang::event::Event<void()> SELECTION_FAILED;
 
 namespace {
 
+using screens::componentOf;
+
+const std::string GAME_LIVE_BAR = "data/layouts/main_game_live.json";
+const std::string ISLAND = "data/layouts/island_bundle.json";
+const std::string ENTRY_ANIMATION = "data/animations/pc/MAIN_SCREEN_ANIM.anim.json";
+const std::string RACE_START_ANIMATION = "data/animations/pc/GREEN_GO_FLAG_ANIM.anim.json";
+const std::string RACE_START_ACTION = "GREEN_GO_FLAG_ANIM";
+const char* const MAIN_SHEETS[] = {"data/sheets/pc/MAIN_SCREEN_1.sheet.json", "data/sheets/pc/MAIN_SCREEN_2.sheet.json",
+                                   "data/sheets/pc/MAIN_SCREEN_3.sheet.json"};
+const std::string RACE_START_SHEET = "data/sheets/pc/BIG_FLAG_1.sheet.json";
 const std::string MAIN_STATE_ROOT_NAME = "main_root";
 const std::string MAIN_POPUP_LAYER_PREFIX = "popup";
+
+/// The phase of "Contacting server" last written, for every main screen of the process.
+int g_lastNetworkStatusPhase = -1;
+
+GameApp& app() {
+    return *Singleton<GameApp>::m_instance;
+}
+
+void setLayer(ecs::Entity* entity, const char* layer) {
+    if (auto* component = componentOf<ecs::Layer>(entity)) {
+        component->setLayer(lang::Identifier(layer));
+    }
+}
+
+/// A translation alone: no rotation, no scale.
+void place(ecs::Entity* entity, float x, float y) {
+    if (entity) {
+        entity->setTransform(math::Transform());
+        entity->setTranslation(math::float2(x, y));
+    }
+}
 
 } // namespace
 
 MainState::MainState() {
-    const screens::Page page = screens::buildFullScreenPage(
-        MAIN_STATE_ROOT_NAME, {PAGE, SCAN_POPUP, TUTORIAL_POPUP, OVERLAY, OK_CANCEL_POPUP, ALERT_POPUP});
+    app().skipFrames(2);
+
+    const screens::Page page = screens::buildFullScreenPage(MAIN_STATE_ROOT_NAME, {PAGE});
     m_root = page.root;
     m_scope = page.scope;
+    // The popups come after the page; one that the bundle lacks or that does not load leaves only that popup
+    // out.
+    for (const std::string& bundle : {SCAN_POPUP, GAME_LIVE_POPUP, TUTORIAL_POPUP, OVERLAY, OK_CANCEL_POPUP,
+                                      ALERT_POPUP, INCIDENT_SUCCESS_POPUP, INCIDENT_POPUP, KART}) {
+        if (!io::BundleFileSystem::exists(bundle)) {
+            lang::log::log("MainState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                           "The bundle has no %s; that popup is left out", bundle.c_str());
+            continue;
+        }
+        try {
+            screens::loadBundle(*m_scope, bundle);
+        } catch (const std::exception& e) {
+            lang::log::log("MainState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "The bundle %s did not load: %s", bundle.c_str(), e.what());
+        }
+    }
+    m_root->registerAttachHandler<ecs::Entity>({this, &MainState::onUIAttach});
+
+    // Held until they hang in the page, so that nothing leaks when a load throws.
+    const lang::Ptr<ecs::Entity> animationRoot = new ecs::Entity("AnimationRoot");
+    screens::loadBundle(*m_scope, ENTRY_ANIMATION);
+    for (const char* sheet : MAIN_SHEETS) {
+        m_scope->load(game::Sprite::assetType(), sheet);
+    }
+    ecs::Entity* entry = animationRoot->addChild(screens::instantiate(*m_scope, ENTRY_ANIMATION, "EntryAnimation"));
+    screens::loadBundle(*m_scope, RACE_START_ANIMATION);
+    m_scope->load(game::Sprite::assetType(), RACE_START_SHEET);
+    ecs::Entity* raceStart =
+        animationRoot->addChild(screens::instantiate(*m_scope, RACE_START_ANIMATION, "RaceStartAnimation"));
+
+    float width = 1024.0f;
+    float height = 768.0f;
+    if (const gr::Context* context = ecs::host::getContext()) {
+        const gr::Rect& viewport = context->viewport();
+        width = static_cast<float>(viewport.right - viewport.left);
+        height = static_cast<float>(viewport.bottom - viewport.top);
+    }
+    const float k = width * (1.0f / 1700.0f);
+    const float aspect = height > 0.0f ? width / height : 4.0f / 3.0f;
+    math::Transform entryPlace;
+    entryPlace.setScale(math::float2(k, k));
+    entryPlace.setTranslation(
+        math::float2(width / 2, 240.0f * k * ((4.0f / 3.0f - aspect) * 2.2500002f + 0.6f)));
+    entry->setTransform(entryPlace);
+    math::Transform raceStartPlace;
+    raceStartPlace.setScale(math::float2(k, k));
+    raceStartPlace.setTranslation(math::float2(width / 2, height / 2));
+    raceStart->setTransform(raceStartPlace);
+
+    ecs::Entity* main = page.instance->findEntityByName("main");
+    main->addChild(animationRoot.get());
+
+    screens::loadBundle(*m_scope, ISLAND);
+    const lang::Ptr<ecs::Entity> kartHolder = screens::instantiate(*m_scope, ISLAND, "kartholder");
+    math::Transform holderScale;
+    const float islandScale = width > 0.0f ? 2048.0f / width : 1.0f;
+    holderScale.setScale(math::float2(islandScale, islandScale));
+    kartHolder->setTransform(holderScale);
+    ecs::Entity* ground = animationRoot->findEntityByName("MAINSCREEN_0.MAIN_BG_GROUND_L1");
+    const lang::Ptr<ecs::Entity> islandHolder = new ecs::Entity("islandHolder");
+    islandHolder->addChild(kartHolder.get());
+    resetKarts(kartHolder->firstChild());
+    (ground ? ground : main)->addChild(islandHolder.get());
+
+    m_chain.then(60, dmma::WaitForEntity(m_root, "main_root", [this](ecs::Entity*) { setUpHud(); }, true))
+        .then(60, [this](float dt, int) { return slideHud(dt); });
+
+    app().playAmbientMusic("ambient_main_view", true);
+    m_links.push_back(lang::event::listen(SELECTION_FAILED, [this] { onSelectionFailed(); }));
 }
 
-MainState::~MainState() = default;
+MainState::~MainState() {
+    eraseHandlers();
+    m_chain = dmma::Chain();
+    m_popups.clear();
+    m_links.clear();
+}
+
+void MainState::onUIAttach(ecs::Entity* entity) {
+    if (entity != m_root) {
+        return;
+    }
+    if (auto* entry = componentOf<ecs::Animation>(m_root->findEntityByName("EntryAnimation"))) {
+        if (!entry->animations.playAction("MAINSCREEN_ENTRY", ecs::animation::PLAYBACK_TO_END)) {
+            entry->animations.addAction("MAINSCREEN_ENTRY", nullptr);
+            entry->animations.playAction("MAINSCREEN_ENTRY", ecs::animation::PLAYBACK_TO_END);
+        }
+    }
+    bindButton("glimmetbutton", [] {
+        app().stateManager().applyTransition("SCAN");
+        app().playUISound("qyv_ui_dazarizi_enter", 0.7f, false);
+    });
+    if (ecs::Entity* raceStart = m_root->findEntityByName("RaceStartAnimation")) {
+        raceStart->addComponent(new ecs::Layer(lang::Identifier("top")));
+        // The flag rests at its end, out of sight, until the vote bar waves it.
+        if (auto* flag = componentOf<ecs::Animation>(raceStart)) {
+            if (ecs::animation::Control* rest =
+                    flag->animations.playAction(RACE_START_ACTION, ecs::animation::PLAYBACK_TO_END)) {
+                rest->seek(rest->getLongestClipEnd());
+            }
+        }
+    }
+    resetKarts(m_root->findEntityByName("karts"));
+
+    bindButton("btnInfo", [] {
+        app().stateManager().applyTransition("SHOW_INFO");
+        app().playUISound("qyv_ui_tab_select", 0.7f, false);
+    });
+    m_networkStatus = m_root->findEntityByName("txtNetworkStatus");
+    if (m_root->findEntityByName("statusbar_")) {
+        bindButton("statusbar_", [] {
+            app().stateManager().applyTransition("SHOW_LEVEL");
+            app().playUISound("qyv_ui_tab_select", 0.7f, false);
+            if (SharedSelectionState* selection = Singleton<SharedSelectionState>::m_instance) {
+                selection->levelUp = false;
+            }
+        });
+    }
+
+    if (auto* bright = componentOf<ecs::Sprite>(m_root->findEntityByName("brightstars"))) {
+        const float ratio = app().getStarsRatio();
+        if (ratio == 0.0f) {
+            setLayer(m_root->findEntityByName("blankstars"), "");
+        } else if (const game::Sprite* stars = bright->getSprite()) {
+            bright->setClipRect(
+                gr::Rect{0, 0, mainscreen::brightStarsWidth(ratio, stars->getWidth()), stars->getHeight()});
+        }
+    }
+
+    m_daysToGo = componentOf<ecs::Label>(m_root->findEntityByName("txtDaysToGo"));
+    m_daysToGoLabel = componentOf<ecs::Label>(m_root->findEntityByName("txtLabelDaysToGo"));
+    bindButton("btnCalendar", [] {
+        app().playUISound("qyv_ui_tab_select", 0.7f, false);
+        app().stateManager().applyTransition("SHOW_PROMO");
+    });
+    bindButton("btnPromo", [] {
+        app().playUISound("qyv_ui_tab_select", 0.7f, false);
+        app().stateManager().applyTransition("SHOW_PROMO");
+    });
+}
+
+void MainState::bindButton(const char* name, std::function<void()> action) {
+    auto* button = componentOf<ecs::Clickable>(m_root->findEntityByName(name));
+    if (!button) {
+        lang::log::log("MainState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "The page has no button %s", name);
+        return;
+    }
+    button->onClick = [action = std::move(action)](ecs::Entity*) {
+        if (MainState* main = Singleton<MainState>::m_instance) {
+            main->eraseHandlers();
+            action();
+        }
+    };
+}
+
+void MainState::setUpHud() {
+    ecs::Entity* hud = m_root->findEntityByName("main_hud");
+    m_topLeft = hud->findEntityByName("topleftbg");
+    m_topRight = hud->findEntityByName("toprightbg");
+    m_statusBar = hud->findEntityByName("statusbar");
+
+    float level = app().getPlayerLevel();
+    int score = app().getPlayerScore();
+    if (app().isNewRaceResultAvailable()) {
+        // The results screen counts up to the new values: the HUD shows those from before the race.
+        std::vector<lang::Ptr<RaceResultData>> rows;
+        float levelChange = 0.0f;
+        int scoreChange = 0;
+        app().getRaceResults(rows, levelChange, scoreChange);
+        level -= levelChange;
+        score -= scoreChange;
+    }
+    const int wholeLevel = static_cast<int>(level);
+    screens::setLabelText(m_statusBar, "status_score", std::to_string(score));
+    screens::setLabelText(m_statusBar, "status_level", std::to_string(wholeLevel));
+    ecs::Entity* gauge = m_statusBar->findEntityByName("status_gauge");
+    if (auto* fill = componentOf<ecs::CanvasLayout>(gauge ? gauge->firstChild() : nullptr)) {
+        fill->setWidth(ecs::BoxDimension((level - static_cast<float>(wholeLevel)) * 100.0f,
+                                         ecs::BoxDimension::Mode::PERCENTAGE));
+    }
+    place(m_topLeft, -800, 0);
+    place(m_topRight, 800, 0);
+    place(m_statusBar, 0, 400);
+}
+
+dmma::Chain::Result MainState::slideHud(float dt) {
+    m_hudTime += dt;
+    if (m_hudTime > 1.0f) {
+        place(m_topLeft, 0, 0);
+        place(m_topRight, 0, 0);
+        place(m_statusBar, 0, 0);
+        return dmma::Chain::NEXT;
+    }
+    const float s = mainscreen::hudSlideProgress(m_hudTime);
+    place(m_topLeft, -800 + 800 * s, 0);
+    place(m_topRight, 800 - 800 * s, 0);
+    place(m_statusBar, 0, 400 - 400 * s);
+    return dmma::Chain::WAIT;
+}
+
+void MainState::update(float dt) {
+    if (!m_networkStatus || !m_daysToGo || !m_daysToGoLabel) {
+        return;
+    }
+    const int seconds = app().getSecondsUntilLaunch();
+    if (mainscreen::countdownKnown(seconds)) {
+        const int days = mainscreen::daysToLaunch(seconds);
+        m_daysToGo->setText(std::to_string(days));
+        m_daysToGoLabel->setText(mainscreen::daysCaption(days));
+    } else {
+        // No launch time yet: no "0 days to".
+        m_daysToGo->setText("");
+        m_daysToGoLabel->setText("");
+    }
+
+    m_chain.update(dt);
+
+    chooseBar();
+
+    if (!app().getIsTutorialDisplayed()) {
+        app().setTutorialDisplayed(true);
+        app().saveLocalState();
+        addPopup(TUTORIAL_POPUP, {this, &MainState::onSingleButtonPopupUIAttach}, util::JSON());
+    }
+}
+
+void MainState::chooseBar() {
+    GameApp& application = app();
+    GameStateManager& states = application.stateManager();
+    bool waiting = false;
+    std::string code;
+    if (application.isForceUpdateNeeded()) {
+        states.applyTransition("FORCE_UPDATE");
+    } else if (application.isNewRaceResultAvailable()) {
+        states.applyTransition("RESULTS_AVAILABLE");
+    } else if (application.isVoteNeeded()) {
+        states.applyTransition("VOTE_AVAILABLE");
+    } else if (application.isRaceOn()) {
+        states.applyTransition("RACE_AVAILABLE");
+    } else if (application.getIsGameLiveAndVoucherCode(code)) {
+        if (!m_gameLiveBar) {
+            buildGameLiveBar();
+        }
+    } else {
+        waiting = true;
+        const int phase = mainscreen::networkStatusPhase(lang::System::currentTimeMillis());
+        if (phase != g_lastNetworkStatusPhase) {
+            g_lastNetworkStatusPhase = phase;
+            screens::setLabelText(m_networkStatus, "txtNetworkStatus", mainscreen::networkStatusText(phase));
+        }
+    }
+    // Set once per frame, so that the layer changes only when the branch does.
+    setLayer(m_networkStatus, waiting ? "ui" : "");
+    if (waiting) {
+        application.refreshState();
+    }
+}
+
+void MainState::buildGameLiveBar() {
+    ecs::ResourceScope* scope = screens::nearestScope(m_root->findEntityByName("main"));
+    screens::loadBundle(*scope, GAME_LIVE_BAR);
+    m_gameLiveBar = m_root->findEntityByName("rbalign")->addChild(
+        screens::instantiate(*scope, GAME_LIVE_BAR, screens::DEFAULT_PAGE_INSTANCE));
+    m_gameLiveBar->registerAttachHandler<ecs::Entity>({this, &MainState::onGameLiveAttach});
+}
+
+ecs::Entity* MainState::buildBar(const std::string& barLayout) {
+    ecs::ResourceScope* scope = screens::nearestScope(m_root->findEntityByName("main"));
+    screens::loadBundle(*scope, BAR_FRAME);
+    screens::loadBundle(*scope, barLayout);
+    ecs::Entity* frame = m_root->findEntityByName("rbalign")->addChild(
+        screens::instantiate(*scope, BAR_FRAME, screens::DEFAULT_PAGE_INSTANCE));
+    frame->addChild(screens::instantiate(*scope, barLayout, screens::DEFAULT_PAGE_INSTANCE));
+    return frame;
+}
+
+void MainState::onGameLiveAttach(ecs::Entity* entity) {
+    if (entity != m_gameLiveBar) {
+        return;
+    }
+    setLayer(m_root->findEntityByName("days2go_"), "");
+    std::string code;
+    app().getIsGameLiveAndVoucherCode(code);
+
+    if (auto* download = componentOf<ecs::Clickable>(m_gameLiveBar->findEntityByName("btnDownload"))) {
+        download->onClick = [](ecs::Entity*) {
+            const util::Settings& settings = util::Settings::instance();
+            const std::string program = settings.has("gameProgram") ? settings.getString("gameProgram") : "";
+            if (program.empty() || !pf::Launcher().openProgram(program)) {
+                screens::openLink(screens::redirectLink("razovizevive"));
+            }
+            app().playUISound("qyv_ui_dismiss", 0.7f, false);
+        };
+    }
+    if (code.empty()) {
+        screens::setLabelText(m_gameLiveBar, "subheading2", "Download the game!");
+        for (const char* name : {"rewards", "code", "codearea", "subheading"}) {
+            if (ecs::Entity* part = m_gameLiveBar->findEntityByName(name)) {
+                part->detachFromParent();
+            }
+        }
+    } else {
+        screens::setLabelText(m_gameLiveBar, "subheading", "Use the code below to claim your reward in Dashmoor!");
+        screens::setLabelText(m_gameLiveBar, "code", code);
+        if (ecs::Entity* other = m_gameLiveBar->findEntityByName("subheading2")) {
+            other->detachFromParent();
+        }
+    }
+}
+
+void MainState::onSelectionFailed() {
+    resetKarts(m_root->findEntityByName("karts"));
+    app().stateManager().applyTransition("NETWORK_ERROR");
+}
 
 ecs::Entity* MainState::addPopup(const std::string& bundlePath,
                                  const lang::FastDelegate<void(ecs::Entity*)>& onAttach,

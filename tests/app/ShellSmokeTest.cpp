@@ -65,7 +65,8 @@ protected:
 
 TEST_F(ShellSmokeTest, HeadlessRunDrawsAndCapturesTheLastFrame) {
     const std::string capture = m_folder + "/frame.png";
-    ASSERT_EQ(runProgram("", "--headless --frames 3 --capture '" + capture + "'"), 0) << output();
+    // The splash screen moves on in the third frame, and the main screen leaves its first two frames undrawn.
+    ASSERT_EQ(runProgram("", "--headless --frames 6 --capture '" + capture + "'"), 0) << output();
     expectDrawnPage(capture);
 }
 
@@ -101,7 +102,7 @@ TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsThePageAndQuits) {
     // GL driver that X unloads at exit keep allocations of their own.
     ASSERT_EQ(runProgram("SDL_VIDEODRIVER=x11 ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" xvfb-run -a -s "
                          "'-screen 0 1280x1024x24'",
-                         "--frames 3 --capture '" + capture + "'"),
+                         "--frames 6 --capture '" + capture + "'"),
               0)
         << output();
     expectDrawnPage(capture);

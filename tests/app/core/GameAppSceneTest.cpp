@@ -193,7 +193,9 @@ TEST_F(AppSceneTest, UpdateFlagsChooseTheLogicAndTheDrawingAndSkippedFramesCount
         {"logic only", 0, {2, 2}, 0, true},
         {"drawing only", 0, {1, 1}, 2, false},
         {"both", 0, {3}, 1, true},
-        {"two frames skipped: the third draws", 2, {3, 3, 3}, 1, true},
+        // Drawing only: the main screen, which the splash screen's logic would open by the third frame,
+        // leaves two frames of its own undrawn.
+        {"two frames skipped: the third draws", 2, {1, 1, 1}, 1, false},
         {"skipped frames count down without drawing asked for", 2, {2, 2, 1}, 1, true},
     };
     for (const FrameCase& frames : cases) {

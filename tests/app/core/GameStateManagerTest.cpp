@@ -59,11 +59,14 @@ protected:
         states().update(0);
     }
 
-    /// Every log record made since `capture` began, as "tag|message".
+    /// Every log record of the screen-state manager (its tag is empty) made since `capture` began, as
+    /// "|message"; the screens' own lines are left out.
     static std::vector<std::string> linesOf(const support::LogCapture& capture) {
         std::vector<std::string> lines;
         for (const lang::log::Event& record : capture.records) {
-            lines.push_back(record.tag + "|" + record.message);
+            if (record.tag.empty()) {
+                lines.push_back(record.tag + "|" + record.message);
+            }
         }
         return lines;
     }

@@ -113,6 +113,9 @@ protected:
         pf::Launcher::setBackend(m_launcher);
         m_app = std::make_unique<GameApp>(nullptr, m_context.get());
         m_app->createEcsRoot();
+        // A device that has shown the tutorial: its popup would open over the main screen's first frame.
+        // The tests of the tutorial set it back.
+        m_app->setTutorialDisplayed(true);
     }
 
     void TearDown() override {
