@@ -296,7 +296,8 @@ public:
     /// connection, a time-out, a missing setting) posts `failed` at once. The request carries everything it
     /// sends, so build it on the main thread. Nothing is posted once the application object is going; before
     /// listenToGameServer() nothing is sent and `failed` is posted.
-    void sendScreenRequest(const GameServerRequest& request, const lang::event::Event<void(net::HttpResponse)>& answered,
+    void sendScreenRequest(const GameServerRequest& request,
+                           const lang::event::Event<void(net::HttpResponse)>& answered,
                            const lang::event::Event<void()>& failed);
 
     /// The device id the game-server requests name, read once by listenToGameServer(); empty before. Never

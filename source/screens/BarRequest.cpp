@@ -14,9 +14,11 @@ GameServerRequest postLogged(const std::string& path, const std::string& hashTex
 
 } // namespace
 
-GameServerRequest BarRequest::vote(const std::string& deviceId, int raceId, const std::array<std::string, 3>& karts) {
+GameServerRequest BarRequest::vote(const std::string& deviceId, int raceId,
+                                   const std::array<std::string, 3>& karts) {
     util::JSON body = util::JSON::Members();
-    body["selectedKarts"] = util::JSON::Elements{util::JSON(karts[0]), util::JSON(karts[1]), util::JSON(karts[2])};
+    body["selectedKarts"] =
+        util::JSON::Elements{util::JSON(karts[0]), util::JSON(karts[1]), util::JSON(karts[2])};
     body["deviceId"] = deviceId;
     body["raceId"] = raceId;
     return postLogged("/selectcontestants", deviceId + std::to_string(raceId), body);

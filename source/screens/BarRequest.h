@@ -27,7 +27,8 @@ class BarRequest {
 public:
     /// POST "/selectcontestants" of {"deviceId", "raceId", "selectedKarts"}, hashed over the device id and
     /// the race id in decimal.
-    static GameServerRequest vote(const std::string& deviceId, int raceId, const std::array<std::string, 3>& karts);
+    static GameServerRequest vote(const std::string& deviceId, int raceId,
+                                  const std::array<std::string, 3>& karts);
 
     /// POST "/handleincident" of {"deviceId", "incidentId"}, plus "qrCode" for a claim by scanning; hashed
     /// over the device id and the race-event id only.

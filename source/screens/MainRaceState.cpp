@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <ecs/Entity.h>
 #include <ecs/Sprite.h>
-#include <ecs/ui/Label.h>
 #include <ecs/input/Clickable.h>
+#include <ecs/ui/Label.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <lang/System.h>
@@ -86,8 +86,8 @@ MainRaceState::MainRaceState() : m_successType(GameApp::INCIDENT_BIG_AIR) {
     m_handles.push_back(lang::event::listen(
         INCIDENT_RESPONSE, [this](const net::HttpResponse& response) { onIncidentResponse(response); }));
     m_handles.push_back(lang::event::listen(INCIDENT_FAILED, [this] { m_claimPending = false; }));
-    m_handles.push_back(
-        lang::event::listen(dmma::Qr::QRCODE_DECODED, [this](const std::string& code) { onCodeDecoded(code); }));
+    m_handles.push_back(lang::event::listen(dmma::Qr::QRCODE_DECODED,
+                                            [this](const std::string& code) { onCodeDecoded(code); }));
 }
 
 MainRaceState::~MainRaceState() {
@@ -145,7 +145,8 @@ void MainRaceState::showTimeLeft(const RaceIncident& incident, std::int32_t now)
         return;
     }
     detachRacePopupEntity(popup.get(), "action");
-    if (detachRacePopupEntity(popup.get(), "kartIcon") && !Singleton<GameApp>::m_instance->isSoundPlaying("qyv_ui_disappear")) {
+    if (detachRacePopupEntity(popup.get(), "kartIcon") &&
+        !Singleton<GameApp>::m_instance->isSoundPlaying("qyv_ui_disappear")) {
         screens::playUISound("qyv_ui_disappear");
     }
     screens::setLabelText(popup.get(), "subheading", "Time ran out for the race event");
@@ -210,29 +211,29 @@ void MainRaceState::onIncidentPopupAttach(ecs::Entity* popup) {
     screens::playUISound("qyv_ui_enter");
 }
 
-void MainRaceState::onIncidentErrorPopupAttach(ecs::Entity* popup) {
+bool MainRaceState::openResultPopup(ecs::Entity* popup, const std::string& button, const char* sound) {
     if (!isInPopupStack(popup)) {
-        return;
+        return false;
     }
     Singleton<MainState>::m_instance->initPopupLayer(popup);
     m_resultPopup = popup;
-    screens::bindClick(popup, "close", [popup](ecs::Entity*) {
+    screens::bindClick(popup, button, [popup, sound](ecs::Entity*) {
         closeRacePopup(popup);
-        screens::playUISound("qyv_ui_dismiss");
+        screens::playUISound(sound);
     });
-    screens::setLabelText(popup, "label", "Oops! Could not claim the event bonus!");
+    return true;
+}
+
+void MainRaceState::onIncidentErrorPopupAttach(ecs::Entity* popup) {
+    if (openResultPopup(popup, "close", "qyv_ui_dismiss")) {
+        screens::setLabelText(popup, "label", "Oops! Could not claim the event bonus!");
+    }
 }
 
 void MainRaceState::onIncidentSuccessPopupAttach(ecs::Entity* popup) {
-    if (!isInPopupStack(popup)) {
+    if (!openResultPopup(popup, "action", "qyv_ui_forward")) {
         return;
     }
-    Singleton<MainState>::m_instance->initPopupLayer(popup);
-    m_resultPopup = popup;
-    screens::bindClick(popup, "action", [popup](ecs::Entity*) {
-        closeRacePopup(popup);
-        screens::playUISound("qyv_ui_forward");
-    });
     if (const IncidentDescription* type = raceEventType(m_successType)) {
         setRacePopupSprite(popup, "incidentIcon", type->logoSprite);
     }
@@ -313,7 +314,8 @@ void MainRaceState::onIncidentResponse(const net::HttpResponse& response) {
 
 void MainRaceState::onClaimRefused(const util::JSON& reply, bool read) {
     if (read) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "FAILED INCIDENT RESPONSE");
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                       "FAILED INCIDENT RESPONSE");
     }
     const bool scanned = reply.hasString("qrCode");
     lang::analytics::log("incident", {{"type", scanned ? "glimmet" : "clickable"}, {"success", "false"}});

@@ -76,6 +76,9 @@ private:
     ecs::Entity* openPopup(const std::string& bundle, const PopupHandler& onAttach);
     /// Whether `popup` itself, not an entity inside it, is on the main screen's popup stack.
     static bool isInPopupStack(const ecs::Entity* popup);
+    /// The common part of the two result popups' attach handlers: for `popup` itself, puts it on its layer,
+    /// remembers it and makes `button` close it with `sound`. @return whether it was `popup` itself.
+    bool openResultPopup(ecs::Entity* popup, const std::string& button, const char* sound);
     /// Shows the race event's time left in its popup; at 0, the time-out.
     void showTimeLeft(const RaceIncident& incident, std::int32_t now);
     /// Sends a claim of `incident`, by scanning when `qrCode` is set, unless one is under way.

@@ -13,9 +13,9 @@
 #include <array>
 #include <ecs/Entity.h>
 #include <ecs/Layer.h>
+#include <ecs/Layout.h>
 #include <ecs/Sprite.h>
 #include <ecs/animation/Animation.h>
-#include <ecs/Layout.h>
 #include <ecs/input/Clickable.h>
 #include <ecs/input/Input.h>
 #include <game/Anchor.h>
@@ -257,8 +257,8 @@ void MainVoteState::onSelectionResponse(const net::HttpResponse& response) {
         lang::event::post(SELECTION_FAILED);
         return;
     }
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "REQUEST_SELECTION_COMPLETE\n%s",
-                   maskedForLog(reply).toString(true).c_str());
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                   "REQUEST_SELECTION_COMPLETE\n%s", maskedForLog(reply).toString(true).c_str());
     app->mergeState(reply);
     playVoteRaceStart(Singleton<MainState>::m_instance->m_root);
 

@@ -17,8 +17,9 @@ class Entity;
 /// A child state of MainState, made live by "VOTE_AVAILABLE" while the coming race still needs the user's
 /// karts (GameApp::isVoteNeeded). It hangs the race-bar frame "data/layouts/main_racebar.json" with the vote
 /// layout "data/layouts/main_vote.json" under the main page's "rbalign" and, once that has attached, makes
-/// every kart under "karts" draggable (dmma::Droppable, held by "main_dragholder" while dragged) and the
-/// slots "slot01" to "slot03" drop targets. The choice lives in SharedSelectionState::votedKarts, so a bar
+/// every kart under "karts" draggable (dmma::Droppable, held by "main_dragholder" while dragged; a kart
+/// without an input of its own gets one, with a layout that gives it its picture's box) and the slots
+/// "slot01" to "slot03" drop targets. The choice lives in SharedSelectionState::votedKarts, so a bar
 /// built again finds the karts of the last choice in their slots.
 ///
 /// - A kart dropped on a free slot takes it: its ability sound plays and "Dropped <kart> on <slot>" is logged
@@ -26,11 +27,11 @@ class Entity;
 ///   anew on the island. A kart dragged out of a slot frees the slot at once.
 /// - "btnSubmit" is enabled while all three slots hold a kart. Pressing it sends the vote (POST
 ///   "/selectcontestants", see BarRequest) unless one is still under way, so a double press sends one.
-/// - The reply (SELECTION_RESPONSE): 200 merges it into the state document (GameApp::mergeState), plays "GREEN_GO_FLAG_ANIM" on
-///   the main page's "RaceStartAnimation" and logs the analytics event "race_started"; 409 posts
-///   GameApp::FORCE_UPDATE; any other status changes nothing. A 200 whose body is not JSON, and an exchange
-///   that brings no reply, post SELECTION_FAILED, on which the main screen rebuilds its karts and shows the
-///   network error.
+/// - The reply (SELECTION_RESPONSE): 200 merges it into the state document (GameApp::mergeState), plays
+///   "GREEN_GO_FLAG_ANIM" on the main page's "RaceStartAnimation" and logs the analytics event
+///   "race_started"; 409 posts GameApp::FORCE_UPDATE; any other status changes nothing. A 200 whose body is
+///   not a JSON object, and an exchange that brings no reply, post SELECTION_FAILED, on which the main
+///   screen rebuilds its karts and shows the network error.
 /// - Once no vote is needed any more, the karts of the slots are built again on the island, the island's
 ///   karts lose their drag behaviour and the bar leaves with "BACK" one update later.
 ///

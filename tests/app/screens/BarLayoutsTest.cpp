@@ -53,8 +53,10 @@ TEST_F(BarLayoutsTest, EveryEntityABarBindsIsThereWithItsComponents) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bundle) + " " + c.entity);
-        const lang::Ptr<ecs::resource::Bundle> bundle = new ecs::resource::Bundle(lang::Identifier(c.bundle), nullptr);
-        const lang::Ptr<ecs::Entity> instance = bundle->instantiate("UNNAMED_BUNDLE_INSTANCE_ROOT", util::JSON());
+        const lang::Ptr<ecs::resource::Bundle> bundle =
+            new ecs::resource::Bundle(lang::Identifier(c.bundle), nullptr);
+        const lang::Ptr<ecs::Entity> instance =
+            bundle->instantiate("UNNAMED_BUNDLE_INSTANCE_ROOT", util::JSON());
         ecs::Entity* entity = instance->findEntityByName(c.entity);
         ASSERT_NE(entity, nullptr);
         for (const ecs::TypeIdentifier* type : c.components) {
@@ -64,9 +66,11 @@ TEST_F(BarLayoutsTest, EveryEntityABarBindsIsThereWithItsComponents) {
 }
 
 TEST_F(BarLayoutsTest, ThePopupsHaveALayerOfTheirOwnForTheirPlaceInTheStack) {
-    for (const char* file : {"data/layouts/dialog_incident.json", "data/layouts/dialog_incident_success.json"}) {
+    for (const char* file :
+         {"data/layouts/dialog_incident.json", "data/layouts/dialog_incident_success.json"}) {
         SCOPED_TRACE(file);
-        const lang::Ptr<ecs::resource::Bundle> bundle = new ecs::resource::Bundle(lang::Identifier(file), nullptr);
+        const lang::Ptr<ecs::resource::Bundle> bundle =
+            new ecs::resource::Bundle(lang::Identifier(file), nullptr);
         const lang::Ptr<ecs::Entity> popup = bundle->instantiate("Popup", util::JSON());
         auto* layer = static_cast<ecs::Layer*>(popup->findComponent(ecs::Layer::TYPE));
         ASSERT_NE(layer, nullptr);

@@ -2,9 +2,8 @@
 // race-event claims, their framing, their log lines, and what a failed or abandoned exchange posts.
 
 #include "app/core/GameServerFixture.h"
-#include "support/LogCapture.h"
-
 #include "net/LoopbackServer.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -36,9 +35,10 @@ class BarRequestTest : public apptest::GameServerFixture {
 protected:
     void SetUp() override {
         GameServerFixture::SetUp();
-        m_links.push_back(lang::event::listen(BAR_REQUEST_ANSWERED, [this](const net::HttpResponse& response) {
-            m_answers.push_back(response);
-        }));
+        m_links.push_back(
+            lang::event::listen(BAR_REQUEST_ANSWERED, [this](const net::HttpResponse& response) {
+                m_answers.push_back(response);
+            }));
         m_links.push_back(lang::event::listen(BAR_REQUEST_FAILED, [this] { ++m_failures; }));
     }
 
@@ -76,7 +76,8 @@ TEST_F(BarRequestTest, TheVoteIsFramedForTheServerWithItsKartsInSlotOrder) {
     EXPECT_EQ(requests[0].hash, util::SHA1::hash(deviceId + "7" + TEST_SALT));
     EXPECT_EQ(requests[0].clientVersion, "1.0.0");
     EXPECT_EQ(requests[0].contentType, "application/json");
-    EXPECT_EQ(requests[0].body, R"({"deviceId":")" + deviceId + R"(","raceId":7,"selectedKarts":["3.C","1.A","2.B"]})");
+    EXPECT_EQ(requests[0].body,
+              R"({"deviceId":")" + deviceId + R"(","raceId":7,"selectedKarts":["3.C","1.A","2.B"]})");
     ASSERT_EQ(m_answers.size(), 1u);
     EXPECT_EQ(m_answers[0].status, 200);
     EXPECT_EQ(util::JSON().parse(m_answers[0].body)["upcomingRace"]["selectedKarts"][0ul].getString(), "3.C");
@@ -105,7 +106,8 @@ TEST_F(BarRequestTest, ClaimsHashTheRaceEventIdAndAScanClaimCarriesItsCode) {
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(cases[i].incidentId);
         // The worker threads may reach the server in either order.
-        const auto& request = requests[0].body.find(cases[i].incidentId) != std::string::npos ? requests[0] : requests[1];
+        const auto& request =
+            requests[0].body.find(cases[i].incidentId) != std::string::npos ? requests[0] : requests[1];
         EXPECT_EQ(request.hash, util::SHA1::hash(deviceId + cases[i].incidentId + TEST_SALT));
         EXPECT_EQ(request.body, R"({"deviceId":")" + deviceId + cases[i].body);
         EXPECT_EQ(request.contentType, "application/json");
@@ -125,7 +127,8 @@ TEST_F(BarRequestTest, TheHeadersGoOutInTheirOrder) {
     // Header names go out in lower case; HTTP compares them without case.
     const std::string text = server.receivedHead();
     ASSERT_EQ(text.rfind("POST /selectcontestants HTTP/1.1\r\n", 0), 0u) << text;
-    const std::size_t hash = text.find("\r\nx-hash: " + util::SHA1::hash(app.deviceId() + "7" + TEST_SALT) + "\r\n");
+    const std::size_t hash =
+        text.find("\r\nx-hash: " + util::SHA1::hash(app.deviceId() + "7" + TEST_SALT) + "\r\n");
     const std::size_t version = text.find("\r\nx-client-version: 1.0.0\r\n");
     const std::size_t type = text.find("\r\ncontent-type: application/json\r\n");
     ASSERT_NE(hash, std::string::npos) << text;
@@ -162,7 +165,8 @@ TEST_F(BarRequestTest, AnExchangeWithoutAReplyPostsTheFailureAtOnce) {
 }
 
 TEST_F(BarRequestTest, TheApplicationGoingWhileAReplyIsAwaitedEndsTheExchangeAndPostsNothing) {
-    startServer(R"({"launchAt": 1000, "failures": [{"path": "/handleincident", "kind": "slow", "delayMs": 3000}]})");
+    startServer(
+        R"({"launchAt": 1000, "failures": [{"path": "/handleincident", "kind": "slow", "delayMs": 3000}]})");
     GameApp& app = startApp();
     send(BarRequest::claim(app.deviceId(), "tap1", std::nullopt));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the server holds the request by now

@@ -28,9 +28,9 @@ protected:
     /// version of the settings, points the application at it and has the application listen to it.
     gameserver::GameServer& startServer(const std::string& scenario) {
         util::Settings& settings = util::Settings::instance();
-        m_server = std::make_unique<gameserver::GameServer>(gameserver::Scenario::fromJSON(util::JSON().parse(scenario)),
-                                                             settings.getString("clientVersion"),
-                                                             settings.getString("requestSalt"));
+        m_server = std::make_unique<gameserver::GameServer>(
+            gameserver::Scenario::fromJSON(util::JSON().parse(scenario)), settings.getString("clientVersion"),
+            settings.getString("requestSalt"));
         m_server->useFakeClock(0);
         m_server->start(0);
         settings.set("gameServerAddress", m_server->url());
@@ -55,9 +55,10 @@ protected:
     template <class Bar>
     void startOnBar() {
         startOnMainScreen();
-        ASSERT_TRUE(framesUntil([] { return Singleton<Bar>::m_instance && Singleton<Bar>::m_instance->m_root &&
-                                            Singleton<Bar>::m_instance->m_root->isAttached(); }))
-            << "the main screen did not open the bar";
+        ASSERT_TRUE(framesUntil([] {
+            return Singleton<Bar>::m_instance && Singleton<Bar>::m_instance->m_root &&
+                   Singleton<Bar>::m_instance->m_root->isAttached();
+        })) << "the main screen did not open the bar";
         frames(2);
     }
 

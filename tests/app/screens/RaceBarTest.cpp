@@ -17,9 +17,11 @@
 
 namespace {
 
-const char* const RACE_BAR_TAP_EVENT = R"({"at": 0, "duration": 30, "incidentId": "boost1", "kart": "1.AmberArrow",
+const char* const RACE_BAR_TAP_EVENT =
+    R"({"at": 0, "duration": 30, "incidentId": "boost1", "kart": "1.AmberArrow",
     "type": "BOOST", "points": 50})";
-const char* const RACE_BAR_SCAN_EVENT = R"({"at": 0, "duration": 30, "incidentId": "drift1", "kart": "2.BoltBuggy",
+const char* const RACE_BAR_SCAN_EVENT =
+    R"({"at": 0, "duration": 30, "incidentId": "drift1", "kart": "2.BoltBuggy",
     "type": "DRIFTING", "points": 80, "resolution": "SCAN"})";
 
 /// Race 9 runs from second 0 to 600 with the race event `event`; `failures` scripts the server.
@@ -140,8 +142,8 @@ TEST_F(RaceBarTest, AnEventClosedWithCancelIsNotShownAgain) {
 }
 
 TEST_F(RaceBarTest, TwoTapsBeforeTheReplySendOneClaimWhoseSuccessLeavesOnlyTheSuccessPopup) {
-    gameserver::GameServer& server =
-        startServer(raceScenario(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 800}])"));
+    gameserver::GameServer& server = startServer(
+        raceScenario(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 800}])"));
     startOnBar<MainRaceState>();
     ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
     frames(2);
@@ -209,9 +211,11 @@ TEST_P(ClaimReplyTest, ARefusedClaimOpensTheErrorOverTheEventPopupWhichGoesOnCou
 INSTANTIATE_TEST_SUITE_P(
     Replies, ClaimReplyTest,
     ::testing::Values(
-        ClaimReplyCase{"Refused", R"({"path": "/handleincident", "kind": "status", "status": 500})", true, false},
+        ClaimReplyCase{"Refused", R"({"path": "/handleincident", "kind": "status", "status": 500})", true,
+                       false},
         ClaimReplyCase{"NotJson", R"({"path": "/handleincident", "kind": "notJson"})", true, false},
-        ClaimReplyCase{"ForceUpdate", R"({"path": "/handleincident", "kind": "status", "status": 409})", false, true}),
+        ClaimReplyCase{"ForceUpdate", R"({"path": "/handleincident", "kind": "status", "status": 409})",
+                       false, true}),
     [](const ::testing::TestParamInfo<ClaimReplyCase>& param) { return std::string(param.param.name); });
 
 TEST_F(RaceBarTest, ASuccessForAnEventThatEndedMeanwhileShowsTheEventTheBarShowed) {
@@ -225,8 +229,8 @@ TEST_F(RaceBarTest, ASuccessForAnEventThatEndedMeanwhileShowsTheEventTheBarShowe
 }
 
 TEST_F(RaceBarTest, AScanClaimIsSentOnceForTheCodesDecodedWhileItIsUnderWay) {
-    gameserver::GameServer& server = startServer(
-        raceScenario(RACE_BAR_SCAN_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 500}])"));
+    gameserver::GameServer& server = startServer(raceScenario(
+        RACE_BAR_SCAN_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 500}])"));
     startOnBar<MainRaceState>();
     ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
     frames(2);
@@ -251,8 +255,10 @@ TEST_F(RaceBarTest, AScanClaimIsSentOnceForTheCodesDecodedWhileItIsUnderWay) {
     EXPECT_EQ(labelOf(topPopup(), "pointsLabel"), "+80 points");
     const Parameters incident = {{"type", "glimmet"}, {"success", "true"}};
     EXPECT_EQ(sent("incident"), std::vector<Parameters>{incident});
-    const Parameters scanned = {
-        {"success", "true"}, {"placement", "incident"}, {"glimmet_type", "2.BoltBuggy"}, {"qr_code", "QR-BOLT"}};
+    const Parameters scanned = {{"success", "true"},
+                                {"placement", "incident"},
+                                {"glimmet_type", "2.BoltBuggy"},
+                                {"qr_code", "QR-BOLT"}};
     EXPECT_EQ(sent("glimmet_scanned"), std::vector<Parameters>{scanned});
 }
 

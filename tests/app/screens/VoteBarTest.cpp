@@ -5,9 +5,9 @@
 
 #include <Components/Droppable.h>
 #include <core/SharedSelectionState.h>
+#include <ecs/Sprite.h>
 #include <ecs/animation/Animation.h>
 #include <ecs/input/Clickable.h>
-#include <ecs/Sprite.h>
 #include <gtest/gtest.h>
 #include <screens/MainNetworkErrorState.h>
 #include <screens/MainRaceState.h>
@@ -28,10 +28,14 @@ std::string voteScenario(const std::string& failures = "[]") {
 class VoteBarTest : public apptest::BarScreenFixture {
 protected:
     MainVoteState* bar() const { return Singleton<MainVoteState>::m_instance; }
-    std::array<std::string, 3>& voted() const { return Singleton<SharedSelectionState>::m_instance->votedKarts; }
+    std::array<std::string, 3>& voted() const {
+        return Singleton<SharedSelectionState>::m_instance->votedKarts;
+    }
     std::string kart(int index) { return app().getKartIds().at(static_cast<std::size_t>(index)); }
 
-    ecs::Clickable* submitButton() const { return screens::findComponent<ecs::Clickable>(bar()->m_root, "btnSubmit"); }
+    ecs::Clickable* submitButton() const {
+        return screens::findComponent<ecs::Clickable>(bar()->m_root, "btnSubmit");
+    }
 
     /// The kart in `slot`, or "" when the slot is empty.
     std::string kartIn(const std::string& slot) const {
@@ -84,9 +88,7 @@ protected:
         frames(3);
     }
 
-    void pressSubmit() {
-        ASSERT_TRUE(tap("btnSubmit"));
-    }
+    void pressSubmit() { ASSERT_TRUE(tap("btnSubmit")); }
 };
 
 TEST_F(VoteBarTest, TheButtonIsEnabledOnceThreeSlotsHoldKartsAndADropPlaysTheKartsSound) {
@@ -100,7 +102,8 @@ TEST_F(VoteBarTest, TheButtonIsEnabledOnceThreeSlotsHoldKartsAndADropPlaysTheKar
         dragKart(kart(n), find(slots[n]));
         EXPECT_EQ(kartIn(slots[n]), kart(n));
         EXPECT_EQ(voted()[static_cast<std::size_t>(n)], kart(n));
-        EXPECT_GE(logCount(lang::log::PRIORITY_INFO, "MainState", "Dropped " + kart(n) + " on " + slots[n]), 1);
+        EXPECT_GE(logCount(lang::log::PRIORITY_INFO, "MainState", "Dropped " + kart(n) + " on " + slots[n]),
+                  1);
         EXPECT_EQ(submitButton()->enabled(), n == 2);
     }
     EXPECT_TRUE(app().isSoundPlaying(app().getDescription(kart(2))->abilityClipName));
@@ -160,8 +163,9 @@ TEST_F(VoteBarTest, TwoPressesSendOneVoteWhoseAcceptanceStartsTheRace) {
     const auto started = analyticsEvents("race_started");
     ASSERT_EQ(started.size(), 1u);
     const std::map<std::string, std::string> expected = {
-        {"kart1", kart(0)}, {"kart2", kart(1)}, {"kart3", kart(2)}, {"kart1_scanned", "false"},
-        {"kart2_scanned", "false"}, {"kart3_scanned", "false"}, {"race_number", "7"}, {"race_count", "0"}};
+        {"kart1", kart(0)},         {"kart2", kart(1)},         {"kart3", kart(2)},
+        {"kart1_scanned", "false"}, {"kart2_scanned", "false"}, {"kart3_scanned", "false"},
+        {"race_number", "7"},       {"race_count", "0"}};
     EXPECT_EQ(started[0].parameters, expected);
 
     // No vote is needed any more: the bar puts the karts back on the island and leaves for the race bar.
@@ -210,10 +214,13 @@ TEST_P(VoteReplyTest, EachKindOfReplyLeadsWhereItShould) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, VoteReplyTest,
     ::testing::Values(
-        VoteReplyCase{"ForceUpdate", R"({"path": "/selectcontestants", "kind": "status", "status": 409})", true, false},
-        VoteReplyCase{"ServerError", R"({"path": "/selectcontestants", "kind": "status", "status": 500})", false, false},
+        VoteReplyCase{"ForceUpdate", R"({"path": "/selectcontestants", "kind": "status", "status": 409})",
+                      true, false},
+        VoteReplyCase{"ServerError", R"({"path": "/selectcontestants", "kind": "status", "status": 500})",
+                      false, false},
         VoteReplyCase{"NotJson", R"({"path": "/selectcontestants", "kind": "notJson"})", false, true},
-        VoteReplyCase{"Refused", R"({"path": "/selectcontestants", "kind": "refuse", "refuseMs": 300})", false, true}),
+        VoteReplyCase{"Refused", R"({"path": "/selectcontestants", "kind": "refuse", "refuseMs": 300})",
+                      false, true}),
     [](const ::testing::TestParamInfo<VoteReplyCase>& param) { return std::string(param.param.name); });
 
 TEST_F(VoteBarTest, FramesGoOnWhileTheServerTakesItsTime) {
