@@ -3,7 +3,7 @@
 // clips streamed (what the application does) against decoding each whole (the peer), at three counts of
 // clips, on the same files.
 
-#include "io/TestFiles.h"
+#include "HeadlessAppScene.h"
 
 #include <benchmark/benchmark.h>
 #include <core/GameApp.h>
@@ -19,31 +19,8 @@
 
 namespace {
 
-/// A headless screen, the generated bundle and a fresh application-data folder.
-struct StartScene {
-    StartScene() {
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        io::detail::setBundlePath(DASHMOOR_BUNDLE_DIR "/");
-        io::detail::setAppdataPath(folder.path() + "/");
-        io::detail::setFileCachePath(folder.path() + "/");
-        context = gr::gles2::GL_createContext(1024, 768, gr::Context::ORIENTATION_0, &present);
-    }
-
-    static void present() {}
-
-    const int gles2 = ::setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0); // before the host starts
-    io::test::TemporaryFolder folder;
-    gr::gles2::HeadlessGLHost host{1024, 768};
-    lang::Ptr<gr::Context> context;
-};
-
-StartScene& scene() {
-    static StartScene instance;
-    return instance;
-}
-
 void BM_AppConstructionToSceneRoot(benchmark::State& state) {
-    gr::Context* context = scene().context.get();
+    gr::Context* context = appbench::headlessAppScene().context.get();
     for (auto _ : state) {
         auto app = std::make_unique<GameApp>(nullptr, context);
         app->createEcsRoot();
@@ -57,7 +34,7 @@ BENCHMARK(BM_AppConstructionToSceneRoot)->Unit(benchmark::kMillisecond);
 
 /// Registers the first `state.range(0)` clips of the application's table into a new registry.
 void registerClips(benchmark::State& state, bool stream) {
-    scene();
+    appbench::headlessAppScene();
     const std::vector<std::string>& names = GameApp::soundClipNames();
     const auto count = static_cast<size_t>(state.range(0));
     for (auto _ : state) {

@@ -17,9 +17,7 @@ MainForceUpdateState::MainForceUpdateState() {
 }
 
 void MainForceUpdateState::update(float dt) {
-    if (MainState* main = Singleton<MainState>::m_instance) {
-        main->runChain(dt);
-    }
+    MainState::runChain(dt);
 }
 
 void MainForceUpdateState::onUIAttach(ecs::Entity* entity) {

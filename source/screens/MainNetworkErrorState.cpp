@@ -18,9 +18,7 @@ MainNetworkErrorState::MainNetworkErrorState() {
 }
 
 void MainNetworkErrorState::update(float dt) {
-    if (MainState* main = Singleton<MainState>::m_instance) {
-        main->runChain(dt);
-    }
+    MainState::runChain(dt);
 }
 
 void MainNetworkErrorState::onUIAttach(ecs::Entity* entity) {

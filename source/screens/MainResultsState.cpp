@@ -21,9 +21,7 @@ MainResultsState::MainResultsState() {
 }
 
 void MainResultsState::update(float dt) {
-    if (MainState* main = Singleton<MainState>::m_instance) {
-        main->runChain(dt);
-    }
+    MainState::runChain(dt);
 }
 
 void MainResultsState::onUIAttach(ecs::Entity* entity) {

@@ -6,7 +6,7 @@
 namespace mainscreen {
 namespace {
 
-const char* const DOTS[] = {"", ".", "..", "...", "....", "...."};
+const char* const NETWORK_STATUS_DOTS[] = {"", ".", "..", "...", "....", "...."};
 
 } // namespace
 
@@ -26,7 +26,7 @@ bool countdownKnown(int secondsUntilLaunch) {
 }
 
 const char* awesomeAnim(int phase) {
-    return phase >= 0 && phase < 6 ? DOTS[phase] : "";
+    return phase >= 0 && phase < 6 ? NETWORK_STATUS_DOTS[phase] : "";
 }
 
 int networkStatusPhase(std::uint64_t millis) {

@@ -6,9 +6,11 @@
 #include "Components/WaitForEntity.h"
 #include "core/GameApp.h"
 #include "core/SharedSelectionState.h"
+#include "core/Singleton.h"
 #include "screens/MainScreenMath.h"
 #include "screens/ScreenSupport.h"
 
+#include <algorithm>
 #include <ecs/BoxDimension.h>
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
@@ -25,6 +27,7 @@
 #include <game/Sprite.h>
 #include <gr/Context.h>
 #include <io/BundleFileSystem.h>
+#include <lang/Identifier.h>
 #include <lang/Log.h>
 #include <lang/System.h>
 #include <pf/Launcher.h>
@@ -39,6 +42,8 @@ namespace {
 
 using screens::componentOf;
 
+/// The setting that names the game's program, which the game-live bar's download button opens.
+const std::string GAME_PROGRAM_SETTING = "gameProgram";
 const std::string GAME_LIVE_BAR = "data/layouts/main_game_live.json";
 const std::string ISLAND = "data/layouts/island_bundle.json";
 const std::string ENTRY_ANIMATION = "data/animations/pc/MAIN_SCREEN_ANIM.anim.json";
@@ -53,18 +58,18 @@ const std::string MAIN_POPUP_LAYER_PREFIX = "popup";
 /// The phase of "Contacting server" last written, for every main screen of the process.
 int g_lastNetworkStatusPhase = -1;
 
-GameApp& app() {
+GameApp& mainApp() {
     return *Singleton<GameApp>::m_instance;
 }
 
-void setLayer(ecs::Entity* entity, const char* layer) {
+void setLayerName(ecs::Entity* entity, const char* layer) {
     if (auto* component = componentOf<ecs::Layer>(entity)) {
         component->setLayer(lang::Identifier(layer));
     }
 }
 
 /// A translation alone: no rotation, no scale.
-void place(ecs::Entity* entity, float x, float y) {
+void placePanel(ecs::Entity* entity, float x, float y) {
     if (entity) {
         entity->setTransform(math::Transform());
         entity->setTranslation(math::float2(x, y));
@@ -74,7 +79,7 @@ void place(ecs::Entity* entity, float x, float y) {
 } // namespace
 
 MainState::MainState() {
-    app().skipFrames(2);
+    mainApp().skipFrames(2);
 
     const screens::Page page = screens::buildFullScreenPage(MAIN_STATE_ROOT_NAME, {PAGE});
     m_root = page.root;
@@ -146,7 +151,7 @@ MainState::MainState() {
     m_chain.then(60, dmma::WaitForEntity(m_root, "main_root", [this](ecs::Entity*) { setUpHud(); }, true))
         .then(60, [this](float dt, int) { return slideHud(dt); });
 
-    app().playAmbientMusic("ambient_main_view", true);
+    mainApp().playAmbientMusic("ambient_main_view", true);
     m_links.push_back(lang::event::listen(SELECTION_FAILED, [this] { onSelectionFailed(); }));
 }
 
@@ -168,8 +173,8 @@ void MainState::onUIAttach(ecs::Entity* entity) {
         }
     }
     bindButton("glimmetbutton", [] {
-        app().stateManager().applyTransition("SCAN");
-        app().playUISound("qyv_ui_dazarizi_enter", 0.7f, false);
+        screens::applyTransition("SCAN");
+        screens::playUISound("qyv_ui_dazarizi_enter");
     });
     if (ecs::Entity* raceStart = m_root->findEntityByName("RaceStartAnimation")) {
         raceStart->addComponent(new ecs::Layer(lang::Identifier("top")));
@@ -184,14 +189,14 @@ void MainState::onUIAttach(ecs::Entity* entity) {
     resetKarts(m_root->findEntityByName("karts"));
 
     bindButton("btnInfo", [] {
-        app().stateManager().applyTransition("SHOW_INFO");
-        app().playUISound("qyv_ui_tab_select", 0.7f, false);
+        screens::applyTransition("SHOW_INFO");
+        screens::playUISound("qyv_ui_tab_select");
     });
     m_networkStatus = m_root->findEntityByName("txtNetworkStatus");
     if (m_root->findEntityByName("statusbar_")) {
         bindButton("statusbar_", [] {
-            app().stateManager().applyTransition("SHOW_LEVEL");
-            app().playUISound("qyv_ui_tab_select", 0.7f, false);
+            screens::applyTransition("SHOW_LEVEL");
+            screens::playUISound("qyv_ui_tab_select");
             if (SharedSelectionState* selection = Singleton<SharedSelectionState>::m_instance) {
                 selection->levelUp = false;
             }
@@ -199,9 +204,9 @@ void MainState::onUIAttach(ecs::Entity* entity) {
     }
 
     if (auto* bright = componentOf<ecs::Sprite>(m_root->findEntityByName("brightstars"))) {
-        const float ratio = app().getStarsRatio();
+        const float ratio = mainApp().getStarsRatio();
         if (ratio == 0.0f) {
-            setLayer(m_root->findEntityByName("blankstars"), "");
+            setLayerName(m_root->findEntityByName("blankstars"), "");
         } else if (const game::Sprite* stars = bright->getSprite()) {
             bright->setClipRect(
                 gr::Rect{0, 0, mainscreen::brightStarsWidth(ratio, stars->getWidth()), stars->getHeight()});
@@ -211,12 +216,12 @@ void MainState::onUIAttach(ecs::Entity* entity) {
     m_daysToGo = componentOf<ecs::Label>(m_root->findEntityByName("txtDaysToGo"));
     m_daysToGoLabel = componentOf<ecs::Label>(m_root->findEntityByName("txtLabelDaysToGo"));
     bindButton("btnCalendar", [] {
-        app().playUISound("qyv_ui_tab_select", 0.7f, false);
-        app().stateManager().applyTransition("SHOW_PROMO");
+        screens::playUISound("qyv_ui_tab_select");
+        screens::applyTransition("SHOW_PROMO");
     });
     bindButton("btnPromo", [] {
-        app().playUISound("qyv_ui_tab_select", 0.7f, false);
-        app().stateManager().applyTransition("SHOW_PROMO");
+        screens::playUISound("qyv_ui_tab_select");
+        screens::applyTransition("SHOW_PROMO");
     });
 }
 
@@ -241,14 +246,14 @@ void MainState::setUpHud() {
     m_topRight = hud->findEntityByName("toprightbg");
     m_statusBar = hud->findEntityByName("statusbar");
 
-    float level = app().getPlayerLevel();
-    int score = app().getPlayerScore();
-    if (app().isNewRaceResultAvailable()) {
+    float level = mainApp().getPlayerLevel();
+    int score = mainApp().getPlayerScore();
+    if (mainApp().isNewRaceResultAvailable()) {
         // The results screen counts up to the new values: the HUD shows those from before the race.
         std::vector<lang::Ptr<RaceResultData>> rows;
         float levelChange = 0.0f;
         int scoreChange = 0;
-        app().getRaceResults(rows, levelChange, scoreChange);
+        mainApp().getRaceResults(rows, levelChange, scoreChange);
         level -= levelChange;
         score -= scoreChange;
     }
@@ -260,23 +265,23 @@ void MainState::setUpHud() {
         fill->setWidth(ecs::BoxDimension((level - static_cast<float>(wholeLevel)) * 100.0f,
                                          ecs::BoxDimension::Mode::PERCENTAGE));
     }
-    place(m_topLeft, -800, 0);
-    place(m_topRight, 800, 0);
-    place(m_statusBar, 0, 400);
+    placePanel(m_topLeft, -800, 0);
+    placePanel(m_topRight, 800, 0);
+    placePanel(m_statusBar, 0, 400);
 }
 
 dmma::Chain::Result MainState::slideHud(float dt) {
     m_hudTime += dt;
     if (m_hudTime > 1.0f) {
-        place(m_topLeft, 0, 0);
-        place(m_topRight, 0, 0);
-        place(m_statusBar, 0, 0);
+        placePanel(m_topLeft, 0, 0);
+        placePanel(m_topRight, 0, 0);
+        placePanel(m_statusBar, 0, 0);
         return dmma::Chain::NEXT;
     }
     const float s = mainscreen::hudSlideProgress(m_hudTime);
-    place(m_topLeft, -800 + 800 * s, 0);
-    place(m_topRight, 800 - 800 * s, 0);
-    place(m_statusBar, 0, 400 - 400 * s);
+    placePanel(m_topLeft, -800 + 800 * s, 0);
+    placePanel(m_topRight, 800 - 800 * s, 0);
+    placePanel(m_statusBar, 0, 400 - 400 * s);
     return dmma::Chain::WAIT;
 }
 
@@ -284,7 +289,7 @@ void MainState::update(float dt) {
     if (!m_networkStatus || !m_daysToGo || !m_daysToGoLabel) {
         return;
     }
-    const int seconds = app().getSecondsUntilLaunch();
+    const int seconds = mainApp().getSecondsUntilLaunch();
     if (mainscreen::countdownKnown(seconds)) {
         const int days = mainscreen::daysToLaunch(seconds);
         m_daysToGo->setText(std::to_string(days));
@@ -299,15 +304,21 @@ void MainState::update(float dt) {
 
     chooseBar();
 
-    if (!app().getIsTutorialDisplayed()) {
-        app().setTutorialDisplayed(true);
-        app().saveLocalState();
+    if (!mainApp().getIsTutorialDisplayed()) {
+        mainApp().setTutorialDisplayed(true);
+        mainApp().saveLocalState();
         addPopup(TUTORIAL_POPUP, {this, &MainState::onSingleButtonPopupUIAttach}, util::JSON());
     }
 }
 
+void MainState::runChain(float dt) {
+    if (MainState* main = Singleton<MainState>::m_instance) {
+        main->m_chain.update(dt);
+    }
+}
+
 void MainState::chooseBar() {
-    GameApp& application = app();
+    GameApp& application = mainApp();
     GameStateManager& states = application.stateManager();
     bool waiting = false;
     std::string code;
@@ -332,26 +343,28 @@ void MainState::chooseBar() {
         }
     }
     // Set once per frame, so that the layer changes only when the branch does.
-    setLayer(m_networkStatus, waiting ? "ui" : "");
+    setLayerName(m_networkStatus, waiting ? "ui" : "");
     if (waiting) {
         application.refreshState();
     }
 }
 
 void MainState::buildGameLiveBar() {
-    ecs::ResourceScope* scope = screens::nearestScope(m_root->findEntityByName("main"));
-    screens::loadBundle(*scope, GAME_LIVE_BAR);
-    m_gameLiveBar = m_root->findEntityByName("rbalign")->addChild(
-        screens::instantiate(*scope, GAME_LIVE_BAR, screens::DEFAULT_PAGE_INSTANCE));
+    m_gameLiveBar = appendToBarAlign(GAME_LIVE_BAR);
     m_gameLiveBar->registerAttachHandler<ecs::Entity>({this, &MainState::onGameLiveAttach});
 }
 
-ecs::Entity* MainState::buildBar(const std::string& barLayout) {
+ecs::Entity* MainState::appendToBarAlign(const std::string& bundle) {
     ecs::ResourceScope* scope = screens::nearestScope(m_root->findEntityByName("main"));
-    screens::loadBundle(*scope, BAR_FRAME);
+    screens::loadBundle(*scope, bundle);
+    return m_root->findEntityByName("rbalign")->addChild(
+        screens::instantiate(*scope, bundle, screens::DEFAULT_PAGE_INSTANCE));
+}
+
+ecs::Entity* MainState::buildBar(const std::string& barLayout) {
+    ecs::Entity* frame = appendToBarAlign(BAR_FRAME);
+    ecs::ResourceScope* scope = screens::nearestScope(frame);
     screens::loadBundle(*scope, barLayout);
-    ecs::Entity* frame = m_root->findEntityByName("rbalign")->addChild(
-        screens::instantiate(*scope, BAR_FRAME, screens::DEFAULT_PAGE_INSTANCE));
     frame->addChild(screens::instantiate(*scope, barLayout, screens::DEFAULT_PAGE_INSTANCE));
     return frame;
 }
@@ -360,18 +373,19 @@ void MainState::onGameLiveAttach(ecs::Entity* entity) {
     if (entity != m_gameLiveBar) {
         return;
     }
-    setLayer(m_root->findEntityByName("days2go_"), "");
+    setLayerName(m_root->findEntityByName("days2go_"), "");
     std::string code;
-    app().getIsGameLiveAndVoucherCode(code);
+    mainApp().getIsGameLiveAndVoucherCode(code);
 
     if (auto* download = componentOf<ecs::Clickable>(m_gameLiveBar->findEntityByName("btnDownload"))) {
         download->onClick = [](ecs::Entity*) {
             const util::Settings& settings = util::Settings::instance();
-            const std::string program = settings.has("gameProgram") ? settings.getString("gameProgram") : "";
+            const std::string program =
+                settings.has(GAME_PROGRAM_SETTING) ? settings.getString(GAME_PROGRAM_SETTING) : "";
             if (program.empty() || !pf::Launcher().openProgram(program)) {
                 screens::openLink(screens::redirectLink("razovizevive"));
             }
-            app().playUISound("qyv_ui_dismiss", 0.7f, false);
+            screens::playUISound("qyv_ui_dismiss");
         };
     }
     if (code.empty()) {
@@ -392,7 +406,7 @@ void MainState::onGameLiveAttach(ecs::Entity* entity) {
 
 void MainState::onSelectionFailed() {
     resetKarts(m_root->findEntityByName("karts"));
-    app().stateManager().applyTransition("NETWORK_ERROR");
+    screens::applyTransition("NETWORK_ERROR");
 }
 
 ecs::Entity* MainState::addPopup(const std::string& bundlePath,

@@ -88,8 +88,10 @@ public:
     /// One frame while the main screen is on top: countdown, chain, bar choice, tutorial.
     void update(float dt) override;
 
-    /// Advances the chain by one frame; the bars call it from their own update.
-    void runChain(float dt) { m_chain.update(dt); }
+    /// Advances the live main screen's chain by one frame, as its own update does; the bars and the
+    /// network-error dialog call it from theirs, so that the HUD slide and the kart steps go on under them.
+    /// Nothing while no main screen lives.
+    static void runChain(float dt);
 
     /// The attach handler of "main_root": starts the entry animation, binds the buttons, rebuilds the karts
     /// and sets up the stars and the countdown labels.
@@ -162,6 +164,8 @@ private:
     void bindButton(const char* name, std::function<void()> action);
     /// Builds the game-live bar under "rbalign".
     void buildGameLiveBar();
+    /// Loads `bundle` into the scope nearest to "main" and appends an instance of it to "rbalign".
+    ecs::Entity* appendToBarAlign(const std::string& bundle);
     /// Picks the bar of this frame.
     void chooseBar();
     /// The vote request failed: the karts come back from the slots and the network-error dialog opens.

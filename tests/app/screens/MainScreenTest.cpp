@@ -1,0 +1,232 @@
+// The main screen fed by the local game server: the launch countdown, the bar it picks, "Contacting
+// server", the HUD, the tutorial popup and the game-live bar.
+
+#include "app/screens/MainScreenFixture.h"
+
+#include <ecs/Layer.h>
+#include <ecs/Sprite.h>
+#include <ecs/input/Clickable.h>
+#include <ecs/layout/CanvasLayout.h>
+#include <ecs/ui/Label.h>
+#include <game/Sprite.h>
+#include <io/FileInputStream.h>
+#include <io/DirectoryRoots.h>
+#include <lang/Event.h>
+#include <lang/System.h>
+#include <screens/MainForceUpdateState.h>
+#include <screens/MainRaceState.h>
+#include <screens/MainResultsState.h>
+#include <screens/MainVoteState.h>
+#include <screens/ScreenSupport.h>
+
+namespace {
+
+std::string mainLabel(const std::string& name) {
+    auto* label = screens::findComponent<ecs::Label>(Singleton<MainState>::m_instance->m_root, name);
+    return label ? label->text() : "(no label " + name + ")";
+}
+
+std::string mainLayer(const std::string& name) {
+    auto* layer = screens::findComponent<ecs::Layer>(Singleton<MainState>::m_instance->m_root, name);
+    return layer ? layer->layer().text() : "(no layer on " + name + ")";
+}
+
+class MainScreenTest : public apptest::MainScreenFixture {};
+
+TEST_F(MainScreenTest, TheCountdownShowsTheDaysToTheLaunchAndNothingWithoutALaunchTime) {
+    const struct {
+        const char* what;
+        const char* scenario; // null: no state document at all
+        const char* days;
+        const char* caption;
+    } cases[] = {
+        // Not "0 days to": the launch time is unknown (first, before a state document is saved), or has come.
+        {"no state yet", nullptr, "", ""},
+        {"a day and a half", R"({"launchAt": 129600})", "2", "days to"},
+        {"half a day", R"({"launchAt": 43200})", "1", "day to"},
+        {"launch now", R"({"launchAt": 0})", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.scenario) {
+            serveState(c.scenario, 0);
+        }
+        startOnMainScreen();
+        frames();
+        EXPECT_EQ(mainLabel("txtDaysToGo"), c.days);
+        EXPECT_EQ(mainLabel("txtLabelDaysToGo"), c.caption);
+    }
+}
+
+template <class Bar>
+bool barIsLive() {
+    return Singleton<Bar>::m_instance != nullptr;
+}
+
+TEST_F(MainScreenTest, TheFirstMatchingBarIsOpened) {
+    const struct {
+        const char* what;
+        const char* scenario;
+        int second;
+        bool forceUpdate;
+        bool (*live)();
+    } cases[] = {
+        {"force update over a vote", apptest::ONE_RACE_SCENARIO, 10, true, &barIsLive<MainForceUpdateState>},
+        {"new results", apptest::ONE_RACE_SCENARIO, 250, false, &barIsLive<MainResultsState>},
+        {"a vote", apptest::ONE_RACE_SCENARIO, 10, false, &barIsLive<MainVoteState>},
+        {"a race", apptest::ONE_RACE_SCENARIO, 150, false, &barIsLive<MainRaceState>},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        serveState(c.scenario, c.second);
+        if (c.forceUpdate) {
+            lang::event::post(GameApp::FORCE_UPDATE);
+            pumpUntil([this] { return app().isForceUpdateNeeded(); });
+        }
+        startOnMainScreen();
+        frames(2);
+        EXPECT_TRUE(c.live());
+        EXPECT_EQ(mainLayer("txtNetworkStatus"), "") << "no \"Contacting server\" under a bar";
+    }
+}
+
+TEST_F(MainScreenTest, WhileWaitingContactingServerCountsItsDotsOnceASecond) {
+    serveState(apptest::WAITING_SCENARIO, 0);
+    lang::System::stopClock();
+    startOnMainScreen();
+    const char* const dots[] = {"", ".", "..", "...", "....", "...."};
+    int changes = 0;
+    std::string shown = mainLabel("txtNetworkStatus");
+    for (int frame = 0; frame < 28; ++frame) {
+        lang::System::advanceStoppedClock(250000);
+        frames(1, 0.25f);
+        const std::string text = mainLabel("txtNetworkStatus");
+        EXPECT_EQ(text, std::string("Contacting server") + dots[(lang::System::currentTimeMillis() / 1000) % 6]);
+        EXPECT_EQ(mainLayer("txtNetworkStatus"), "ui");
+        changes += text != shown;
+        shown = text;
+    }
+    lang::System::startClock();
+    // Seven seconds: six new phases, one of which repeats the dots of the phase before it.
+    EXPECT_GE(changes, 5);
+    EXPECT_LE(changes, 6);
+    EXPECT_FALSE(barIsLive<MainVoteState>());
+}
+
+TEST_F(MainScreenTest, TheHudShowsTheLevelWithItsGaugeAndTheCollectedStars) {
+    const struct {
+        const char* what;
+        int scanned;
+    } cases[] = {{"no kart scanned", 0}, {"one kart of 13", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        serveState(apptest::WAITING_SCENARIO, 0);
+        const std::vector<std::string> karts = app().getKartIds();
+        for (int i = 0; i < c.scanned; ++i) {
+            app().addScannedCar(karts[i]);
+        }
+        startOnMainScreen();
+        frames(100); // the kart steps pass, then the HUD slides in within a second
+
+        EXPECT_EQ(mainLabel("status_level"), "3");
+        EXPECT_EQ(mainLabel("status_score"), "1000");
+        auto* gauge = screens::componentOf<ecs::CanvasLayout>(find("status_gauge")->firstChild());
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_EQ(gauge->width(), ecs::BoxDimension(25, ecs::BoxDimension::Mode::PERCENTAGE));
+        for (const char* panel : {"topleftbg", "toprightbg", "statusbar"}) {
+            EXPECT_EQ(find(panel)->getTransform().getTranslation(), math::float2(0, 0)) << panel;
+        }
+
+        auto* bright = screens::findComponent<ecs::Sprite>(mainScreen().m_root, "brightstars");
+        ASSERT_NE(bright, nullptr);
+        ASSERT_NE(bright->getSprite(), nullptr);
+        if (c.scanned == 0) {
+            EXPECT_EQ(mainLayer("blankstars"), "") << "the empty stars, and the bright ones on them, are hidden";
+            EXPECT_EQ(bright->clipRect(), ecs::uninitializedRect);
+        } else {
+            EXPECT_EQ(mainLayer("blankstars"), "ui");
+            const int width = bright->getSprite()->getWidth();
+            EXPECT_EQ(bright->clipRect(),
+                      (gr::Rect{0, 0, std::max(1, static_cast<int>(width / 13.0f)), bright->getSprite()->getHeight()}));
+        }
+    }
+}
+
+TEST_F(MainScreenTest, WithNewResultsTheHudShowsTheScoreAndLevelFromBeforeTheRace) {
+    serveState(apptest::ONE_RACE_SCENARIO, 250);
+    ASSERT_EQ(app().getPlayerScore(), 1300);
+    startOnMainScreen();
+    frames(2);
+    EXPECT_EQ(mainLabel("status_score"), "1000");
+    EXPECT_EQ(mainLabel("status_level"), "3");
+}
+
+TEST_F(MainScreenTest, TheTutorialOpensOnceOnTheFirstUpdateAfterTheFlagIsSaved) {
+    restartApp();
+    app().setTutorialDisplayed(false);
+    startOnMainScreen();
+    EXPECT_TRUE(app().getIsTutorialDisplayed());
+    ASSERT_EQ(mainScreen().m_popups.size(), 1u);
+    EXPECT_EQ(mainScreen().m_popups[0]->name(), MainState::POPUP_NAME);
+
+    io::FileInputStream saved(io::detail::appdataPath() + "/" + GameApp::SAVE_FILE);
+    const util::JSON document = util::toJSON(saved);
+    EXPECT_TRUE(document.getBool("tutoriaDisplayed"));
+
+    frames(5);
+    EXPECT_EQ(mainScreen().m_popups.size(), 1u) << "never again";
+    restartApp();
+    startOnMainScreen();
+    frames(2);
+    EXPECT_TRUE(mainScreen().m_popups.empty()) << "nor after a new start";
+}
+
+TEST_F(MainScreenTest, TheGameLiveBarShowsTheVoucherCodeOrTheDownloadCall) {
+    serveState(R"({"launchAt": 0, "voucherCode": "DASH-42-VOUCHER"})", 5);
+    startOnMainScreen();
+    frames(2);
+    ecs::Entity* rbalign = find("rbalign");
+    ASSERT_NE(rbalign->firstChild(), nullptr) << "the game-live bar";
+    EXPECT_EQ(mainLabel("code"), "DASH-42-VOUCHER");
+    EXPECT_EQ(mainLabel("subheading"), "Use the code below to claim your reward in Dashmoor!");
+    EXPECT_EQ(find("subheading2"), nullptr);
+    EXPECT_EQ(mainLayer("days2go_"), "");
+    EXPECT_EQ(mainLayer("txtNetworkStatus"), "") << "no more \"Contacting server\" once the game is live";
+    frames(3);
+    EXPECT_EQ(rbalign->firstChild(), rbalign->lastChild()) << "built once";
+    for (const std::string& line : logLines()) {
+        EXPECT_EQ(line.find("DASH-42-VOUCHER"), std::string::npos) << "the voucher code is never logged";
+    }
+
+    // The download button opens the game, or the store through the redirect service when it cannot.
+    const struct {
+        bool installed;
+        std::vector<std::string> urls;
+    } downloads[] = {
+        {true, {"dashmoor://open"}},
+        {false, {"dashmoor://open", screens::redirectLink("razovizevive")}},
+    };
+    for (const auto& download : downloads) {
+        SCOPED_TRACE(download.installed ? "installed" : "not installed");
+        m_launcher = std::make_shared<pf::RecordingLauncherBackend>();
+        m_launcher->setAccepting(download.installed);
+        pf::Launcher::setBackend(m_launcher);
+        ASSERT_TRUE(tap("btnDownload"));
+        frames();
+        EXPECT_EQ(openedUrls(), download.urls);
+    }
+
+    // An empty code: the download call only.
+    serveState(R"({"launchAt": 0, "voucherCode": "X"})", 5);
+    util::JSON emptyCode(util::JSON::Members{});
+    emptyCode["voucherCode"] = "";
+    app().mergeState(emptyCode);
+    startOnMainScreen();
+    frames(2);
+    EXPECT_EQ(mainLabel("subheading2"), "Download the game!");
+    for (const char* gone : {"rewards", "code", "codearea", "subheading"}) {
+        EXPECT_EQ(find(gone), nullptr) << gone;
+    }
+}
+
+} // namespace
