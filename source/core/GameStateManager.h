@@ -2,17 +2,16 @@
 
 #include "core/Singleton.h"
 
+#include <ecs/Entity.h>
 #include <functional>
 #include <lang/EventLink.h>
+#include <lang/FastDelegate.h>
 #include <lang/Ptr.h>
 #include <map>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
-
-namespace ecs {
-class Entity;
-}
 
 /// The screens of the application as a tree of states, and the moves between them.
 ///
@@ -81,8 +80,9 @@ public:
     /// Building one logs "> T" and sends "page_viewed" {"page": "T"}; the screen's own constructor then builds
     /// its page in the scene (screens::buildFullScreenPage), sets `m_root` and fills `m_handles`. The factory
     /// sets `Singleton<T>::m_instance` once the screen's constructor has returned. Deleting the screen, after
-    /// its own destructor ran, logs "< T", detaches `m_root` with detachEntity() (the page and whatever hangs
-    /// below it leave the scene), ends the subscriptions and sets `Singleton<T>::m_instance` to null.
+    /// its own destructor ran, logs "< T", removes the attach handlers it registered, detaches `m_root` with
+    /// detachEntity() (the page and whatever hangs below it leave the scene), ends the subscriptions and sets
+    /// `Singleton<T>::m_instance` to null.
     template <class T>
     class State : public IState, public Singleton<T> {
     public:
@@ -94,6 +94,19 @@ public:
         /// Does nothing; screens with work to do each frame override it.
         void update(float) override {}
 
+        /// Registers `handler` as an attach handler of `entity` (ecs::Entity::registerAttachHandler, tag ""),
+        /// for as long as this screen lives: the screen's destructor removes it. A page that is built and
+        /// closed within one frame still attaches at that frame's flush, and its handler must not call into
+        /// the screen that is gone. Screens register the handlers of their page, prompts and bars this way:
+        ///
+        /// ```
+        /// registerAttachHandler(m_root, {this, &InfoState::onUIAttach});
+        /// ```
+        void registerAttachHandler(ecs::Entity* entity, const lang::FastDelegate<void(ecs::Entity*)>& handler) {
+            entity->registerAttachHandler(handler);
+            m_attachHandlers.emplace_back(entity, handler);
+        }
+
         // Public, as other screens reach them through the singleton (a bar puts itself into the main
         // screen's page).
         /// The event subscriptions of the screen; they end with it.
@@ -104,6 +117,8 @@ public:
 
     private:
         std::string m_name;
+        /// The attach handlers registered through registerAttachHandler, with their entities.
+        std::vector<std::pair<lang::Ptr<ecs::Entity>, lang::FastDelegate<void(ecs::Entity*)>>> m_attachHandlers;
     };
 
     /// For a source screen's factory, the destination of each event it knows.
@@ -199,6 +214,10 @@ GameStateManager::State<T>::State() : m_name(getConsistentTypename<T>()) {
 template <class T>
 GameStateManager::State<T>::~State() {
     gamestate::detail::announceClosed(m_name);
+    for (const auto& [entity, handler] : m_attachHandlers) {
+        entity->removeAttachHandler(handler);
+    }
+    m_attachHandlers.clear();
     if (m_root) {
         detachEntity(m_root);
         m_root = nullptr;

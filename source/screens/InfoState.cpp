@@ -24,7 +24,7 @@ void showAboutVersion(ecs::Label& about) {
 } // namespace
 
 InfoState::InfoState() : LinkPromptScreen("info_root", PAGE, "info_page") {
-    m_root->registerAttachHandler<ecs::Entity>({this, &InfoState::onUIAttach});
+    registerAttachHandler(m_root, {this, &InfoState::onUIAttach});
 }
 
 void InfoState::onUIAttach(ecs::Entity* entity) {

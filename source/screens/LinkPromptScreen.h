@@ -80,7 +80,7 @@ protected:
         m_scope = built.scope;
         m_overlay = screens::instantiate(*m_scope, OVERLAY, "overlay");
         m_prompt = screens::instantiate(*m_scope, PROMPT, "prompt");
-        m_prompt->template registerAttachHandler<ecs::Entity>({this, &LinkPromptScreen::onPromptAttach});
+        this->registerAttachHandler(m_prompt.get(), {this, &LinkPromptScreen::onPromptAttach});
     }
 
     /// Binds "btnBack": "qyv_ui_dismiss", then "BACK".

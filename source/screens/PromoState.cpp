@@ -8,7 +8,7 @@ const PromoState::LinkButton PROMO_KARTS_LINK = {"btnDazarizi", "Do you want to 
 } // namespace
 
 PromoState::PromoState() : LinkPromptScreen("promo_root", PAGE, "promo_page") {
-    m_root->registerAttachHandler<ecs::Entity>({this, &PromoState::onUIAttach});
+    registerAttachHandler(m_root, {this, &PromoState::onUIAttach});
 }
 
 void PromoState::onUIAttach(ecs::Entity* entity) {

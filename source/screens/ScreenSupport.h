@@ -10,7 +10,7 @@
 // InfoState::InfoState() {
 //     const screens::Page page = screens::buildFullScreenPage("info_root", {INFO_PAGE}, "info_page");
 //     m_root = page.root;
-//     m_root->registerAttachHandler<ecs::Entity>({this, &InfoState::onUIAttach});
+//     registerAttachHandler(m_root, {this, &InfoState::onUIAttach}); // removed again when the screen goes
 // }
 //
 // void InfoState::onUIAttach(ecs::Entity* entity) {

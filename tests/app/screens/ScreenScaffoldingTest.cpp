@@ -13,6 +13,7 @@
 #include <ecs/Tag.h>
 #include <ecs/input/Clickable.h>
 #include <lang/Event.h>
+#include <screens/InfoState.h>
 #include <screens/MainState.h>
 #include <screens/ScreenSupport.h>
 #include <stdexcept>
@@ -64,6 +65,17 @@ TEST_F(ScreenScaffoldingTest, AScreenAnnouncesItselfAndTakesItsPageAlongWhenItCl
     EXPECT_EQ(root->parent(), nullptr);
     EXPECT_EQ(find("main_root"), nullptr);
     EXPECT_EQ(Singleton<MainState>::m_instance, nullptr);
+}
+
+TEST_F(ScreenScaffoldingTest, AScreenClosedInTheFrameItOpenedIsNotCalledWhenItsPageAttaches) {
+    startOnMainScreen();
+    states().applyTransition("SHOW_INFO");
+    states().applyTransition("BACK");
+    frames(2); // the info page attaches and detaches at the flush after its screen is gone (the address
+               // sanitizer reports a call into the deleted screen)
+    EXPECT_EQ(Singleton<InfoState>::m_instance, nullptr);
+    EXPECT_EQ(find("info_root"), nullptr);
+    EXPECT_NE(find("main_root"), nullptr);
 }
 
 TEST_F(ScreenScaffoldingTest, APageThatCannotBeBuiltLeavesNothingInTheScene) {
