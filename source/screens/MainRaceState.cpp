@@ -131,7 +131,7 @@ void MainRaceState::update(float dt) {
             openPopup(INCIDENT_POPUP, {this, &MainRaceState::onIncidentPopupAttach});
         }
     }
-    Singleton<MainState>::m_instance->runChain(dt);
+    MainState::runChain(dt);
 }
 
 void MainRaceState::showTimeLeft(const RaceIncident& incident, std::int32_t now) {

@@ -289,7 +289,7 @@ void MainVoteState::update(float dt) {
         }
         close(karts);
     }
-    main->runChain(dt);
+    MainState::runChain(dt);
     m_chain.update(dt);
     app->refreshState();
 }
