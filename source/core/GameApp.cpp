@@ -76,6 +76,7 @@ GameApp::~GameApp() {
     // The game-server workers and the ad manager end before the queue is emptied, so that nothing they
     // post while they end is left.
     m_gameServer.reset();
+    m_screenRequests.reset();
     m_adsManager.reset();
     // What is still queued would reach an application and a scene that are going.
     lang::event::clearEvents();

@@ -72,6 +72,7 @@ class SessionManager;
 /// Main thread only, but for the request-in-flight flag and the login thread, which touches only the cloud
 /// identity and its stop signal. Deleting the object ends the login thread and waits for it.
 class GameServerClient;
+class GameServerRequest;
 
 class GameApp : public framework::App, public Singleton<GameApp>, public nimbl::ads::Renderer {
 public:
@@ -290,6 +291,19 @@ public:
     /// while a request is in flight. Cheap: the screens call it every frame.
     void refreshState();
 
+    /// Sends a screen's own request (the vote, a race-event claim) on a worker of its own and returns at
+    /// once: the reply, whatever its status, is posted with `answered`; an exchange that brings no reply (no
+    /// connection, a time-out, a missing setting) posts `failed` at once. The request carries everything it
+    /// sends, so build it on the main thread. Nothing is posted once the application object is going; before
+    /// listenToGameServer() nothing is sent and `failed` is posted.
+    void sendScreenRequest(const GameServerRequest& request,
+                           const lang::event::Event<void(net::HttpResponse)>& answered,
+                           const lang::event::Event<void()>& failed);
+
+    /// The device id the game-server requests name, read once by listenToGameServer(); empty before. Never
+    /// log it.
+    const std::string& deviceId() const { return m_deviceId; }
+
     /// Whether a state or next-race-event request is under way (any thread).
     bool isRequestInFlight() const { return m_requestInFlight; }
 
@@ -445,4 +459,6 @@ private:
     std::string m_deviceId;
     /// Made by listenToGameServer(); destroyed first, so that its workers end before the rest.
     std::shared_ptr<GameServerClient> m_gameServer;
+    /// The screens' requests, which report a failure without a pause; made and ended with m_gameServer.
+    std::shared_ptr<GameServerClient> m_screenRequests;
 };

@@ -95,6 +95,8 @@ void GameApp::listenToGameServer() {
         return;
     }
     m_gameServer = std::make_shared<GameServerClient>();
+    m_screenRequests = std::make_shared<GameServerClient>();
+    m_screenRequests->setFailurePause(0);
     // Reading the id goes through the registry file: once per application object is enough.
     m_deviceId = getDeviceID();
     // Other failures of the kart identification are the scan screen's to show.
@@ -135,6 +137,16 @@ void GameApp::refreshState() {
         m_gameServer->start(GameServerRequest::post("/startnextincident", deviceId + std::to_string(raceId), body),
                             NEXT_RACE_EVENT_RESPONSE, GAME_SERVER_UNREACHABLE);
     }
+}
+
+void GameApp::sendScreenRequest(const GameServerRequest& request,
+                                const lang::event::Event<void(net::HttpResponse)>& answered,
+                                const lang::event::Event<void()>& failed) {
+    if (!m_screenRequests) {
+        lang::event::post(failed);
+        return;
+    }
+    m_screenRequests->start(request, answered, failed);
 }
 
 void GameApp::onGameServerUnreachable() {

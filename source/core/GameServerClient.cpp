@@ -5,6 +5,7 @@
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <net/HttpRequestException.h>
+#include <optional>
 
 GameServerClient::~GameServerClient() {
     {
@@ -21,18 +22,28 @@ void GameServerClient::start(const GameServerRequest& request,
                              const lang::event::Event<void(net::HttpResponse)>& answered,
                              const lang::event::Event<void()>& failed) {
     reap();
+    // Read here, on the caller's thread: the worker gets everything it sends, headers included, ready made.
+    std::optional<GameServerSettings> settings;
+    try {
+        settings = GameServerSettings::read();
+    } catch (const lang::Exception& e) {
+        // The message names the setting, never its value.
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
+                       e.what());
+    }
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<Shared> shared = m_shared;
     const int pauseMs = m_failurePauseMs;
-    std::thread thread([request, answered, failed, shared, done, pauseMs] {
+    std::thread thread([request, settings, answered, failed, shared, done, pauseMs] {
         try {
-            const GameServerSettings server = GameServerSettings::read();
-            net::HttpResponse response = request.send(server, &shared->stopping);
-            if (!shared->stopping) {
-                lang::event::post(answered, std::move(response));
+            if (settings) {
+                net::HttpResponse response = request.send(*settings, &shared->stopping);
+                if (!shared->stopping) {
+                    lang::event::post(answered, std::move(response));
+                }
+                *done = true;
+                return;
             }
-            *done = true;
-            return;
         } catch (const net::HttpRequestException&) {
             // No connection or no answer: the caller asks again after the pause.
         } catch (const lang::Exception& e) {

@@ -14,8 +14,9 @@
 /// Runs game-server requests, each on a worker thread of its own, and hands their outcome to the main thread
 /// through the event bus.
 ///
-/// A worker reads the settings (GameServerSettings), sends its request and posts the response, whatever its
-/// status, with the `answered` event. When the exchange fails (no connection, a time-out, a missing setting)
+/// start() reads the settings (GameServerSettings) on the calling thread; the worker then sends the request,
+/// whose headers and body are made from what it was handed, and posts the response, whatever its status,
+/// with the `answered` event. When the exchange fails (no connection, a time-out, a missing setting)
 /// it waits the failure pause and then posts the `failed` event, so that a caller that asks again at once is
 /// not refused faster than once a pause. Transport failures are not logged; a setting that is missing or
 /// wrong is logged at ERROR under the empty tag, without its value.

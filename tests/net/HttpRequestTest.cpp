@@ -236,6 +236,11 @@ TEST(HttpRequestRawTest, SendsHeaderValuesAsTheServerShouldReadThem) {
         EXPECT_NE(head.find(line), std::string::npos) << line << " in\n" << head;
     }
     EXPECT_EQ(head.find("first"), std::string::npos) << head;
+    // In the order the names were first set, the repeated one in its first place.
+    EXPECT_LT(head.find("\r\nx-hash:"), head.find("\r\nx-version:"));
+    EXPECT_LT(head.find("\r\nx-version:"), head.find("\r\nx-url:"));
+    EXPECT_LT(head.find("\r\nx-url:"), head.find("\r\nx-empty:"));
+    EXPECT_LT(head.find("\r\nx-empty:"), head.find("\r\nx-repeat:"));
 }
 
 TEST(HttpRequestHeaderTest, RefusesMalformedAndLineBreakingHeaders) {

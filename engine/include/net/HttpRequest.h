@@ -37,8 +37,8 @@ public:
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     /// Adds the header line `line`: a name, a colon and a value. The name is kept in lower case; the value
-    /// is everything after the first colon, a leading blank included. A later line with the same name
-    /// replaces the earlier value.
+    /// is everything after the first colon, a leading blank included. The lines go out in the order their
+    /// names were first added; a later line with the same name replaces the earlier value in its place.
     /// @throws net::HttpRequestException "Malformed header {0}" (with the line) for a line without a colon
     ///         or without a name, or holding a carriage return, a line feed or a NUL byte.
     void setHeader(const std::string& line);

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <atomic>
-#include <map>
 #include <net/HttpRequest.h>
 #include <net/HttpResponse.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace net::detail {
+
+/// Request header lines: (lower-case name, value) pairs, each name once.
+using HeaderLines = std::vector<std::pair<std::string, std::string>>;
 
 /// The methods of an exchange.
 enum class Method { Get, Post, Delete };
@@ -19,8 +23,9 @@ struct HttpExchange {
     const std::string* body = nullptr;
     /// Bound of the whole exchange, in milliseconds; above 0.
     long timeoutMillis = 60000;
-    /// Lower-case header names to values as given (a leading blank included).
-    std::map<std::string, std::string> headers;
+    /// Lower-case header names with their values as given (a leading blank included), in the order the
+    /// names were first set.
+    HeaderLines headers;
     /// Takes the body bytes instead of the response when set.
     HttpRequest::ReceiveFunction receiveFunction;
     /// Whether redirects are followed; without, a redirect is the final response.

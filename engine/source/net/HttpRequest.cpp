@@ -1,5 +1,6 @@
 #include "net/HttpExchange.h"
 
+#include <algorithm>
 #include <lang/Format.h>
 #include <lang/String.h>
 #include <net/HttpRequest.h>
@@ -47,8 +48,8 @@ public:
 
     /// Milliseconds; 0 or less means the default.
     float timeout = 0.0f;
-    /// Lower-case names to values.
-    std::map<std::string, std::string> headers;
+    /// Lower-case names with their values, in the order the names were first set.
+    detail::HeaderLines headers;
     ReceiveFunction receiveFunction;
     bool followRedirects = true;
     const std::atomic<bool>* cancelFlag = nullptr;
@@ -62,7 +63,15 @@ void HttpRequest::setHeader(const std::string& line) {
     const std::string::size_type colon = line.find(':');
     if (colon == std::string::npos || colon == 0 || breaksHeaderLine(line))
         throw HttpRequestException(lang::Format("Malformed header {0}", line));
-    m_impl->headers[lang::string::tolower(line.substr(0, colon))] = line.substr(colon + 1);
+    const std::string name = lang::string::tolower(line.substr(0, colon));
+    // A name set again keeps its place: some servers read the headers in the order they were meant.
+    const auto same = std::find_if(m_impl->headers.begin(), m_impl->headers.end(),
+                                   [&name](const auto& header) { return header.first == name; });
+    if (same != m_impl->headers.end()) {
+        same->second = line.substr(colon + 1);
+    } else {
+        m_impl->headers.emplace_back(name, line.substr(colon + 1));
+    }
 }
 
 void HttpRequest::setConnectionTimeout(int milliseconds) {

@@ -96,7 +96,7 @@ using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 /// The request header lines. The value goes out as given, so that the server reads the same value after
 /// skipping the blanks behind the colon; a blank value needs libcurl's "name;" form, since "name:" alone
 /// would remove the header. libcurl's "Expect: 100-continue" on larger bodies is left out.
-bool appendRequestHeaders(const std::map<std::string, std::string>& headers, HeaderList& list) {
+bool appendRequestHeaders(const HeaderLines& headers, HeaderList& list) {
     const auto append = [&list](const std::string& line) {
         curl_slist* head = curl_slist_append(list.get(), line.c_str());
         if (head == nullptr)
@@ -109,7 +109,9 @@ bool appendRequestHeaders(const std::map<std::string, std::string>& headers, Hea
         if (!append(lang::string::trim(value).empty() ? name + ";" : name + ":" + value))
             return false;
     }
-    return headers.count("expect") != 0 || append("Expect:");
+    const bool expect = std::any_of(headers.begin(), headers.end(),
+                                    [](const auto& header) { return header.first == "expect"; });
+    return expect || append("Expect:");
 }
 
 template <class Value>
