@@ -25,7 +25,7 @@ const char* const RACE_BAR_SCAN_EVENT =
     "type": "DRIFTING", "points": 80, "resolution": "SCAN"})";
 
 /// Race 9 runs from second 0 to 600 with the race event `event`; `failures` scripts the server.
-std::string raceScenario(const std::string& event, const std::string& failures = "[]") {
+std::string raceBarScenario(const std::string& event, const std::string& failures = "[]") {
     return R"({"launchAt": 100000, "glimmets": {"QR-BOLT": "2.BoltBuggy"},
         "races": [{"raceId": 9, "track": "HARBOUR", "announceAt": 0, "startAt": 0, "endAt": 600,
                    "defaultKarts": ["1.AmberArrow", "2.BoltBuggy", "3.CinderCruiser"], "events": [)" +
@@ -68,7 +68,7 @@ protected:
 
     /// Starts on the race bar with its race-event popup open and attached.
     void startRace(const std::string& event, const std::string& failures = "[]") {
-        startServer(raceScenario(event, failures));
+        startServer(raceBarScenario(event, failures));
         startOnBar<MainRaceState>();
         ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
         frames(2);
@@ -143,7 +143,7 @@ TEST_F(RaceBarTest, AnEventClosedWithCancelIsNotShownAgain) {
 
 TEST_F(RaceBarTest, TwoTapsBeforeTheReplySendOneClaimWhoseSuccessLeavesOnlyTheSuccessPopup) {
     gameserver::GameServer& server = startServer(
-        raceScenario(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 800}])"));
+        raceBarScenario(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 800}])"));
     startOnBar<MainRaceState>();
     ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
     frames(2);
@@ -229,7 +229,7 @@ TEST_F(RaceBarTest, ASuccessForAnEventThatEndedMeanwhileShowsTheEventTheBarShowe
 }
 
 TEST_F(RaceBarTest, AScanClaimIsSentOnceForTheCodesDecodedWhileItIsUnderWay) {
-    gameserver::GameServer& server = startServer(raceScenario(
+    gameserver::GameServer& server = startServer(raceBarScenario(
         RACE_BAR_SCAN_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 500}])"));
     startOnBar<MainRaceState>();
     ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
