@@ -4,6 +4,7 @@
 
 #include <core/SharedSelectionState.h>
 #include <ecs/Sprite.h>
+#include <ecs/input/Clickable.h>
 #include <lang/Event.h>
 #include <screens/MainForceUpdateState.h>
 #include <screens/MainNetworkErrorState.h>
@@ -34,7 +35,11 @@ TEST_F(MainBarsTest, TheResultsBarShowsTheTrackAndLeadsToTheResultsWithEmptySlot
 
     Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy",
                                                                "3.CinderCruiser"};
-    ASSERT_TRUE(tap("btnResults"));
+    // Clicked outside a frame: the frame of a tapped click would also build the results screen, whose music
+    // stops every sound.
+    ecs::Clickable* button = screens::findComponent<ecs::Clickable>(bar, "btnResults");
+    ASSERT_TRUE(button && button->onClick);
+    button->onClick(find("btnResults"));
     EXPECT_TRUE(app().isSoundPlaying("qyv_ui_forward"));
     frames();
     EXPECT_NE(Singleton<ResultsState>::m_instance, nullptr);
