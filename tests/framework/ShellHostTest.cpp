@@ -77,6 +77,7 @@ TEST(HeadlessHost, AFrameTimeMakesTheProcessClockFollowTheFrames) {
         void resized(int, int) override {}
     } listener;
     const std::int64_t start = host.time();
+    EXPECT_EQ(start % 1000000, 0) << "the clock stops on a whole second";
     host.poll(listener);
     host.poll(listener);
     host.poll(listener);
@@ -166,7 +167,7 @@ TEST(ShellOptions, HelpAndVersionAreSwitchesAndADoubleDashEndsTheOptions) {
 TEST(ShellOptions, UsageListsEveryOptionAndTheStartUpWait) {
     const std::string usage = ShellOptions::usage("prog");
     for (const char* text :
-         {"Usage: prog ", "--bundle DIR", "--settings FILE", "--headless", "--frames N", "--touches FILE",
+         {"Usage: prog ", "--bundle DIR", "--settings FILE", "--headless", "--frames N", "--touches FILE", "--script FILE",
           "--capture FILE", "--capture-at N:FILE", "--dt SECONDS", "--camera-frames DIR", "-h, --help", "--version", "1000 ms", "configureDelayMs",
           "ZELMAR_CONFIGURE_DELAY_MS", "began", "cancelled", "DISPLAY"}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
@@ -180,6 +181,10 @@ TEST(ShellOptions, HeadlessRunsOneFrameUnlessToldOtherwise) {
     EXPECT_EQ(ShellOptions::parse(1, desktop).frames, 0);
     const char* captures[] = {"prog", "--headless", "--capture-at", "599:main.png", "--capture-at=9:a.png"};
     EXPECT_EQ(ShellOptions::parse(5, captures).frames, 600) << "a headless run lasts until its last capture";
+    const char* scripted[] = {"prog", "--headless", "--script", "journey.script", "--capture-at", "9:a.png"};
+    const ShellOptions options = ShellOptions::parse(6, scripted);
+    EXPECT_EQ(options.script, "journey.script");
+    EXPECT_EQ(options.frames, 0) << "the script ends the run";
 }
 
 TEST(ShellOptions, FrameTimeAndFrameCapturesAreRead) {
@@ -242,6 +247,12 @@ TEST(ShellOptions, BadCommandLinesAreRefused) {
         {{"prog", "-x"}, "Unknown option -x; --help lists the options"},
         {{"prog", "-"}, "Unknown option -; --help lists the options"},
         {{"prog", "-headless"}, "Unknown option -headless; --help lists the options"},
+        {{"prog", "--headless", "--script", "s", "--frames", "3"},
+         "--script plays its own touches, takes its own captures and ends the run: give it without --frames"},
+        {{"prog", "--headless", "--touches=t", "--script=s"},
+         "--script plays its own touches, takes its own captures and ends the run: give it without --touches"},
+        {{"prog", "--headless", "--script=s", "--capture", "a.png"},
+         "--script plays its own touches, takes its own captures and ends the run: give it without --capture"},
     };
     for (const auto& [argv, message] : cases) {
         EXPECT_EQ(support::messageOf<lang::Exception>(

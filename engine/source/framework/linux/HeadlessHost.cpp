@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <framework/App.h>
 #include <framework/HeadlessHost.h>
+#include <framework/RunScript.h>
 #include <gr/Context.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/HeadlessGLHost.h>
 #include <lang/Exception.h>
+#include <lang/OutsideWork.h>
 #include <lang/System.h>
 #include <sstream>
 
@@ -107,12 +109,16 @@ void HeadlessHost::setFrameTime(std::int64_t micros) {
     m_frameTime = std::max<std::int64_t>(micros, 0);
     if (m_frameTime > 0) {
         lang::System::stopClock();
+        // Whole seconds of the clock then fall on the same frames in every run.
+        constexpr std::int64_t SECOND = 1000000;
+        lang::System::advanceStoppedClock((SECOND - lang::System::currentTimeMicros() % SECOND) % SECOND);
     }
 }
 
 bool HeadlessHost::poll(Listener& listener) {
     const int frame = m_frame++;
     if (m_frameTime > 0) {
+        lang::OutsideWork::waitUntilIdle(OUTSIDE_WORK_WAIT_MS);
         lang::System::advanceStoppedClock(m_frameTime);
     }
     for (const ScriptedTouch& touch : m_touches) {
@@ -137,6 +143,9 @@ bool HeadlessHost::poll(Listener& listener) {
             listener.keyReleased(touch.key);
             break;
         }
+    }
+    if (m_script && !m_quit && !m_script->step(frame, listener)) {
+        m_quit = true;
     }
     return !m_quit;
 }
