@@ -10,7 +10,11 @@
 #include <io/DirectoryRoots.h>
 #include <io/TestFiles.h>
 #include <lang/Exception.h>
+#include <lang/OutsideWork.h>
 #include <lang/System.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <support/ExceptionMessage.h>
 #include <sys/stat.h>
 
@@ -83,6 +87,31 @@ TEST(HeadlessHost, AFrameTimeMakesTheProcessClockFollowTheFrames) {
     host.poll(listener);
     EXPECT_EQ(host.time() - start, 60000);
     EXPECT_EQ(lang::System::currentTimeMicros(), host.time()) << "the whole process sees the frame clock";
+    lang::System::startClock();
+}
+
+TEST(HeadlessHost, AFrameTimedPollWaitsForTheWorkUnderWay) {
+    struct : Host::Listener {
+        void touchBegan(std::int32_t, int, int) override {}
+        void touchMoved(std::int32_t, int, int) override {}
+        void touchEnded(std::int32_t, int, int) override {}
+        void touchCancelled(std::int32_t, int, int) override {}
+        void keyPressed(int) override {}
+        void keyReleased(int) override {}
+        void activeChanged(bool) override {}
+        void resized(int, int) override {}
+    } listener;
+    std::atomic<bool> posted{false};
+    lang::OutsideWork::Scope work;
+    std::thread worker([&posted, work = std::move(work)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        posted = true;
+    });
+    HeadlessHost host(16, 8);
+    host.setFrameTime(20000);
+    host.poll(listener);
+    EXPECT_TRUE(posted) << "the frame starts once the reply is in";
+    worker.join();
     lang::System::startClock();
 }
 
