@@ -1,8 +1,7 @@
-#include "io/detail/SystemError.h"
+#include "framework/ScriptFile.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <framework/App.h>
 #include <framework/RunScript.h>
@@ -143,22 +142,7 @@ std::vector<RunScript::Command> RunScript::parse(const std::string& text) {
 }
 
 std::vector<RunScript::Command> RunScript::read(const std::string& fileName) {
-    std::string text;
-    std::FILE* file = std::fopen(fileName.c_str(), "rbe");
-    int error = file ? 0 : errno;
-    if (file) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-            text.append(buffer, got);
-        }
-        // A folder opens, but reading it fails with EISDIR.
-        error = std::ferror(file) ? errno : 0;
-        std::fclose(file);
-    }
-    if (error != 0) {
-        throw lang::Exception(lang::Format("Cannot read the script {0}: errno {1} ({2})", fileName, error,
-                                           io::detail::errorText(error)));
-    }
+    const std::string text = detail::readScriptFile(fileName, "script");
     try {
         return parse(text);
     } catch (const lang::Exception& e) {

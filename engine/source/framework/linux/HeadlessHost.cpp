@@ -1,8 +1,6 @@
-#include "io/detail/SystemError.h"
+#include "framework/ScriptFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <framework/App.h>
 #include <framework/HeadlessHost.h>
 #include <framework/RunScript.h>
@@ -73,22 +71,7 @@ std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::parseTouchScript(const st
 }
 
 std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::readTouchScript(const std::string& fileName) {
-    std::string text;
-    std::FILE* file = std::fopen(fileName.c_str(), "rbe");
-    int error = file ? 0 : errno;
-    if (file) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-            text.append(buffer, got);
-        }
-        // A folder opens, but reading it fails with EISDIR.
-        error = std::ferror(file) ? errno : 0;
-        std::fclose(file);
-    }
-    if (error != 0) {
-        throw lang::Exception(lang::Format("Cannot read the touch script {0}: errno {1} ({2})", fileName,
-                                           error, io::detail::errorText(error)));
-    }
+    const std::string text = detail::readScriptFile(fileName, "touch script");
     try {
         return parseTouchScript(text);
     } catch (const lang::Exception& e) {
