@@ -67,19 +67,22 @@ TEST(HeadlessHostTouchScript, MalformedLinesNameTheLine) {
               "Cannot read the touch script /: errno 21 (Is a directory)");
 }
 
+/// Takes the host's events and forgets them.
+struct IgnoredHostEvents : Host::Listener {
+    void touchBegan(std::int32_t, int, int) override {}
+    void touchMoved(std::int32_t, int, int) override {}
+    void touchEnded(std::int32_t, int, int) override {}
+    void touchCancelled(std::int32_t, int, int) override {}
+    void keyPressed(int) override {}
+    void keyReleased(int) override {}
+    void activeChanged(bool) override {}
+    void resized(int, int) override {}
+};
+
 TEST(HeadlessHost, AFrameTimeMakesTheProcessClockFollowTheFrames) {
     HeadlessHost host(16, 8);
     host.setFrameTime(20000);
-    struct : Host::Listener {
-        void touchBegan(std::int32_t, int, int) override {}
-        void touchMoved(std::int32_t, int, int) override {}
-        void touchEnded(std::int32_t, int, int) override {}
-        void touchCancelled(std::int32_t, int, int) override {}
-        void keyPressed(int) override {}
-        void keyReleased(int) override {}
-        void activeChanged(bool) override {}
-        void resized(int, int) override {}
-    } listener;
+    IgnoredHostEvents listener;
     const std::int64_t start = host.time();
     EXPECT_EQ(start % 1000000, 0) << "the clock stops on a whole second";
     host.poll(listener);
@@ -91,16 +94,7 @@ TEST(HeadlessHost, AFrameTimeMakesTheProcessClockFollowTheFrames) {
 }
 
 TEST(HeadlessHost, AFrameTimedPollWaitsForTheWorkUnderWay) {
-    struct : Host::Listener {
-        void touchBegan(std::int32_t, int, int) override {}
-        void touchMoved(std::int32_t, int, int) override {}
-        void touchEnded(std::int32_t, int, int) override {}
-        void touchCancelled(std::int32_t, int, int) override {}
-        void keyPressed(int) override {}
-        void keyReleased(int) override {}
-        void activeChanged(bool) override {}
-        void resized(int, int) override {}
-    } listener;
+    IgnoredHostEvents listener;
     std::atomic<bool> posted{false};
     lang::OutsideWork::Scope work;
     std::thread worker([&posted, work = std::move(work)] {
