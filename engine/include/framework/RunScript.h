@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <framework/Host.h>
 #include <functional>
@@ -101,6 +102,10 @@ private:
     std::function<void(int, const std::string&)> m_capture;
     std::string m_error;
 
+    /// One past the last WAIT.
+    std::size_t m_waitsEnd = 0;
+    /// Whether a WAIT is still ahead: the messages are kept only for one.
+    std::atomic<bool> m_keeping{true};
     std::mutex m_mutex; ///< guards m_messages
     std::deque<std::string> m_messages;
 };

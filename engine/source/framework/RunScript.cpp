@@ -151,6 +151,11 @@ std::vector<RunScript::Command> RunScript::read(const std::string& fileName) {
 }
 
 RunScript::RunScript(std::vector<Command> commands) : m_commands(std::move(commands)) {
+    for (std::size_t i = 0; i < m_commands.size(); ++i) {
+        if (m_commands[i].kind == Command::WAIT) {
+            m_waitsEnd = i + 1;
+        }
+    }
     lang::log::addListener(this);
 }
 
@@ -159,6 +164,9 @@ RunScript::~RunScript() {
 }
 
 void RunScript::onLogEvent(const lang::log::Event& event) {
+    if (!m_keeping) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_messages.push_back(event.message);
 }
@@ -197,6 +205,12 @@ bool RunScript::step(int frame, Host::Listener& listener) {
     }
     while (m_next < m_commands.size()) {
         const Command& command = m_commands[m_next];
+        if (m_keeping && m_next >= m_waitsEnd) {
+            // Nothing waits any more: a long run after the last wait keeps no messages.
+            m_keeping = false;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_messages.clear();
+        }
         switch (command.kind) {
         case Command::WAIT:
             if (m_waitStart < 0) {
