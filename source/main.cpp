@@ -3,6 +3,9 @@
 #include <core/GameApp.h>
 #include <cstdint>
 #include <cstdio>
+#include <ecs/Entity.h>
+#include <ecs/Host.h>
+#include <editor/Editor.h>
 #include <exception>
 #include <framework/AppController.h>
 #include <framework/DesktopHost.h>
@@ -30,6 +33,19 @@ constexpr const char* PROGRAM = "dashmoor-companion";
 constexpr int WINDOW_WIDTH = 1024;
 constexpr int WINDOW_HEIGHT = 768;
 
+/// The application with the in-app editor on its scene root (--editor): the whole scene shows in the
+/// editor's tables, and its console takes commands.
+class GameAppWithEditor : public GameApp {
+public:
+    using GameApp::GameApp;
+
+    void init() override {
+        GameApp::init();
+        ecs::Editor::registerType();
+        ecs::host::getEntityRoot()->addComponent(lang::Identifier(ecs::Editor::TYPE.name()));
+    }
+};
+
 /// An error that ends the run, printed once on standard error (the log keeps standard output).
 void printError(const char* message) {
     std::fflush(stdout);
@@ -56,8 +72,9 @@ int runShell(int argc, char* argv[]) {
     const std::string bundle = framework::chooseBundleFolder(options.bundle, DASHMOOR_DEFAULT_BUNDLE);
     framework::checkBundle(bundle, options.configName());
     framework::setUpDirectories(bundle);
-    framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
-        return new GameApp(os, context);
+    framework::setAppFactory([editor = options.editor](framework::OSInterface* os,
+                                                       gr::Context* context) -> framework::App* {
+        return editor ? new GameAppWithEditor(os, context) : new GameApp(os, context);
     });
 
     std::unique_ptr<framework::Host> host;

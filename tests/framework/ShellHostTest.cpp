@@ -136,10 +136,11 @@ TEST(ShellFramebuffer, AnIncompleteFramebufferIsAnError) {
 
 TEST(ShellOptions, ParsesTheShellsOwnOptionsAndKeepsTheRest) {
     const char* argv[] = {"prog", "--bundle",  "/b",    "--settings", "s.json",  "--headless", "--frames",
-                          "5",    "--touches", "t.txt", "--capture",  "out.png", "other.lua"};
+                          "5",    "--touches", "t.txt", "--capture",  "out.png", "--editor", "other.lua"};
     const ShellOptions options = ShellOptions::parse(static_cast<int>(std::size(argv)), argv);
     EXPECT_EQ(options.bundle, "/b");
     EXPECT_TRUE(options.headless);
+    EXPECT_TRUE(options.editor);
     EXPECT_EQ(options.frames, 5);
     EXPECT_EQ(options.touches, "t.txt");
     EXPECT_EQ(options.capture, "out.png");

@@ -58,7 +58,7 @@ public:
     /// The console command `log`, with `tokens` on the first token after the keyword; `table` is not used.
     /// Replies go straight into the console, not through the log. Anything it does not understand gets the
     /// syntax text. @return 0, always.
-    int onLogCommand(detail::Tokenizer& tokens, Table* table);
+    int onLogCommand(detail::Tokenizer& tokens, editor::Table* table);
 
     /// Whether only the records of the tags in tags() pass.
     bool filtering() const { return m_filtering; }

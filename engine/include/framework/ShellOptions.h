@@ -10,8 +10,8 @@ namespace framework {
 /// ```
 /// dashmoor-companion [--bundle DIR] [--settings FILE] [--headless] [--frames N] [--dt SECONDS]
 ///                    [--touches FILE | --script FILE] [--capture FILE.png]
-///                    [--capture-at FRAME:FILE.png]...
-///                    [--camera-frames DIR] [-h | --help] [--version] [CONFIG]
+///                    [--capture-at FRAME:FILE.png]... [--camera-frames DIR] [--editor]
+///                    [-h | --help] [--version] [CONFIG]
 /// ```
 ///
 /// Each option that takes a value takes it as the next argument or after "=" ("--frames 5" or
@@ -51,6 +51,8 @@ struct ShellOptions {
     /// --camera-frames DIR: the folder of frames the camera plays (the shell sets it as the setting
     /// "cameraFrames").
     std::string cameraFrames;
+    /// --editor: the scene gets the in-app editor (the application adds it).
+    bool editor = false;
     /// -h or --help: print usage() and stop.
     bool help = false;
     /// --version: print the version and stop.

@@ -92,7 +92,7 @@ void ConsoleLogger::feedRecord(const std::string& tag, const std::string& messag
     console->feed(message, 0);
 }
 
-int ConsoleLogger::onLogCommand(detail::Tokenizer& tokens, Table* /*table*/) {
+int ConsoleLogger::onLogCommand(detail::Tokenizer& tokens, editor::Table* /*table*/) {
     console::Console* console = consoleOf(*this);
     if (!console) {
         return 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <lang/Log.h>
+#include <unordered_map>
 #include <vector>
 
 namespace editor::manager {
@@ -32,6 +33,9 @@ public:
     InstancesContainer& operator=(const InstancesContainer&) = delete;
 
     std::vector<Instance> m_instances;
+    /// The index of the live instance of each address, so that registering does not scan every instance
+    /// ever made.
+    std::unordered_map<const unsigned long*, std::size_t> m_live;
 };
 
 InstancesContainer& container() {
@@ -42,27 +46,30 @@ InstancesContainer& container() {
 } // namespace
 
 int create(unsigned long* data, const std::string& owner) {
-    std::vector<Instance>& instances = container().m_instances;
+    InstancesContainer& registry = container();
+    std::vector<Instance>& instances = registry.m_instances;
     // Released instances hold null and never match: their index is not reused.
     if (data != nullptr) {
-        for (std::size_t index = 1; index < instances.size(); ++index) {
-            if (instances[index].data == data) {
-                ++instances[index].references;
-                return static_cast<int>(index);
-            }
+        const auto live = registry.m_live.find(data);
+        if (live != registry.m_live.end()) {
+            ++instances[live->second].references;
+            return static_cast<int>(live->second);
         }
+        registry.m_live.emplace(data, instances.size());
     }
     instances.push_back({1, data, owner});
     return static_cast<int>(instances.size() - 1);
 }
 
 bool release(unsigned long* /*data*/, int& index) {
-    std::vector<Instance>& instances = container().m_instances;
+    InstancesContainer& registry = container();
+    std::vector<Instance>& instances = registry.m_instances;
     if (index <= 0 || static_cast<std::size_t>(index) >= instances.size())
         return false;
     Instance& record = instances[static_cast<std::size_t>(index)];
     if (--record.references > 0)
         return false;
+    registry.m_live.erase(record.data);
     record.data = nullptr;
     return true;
 }

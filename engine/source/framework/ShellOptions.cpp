@@ -65,6 +65,7 @@ constexpr Option OPTIONS[] = {
     {"--capture", "a file name"},    {"--capture-at", "FRAME:FILE"},
     {"--camera-frames", "a folder"}, {"--script", "a file"},
     {"--help", nullptr},             {"--version", nullptr},
+    {"--editor", nullptr},
 };
 
 /// The options that may be given more than once.
@@ -266,6 +267,7 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
             options.headless |= name == "--headless";
             options.help |= name == "--help";
             options.version |= name == "--version";
+            options.editor |= name == "--editor";
             continue;
         }
         if (!given.insert(name).second && !repeatable(name)) {
@@ -346,6 +348,7 @@ std::string ShellOptions::usage(const std::string& program) {
            "  --capture FILE        write the last frame to FILE (.png, .jpg or .webp); also with a window\n"
            "  --capture-at N:FILE   write frame N (from 0) to FILE; repeatable; also with a window\n"
            "  --camera-frames DIR   the camera plays the .pgm and .png frames of DIR; also with a window\n"
+           "  --editor              add the in-app editor with its console to the scene; also with a window\n"
            "  -h, --help            print this text and quit\n"
            "  --version             print the client version and quit\n"
            "\n"

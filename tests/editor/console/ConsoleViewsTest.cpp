@@ -2,6 +2,8 @@
 // tap that opens the console, a typed line that reaches the parser and comes back into the history, closing
 // and opening again, and a capture of the open console kept as a test artefact.
 
+#include "../ConsoleHost.h"
+
 #include <cstdint>
 #include <ecs/App.h>
 #include <ecs/Entity.h>
@@ -64,105 +66,27 @@ public:
     std::vector<std::string> lines;
 };
 
-/// An application whose scene is a root resource scope, a camera on the layer "editor" and the entity
-/// "console" with a console and its logger. `onFrame` runs at the start of each update with the frame's
-/// number.
-class ConsoleApp : public framework::App {
-public:
-    ConsoleApp(framework::OSInterface* os, gr::Context* context, EchoParser& parser,
-               std::function<void(int)> onFrame)
-        : App(os), m_context(context), m_parser(parser), m_onFrame(std::move(onFrame)) {}
-
-    ~ConsoleApp() override {
-        ecs::host::reset();
-        ecs::host::detail::setContext(nullptr);
-    }
-
-    void init() override {
-        ecs::host::reset();
-        ecs::host::detail::setContext(m_context);
-        m_context->setShaderPath("data/shaders/gles2");
-        support::addSceneSystems(
-            {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::ResourceSystem"});
-        console::registerComponentTypes(); // the scene data names the console's types
-        m_root = new ecs::Entity;
-        m_root->deserialize(support::parsed(R"({"name": "root",
-            "comps": [{"type": "ecs::ResourceScope"}],
-            "children": [
-                {"name": "camera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["editor"]}}]},
-                {"name": "console", "comps": [{"type": "console::Console"}, {"type": "editor::ConsoleLogger"}]}]})"));
-        auto* console = static_cast<console::Console*>(
-            m_root->findEntityByName("console")->findComponent(console::Console::TYPE));
-        console->setInputParser({&m_parser, &EchoParser::parse});
-        console->feed("fed before the console attached\n", 0); // dropped: attaching clears the lines
-        ecs::host::detail::setRootEntity(m_root.get());
-    }
-
-    void update(float dt, gr::Context* context, int flags) override {
-        if (m_onFrame) {
-            m_onFrame(m_frame++);
-        }
-        support::runSceneFrame(m_root.get(), dt, context, flags, 0xFF405060);
-    }
-
-    ecs::Entity* root() const { return m_root.get(); }
-
-private:
-    gr::Context* m_context;
-    EchoParser& m_parser;
-    std::function<void(int)> m_onFrame;
-    int m_frame = 0;
-    lang::Ptr<ecs::Entity> m_root;
-};
-
-/// The headless host with a bundle of the generated shaders and console files, and a ConsoleApp.
-class ConsoleOnTheHost : public testing::Test {
+/// The headless host with a bundle of the generated shaders and console files, and a scene of a root
+/// resource scope, a camera on the layer "editor" and the entity "console" with a console and its logger.
+class ConsoleOnTheHost : public editortest::ConsoleHost {
 protected:
+    ConsoleOnTheHost() : ConsoleHost(SCREEN_WIDTH, SCREEN_HEIGHT) {}
+
     void SetUp() override {
-        const std::string bundle = m_folder.path() + "/";
-        io::detail::setBundlePath(bundle);
-        util::Settings::instance().set("configureDelayMs", "0");
-        std::ofstream(bundle + "config.lua") << "renderer = { \"gles2\" }\n";
-        std::filesystem::create_directories(bundle + "data/shaders");
-        std::filesystem::copy(ZELMAR_BUNDLE_DIR "/data/shaders/gles2", bundle + "data/shaders/gles2");
-        std::filesystem::copy(ZELMAR_BUNDLE_DIR "/editor", bundle + "editor");
-        host.setClock([this] { return m_now += 16667; });
-        framework::setAppFactory([this](framework::OSInterface* os, gr::Context* context) -> framework::App* {
-            app = new ConsoleApp(os, context, parser, [this](int frame) {
-                if (onFrame) {
-                    onFrame(frame);
-                }
-            });
-            return app;
+        setUpHost([this] {
+            console::registerComponentTypes(); // the scene data names the console's types
+            lang::Ptr<ecs::Entity> root = new ecs::Entity;
+            root->deserialize(support::parsed(R"({"name": "root",
+                "comps": [{"type": "ecs::ResourceScope"}],
+                "children": [
+                    {"name": "camera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["editor"]}}]},
+                    {"name": "console", "comps": [{"type": "console::Console"}, {"type": "editor::ConsoleLogger"}]}]})"));
+            auto* console = static_cast<console::Console*>(
+                root->findEntityByName("console")->findComponent(console::Console::TYPE));
+            console->setInputParser({&parser, &EchoParser::parse});
+            console->feed("fed before the console attached\n", 0); // dropped: attaching clears the lines
+            return root;
         });
-    }
-
-    void TearDown() override {
-        controller.reset();
-        framework::setAppFactory(nullptr);
-        lang::event::clearEvents();
-        util::Settings::instance().reset();
-    }
-
-    /// Taps (began, ended) at the screen point (x, y) on `frame` and the one after, as script lines.
-    static std::string tap(int frame, int id, int x, int y) {
-        return std::to_string(frame) + " began " + std::to_string(id) + " " + std::to_string(x) + " " +
-               std::to_string(y) + "\n" + std::to_string(frame + 1) + " ended " + std::to_string(id) + " " +
-               std::to_string(x) + " " + std::to_string(y) + "\n";
-    }
-
-    /// Runs `frames` frames with the touches of `script`, capturing the last one into `capture` if not empty.
-    void run(const std::string& script, int frames, const std::string& capture = "") {
-        io::test::writeFile(m_folder.path() + "/touches", script);
-        host.setTouches(framework::HeadlessHost::readTouchScript(m_folder.path() + "/touches"));
-        controller = std::make_unique<framework::AppController>(host, std::vector<std::string>{"program"});
-        if (!capture.empty()) {
-            std::filesystem::create_directories(std::filesystem::path(capture).parent_path());
-            controller->setCaptureFile(capture);
-        }
-        controller->launch();
-        controller->becomeActive();
-        EXPECT_EQ(controller->run(frames), 0) << controller->captureError();
     }
 
     ecs::Entity* consoleEntity() const { return app->root()->findEntityByName("console"); }
@@ -191,15 +115,7 @@ protected:
         return texts;
     }
 
-    framework::HeadlessHost host{SCREEN_WIDTH, SCREEN_HEIGHT};
     EchoParser parser;
-    ConsoleApp* app = nullptr;
-    std::unique_ptr<framework::AppController> controller;
-    std::function<void(int)> onFrame;
-
-private:
-    io::test::TemporaryFolder m_folder;
-    std::int64_t m_now = 1000000;
 };
 
 TEST_F(ConsoleOnTheHost, ClosedShowsTheButtonAndATapOpensTheConsoleWithItsHistoryRows) {
