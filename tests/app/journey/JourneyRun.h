@@ -13,9 +13,7 @@
 // whose clock follows its frames sends its requests at the same frames every time, the server then answers
 // the same thing every time, and the program's captures are the same byte for byte.
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <GameServer.h>
 #include <framework/RunScript.h>
 #include <gtest/gtest.h>
