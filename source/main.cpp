@@ -10,11 +10,14 @@
 #include <framework/AppController.h>
 #include <framework/DesktopHost.h>
 #include <framework/HeadlessHost.h>
+#include <framework/RunScript.h>
 #include <framework/ShellOptions.h>
 #include <framework/Startup.h>
 #include <framework/StdoutLogger.h>
 #include <lang/Exception.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include <util/Settings.h>
 
 #ifndef DASHMOOR_DEFAULT_BUNDLE
@@ -75,11 +78,17 @@ int runShell(int argc, char* argv[]) {
     });
 
     std::unique_ptr<framework::Host> host;
+    std::unique_ptr<framework::RunScript> script;
     if (options.headless) {
         auto headless = std::make_unique<framework::HeadlessHost>(WINDOW_WIDTH, WINDOW_HEIGHT);
         headless->setFrameTime(std::max<std::int64_t>(1, std::llround(options.frameTime * 1e6)));
         if (!options.touches.empty()) {
             headless->setTouches(framework::HeadlessHost::readTouchScript(options.touches));
+        }
+        if (!options.script.empty()) {
+            // It listens to the log from the start, so that a wait sees what the start-up logs.
+            script = std::make_unique<framework::RunScript>(framework::RunScript::read(options.script));
+            headless->setScript(script.get());
         }
         host = std::move(headless);
     } else {
@@ -98,17 +107,30 @@ int runShell(int argc, char* argv[]) {
     for (const framework::ShellOptions::FrameCapture& capture : options.captureAt) {
         controller.addCapture(capture.frame, capture.file);
     }
+    std::vector<std::string> scriptCaptures;
+    if (script) {
+        script->setCapture([&controller, &scriptCaptures](int frame, const std::string& fileName) {
+            controller.addCapture(frame, fileName);
+            scriptCaptures.push_back(fileName + " (frame " + std::to_string(frame) + ")");
+        });
+    }
     controller.setPacing(!options.headless);
     controller.launch();
     controller.becomeActive();
-    const int status = controller.run(options.frames);
+    int status = controller.run(options.frames);
     controller.terminate();
-    if (status != 0) {
+    if (script && !script->error().empty()) {
+        printError(script->error().c_str());
+        status = 1;
+    } else if (status != 0) {
         printError(controller.captureError().c_str());
     } else {
         std::fflush(stdout);
         for (const framework::ShellOptions::FrameCapture& capture : options.captureAt) {
             std::fprintf(stderr, "Wrote frame %d to %s\n", capture.frame, capture.file.c_str());
+        }
+        for (const std::string& capture : scriptCaptures) {
+            std::fprintf(stderr, "Wrote %s\n", capture.c_str());
         }
         if (!options.capture.empty()) {
             std::fprintf(stderr, "Wrote the last frame to %s\n", options.capture.c_str());

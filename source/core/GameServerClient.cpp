@@ -4,6 +4,8 @@
 #include <exception>
 #include <lang/Exception.h>
 #include <lang/Log.h>
+#include <lang/OutsideWork.h>
+#include <lang/System.h>
 #include <net/HttpRequestException.h>
 #include <optional>
 
@@ -34,7 +36,8 @@ void GameServerClient::start(const GameServerRequest& request,
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<Shared> shared = m_shared;
     const int pauseMs = m_failurePauseMs;
-    std::thread thread([request, settings, answered, failed, shared, done, pauseMs] {
+    lang::OutsideWork::Scope work;
+    std::thread thread([request, settings, answered, failed, shared, done, pauseMs, work = std::move(work)] {
         try {
             if (settings) {
                 net::HttpResponse response = request.send(*settings, &shared->stopping);
@@ -51,6 +54,15 @@ void GameServerClient::start(const GameServerRequest& request,
             lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
                            e.what());
         } catch (const std::exception&) {
+        }
+        if (lang::System::clockStopped()) {
+            // A run whose clock follows its frames pauses in its own time, so that the failure reaches the
+            // same frame in every run.
+            if (!shared->stopping) {
+                lang::event::postDelay(static_cast<float>(pauseMs) / 1000.0f, failed);
+            }
+            *done = true;
+            return;
         }
         std::unique_lock<std::mutex> lock(shared->mutex);
         shared->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [&shared] { return shared->stopping.load(); });

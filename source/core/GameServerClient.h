@@ -18,7 +18,9 @@
 /// whose headers and body are made from what it was handed, and posts the response, whatever its status,
 /// with the `answered` event. When the exchange fails (no connection, a time-out, a missing setting)
 /// it waits the failure pause and then posts the `failed` event, so that a caller that asks again at once is
-/// not refused faster than once a pause. Transport failures are not logged; a setting that is missing or
+/// not refused faster than once a pause; while the process clock is stopped (a run whose clock follows its
+/// frames) it posts the event at once with the pause as its delay instead. Each worker counts as
+/// lang::OutsideWork until it has posted. Transport failures are not logged; a setting that is missing or
 /// wrong is logged at ERROR under the empty tag, without its value.
 ///
 /// ```

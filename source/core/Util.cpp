@@ -35,7 +35,15 @@ std::int32_t monotonicSeconds() {
 }
 
 std::int32_t wallClockSeconds() {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::time(nullptr)));
+    std::int64_t seconds = std::time(nullptr);
+    if (lang::System::clockStopped()) {
+        // A run whose clock follows its frames: from its first reading the wall clock moves with the process
+        // clock, so that a countdown shows the same second at the same frame in every run.
+        static const std::int64_t wallOrigin = seconds;
+        static const std::int64_t clockOrigin = static_cast<std::int64_t>(lang::System::currentTimeMillis());
+        seconds = wallOrigin + (static_cast<std::int64_t>(lang::System::currentTimeMillis()) - clockOrigin) / 1000;
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
 }
 
 std::int32_t addSeconds(std::int32_t base, std::int64_t seconds) {

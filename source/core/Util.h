@@ -13,7 +13,8 @@
 /// The monotonic clock in whole seconds (lang::System::currentTimeMillis() / 1000), cut to 32 bits.
 std::int32_t monotonicSeconds();
 
-/// Seconds since 1970 (`time()`), cut to 32 bits.
+/// Seconds since 1970 (`time()`), cut to 32 bits. While the process clock is stopped (lang::System), it moves
+/// with that clock from the first reading made then.
 std::int32_t wallClockSeconds();
 
 /// `base` + `seconds`, where `seconds` comes from the server as a 64-bit count: both are cut to 32 bits and

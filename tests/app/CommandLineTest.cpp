@@ -79,7 +79,7 @@ TEST_F(CommandLineTest, HelpAndVersionPrintAndSucceed) {
         EXPECT_EQ(m_err, "");
     }
     program("--help");
-    for (const char* option : {"--bundle", "--settings", "--headless", "--frames", "--touches", "--capture",
+    for (const char* option : {"--bundle", "--settings", "--headless", "--frames", "--touches", "--script", "--capture",
                                "--camera-frames", "--version", "configureDelayMs"}) {
         EXPECT_NE(m_out.find(option), std::string::npos) << option;
     }
@@ -102,6 +102,9 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
         {"--headless --touches none.txt",
          "Cannot read the touch script none.txt: errno 2 (No such file or directory)"},
         {"--touches touches.txt", "--touches plays a touch script only with --headless"},
+        {"--headless --script none.script",
+         "Cannot read the script none.script: errno 2 (No such file or directory)"},
+        {"--script touches.txt", "--script plays a run script only with --headless"},
         {"--headless --camera-frames none",
          "Cannot open the camera frames folder none: errno 2 (No such file or directory)"},
         {"--headless --camera-frames empty",

@@ -10,7 +10,11 @@
 #include <io/DirectoryRoots.h>
 #include <io/TestFiles.h>
 #include <lang/Exception.h>
+#include <lang/OutsideWork.h>
 #include <lang/System.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <support/ExceptionMessage.h>
 #include <sys/stat.h>
 
@@ -63,25 +67,45 @@ TEST(HeadlessHostTouchScript, MalformedLinesNameTheLine) {
               "Cannot read the touch script /: errno 21 (Is a directory)");
 }
 
+/// Takes the host's events and forgets them.
+struct IgnoredHostEvents : Host::Listener {
+    void touchBegan(std::int32_t, int, int) override {}
+    void touchMoved(std::int32_t, int, int) override {}
+    void touchEnded(std::int32_t, int, int) override {}
+    void touchCancelled(std::int32_t, int, int) override {}
+    void keyPressed(int) override {}
+    void keyReleased(int) override {}
+    void activeChanged(bool) override {}
+    void resized(int, int) override {}
+};
+
 TEST(HeadlessHost, AFrameTimeMakesTheProcessClockFollowTheFrames) {
     HeadlessHost host(16, 8);
     host.setFrameTime(20000);
-    struct : Host::Listener {
-        void touchBegan(std::int32_t, int, int) override {}
-        void touchMoved(std::int32_t, int, int) override {}
-        void touchEnded(std::int32_t, int, int) override {}
-        void touchCancelled(std::int32_t, int, int) override {}
-        void keyPressed(int) override {}
-        void keyReleased(int) override {}
-        void activeChanged(bool) override {}
-        void resized(int, int) override {}
-    } listener;
+    IgnoredHostEvents listener;
     const std::int64_t start = host.time();
+    EXPECT_EQ(start % 1000000, 0) << "the clock stops on a whole second";
     host.poll(listener);
     host.poll(listener);
     host.poll(listener);
     EXPECT_EQ(host.time() - start, 60000);
     EXPECT_EQ(lang::System::currentTimeMicros(), host.time()) << "the whole process sees the frame clock";
+    lang::System::startClock();
+}
+
+TEST(HeadlessHost, AFrameTimedPollWaitsForTheWorkUnderWay) {
+    IgnoredHostEvents listener;
+    std::atomic<bool> posted{false};
+    lang::OutsideWork::Scope work;
+    std::thread worker([&posted, work = std::move(work)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        posted = true;
+    });
+    HeadlessHost host(16, 8);
+    host.setFrameTime(20000);
+    host.poll(listener);
+    EXPECT_TRUE(posted) << "the frame starts once the reply is in";
+    worker.join();
     lang::System::startClock();
 }
 
@@ -167,7 +191,7 @@ TEST(ShellOptions, HelpAndVersionAreSwitchesAndADoubleDashEndsTheOptions) {
 TEST(ShellOptions, UsageListsEveryOptionAndTheStartUpWait) {
     const std::string usage = ShellOptions::usage("prog");
     for (const char* text :
-         {"Usage: prog ", "--bundle DIR", "--settings FILE", "--headless", "--frames N", "--touches FILE",
+         {"Usage: prog ", "--bundle DIR", "--settings FILE", "--headless", "--frames N", "--touches FILE", "--script FILE",
           "--capture FILE", "--capture-at N:FILE", "--dt SECONDS", "--camera-frames DIR", "-h, --help", "--version", "1000 ms", "configureDelayMs",
           "ZELMAR_CONFIGURE_DELAY_MS", "began", "cancelled", "DISPLAY"}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
@@ -181,6 +205,10 @@ TEST(ShellOptions, HeadlessRunsOneFrameUnlessToldOtherwise) {
     EXPECT_EQ(ShellOptions::parse(1, desktop).frames, 0);
     const char* captures[] = {"prog", "--headless", "--capture-at", "599:main.png", "--capture-at=9:a.png"};
     EXPECT_EQ(ShellOptions::parse(5, captures).frames, 600) << "a headless run lasts until its last capture";
+    const char* scripted[] = {"prog", "--headless", "--script", "journey.script", "--capture-at", "9:a.png"};
+    const ShellOptions options = ShellOptions::parse(6, scripted);
+    EXPECT_EQ(options.script, "journey.script");
+    EXPECT_EQ(options.frames, 0) << "the script ends the run";
 }
 
 TEST(ShellOptions, FrameTimeAndFrameCapturesAreRead) {
@@ -243,6 +271,12 @@ TEST(ShellOptions, BadCommandLinesAreRefused) {
         {{"prog", "-x"}, "Unknown option -x; --help lists the options"},
         {{"prog", "-"}, "Unknown option -; --help lists the options"},
         {{"prog", "-headless"}, "Unknown option -headless; --help lists the options"},
+        {{"prog", "--headless", "--script", "s", "--frames", "3"},
+         "--script plays its own touches, takes its own captures and ends the run: give it without --frames"},
+        {{"prog", "--headless", "--touches=t", "--script=s"},
+         "--script plays its own touches, takes its own captures and ends the run: give it without --touches"},
+        {{"prog", "--headless", "--script=s", "--capture", "a.png"},
+         "--script plays its own touches, takes its own captures and ends the run: give it without --capture"},
     };
     for (const auto& [argv, message] : cases) {
         EXPECT_EQ(support::messageOf<lang::Exception>(

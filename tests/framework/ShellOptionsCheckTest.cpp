@@ -22,6 +22,8 @@ protected:
         folder("settings-folder");
         write("touches.txt", "0 began 1 10 10\n1 ended 1 10 10\n");
         write("bad-touches.txt", "0 began 1 10\n");
+        write("journey.script", "wait \"> MainState\"\ncapture " + m_root + "shots/main.png\n");
+        write("capture-nowhere.script", "capture " + m_root + "gone/main.png\n");
         folder("shots");
         folder("frames");
         write("frames/0001.pgm", std::string("P5\n2 2\n255\n") + std::string(4, '\x80'));
@@ -89,6 +91,26 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
              o.touches = r + "bad-touches.txt";
          },
          r + "bad-touches.txt: Touch script line 1: expected \"<frame> <phase> <id> <x> <y>\""},
+        {"script",
+         [&](ShellOptions& o) {
+             o.headless = true;
+             o.script = r + "journey.script";
+         },
+         ""},
+        {"script with a window", [&](ShellOptions& o) { o.script = r + "journey.script"; },
+         "--script plays a run script only with --headless"},
+        {"malformed script",
+         [&](ShellOptions& o) {
+             o.headless = true;
+             o.script = r + "touches.txt";
+         },
+         r + "touches.txt: Script line 1: unknown command \"0\" (wait, frames, tap, drag, key or capture)"},
+        {"script capturing into a missing folder",
+         [&](ShellOptions& o) {
+             o.headless = true;
+             o.script = r + "capture-nowhere.script";
+         },
+         "Cannot write the capture " + r + "gone/main.png: folder " + r + "gone: errno 2 (No such file or directory)"},
         {"capture", [&](ShellOptions& o) { o.capture = r + "shots/frame.png"; }, ""},
         {"capture as JPEG", [&](ShellOptions& o) { o.capture = r + "shots/frame.JPG"; }, ""},
         {"capture in a missing folder", [&](ShellOptions& o) { o.capture = r + "gone/frame.png"; },

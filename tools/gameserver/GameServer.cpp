@@ -225,6 +225,9 @@ bool GameServer::admit(const httplib::Request& request, httplib::Response& respo
         answer(request, response, 403, error("Wrong x-hash"));
         return false;
     }
+    if (m_requestObserver) {
+        m_requestObserver(request.path);
+    }
     ScenarioFailure failure;
     bool failing = false;
     {

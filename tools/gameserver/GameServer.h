@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,13 @@ public:
     /// The scenario's second now.
     int now() const;
 
+    /// Calls `observer` with the path of each request that passes the header checks, on the server's
+    /// thread, before the request's failures and answer are decided: a test moves the fake clock there at a
+    /// chosen request. Set it before start().
+    void setRequestObserver(std::function<void(const std::string& path)> observer) {
+        m_requestObserver = std::move(observer);
+    }
+
     /// Every request so far, in order.
     std::vector<Received> received() const;
     /// The requests so far whose path starts with `prefix`.
@@ -122,6 +130,7 @@ private:
     std::set<std::string> m_claimed;                  ///< incident ids
     int m_claimedPoints = 0;
     util::JSON m_stateReplacement;
+    std::function<void(const std::string&)> m_requestObserver;
 };
 
 } // namespace gameserver

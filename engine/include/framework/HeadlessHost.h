@@ -13,6 +13,8 @@ class HeadlessGLHost;
 
 namespace framework {
 
+class RunScript;
+
 /// The host without a window, for tests, CI and scripted runs: an OpenGL ES 2 context on EGL's
 /// surfaceless platform drawing into a framebuffer object, scripted touches, and always active.
 ///
@@ -58,13 +60,23 @@ public:
     /// Touches to deliver, each at the poll() of its frame.
     void setTouches(std::vector<ScriptedTouch> touches) { m_touches = std::move(touches); }
 
+    /// Plays `script` (framework::RunScript, which the caller keeps alive) after the touches of each frame;
+    /// the run ends when the script does. Null plays none.
+    void setScript(RunScript* script) { m_script = script; }
+
     /// Replaces the clock (by default the system's monotonic microseconds).
     void setClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
 
     /// Makes every frame last `micros` microseconds, whatever the machine's speed: stops the process clock
-    /// (lang::System::stopClock) and moves it forward by `micros` at each poll(), so that the frames' time
-    /// steps and everything else timed by lang::System follow the frame count. 0 leaves the clock running.
+    /// (lang::System::stopClock) on a whole second and moves it forward by `micros` at each poll(), so that
+    /// the frames' time steps and everything else timed by lang::System follow the frame count, whole
+    /// seconds included. Each poll() first waits for the work outside the main thread that will post its
+    /// result (lang::OutsideWork, such as a server's reply), at most OUTSIDE_WORK_WAIT_MS, so that a result
+    /// reaches the same frame in every run. 0 leaves the clock running and waits for nothing.
     void setFrameTime(std::int64_t micros);
+
+    /// The longest wait of one poll() for the work outside the main thread, in milliseconds.
+    static constexpr int OUTSIDE_WORK_WAIT_MS = 60000;
 
     /// The number of poll() calls so far.
     int frame() const { return m_frame; }
@@ -92,6 +104,7 @@ private:
     int m_swaps = 0;
     bool m_quit = false;
     std::vector<ScriptedTouch> m_touches;
+    RunScript* m_script = nullptr;
     std::function<std::int64_t()> m_clock;
     std::int64_t m_frameTime = 0;
     std::unique_ptr<gr::gles2::HeadlessGLHost> m_gl;

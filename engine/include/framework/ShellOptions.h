@@ -9,8 +9,9 @@ namespace framework {
 ///
 /// ```
 /// dashmoor-companion [--bundle DIR] [--settings FILE] [--headless] [--frames N] [--dt SECONDS]
-///                    [--touches FILE] [--capture FILE.png] [--capture-at FRAME:FILE.png]...
-///                    [--camera-frames DIR] [--editor] [-h | --help] [--version] [CONFIG]
+///                    [--touches FILE | --script FILE] [--capture FILE.png]
+///                    [--capture-at FRAME:FILE.png]... [--camera-frames DIR] [--editor]
+///                    [-h | --help] [--version] [CONFIG]
 /// ```
 ///
 /// Each option that takes a value takes it as the next argument or after "=" ("--frames 5" or
@@ -35,13 +36,15 @@ struct ShellOptions {
     /// --settings FILE: read by util::Settings::configure; kept here for check().
     std::string settings;
     bool headless = false;
-    /// Frames to run before quitting; 0 runs until the user quits. Headless runs default to 1, or to one
-    /// past the last --capture-at frame.
+    /// Frames to run before quitting; 0 runs until the user quits (or the script ends). Headless runs
+    /// without a script default to 1, or to one past the last --capture-at frame.
     int frames = 0;
     /// --dt SECONDS: how long each frame of a headless run lasts, whatever the machine's speed.
     double frameTime = 1.0 / 60.0;
     bool frameTimeGiven = false;
     std::string touches;
+    /// --script FILE: the run script (framework::RunScript) that drives a headless run and ends it.
+    std::string script;
     std::string capture;
     /// In the order given.
     std::vector<FrameCapture> captureAt;
@@ -60,7 +63,8 @@ struct ShellOptions {
     /// @throws lang::Exception naming the option for an unknown option (pointing to --help), an option
     ///         without its value or with an empty one, a value for an option that takes none, an option
     ///         given twice, a number of frames outside 1 to MAX_FRAMES, a frame time outside
-    ///         (0, MAX_FRAME_TIME], or a --capture-at frame that the run never reaches.
+    ///         (0, MAX_FRAME_TIME], a --capture-at frame that the run never reaches, or --script with
+    ///         --touches, --frames or --capture.
     static ShellOptions parse(int argc, const char* const argv[]);
 
     /// The text --help prints: every option with one line each, the start-up wait and its setting.
@@ -71,7 +75,7 @@ struct ShellOptions {
     std::string configName() const;
 
     /// Checks what the options name before the run starts, so that nothing fails after it: the settings
-    /// file and the touch script can be read (and the script parses), touches and --dt come with
+    /// file, the touch script and the run script can be read (and parse), touches, scripts and --dt come with
     /// --headless, each capture's folder exists and a writer knows its extension, and the camera-frames
     /// folder holds a readable frame.
     /// @throws lang::Exception naming the option or the file, with the error number and its text for a

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <framework/HeadlessHost.h>
+#include <framework/RunScript.h>
 #include <framework/ShellOptions.h>
 #include <framework/Startup.h>
 #include <img/ImageWriter.h>
@@ -62,8 +63,9 @@ constexpr Option OPTIONS[] = {
     {"--headless", nullptr},         {"--frames", "a number from 1 to 1000000000"},
     {"--dt", "a number of seconds"}, {"--touches", "a file"},
     {"--capture", "a file name"},    {"--capture-at", "FRAME:FILE"},
-    {"--camera-frames", "a folder"}, {"--help", nullptr},
-    {"--version", nullptr},          {"--editor", nullptr},
+    {"--camera-frames", "a folder"}, {"--script", "a file"},
+    {"--help", nullptr},             {"--version", nullptr},
+    {"--editor", nullptr},
 };
 
 /// The options that may be given more than once.
@@ -288,6 +290,8 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
             options.frames = frameCount(value);
         } else if (name == "--touches") {
             options.touches = value;
+        } else if (name == "--script") {
+            options.script = value;
         } else if (name == "--dt") {
             options.frameTime = frameTimeValue(value);
             options.frameTimeGiven = true;
@@ -303,7 +307,16 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
     for (const FrameCapture& capture : options.captureAt) {
         lastCapture = std::max(lastCapture, capture.frame);
     }
-    if (options.headless && given.count("--frames") == 0) {
+    if (!options.script.empty()) {
+        for (const char* other : {"--touches", "--frames", "--capture"}) {
+            if (given.count(other) != 0) {
+                throw lang::Exception(lang::Format(
+                    "--script plays its own touches, takes its own captures and ends the run: give it without {0}",
+                    other));
+            }
+        }
+    }
+    if (options.headless && options.script.empty() && given.count("--frames") == 0) {
         options.frames = std::max(1, lastCapture + 1);
     }
     if (options.frames > 0 && lastCapture >= options.frames) {
@@ -330,6 +343,8 @@ std::string ShellOptions::usage(const std::string& program) {
            "  --dt SECONDS          each frame lasts SECONDS (above 0, at most 0.1; default 1/60); the\n"
            "                        program's clock follows the frames; with --headless only\n"
            "  --touches FILE        play the touch script FILE; with --headless only\n"
+           "  --script FILE         play the run script FILE, which waits on log messages, touches and\n"
+           "                        takes captures, and ends the run; with --headless only\n"
            "  --capture FILE        write the last frame to FILE (.png, .jpg or .webp); also with a window\n"
            "  --capture-at N:FILE   write frame N (from 0) to FILE; repeatable; also with a window\n"
            "  --camera-frames DIR   the camera plays the .pgm and .png frames of DIR; also with a window\n"
@@ -360,6 +375,16 @@ void ShellOptions::check() const {
             throw lang::Exception(lang::Format("--touches plays a touch script only with --headless"));
         }
         HeadlessHost::readTouchScript(touches);
+    }
+    if (!script.empty()) {
+        if (!headless) {
+            throw lang::Exception(lang::Format("--script plays a run script only with --headless"));
+        }
+        for (const RunScript::Command& command : RunScript::read(script)) {
+            if (command.kind == RunScript::Command::CAPTURE) {
+                checkCapture(command.text);
+            }
+        }
     }
     if (frameTimeGiven && !headless) {
         throw lang::Exception(lang::Format("--dt sets the frame time only with --headless"));

@@ -6,7 +6,9 @@
 #include <core/Util.h>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <lang/Log.h>
+#include <lang/System.h>
 #include <lang/analytics/Event.h>
 #include <lang/analytics/Listener.h>
 #include <memory>
@@ -87,6 +89,17 @@ TEST_F(LaunchNotificationTest, LinksOpenOnlyThroughTheLaunchersAllowList) {
     EXPECT_EQ(analytics.events[0].name, "link_clicked");
     EXPECT_EQ(analytics.events[0].parameters.at("url"), "https://example.org/news");
     EXPECT_EQ(analytics.events[1].parameters.at("url"), "file:///etc/passwd");
+}
+
+TEST(ChronometerTest, TheWallClockMovesWithAStoppedProcessClock) {
+    lang::System::stopClock();
+    const std::int32_t start = wallClockSeconds();
+    lang::System::advanceStoppedClock(2000000);
+    EXPECT_EQ(wallClockSeconds() - start, 2) << "a frame-timed run's countdown follows its frames";
+    lang::System::advanceStoppedClock(7000000);
+    EXPECT_EQ(wallClockSeconds() - start, 9);
+    lang::System::startClock();
+    EXPECT_LE(std::abs(wallClockSeconds() - static_cast<std::int32_t>(std::time(nullptr))), 1);
 }
 
 TEST(ChronometerTest, CountdownsReadAsHoursMinutesAndSeconds) {

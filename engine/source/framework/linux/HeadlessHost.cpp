@@ -1,14 +1,14 @@
-#include "io/detail/SystemError.h"
+#include "framework/ScriptFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <framework/App.h>
 #include <framework/HeadlessHost.h>
+#include <framework/RunScript.h>
 #include <gr/Context.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/HeadlessGLHost.h>
 #include <lang/Exception.h>
+#include <lang/OutsideWork.h>
 #include <lang/System.h>
 #include <sstream>
 
@@ -71,22 +71,7 @@ std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::parseTouchScript(const st
 }
 
 std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::readTouchScript(const std::string& fileName) {
-    std::string text;
-    std::FILE* file = std::fopen(fileName.c_str(), "rbe");
-    int error = file ? 0 : errno;
-    if (file) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-            text.append(buffer, got);
-        }
-        // A folder opens, but reading it fails with EISDIR.
-        error = std::ferror(file) ? errno : 0;
-        std::fclose(file);
-    }
-    if (error != 0) {
-        throw lang::Exception(lang::Format("Cannot read the touch script {0}: errno {1} ({2})", fileName,
-                                           error, io::detail::errorText(error)));
-    }
+    const std::string text = detail::readScriptFile(fileName, "touch script");
     try {
         return parseTouchScript(text);
     } catch (const lang::Exception& e) {
@@ -107,12 +92,16 @@ void HeadlessHost::setFrameTime(std::int64_t micros) {
     m_frameTime = std::max<std::int64_t>(micros, 0);
     if (m_frameTime > 0) {
         lang::System::stopClock();
+        // Whole seconds of the clock then fall on the same frames in every run.
+        constexpr std::int64_t SECOND = 1000000;
+        lang::System::advanceStoppedClock((SECOND - lang::System::currentTimeMicros() % SECOND) % SECOND);
     }
 }
 
 bool HeadlessHost::poll(Listener& listener) {
     const int frame = m_frame++;
     if (m_frameTime > 0) {
+        lang::OutsideWork::waitUntilIdle(OUTSIDE_WORK_WAIT_MS);
         lang::System::advanceStoppedClock(m_frameTime);
     }
     for (const ScriptedTouch& touch : m_touches) {
@@ -137,6 +126,9 @@ bool HeadlessHost::poll(Listener& listener) {
             listener.keyReleased(touch.key);
             break;
         }
+    }
+    if (m_script && !m_quit && !m_script->step(frame, listener)) {
+        m_quit = true;
     }
     return !m_quit;
 }

@@ -1,0 +1,202 @@
+// The user's journey, end to end: the real program, headless, against the local game server playing one
+// scenario file each, driven by a run script. Each test checks the requests the server received, the
+// screens the program went through, the log's warnings and errors, and the captures against their
+// references (ZELMAR_UPDATE_REFERENCES=1 remakes those; look at them before committing).
+
+#include "JourneyRun.h"
+#include "app/QrTestImages.h"
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <thread>
+#include <util/JSON.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace journey {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+/// The error every first start logs: the registry does not exist yet.
+const char* const FIRST_START_REGISTRY = "zelmar.registry with errno 00000002";
+
+/// Expects the WARNING and ERROR lines of `run` to be exactly those that hold `expected`, in order.
+void expectProblems(const JourneyRun& run, const Lines& expected) {
+    const Lines problems = run.problems();
+    ASSERT_EQ(problems.size(), expected.size()) << run.output();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NE(problems[i].find(expected[i]), std::string::npos) << problems[i];
+    }
+}
+
+/// The messages of the log lines that hold `part`.
+Lines logged(const JourneyRun& run, const std::string& part) {
+    return linesWith(run.output(), part);
+}
+
+class CountdownJourney : public ::testing::Test {};
+
+TEST_F(CountdownJourney, TheStateBeforeTheLaunchCountsDown) {
+    JourneyRun run("countdown.json", 0);
+    ASSERT_EQ(run.start("countdown.script"), 0) << run.output();
+    EXPECT_EQ(run.requests(), Lines{"GET /getstate/{device}"});
+    run.expectSignedRequests();
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    EXPECT_NE(run.output().find("\"secondsToRelease\": 180"), std::string::npos) << run.output();
+    expectProblems(run, {FIRST_START_REGISTRY});
+    run.expectCapturesMatchReferences();
+}
+
+class VoteJourney : public ::testing::Test {};
+
+TEST_F(VoteJourney, AnAnnouncedRaceOpensTheVote) {
+    JourneyRun run("vote.json", 5);
+    ASSERT_EQ(run.start("vote.script"), 0) << run.output();
+    EXPECT_EQ(run.requests(), Lines{"GET /getstate/{device}"});
+    run.expectSignedRequests();
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    EXPECT_NE(run.output().find("\"raceId\": 201"), std::string::npos) << run.output();
+    expectProblems(run, {FIRST_START_REGISTRY});
+    run.expectCapturesMatchReferences();
+}
+
+class RaceJourney : public ::testing::Test {
+protected:
+    /// The race from its 18th second, two seconds before its first event; the server's clock reaches each
+    /// event when the program asks for it.
+    static std::vector<ClockStep> raceClock() { return {{"/startnextincident", 1, 20}, {"/startnextincident", 2, 24}}; }
+};
+
+TEST_F(RaceJourney, RaceEventsComeWhenTheServerSaysTheyWill) {
+    JourneyRun run("race.json", 18, raceClock());
+    ASSERT_EQ(run.start("race.script"), 0) << run.output();
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /startnextincident", "POST /startnextincident"}));
+    run.expectSignedRequests();
+    EXPECT_EQ(run.requestBody("/startnextincident").getInt("raceId"), 301);
+    // Unclaimed, the first event is still the one open when the second begins.
+    EXPECT_EQ(logged(run, "Created new incident: "),
+              (Lines{"[INFO]: Created new incident: 301-1", "[INFO]: Created new incident: 301-1"}));
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    expectProblems(run, {FIRST_START_REGISTRY});
+    run.expectCapturesMatchReferences();
+}
+
+TEST_F(RaceJourney, CapturesAreTheSameByteForByteEveryRun) {
+    std::string captures[2];
+    for (std::string& capture : captures) {
+        JourneyRun run("race.json", 18, raceClock());
+        ASSERT_EQ(run.start("race.script"), 0) << run.output();
+        capture = io::test::readFile(run.folder("run") + "/race-events.png");
+        ASSERT_NE(capture, "(missing)");
+    }
+    EXPECT_TRUE(captures[0] == captures[1]);
+}
+
+class ResultsJourney : public ::testing::Test {};
+
+TEST_F(ResultsJourney, TheStateAskedAtTheRaceEndBringsTheResultAndTheLevelUp) {
+    JourneyRun run("results.json", 15, {{"/getstate", 2, 21}});
+    ASSERT_EQ(run.start("results.script"), 0) << run.output();
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "GET /getstate/{device}"}));
+    run.expectSignedRequests();
+    const Lines saved = logged(run, "{\"lastDisplayedResultRaceID\"");
+    ASSERT_EQ(saved.size(), 2u) << run.output();
+    EXPECT_NE(saved[0].find("\"level\":4,"), std::string::npos) << saved[0];
+    EXPECT_NE(saved[1].find("\"level\":5,"), std::string::npos) << saved[1];
+    EXPECT_NE(saved[1].find("\"score\":1450"), std::string::npos) << saved[1];
+    EXPECT_NE(run.output().find("\"previousLevel\": 4"), std::string::npos) << run.output();
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    expectProblems(run, {FIRST_START_REGISTRY});
+    run.expectCapturesMatchReferences();
+}
+
+class ScanJourney : public ::testing::Test {};
+
+TEST_F(ScanJourney, TheCameraPlaysFramesHoldingAToyKartsCode) {
+    JourneyRun run("scan.json", 0);
+    const std::string frames = run.folder("camera");
+    ASSERT_EQ(::mkdir(frames.c_str(), 0700), 0);
+    const std::vector<unsigned char> luma = qrtest::frameWithCode("GLIMMET-AMBER-ARROW", 640, 480, 200, 120, 8);
+    std::ofstream(frames + "/0001.pgm", std::ios::binary)
+        << "P5\n640 480\n255\n" << std::string(luma.begin(), luma.end());
+    ASSERT_EQ(run.start("scan.script", {"--camera-frames", frames}), 0) << run.output();
+    EXPECT_EQ(run.requests(), Lines{"GET /getstate/{device}"});
+    run.expectSignedRequests();
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    expectProblems(run, {FIRST_START_REGISTRY});
+    run.expectCapturesMatchReferences();
+}
+
+class FailuresJourney : public ::testing::Test {};
+
+TEST_F(FailuresJourney, ADroppedStateANonJsonReplyAndA409AreOutlived) {
+    JourneyRun run("failures.json", 0);
+    ASSERT_EQ(run.start("failures.script"), 0) << run.output();
+    EXPECT_EQ(run.requests(), Lines(6, "GET /getstate/{device}"));
+    std::vector<int> statuses;
+    for (const gameserver::GameServer::Received& received : run.server().received()) {
+        statuses.push_back(received.status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 200, 409, 200})) << "0: dropped without an answer";
+    run.expectSignedRequests();
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_GETSTATE failed: the reply is not JSON"});
+    run.expectCapturesMatchReferences();
+}
+
+class SaveFileJourney : public ::testing::Test {};
+
+TEST_F(SaveFileJourney, KillingTheProgramMidRunKeepsTheSavedPlayerAndItsDevice) {
+    JourneyRun run("results.json", 15, {{"/getstate", 2, 21}});
+    run.spawn("keep-running.script");
+    // The program keeps running after it saved the result's player; standard output, a file here, is
+    // buffered, so the save file itself says when.
+    const std::string saveFile = run.folder("data") + "/dashmoor-companion/save.json";
+    const auto savedLevel = [&saveFile] {
+        util::JSON player;
+        try {
+            player.parse(io::test::readFile(saveFile));
+            return player.getInt("level");
+        } catch (const std::exception&) {
+            return 0;
+        }
+    };
+    for (int waited = 0; waited < 60000 && savedLevel() != 5; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(savedLevel(), 5) << run.output();
+    run.kill();
+
+    const std::string saved = io::test::readFile(saveFile);
+    util::JSON player;
+    ASSERT_NO_THROW(player.parse(saved)) << saved;
+    EXPECT_EQ(player.getInt("level"), 5);
+    EXPECT_EQ(player.getInt("score"), 1450);
+
+    // The restarted program meets a server in trouble, which must not cost it the saved player.
+    util::JSON notAState = util::JSON::Members();
+    notAState["level"] = "high";
+    run.server().replaceStateDocument(notAState);
+    ASSERT_EQ(run.start("restart.script"), 0) << run.output();
+    for (const std::string& request : run.requests()) {
+        // Both runs' requests: the registry kept the installation, so the device id stays.
+        EXPECT_EQ(request, "GET /getstate/{device}");
+    }
+    EXPECT_EQ(io::test::readFile(saveFile), saved);
+    for (const std::string& problem : run.problems()) {
+        EXPECT_NE(problem.find("REQUEST_GETSTATE failed: \"secondsToRelease\" is missing"), std::string::npos)
+            << problem;
+    }
+    DIR* folder = ::opendir((run.folder("data") + "/dashmoor-companion").c_str());
+    ASSERT_NE(folder, nullptr);
+    while (const dirent* entry = ::readdir(folder)) {
+        EXPECT_EQ(std::string(entry->d_name).find("unreadable"), std::string::npos) << entry->d_name;
+    }
+    ::closedir(folder);
+}
+
+} // namespace
+} // namespace journey
