@@ -12,3 +12,9 @@ if(ZELMAR_SANITIZER_FLAGS)
   add_compile_options(${ZELMAR_SANITIZER_FLAGS})
   add_link_options(${ZELMAR_SANITIZER_FLAGS})
 endif()
+
+# With the sanitizers' instrumentation, GCC's flow analysis reports uninitialised reads inside the standard
+# library (std::regex's states, through httplib) that are not there; the Release build keeps the warning.
+if(ZELMAR_SANITIZER_FLAGS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-maybe-uninitialized>)
+endif()
