@@ -5,6 +5,7 @@
 #include "Components/Registration.h"
 #include "core/GameServerClient.h"
 #include "core/GameServerRequest.h"
+#include "core/Util.h"
 #include "linux/DeviceID.h"
 
 #include <exception>
@@ -109,12 +110,17 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
         identificationFailed(response);
         return;
     }
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s", response.body.c_str());
     std::string glimmetType;
     std::string qrCode;
     try {
         util::JSON answer;
         answer.parse(response.body);
+        // The answer goes to the log without the code a toy kart carries, nor the device id.
+        util::JSON logged = maskedForLog(answer);
+        if (logged.hasString("qrCode")) {
+            logged["qrCode"] = "(hidden)";
+        }
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s", logged.toString().c_str());
         if (!answer.hasString("glimmetType") || !answer.hasString("qrCode")) {
             identificationFailed(response);
             return;
@@ -122,6 +128,8 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
         glimmetType = answer.getString("glimmetType");
         qrCode = answer.getString("qrCode");
     } catch (const std::exception&) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                       "The scan answer is not a JSON object (%zu bytes)", response.body.size());
         identificationFailed(response);
         return;
     }

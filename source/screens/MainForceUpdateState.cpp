@@ -13,7 +13,7 @@ const std::string FORCE_UPDATE_BAR = "data/layouts/main_force_update.json";
 
 MainForceUpdateState::MainForceUpdateState() {
     m_root = Singleton<MainState>::m_instance->buildBar(FORCE_UPDATE_BAR);
-    m_root->registerAttachHandler<ecs::Entity>({this, &MainForceUpdateState::onUIAttach});
+    registerAttachHandler(m_root, {this, &MainForceUpdateState::onUIAttach});
 }
 
 void MainForceUpdateState::update(float dt) {

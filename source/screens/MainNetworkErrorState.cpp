@@ -14,7 +14,7 @@ const std::string NETWORK_ERROR_DIALOG = "data/layouts/dialog_network_error.json
 
 MainNetworkErrorState::MainNetworkErrorState() {
     m_root = screens::buildFullScreenPage(NETWORK_ERROR_ROOT, {NETWORK_ERROR_DIALOG}).root;
-    m_root->registerAttachHandler<ecs::Entity>({this, &MainNetworkErrorState::onUIAttach});
+    registerAttachHandler(m_root, {this, &MainNetworkErrorState::onUIAttach});
 }
 
 void MainNetworkErrorState::update(float dt) {

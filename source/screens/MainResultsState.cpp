@@ -17,7 +17,7 @@ const std::string RESULTS_BAR = "data/layouts/main_results.json";
 
 MainResultsState::MainResultsState() {
     m_root = Singleton<MainState>::m_instance->buildBar(RESULTS_BAR);
-    m_root->registerAttachHandler<ecs::Entity>({this, &MainResultsState::onUIAttach});
+    registerAttachHandler(m_root, {this, &MainResultsState::onUIAttach});
 }
 
 void MainResultsState::update(float dt) {

@@ -102,7 +102,7 @@ MainState::MainState() {
                            "The bundle %s did not load: %s", bundle.c_str(), e.what());
         }
     }
-    m_root->registerAttachHandler<ecs::Entity>({this, &MainState::onUIAttach});
+    registerAttachHandler(m_root, {this, &MainState::onUIAttach});
 
     // Held until they hang in the page, so that nothing leaks when a load throws.
     const lang::Ptr<ecs::Entity> animationRoot = new ecs::Entity("AnimationRoot");
@@ -356,7 +356,7 @@ void MainState::chooseBar() {
 
 void MainState::buildGameLiveBar() {
     m_gameLiveBar = appendToBarAlign(GAME_LIVE_BAR);
-    m_gameLiveBar->registerAttachHandler<ecs::Entity>({this, &MainState::onGameLiveAttach});
+    registerAttachHandler(m_gameLiveBar, {this, &MainState::onGameLiveAttach});
 }
 
 ecs::Entity* MainState::appendToBarAlign(const std::string& bundle) {
@@ -421,7 +421,7 @@ ecs::Entity* MainState::addPopup(const std::string& bundlePath,
     ecs::Entity* popup = screens::instantiate(*m_scope, bundlePath, POPUP_NAME, parameters);
     m_root->addChild(popup);
     m_popups.push_back(popup);
-    popup->registerAttachHandler<ecs::Entity>(onAttach);
+    registerAttachHandler(popup, onAttach);
     return popup;
 }
 

@@ -119,6 +119,7 @@ protected:
 
 TEST_F(QrSystemTest, AnIdentifiedCodePostsTheKartAndKeepsTheCameraClosed) {
     serve();
+    support::LogCapture log;
     qr(true);
     frame();
     ASSERT_TRUE(cameraOpen());
@@ -126,6 +127,9 @@ TEST_F(QrSystemTest, AnIdentifiedCodePostsTheKartAndKeepsTheCameraClosed) {
     frameUntil([this] { return m_events.size() == 2; });
     EXPECT_EQ(m_events, (std::vector<std::string>{"decoded Q", "identified G Q"}));
     EXPECT_FALSE(cameraOpen());
+    for (const lang::log::Event& record : log.records) {
+        EXPECT_EQ(record.message.find("\"Q\""), std::string::npos) << "the code reached the log: " << record.message;
+    }
 
     const std::vector<gameserver::GameServer::Received> requests = m_server->received("/scanglimmet");
     ASSERT_EQ(requests.size(), 1u);

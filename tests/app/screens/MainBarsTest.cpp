@@ -48,6 +48,23 @@ TEST_F(MainBarsTest, TheResultsBarShowsTheTrackAndLeadsToTheResultsWithEmptySlot
     EXPECT_EQ(Singleton<SharedSelectionState>::m_instance->votedKarts, (std::array<std::string, 3>{}));
 }
 
+TEST_F(MainBarsTest, BarsClosedInTheFrameTheyOpenedAreNotCalledWhenTheirPagesAttach) {
+    serveState(apptest::ONE_RACE_SCENARIO, 250);
+    startOnMainScreen();
+    frames(2);
+    ASSERT_NE(Singleton<MainResultsState>::m_instance, nullptr);
+    for (const char* bar : {"FORCE_UPDATE", "NETWORK_ERROR", "RESULTS_AVAILABLE"}) {
+        SCOPED_TRACE(bar);
+        // Each bar is built and deleted within one update; its page attaches at that frame's flush (the
+        // address sanitizer reports a call into the deleted bar).
+        states().applyTransition("BACK");
+        states().applyTransition(bar);
+        states().applyTransition("BACK");
+        frames(2);
+        EXPECT_NE(Singleton<MainState>::m_instance, nullptr);
+    }
+}
+
 TEST_F(MainBarsTest, ATrackTheTableLacksShowsTheDefaultTrackWithAWarning) {
     std::string scenario = apptest::ONE_RACE_SCENARIO;
     scenario.replace(scenario.find("GLACIER"), 7, "UNKNOWN_TRACK");
