@@ -2,10 +2,14 @@
 
 #include <cloud/analytics/EventConverter.h>
 #include <cloud/analytics/EventQueue.h>
+#include <ctime>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
 #include <support/LogCapture.h>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -36,6 +40,17 @@ protected:
     }
 
     void pass() { m_dispatcher->processPendingEvents(0.8f, 0); }
+
+    /// The timestamps of an event logged at LOGGED_AT and moved by `shift` seconds, where the server's time was
+    /// set from the device clock at `setAt`: the dispatcher reads the device clock later, so the lead it
+    /// measures falls short by each second the clock has turned since (0 once the load allows none).
+    static std::vector<std::string> shiftedTimestamps(long long shift, std::time_t setAt) {
+        const long long turned = shift == 0 ? 0 : static_cast<long long>(std::time(nullptr) - setAt);
+        std::vector<std::string> timestamps;
+        for (long long second = 0; second <= turned; ++second)
+            timestamps.push_back(EventConverter::timeToString(LOGGED_AT + (shift - second) * 1000));
+        return timestamps;
+    }
 
     /// The events of every collector request so far.
     int uploadedEventCount() {
@@ -198,12 +213,13 @@ TEST_F(EventDispatcherTest, AServerClockHoursAheadMovesTheTimestamps) {
     };
     const Case cases[] = {{7200, 7200}, {-7200, -7200}, {3540, 0}, {-3540, 0}};
     for (const Case& c : cases) {
-        m_server.setTimeReply({200, R"({"time": )" + std::to_string(std::time(nullptr) + c.lead) + "}", {}});
+        const std::time_t setAt = std::time(nullptr);
+        m_server.setTimeReply({200, R"({"time": )" + std::to_string(setAt + c.lead) + "}", {}});
         lang::Ptr<EventDispatcher> dispatcher = makeDispatcher(5000000);
         push(1);
         dispatcher->processPendingEvents(0.8f, 0);
-        EXPECT_EQ(uploadedLog(m_server.collectorCalls().back()).events(0).timestamp(),
-                  EventConverter::timeToString(LOGGED_AT + c.shift * 1000))
+        EXPECT_THAT(uploadedLog(m_server.collectorCalls().back()).events(0).timestamp(),
+                    testing::AnyOfArray(shiftedTimestamps(c.shift, setAt)))
             << c.lead;
     }
 }
@@ -214,14 +230,15 @@ TEST_F(EventDispatcherTest, AnUnreadableServerTimeIsAskedAgain) {
     pass();
     EXPECT_EQ(uploadedLog(m_server.collectorCalls().back()).events(0).timestamp(),
               "2026-12-14T10:00:00.042+0000");
-    m_server.setTimeReply({200, R"({"time": )" + std::to_string(std::time(nullptr) + 7200) + "}", {}});
+    const std::time_t setAt = std::time(nullptr);
+    m_server.setTimeReply({200, R"({"time": )" + std::to_string(setAt + 7200) + "}", {}});
     push(1);
     pass();
     push(1);
     pass();
     EXPECT_EQ(m_server.timeCalls().size(), 2u);
-    EXPECT_EQ(uploadedLog(m_server.collectorCalls().back()).events(0).timestamp(),
-              "2026-12-14T12:00:00.042+0000");
+    EXPECT_THAT(uploadedLog(m_server.collectorCalls().back()).events(0).timestamp(),
+                testing::AnyOfArray(shiftedTimestamps(7200, setAt)));
 }
 
 TEST_F(EventDispatcherTest, AStoreAboveItsCapLosesItsOldestEvents) {

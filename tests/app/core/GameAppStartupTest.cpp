@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cloud/KavrelDeviceIdentity.h>
+#include <cloud/ads/Config.h>
+#include <cloud/ads/InstallTracker.h>
 #include <cloud/analytics/SessionManager.h>
 #include <core/GameApp.h>
 #include <ecs/Host.h>
@@ -53,7 +55,12 @@ protected:
         io::test::writeFile(bundle("data/rootresources.json"), R"({"name": "app"})");
     }
 
-    void TearDown() override { util::Settings::instance().reset(); }
+    void TearDown() override {
+        // The ad manager's config started the process-wide install tracker's fetch: it ends with the test,
+        // not in a later one.
+        nimbl::ads::Config::setInstallTracker(nullptr);
+        util::Settings::instance().reset();
+    }
 
     /// Builds and starts an application, then measures how long deleting it takes.
     static double secondsToEnd(std::unique_ptr<GameApp> app) {

@@ -3,6 +3,8 @@
 #include <cloud/CloudServiceException.h>
 #include <cloud/UniqueDeviceIdentifier.h>
 #include <gtest/gtest.h>
+#include <lang/WeakPtr.h>
+#include <memory>
 #include <support/LogCapture.h>
 
 namespace {
@@ -104,6 +106,23 @@ TEST_F(AdsConfigTest, AnIncompleteCacheIsLoggedAndFetchedAgain) {
         << (log.records.empty() ? "" : log.records[0].message);
     EXPECT_EQ(gameListCalls(), 1u);
     EXPECT_TRUE(cachedGameList().has("ttl"));
+}
+
+TEST_F(AdsConfigTest, AFetchOutlivingTheCallersIdentityStillUsesIt) {
+    // The application's end: its ad config and its identity go while the shared tracker's fetch waits for
+    // the reply; the tracker lives on, and so must the identity its fetch reads.
+    m_launcher->addInstalledScheme("kartone");
+    m_server.queueServiceReplies({{200, gameList({{"name1", "kartone"}}, 1).toString(), {}}});
+    m_server.holdServiceCalls();
+    const lang::WeakPtr<nimbl::KavrelDeviceIdentity> identity = m_identity;
+    std::make_unique<Config>(m_identity.get(), 1024, 768).reset();
+    m_identity = nullptr;
+    EXPECT_TRUE(identity.lock()) << "the running fetch holds the identity";
+    m_server.releaseServiceCalls();
+    Config::setInstallTracker(nullptr); // waits for the fetch
+    EXPECT_FALSE(identity.lock()) << "the identity goes with the tracker";
+    EXPECT_EQ(gameListCalls(), 1u);
+    EXPECT_TRUE(cachedGameList().has("game_0")) << "the fetch succeeded";
 }
 
 TEST_F(AdsConfigTest, ABadReplyIsNeitherStoredNorUsed) {

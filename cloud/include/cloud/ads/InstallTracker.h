@@ -38,8 +38,8 @@ public:
     /// Posted when a new list has been made from a fresh reply.
     static const lang::event::Event<void()> UPDATED;
 
-    /// Reads the cached list, and starts a fetch unless the cache is fresh. `identity` must outlive the
-    /// fetch.
+    /// Reads the cached list, and starts a fetch unless the cache is fresh. The tracker keeps a reference to
+    /// `identity` until the fetch has been joined, so the caller may drop its own meanwhile.
     explicit InstallTracker(Identity* identity);
 
     /// Waits for a running fetch.
@@ -67,6 +67,7 @@ public:
 private:
     std::string m_appsList;
     mutable lang::Mutex m_mutex;
+    lang::Ptr<Identity> m_fetchIdentity;
     lang::Ptr<lang::Thread> m_worker;
     lang::Ptr<lang::event::Link> m_updatedLink;
 };

@@ -44,6 +44,9 @@ InstallTracker::InstallTracker(Identity* identity) {
     }
     m_updatedLink = lang::event::listen(UPDATED, [this] { m_worker = nullptr; });
     try {
+        // The application may drop its identity while the fetch runs: the tracker holds it until the fetch
+        // has been joined.
+        m_fetchIdentity = identity;
         m_worker = new lang::Thread([this, identity] { fetchTrackedApps(identity); }, true);
     } catch (const std::exception& e) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
