@@ -44,7 +44,8 @@ TEST_F(CountdownJourney, TheStateBeforeTheLaunchCountsDown) {
     ASSERT_EQ(run.start("countdown.script"), 0) << run.output();
     EXPECT_EQ(run.requests(), Lines{"GET /getstate/{device}"});
     run.expectSignedRequests();
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
+                                          "< MainState", "< SharedSelectionState"}));
     EXPECT_NE(run.output().find("\"secondsToRelease\": 180"), std::string::npos) << run.output();
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
@@ -52,12 +53,22 @@ TEST_F(CountdownJourney, TheStateBeforeTheLaunchCountsDown) {
 
 class VoteJourney : public ::testing::Test {};
 
-TEST_F(VoteJourney, AnAnnouncedRaceOpensTheVote) {
+TEST_F(VoteJourney, ThreeKartsDraggedIntoTheSlotsAreSubmittedAsTheVote) {
     JourneyRun run("vote.json", 5);
     ASSERT_EQ(run.start("vote.script"), 0) << run.output();
-    EXPECT_EQ(run.requests(), Lines{"GET /getstate/{device}"});
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /selectcontestants"}));
     run.expectSignedRequests();
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    const util::JSON vote = run.requestBody("/selectcontestants");
+    EXPECT_EQ(vote.getInt("raceId"), 201);
+    Lines voted;
+    for (const util::JSON& kart : vote.getArray("selectedKarts")) {
+        voted.push_back(kart.getString());
+    }
+    EXPECT_EQ(voted, (Lines{"1.AmberArrow", "10.RustyRocket", "11.SlateSlider"}));
+    // Once voted, the bar gives way to the race bar.
+    EXPECT_EQ(run.screenChanges(),
+              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "> MainVoteState",
+                     "< MainVoteState", "> MainRaceState", "< MainRaceState", "< MainState", "< SharedSelectionState"}));
     EXPECT_NE(run.output().find("\"raceId\": 201"), std::string::npos) << run.output();
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
@@ -70,16 +81,19 @@ protected:
     static std::vector<ClockStep> raceClock() { return {{"/startnextincident", 1, 20}, {"/startnextincident", 2, 24}}; }
 };
 
-TEST_F(RaceJourney, RaceEventsComeWhenTheServerSaysTheyWill) {
+TEST_F(RaceJourney, TheFirstRaceEventIsClaimedByATapAndTheSecondTimesOut) {
     JourneyRun run("race.json", 18, raceClock());
     ASSERT_EQ(run.start("race.script"), 0) << run.output();
-    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /startnextincident", "POST /startnextincident"}));
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /startnextincident", "POST /handleincident",
+                                     "POST /startnextincident"}));
     run.expectSignedRequests();
     EXPECT_EQ(run.requestBody("/startnextincident").getInt("raceId"), 301);
-    // Unclaimed, the first event is still the one open when the second begins.
+    EXPECT_EQ(run.requestBody("/handleincident").getString("incidentId"), "301-1");
     EXPECT_EQ(logged(run, "Created new incident: "),
-              (Lines{"[INFO]: Created new incident: 301-1", "[INFO]: Created new incident: 301-1"}));
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+              (Lines{"[INFO]: Created new incident: 301-1", "[INFO]: Created new incident: 301-2"}));
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
+                                          "> MainRaceState", "< MainRaceState", "< MainState",
+                                          "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -89,7 +103,7 @@ TEST_F(RaceJourney, CapturesAreTheSameByteForByteEveryRun) {
     for (std::string& capture : captures) {
         JourneyRun run("race.json", 18, raceClock());
         ASSERT_EQ(run.start("race.script"), 0) << run.output();
-        capture = io::test::readFile(run.folder("run") + "/race-events.png");
+        capture = io::test::readFile(run.folder("run") + "/race-second-event.png");
         ASSERT_NE(capture, "(missing)");
     }
     EXPECT_TRUE(captures[0] == captures[1]);
@@ -102,13 +116,18 @@ TEST_F(ResultsJourney, TheStateAskedAtTheRaceEndBringsTheResultAndTheLevelUp) {
     ASSERT_EQ(run.start("results.script"), 0) << run.output();
     EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "GET /getstate/{device}"}));
     run.expectSignedRequests();
+    // Saved: the first state, the closed tutorial, the result's level and score, the result shown.
     const Lines saved = logged(run, "{\"lastDisplayedResultRaceID\"");
-    ASSERT_EQ(saved.size(), 2u) << run.output();
+    ASSERT_EQ(saved.size(), 4u) << run.output();
     EXPECT_NE(saved[0].find("\"level\":4,"), std::string::npos) << saved[0];
-    EXPECT_NE(saved[1].find("\"level\":5,"), std::string::npos) << saved[1];
-    EXPECT_NE(saved[1].find("\"score\":1450"), std::string::npos) << saved[1];
+    EXPECT_NE(saved[2].find("\"level\":5,"), std::string::npos) << saved[2];
+    EXPECT_NE(saved[2].find("\"score\":1450"), std::string::npos) << saved[2];
+    EXPECT_NE(saved[3].find("\"lastDisplayedResultRaceID\":401,"), std::string::npos) << saved[3];
     EXPECT_NE(run.output().find("\"previousLevel\": 4"), std::string::npos) << run.output();
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
+                                          "> MainRaceState", "< MainRaceState", "> MainResultsState",
+                                          "< MainResultsState", "< MainState", "> ResultsState", "< ResultsState",
+                                          "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -123,9 +142,12 @@ TEST_F(ScanJourney, TheCameraPlaysFramesHoldingAToyKartsCode) {
     std::ofstream(frames + "/0001.pgm", std::ios::binary)
         << "P5\n640 480\n255\n" << std::string(luma.begin(), luma.end());
     ASSERT_EQ(run.start("scan.script", {"--camera-frames", frames}), 0) << run.output();
-    EXPECT_EQ(run.requests(), Lines{"GET /getstate/{device}"});
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /scanglimmet"}));
     run.expectSignedRequests();
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    EXPECT_EQ(run.requestBody("/scanglimmet").getString("qrCode"), "GLIMMET-AMBER-ARROW");
+    EXPECT_EQ(run.screenChanges(),
+              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "< MainState",
+                     "> ScanState", "< ScanState", "> CarInfoState", "< CarInfoState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -142,7 +164,9 @@ TEST_F(FailuresJourney, ADroppedStateANonJsonReplyAndA409AreOutlived) {
     }
     EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 200, 409, 200})) << "0: dropped without an answer";
     run.expectSignedRequests();
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState"}));
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
+                                          "> MainForceUpdateState", "< MainForceUpdateState", "< MainState",
+                                          "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_GETSTATE failed: the reply is not JSON"});
     run.expectCapturesMatchReferences();
 }
