@@ -2,11 +2,13 @@
 
 #include "core/Singleton.h"
 
+#include <algorithm>
 #include <ecs/Entity.h>
 #include <functional>
 #include <lang/EventLink.h>
 #include <lang/FastDelegate.h>
 #include <lang/Ptr.h>
+#include <lang/WeakPtr.h>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -104,6 +106,9 @@ public:
         /// ```
         void registerAttachHandler(ecs::Entity* entity, const lang::FastDelegate<void(ecs::Entity*)>& handler) {
             entity->registerAttachHandler(handler);
+            m_attachHandlers.erase(std::remove_if(m_attachHandlers.begin(), m_attachHandlers.end(),
+                                                  [](const auto& registered) { return !registered.first.lock(); }),
+                                   m_attachHandlers.end());
             m_attachHandlers.emplace_back(entity, handler);
         }
 
@@ -117,8 +122,9 @@ public:
 
     private:
         std::string m_name;
-        /// The attach handlers registered through registerAttachHandler, with their entities.
-        std::vector<std::pair<lang::Ptr<ecs::Entity>, lang::FastDelegate<void(ecs::Entity*)>>> m_attachHandlers;
+        /// The attach handlers registered through registerAttachHandler, with their entities; held weakly, so
+        /// that a closed popup does not live on for the list's sake.
+        std::vector<std::pair<lang::WeakPtr<ecs::Entity>, lang::FastDelegate<void(ecs::Entity*)>>> m_attachHandlers;
     };
 
     /// For a source screen's factory, the destination of each event it knows.
@@ -215,7 +221,9 @@ template <class T>
 GameStateManager::State<T>::~State() {
     gamestate::detail::announceClosed(m_name);
     for (const auto& [entity, handler] : m_attachHandlers) {
-        entity->removeAttachHandler(handler);
+        if (const lang::Ptr<ecs::Entity> alive = entity.lock()) {
+            alive->removeAttachHandler(handler);
+        }
     }
     m_attachHandlers.clear();
     if (m_root) {
