@@ -38,6 +38,11 @@ constexpr unsigned ACCENT = 0xF2A33A;
 constexpr unsigned DAZARIZI = 0x9B3AC8;
 constexpr unsigned GLIMMET = 0x7AF0E0;
 
+// Where the pages whose content fills the middle of the screen write their background's name: the about
+// page's above its logo, as its heading; the results page's under the track's logo, left of the ranking.
+constexpr Painter::TitleBox ABOUT_HEADING{0.2f, 0.07f, 0.6f, 0.12f};
+constexpr Painter::TitleBox RESULTS_TITLE{0.04f, 0.27f, 0.31f, 0.13f};
+
 util::JSON object() {
     return util::JSON(Members());
 }
@@ -247,7 +252,7 @@ void BundleGenerator::writeSheets() {
 
     std::map<std::string, std::function<void(SheetWriter&)>> plans;
     plans["ABOUT_SCREEN_1"] = [&](SheetWriter& s) {
-        s.add("ABOUT_BACKGROUND", paint.background(1024, 768, INFO, "ABOUT"));
+        s.add("ABOUT_BACKGROUND", paint.background(1024, 768, INFO, "ABOUT", ABOUT_HEADING));
         s.add("ABOUT_LOGO", paint.panel(360, 160, ACCENT, "DASHMOOR"));
         s.add("ABOUT_BUTTON_LINK", paint.button(280, 88, SKY, "LINK"));
         s.add("ABOUT_BUTTON_BACK", paint.button(120, 88, ACCENT, "BACK"));
@@ -357,7 +362,7 @@ void BundleGenerator::writeSheets() {
         s.add("POPUP_BUTTON_UPDATE", paint.button(240, 96, 0x2EB84A, "UPDATE"));
     };
     plans["RESULTS_SCREEN_1"] = [&](SheetWriter& s) {
-        s.add("RESULTS_BACKGROUND", paint.background(1024, 768, RESULTS, "RESULTS"));
+        s.add("RESULTS_BACKGROUND", paint.background(1024, 768, RESULTS, "RESULTS", RESULTS_TITLE));
         for (const TrackContent& track : tracks) {
             s.add("RESULTS_RACELOGO_" + track.resultsWord,
                   paint.panel(320, 160, track.colour, track.resultsWord));
