@@ -39,9 +39,12 @@ constexpr unsigned DAZARIZI = 0x9B3AC8;
 constexpr unsigned GLIMMET = 0x7AF0E0;
 
 // Where the pages whose content fills the middle of the screen write their background's name: the about
-// page's above its logo, as its heading; the results page's under the track's logo, left of the ranking.
+// page's above its logo, as its heading; the results page's under the track's logo, left of the ranking;
+// the kart page's in the top right corner, across from its back button. The main screen's karts and bars
+// leave no room for it, so its background carries none.
 constexpr Painter::TitleBox ABOUT_HEADING{0.2f, 0.07f, 0.6f, 0.12f};
 constexpr Painter::TitleBox RESULTS_TITLE{0.04f, 0.27f, 0.31f, 0.13f};
+constexpr Painter::TitleBox GARAGE_TITLE{0.72f, 0.06f, 0.25f, 0.12f};
 
 util::JSON object() {
     return util::JSON(Members());
@@ -280,7 +283,7 @@ void BundleGenerator::writeSheets() {
         s.add("FADE_WHITE", std::move(white));
     };
     plans["GARAGE_SCREEN_1"] = [&](SheetWriter& s) {
-        s.add("GARAGE_BACKGROUND", paint.background(1024, 768, GARAGE, "GARAGE"));
+        s.add("GARAGE_BACKGROUND", paint.background(1024, 768, GARAGE, "GARAGE", GARAGE_TITLE));
         for (const TrackContent& track : tracks) {
             s.add("GARAGE_TRACK_" + track.word, paint.panel(280, 168, track.colour, track.word));
         }
@@ -313,7 +316,7 @@ void BundleGenerator::writeSheets() {
         }
     };
     plans["MAIN_SCREEN_1"] = [&](SheetWriter& s) {
-        s.add("MAIN_BACKGROUND", paint.background(1024, 768, SKY, "MAIN"));
+        s.add("MAIN_BACKGROUND", paint.background(1024, 768, SKY, ""));
         s.add("MAIN_ISLAND", paint.panel(760, 220, 0x5FA84A, "ISLAND"));
         s.add("MAIN_LOGO", paint.panel(420, 150, ACCENT, "DASHMOOR"));
         s.add("MAIN_BUTTON_SCAN", paint.button(128, 120, GLIMMET, "SCAN"));
