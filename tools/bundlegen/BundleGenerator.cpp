@@ -347,6 +347,8 @@ void BundleGenerator::writeSheets() {
         }
         s.add("MAIN_VOTE_SLOT", paint.panel(152, 152, 0xFFFFFF, "+"));
         s.add("MAIN_BAR_BUTTON", paint.button(240, 88, ACCENT, "GO"));
+        // The same button without a word, for bars that write their own on it.
+        s.add("MAIN_BAR_BUTTON_BLANK", paint.button(240, 88, ACCENT, ""));
         addNineSlice(s, "MAIN_BAR", 24, 0x24506E, true);
     };
     plans["PARTICLE_EFFECTS_1"] = [&](SheetWriter& s) {
