@@ -2,7 +2,8 @@
 // the entry animation's sprites) on the headless screen, against its peer: an empty scene's frame plus the
 // same drawables straight through the context's 2D batcher (the quads the sprites and nine-slice panels
 // render, the labels' lines through their fonts). Each frame ends with glFinish, so that the software
-// rasteriser's work is counted in every variant alike.
+// rasteriser's work is counted in every variant alike; the CPU times are the whole process's, the
+// rasteriser's threads included.
 
 #include "HeadlessAppScene.h"
 
@@ -64,7 +65,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_MainScreenFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainScreenFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_EmptySceneFrame(benchmark::State& state) {
     auto app = std::make_unique<GameApp>(nullptr, appbench::headlessAppScene().context.get());
@@ -75,7 +76,7 @@ void BM_EmptySceneFrame(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_EmptySceneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptySceneFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 /// One drawing call of the peer: a quad of an image through the batcher, or a line of a label's text
 /// through its font (which hands the batcher a quad per glyph).
@@ -207,6 +208,6 @@ void BM_SameDrawablesThroughTheBatcher(benchmark::State& state) {
     state.counters["labels"] = labels;
     state.counters["others"] = others;
 }
-BENCHMARK(BM_SameDrawablesThroughTheBatcher)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameDrawablesThroughTheBatcher)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,8 +6,8 @@
 // whole start-up counts: loading the libraries, making the GL context, compiling shaders, reading the
 // bundle's fonts and sounds. The process runs the application the way the program's headless shell does,
 // with the development settings, against a local game server playing the demo scenario in this process,
-// and writes the moment its first frame was drawn; the time counted runs from just before the process is
-// started to that moment. A later start keeps the data and cache folders of an earlier one (the registry,
+// and writes the moment its first frame was drawn and the processor time it had taken; the time counted
+// runs from just before the process is started to that moment. A later start keeps the data and cache folders of an earlier one (the registry,
 // the save file and the GL driver's shader cache); a first start has empty ones.
 
 #include "HeadlessAppScene.h"
@@ -35,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <util/JSON.h>
 #include <util/Settings.h>
 #include <vector>
@@ -67,7 +68,10 @@ int runStartToFirstFrame(int argc, char* argv[]) {
         controller.run(1);
         glFinish();
         const auto drawn = std::chrono::steady_clock::now().time_since_epoch();
-        std::ofstream(argv[2]) << std::chrono::duration_cast<std::chrono::nanoseconds>(drawn).count() << '\n';
+        timespec cpu{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::ofstream(argv[2]) << std::chrono::duration_cast<std::chrono::nanoseconds>(drawn).count() << ' '
+                               << std::int64_t{cpu.tv_sec} * 1000000000 + cpu.tv_nsec << '\n';
         controller.terminate();
         return 0;
     } catch (const std::exception& e) {
@@ -108,9 +112,15 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+/// What a start took up to its first frame, in seconds.
+struct StartTimes {
+    double wall = -1; ///< from just before the process started; negative after SkipWithError
+    double cpu = 0;   ///< the processor time of all its threads
+};
+
 /// Starts this program with FIRST_FRAME_OPTION on the data and cache folders below `folder` and waits
-/// for it. @return the seconds from the start to its first frame; negative after SkipWithError.
-double startToFirstFrame(benchmark::State& state, const std::string& folder) {
+/// for it.
+StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder) {
     const std::string timeFile = folder + "/first-frame";
     const std::string output = folder + "/output";
     std::remove(timeFile.c_str());
@@ -158,37 +168,48 @@ double startToFirstFrame(benchmark::State& state, const std::string& folder) {
     int status = 0;
     if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         state.SkipWithError(("the started program failed:\n" + readFile(output)).c_str());
-        return -1;
+        return {};
     }
-    const std::int64_t drawn = std::stoll(readFile(timeFile));
-    return static_cast<double>(drawn - std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()) /
-           1e9;
+    std::int64_t drawn = 0;
+    std::int64_t cpu = 0;
+    std::istringstream(readFile(timeFile)) >> drawn >> cpu;
+    StartTimes times;
+    times.wall =
+        static_cast<double>(drawn - std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()) / 1e9;
+    times.cpu = static_cast<double>(cpu) / 1e9;
+    return times;
+}
+
+/// Times each iteration's start: the wall time as the benchmark's (manual) time, the started program's
+/// processor time in the counter "cpu_s" (seconds per start; the table's CPU column is this process's).
+void timeStarts(benchmark::State& state, const std::string& folder, bool fresh) {
+    double cpu = 0;
+    for (auto _ : state) {
+        std::unique_ptr<io::test::TemporaryFolder> own;
+        if (fresh) {
+            own = std::make_unique<io::test::TemporaryFolder>();
+        }
+        const StartTimes times = startToFirstFrame(state, fresh ? own->path() : folder);
+        if (times.wall < 0) {
+            return;
+        }
+        state.SetIterationTime(times.wall);
+        cpu += times.cpu;
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
     io::test::TemporaryFolder folder;
-    if (startToFirstFrame(state, folder.path()) < 0) { // the earlier start whose folders the others find
+    if (startToFirstFrame(state, folder.path()).wall < 0) { // the earlier start whose folders the others find
         return;
     }
-    for (auto _ : state) {
-        const double seconds = startToFirstFrame(state, folder.path());
-        if (seconds < 0) {
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
+    timeStarts(state, folder.path(), false);
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_FirstStartToFirstFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        io::test::TemporaryFolder folder;
-        const double seconds = startToFirstFrame(state, folder.path());
-        if (seconds < 0) {
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
+    timeStarts(state, "", true);
 }
 BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -207,6 +228,6 @@ void BM_SplashSheetLoads(benchmark::State& state) {
     }
     state.counters["sheets"] = loaded;
 }
-BENCHMARK(BM_SplashSheetLoads)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplashSheetLoads)->Iterations(5)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
