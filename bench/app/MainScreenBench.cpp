@@ -38,6 +38,9 @@ namespace {
 
 constexpr float FRAME = 1.0f / 60.0f;
 constexpr int BOTH = framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW;
+/// Frames per run of each variant: a fixed count, so that one frame that a busy machine stalls for a second
+/// does not become the whole run.
+constexpr int FRAMES = 200;
 
 /// An application on the main screen with every kart scanned, past its entry animation and HUD slide.
 std::unique_ptr<GameApp> mainScreenApp() {
@@ -65,7 +68,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_MainScreenFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainScreenFrame)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
 void BM_EmptySceneFrame(benchmark::State& state) {
     auto app = std::make_unique<GameApp>(nullptr, appbench::headlessAppScene().context.get());
@@ -76,7 +79,7 @@ void BM_EmptySceneFrame(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_EmptySceneFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptySceneFrame)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
 /// One drawing call of the peer: a quad of an image through the batcher, or a line of a label's text
 /// through its font (which hands the batcher a quad per glyph).
@@ -208,6 +211,6 @@ void BM_SameDrawablesThroughTheBatcher(benchmark::State& state) {
     state.counters["labels"] = labels;
     state.counters["others"] = others;
 }
-BENCHMARK(BM_SameDrawablesThroughTheBatcher)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameDrawablesThroughTheBatcher)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
 } // namespace
