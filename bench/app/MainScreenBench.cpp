@@ -178,7 +178,8 @@ std::vector<BatchedDraw> collectDrawables(gr::Context* context, int& sprites, in
 }
 
 /// The peer of a main-screen frame, beside an empty scene's frame: the same images and glyph quads straight
-/// through the batcher, with nothing else (no clear, no present: the empty scene's frame has those).
+/// through the batcher onto a cleared screen (the rasteriser blends onto a cleared frame, as in the
+/// application's frame), with no present: the empty scene's frame has that.
 void BM_SameDrawablesThroughTheBatcher(benchmark::State& state) {
     std::unique_ptr<GameApp> app = mainScreenApp();
     gr::Context* context = appbench::headlessAppScene().context.get();
@@ -188,6 +189,10 @@ void BM_SameDrawablesThroughTheBatcher(benchmark::State& state) {
     int others = 0;
     const std::vector<BatchedDraw> draws = collectDrawables(context, sprites, panels, labels, others);
     const auto drawFrame = [&] {
+        {
+            gr::Context::RenderScene frame(context);
+            context->clear(0xFFFFFFFF, true, true, true);
+        }
         context->setRenderState2D(gr::RenderState2D());
         gr::RenderBatcher* batcher = context->batcher();
         for (const BatchedDraw& draw : draws) {
