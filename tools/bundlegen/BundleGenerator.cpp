@@ -12,12 +12,22 @@
 #include <fontconfig/fontconfig.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <util/JSON.h>
 
 namespace bundlegen {
 namespace {
+
+/// fontconfig's configuration with its fonts, loaded by the first call and kept until the process ends,
+/// when it is freed (left to the end, what it holds would count as leaked under the sanitizer); null when it
+/// cannot be loaded.
+FcConfig* fontConfiguration() {
+    static const std::unique_ptr<FcConfig, void (*)(FcConfig*)> config(FcInitLoadConfigAndFonts(),
+                                                                       &FcConfigDestroy);
+    return config.get();
+}
 
 using Members = util::JSON::Members;
 using Elements = util::JSON::Elements;
@@ -159,7 +169,10 @@ BundleGenerator::BundleGenerator(Options options) : m_options(std::move(options)
 }
 
 std::string BundleGenerator::findFont(const std::string& pattern, const std::string& family) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = fontConfiguration();
+    if (!config) {
+        throw std::runtime_error("fontconfig could not load its configuration");
+    }
     FcPattern* query = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     std::string file;
     std::string found;
@@ -180,7 +193,6 @@ std::string BundleGenerator::findFont(const std::string& pattern, const std::str
         }
         FcPatternDestroy(query);
     }
-    FcConfigDestroy(config);
     if (found != family || file.empty()) {
         throw std::runtime_error("The font " + family + " is not installed (fontconfig offers \"" + found +
                                  "\"); install fonts-dejavu-core");
