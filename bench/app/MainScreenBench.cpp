@@ -53,6 +53,9 @@ std::unique_ptr<GameApp> mainScreenApp() {
     for (int frame = 0; frame < 240; ++frame) {
         app->update(FRAME, appbench::headlessAppScene().context.get(), BOTH);
     }
+    // The rasteriser runs behind the frames above: left unfinished, their drawing would land in the first
+    // timed frame (over half a second of it).
+    glFinish();
     return app;
 }
 
