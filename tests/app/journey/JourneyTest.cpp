@@ -127,7 +127,7 @@ TEST_F(ResultsJourney, TheStateAskedAtTheRaceEndBringsTheResultAndTheLevelUp) {
     EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
                                           "> MainRaceState", "< MainRaceState", "> MainResultsState",
                                           "< MainResultsState", "< MainState", "> ResultsState", "< ResultsState",
-                                          "< SharedSelectionState"}));
+                                          "> LevelState", "< LevelState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
