@@ -157,12 +157,13 @@ class FailuresJourney : public ::testing::Test {};
 TEST_F(FailuresJourney, ADroppedStateANonJsonReplyAndA409AreOutlived) {
     JourneyRun run("failures.json", 0);
     ASSERT_EQ(run.start("failures.script"), 0) << run.output();
-    EXPECT_EQ(run.requests(), Lines(6, "GET /getstate/{device}"));
+    // The force-update bar has no way out and asks for no state.
+    EXPECT_EQ(run.requests(), Lines(5, "GET /getstate/{device}"));
     std::vector<int> statuses;
     for (const gameserver::GameServer::Received& received : run.server().received()) {
         statuses.push_back(received.status);
     }
-    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 200, 409, 200})) << "0: dropped without an answer";
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 200, 409})) << "0: dropped without an answer";
     run.expectSignedRequests();
     EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
                                           "> MainForceUpdateState", "< MainForceUpdateState", "< MainState",
