@@ -74,6 +74,19 @@ TEST_F(VoteJourney, ThreeKartsDraggedIntoTheSlotsAreSubmittedAsTheVote) {
     run.expectCapturesMatchReferences();
 }
 
+TEST_F(VoteJourney, AVoteTheServerDropsLeadsToTheNetworkErrorDialog) {
+    JourneyRun run("vote-dropped.json", 5);
+    ASSERT_EQ(run.start("vote-dropped.script"), 0) << run.output();
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /selectcontestants"}));
+    run.expectSignedRequests();
+    EXPECT_EQ(run.screenChanges(),
+              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "> MainVoteState",
+                     "< MainVoteState", "> MainNetworkErrorState", "< MainNetworkErrorState", "> MainVoteState",
+                     "< MainVoteState", "< MainState", "< SharedSelectionState"}));
+    expectProblems(run, {FIRST_START_REGISTRY});
+    run.expectCapturesMatchReferences();
+}
+
 class RaceJourney : public ::testing::Test {
 protected:
     /// The race from its 18th second, two seconds before its first event; the server's clock reaches each
