@@ -1,31 +1,46 @@
-// One steady frame of the main screen (the 13 karts with their badges, the HUD, the entry animation's
-// sprites) on the headless screen, beside an empty scene's frame and beside drawing the same sprites
-// straight through the context's 2D batcher. Each frame ends with glFinish, so that the software
-// rasteriser's work is counted in every variant alike.
+// One steady frame of the main screen (the 13 karts with their badges, the HUD with its labels and panels,
+// the entry animation's sprites) on the headless screen, against its peer: an empty scene's frame plus the
+// same drawables straight through the context's 2D batcher (the quads the sprites and nine-slice panels
+// render, the labels' lines through their fonts). Each frame ends with glFinish, so that the software
+// rasteriser's work is counted in every variant alike; the CPU times are the whole process's, the
+// rasteriser's threads included.
 
 #include "HeadlessAppScene.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <core/GameApp.h>
 #include <core/Singleton.h>
+#include <ecs/Camera.h>
+#include <ecs/CameraManager.h>
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
 #include <ecs/Sprite.h>
+#include <ecs/ui/Label.h>
+#include <ecs/ui/StretchBox.h>
 #include <framework/App.h>
 #include <game/Anchor.h>
+#include <game/IFont.h>
 #include <game/Sprite.h>
+#include <game/WrapLines.h>
+#include <gr/RenderBatcher.h>
 #include <gr/RenderState2D.h>
 #include <lang/Ptr.h>
+#include <lang/String.h>
 #include <math/Transform.h>
 #include <memory>
 #include <screens/MainState.h>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr float FRAME = 1.0f / 60.0f;
 constexpr int BOTH = framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW;
+/// Frames per run of each variant: a fixed count, so that one frame that a busy machine stalls for a second
+/// does not become the whole run.
+constexpr int FRAMES = 200;
 
 /// An application on the main screen with every kart scanned, past its entry animation and HUD slide.
 std::unique_ptr<GameApp> mainScreenApp() {
@@ -53,7 +68,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_MainScreenFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainScreenFrame)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
 void BM_EmptySceneFrame(benchmark::State& state) {
     auto app = std::make_unique<GameApp>(nullptr, appbench::headlessAppScene().context.get());
@@ -64,56 +79,143 @@ void BM_EmptySceneFrame(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_EmptySceneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptySceneFrame)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
-/// A sprite the main screen draws, where it draws it.
-struct PlacedSprite {
-    lang::Ptr<game::Sprite> sprite;
+/// One drawing call of the peer: a quad of an image through the batcher, or a line of a label's text
+/// through its font (which hands the batcher a quad per glyph).
+struct BatchedDraw {
+    // A quad: corners in clip space (top-left, top-right, bottom-left, bottom-right), colours 0 to 255.
+    lang::Ptr<gr::Image> image;
+    lang::Ptr<gr::Shader> shader;
+    math::float3 positions[4];
+    math::float2 uvs[4];
+    math::float4 colors[4];
+    // A line of text.
+    lang::Ptr<game::IFont> font;
+    std::string text;
     math::float2 position;
     math::float2 scale;
     game::Anchor anchor;
 };
 
-void collectSprites(ecs::Entity* entity, std::vector<PlacedSprite>& out) {
-    for (const lang::Ptr<ecs::Component>& component : entity->components()) {
-        auto* sprite = dynamic_cast<ecs::Sprite*>(component.get());
-        if (sprite && sprite->getSprite() && sprite->visible()) {
-            const math::Transform& world = entity->getWorldTransform();
-            out.push_back({sprite->getSprite(), world.getTranslation(),
-                           math::float2(world.matrix(0, 0) * sprite->layoutScale().x,
-                                        world.matrix(1, 1) * sprite->layoutScale().y),
-                           sprite->anchor()});
-        }
+/// The quad of the six vertices (two triangles: corners 0-1-2 and 2-1-3) that `vertices` points at.
+BatchedDraw quadOf(const ecs::Sprite::Vertex* vertices, gr::Image* image, gr::Shader* shader) {
+    BatchedDraw draw;
+    draw.image = image;
+    draw.shader = shader;
+    static constexpr int VERTEX_OF_CORNER[4] = {0, 1, 2, 5};
+    for (int corner = 0; corner < 4; ++corner) {
+        const ecs::Sprite::Vertex& vertex = vertices[VERTEX_OF_CORNER[corner]];
+        draw.positions[corner] = math::float3(vertex.position[0], vertex.position[1], vertex.position[2]);
+        draw.uvs[corner] = math::float2(vertex.uv[0], vertex.uv[1]);
+        draw.colors[corner] = math::float4(255.0f * vertex.color[0], 255.0f * vertex.color[1],
+                                           255.0f * vertex.color[2], 255.0f * vertex.color[3]);
     }
-    for (ecs::Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
-        collectSprites(child, out);
-    }
+    return draw;
 }
 
-void BM_SameSpritesThroughTheBatcher(benchmark::State& state) {
+/// What the main screen's last frame drew, in the order its cameras drew it: the quads of its sprites and
+/// nine-slice panels as they render them, and the lines of its labels as they hand them to their fonts.
+/// Counts the drawables of other kinds in `others`.
+std::vector<BatchedDraw> collectDrawables(gr::Context* context, int& sprites, int& panels, int& labels,
+                                          int& others) {
+    std::vector<BatchedDraw> draws;
+    sprites = panels = labels = others = 0;
+    const gr::Rect viewport = context->viewport();
+    for (ecs::Camera* camera : ecs::host::getCameraManager().getCameras()) {
+        for (const auto& element : camera->renderables().getRenderables()) {
+            ecs::Renderable* renderable = element.renderable;
+            const math::Transform world = renderable->getEntity()->getWorldTransform();
+            if (!renderable->visible()) {
+                continue;
+            }
+            if (auto* sprite = dynamic_cast<ecs::Sprite*>(renderable)) {
+                if (sprite->getSprite() && sprite->shader()) {
+                    ecs::Sprite::Vertex vertices[6];
+                    sprite->buildVertices(world, viewport, vertices);
+                    draws.push_back(quadOf(vertices, sprite->getSprite()->getImage(), sprite->shader()));
+                    ++sprites;
+                }
+            } else if (auto* panel = dynamic_cast<ecs::StretchBox*>(renderable)) {
+                if (panel->loaded() && panel->shader()) {
+                    ecs::StretchBox::Vertex vertices[ecs::StretchBox::VERTICES];
+                    panel->buildVertices(world, viewport, vertices);
+                    for (int cell = 0; cell < ecs::StretchBox::CELLS; ++cell) {
+                        draws.push_back(quadOf(vertices + 6 * cell, panel->sprite(cell)->getImage(), panel->shader()));
+                    }
+                    ++panels;
+                }
+            } else if (auto* label = dynamic_cast<ecs::Label*>(renderable)) {
+                if (label->font() && !label->text().empty()) {
+                    BatchedDraw line;
+                    line.font = label->font();
+                    line.position = math::float2(world.matrix(0, 3), world.matrix(1, 3));
+                    line.scale = math::float2(std::hypot(world.matrix(0, 0), world.matrix(1, 0)),
+                                              std::hypot(world.matrix(0, 1), world.matrix(1, 1)));
+                    line.anchor = label->anchor();
+                    if (label->lines().empty()) {
+                        line.text = label->text();
+                        draws.push_back(line);
+                    } else {
+                        const std::u32string codes = lang::string::toUTF32string(label->text());
+                        const float step = line.scale.y * static_cast<float>(label->font()->getLeading());
+                        for (const game::LineRange& range : label->lines()) {
+                            line.text = lang::string::toUTF8string(
+                                codes.substr(static_cast<std::size_t>(range.first),
+                                             static_cast<std::size_t>(range.second - range.first)));
+                            draws.push_back(line);
+                            line.position.y += step;
+                        }
+                    }
+                    ++labels;
+                }
+            } else {
+                ++others;
+            }
+        }
+    }
+    return draws;
+}
+
+/// The peer of a main-screen frame, beside an empty scene's frame: the same images and glyph quads straight
+/// through the batcher onto a cleared screen (the rasteriser blends onto a cleared frame, as in the
+/// application's frame), with no present: the empty scene's frame has that.
+void BM_SameDrawablesThroughTheBatcher(benchmark::State& state) {
     std::unique_ptr<GameApp> app = mainScreenApp();
-    std::vector<PlacedSprite> sprites;
-    collectSprites(ecs::host::getEntityRoot(), sprites);
     gr::Context* context = appbench::headlessAppScene().context.get();
+    int sprites = 0;
+    int panels = 0;
+    int labels = 0;
+    int others = 0;
+    const std::vector<BatchedDraw> draws = collectDrawables(context, sprites, panels, labels, others);
     const auto drawFrame = [&] {
         {
             gr::Context::RenderScene frame(context);
             context->clear(0xFFFFFFFF, true, true, true);
         }
         context->setRenderState2D(gr::RenderState2D());
-        for (const PlacedSprite& placed : sprites) {
-            placed.sprite->drawScaled(context, placed.position.x, placed.position.y, placed.scale.x,
-                                      placed.scale.y, placed.anchor);
+        gr::RenderBatcher* batcher = context->batcher();
+        for (const BatchedDraw& draw : draws) {
+            if (draw.font) {
+                draw.font->drawString(context, draw.text, draw.position.x, draw.position.y, draw.anchor,
+                                      draw.scale.x, draw.scale.y);
+            } else {
+                batcher->render(gr::RenderBatcher::TYPE_IMAGE, draw.shader.get(), draw.positions, draw.uvs,
+                                draw.colors, draw.image.get());
+            }
         }
-        context->present();
+        context->flush();
         glFinish();
     };
     drawFrame(); // the first frame after the scene's own frames sets up the batcher's state
     for (auto _ : state) {
         drawFrame();
     }
-    state.counters["sprites"] = static_cast<double>(sprites.size());
+    state.counters["sprites"] = sprites;
+    state.counters["panels"] = panels;
+    state.counters["labels"] = labels;
+    state.counters["others"] = others;
 }
-BENCHMARK(BM_SameSpritesThroughTheBatcher)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameDrawablesThroughTheBatcher)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
 } // namespace

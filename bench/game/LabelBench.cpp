@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr int PIXEL_SIZE = 16;
+constexpr int LABEL_PIXEL_SIZE = 16;
 
 void LabelsSystemFont(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     bench::HeadlessScreen screen(1024, 768);
     gr::gles2::GL_Context* context = screen.context.get();
     lang::Ptr<game::SystemFont> font =
-        new game::SystemFont(context, "DejaVu Sans", PIXEL_SIZE, gr::Color(0xFFFFFFFF), 0);
+        new game::SystemFont(context, "DejaVu Sans", LABEL_PIXEL_SIZE, gr::Color(0xFFFFFFFF), 0);
     const std::vector<std::string> texts = bench::labelTexts(count);
     const auto frame = [&] {
         for (int i = 0; i < count; ++i)
@@ -47,7 +47,7 @@ void LabelsSystemFont(benchmark::State& state) {
 BENCHMARK(LabelsSystemFont)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void LabelsSDLttf(benchmark::State& state) {
-    bench::renderLabelsSDLttf(state, PIXEL_SIZE);
+    bench::renderLabelsSDLttf(state, LABEL_PIXEL_SIZE);
 }
 BENCHMARK(LabelsSDLttf)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

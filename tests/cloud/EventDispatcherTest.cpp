@@ -6,9 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
-#include <support/LogCapture.h>
 #include <string>
+#include <support/LogCapture.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +111,28 @@ TEST_F(EventDispatcherTest, ABacklogWaitsUntilTheQueueIsMostlyFull) {
     EXPECT_TRUE(m_queue->isEmpty());
     EXPECT_EQ(uploadedEventCount(), 2 + 2 + 803);
     EXPECT_EQ(storedEventCount(), 0);
+}
+
+TEST_F(EventDispatcherTest, ABacklogSentAloneIsNotWrittenAgainBeforeItsUpload) {
+    push(2, "old");
+    m_server.queueCollectorReplies({{500, "", {}}, {500, "", {}}});
+    pass();
+    struct stat before {};
+    ASSERT_EQ(::stat(storePath().c_str(), &before), 0);
+
+    push(3); // too few to join the backlog
+    m_server.holdCollector();
+    std::thread passing([this] { pass(); });
+    const bool called = m_server.waitForCollectorCalls(2);
+    struct stat during {};
+    const int statted = ::stat(storePath().c_str(), &during);
+    m_server.releaseCollector();
+    passing.join();
+    ASSERT_TRUE(called);
+    ASSERT_EQ(statted, 0);
+    EXPECT_EQ(during.st_ino, before.st_ino) << "the store was replaced although nothing joined it";
+    EXPECT_EQ(storedEventCount(), 2);
+    EXPECT_EQ(m_queue->size(), 3u);
 }
 
 TEST_F(EventDispatcherTest, AStoreThatCannotBeWrittenKeepsTheEventsQueued) {

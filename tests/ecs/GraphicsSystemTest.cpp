@@ -340,6 +340,40 @@ TEST_F(GraphicsSystemTest, DrawablesJoiningAnywhereKeepTreeOrder) {
     EXPECT_EQ(frame(), (Names{"l0", "l1", "l3", "r1", "r2"}));
 }
 
+TEST_F(GraphicsSystemTest, ADrawableListedTwiceLeavesByArrivalAndKeepsTheOtherPlaces) {
+    Entity* ui = layer("ui");
+    Entity* first = drawable("first", ui, 0);
+    Entity* middle = drawable("middle", ui, 0);
+    Entity* last = drawable("last", ui, 0);
+    ecs::Renderable* a = static_cast<ecs::Renderable*>(first->findComponent(Drawn::TYPE));
+    ecs::Renderable* b = static_cast<ecs::Renderable*>(middle->findComponent(Drawn::TYPE));
+    ecs::RenderableArray list(ecs::RenderableArray::allLayers());
+    const auto listed = [&list] {
+        std::vector<ecs::Renderable*> renderables;
+        for (const ecs::RenderableArray::PositionedRenderable& element : list.getRenderables()) {
+            renderables.push_back(element.renderable);
+        }
+        return renderables;
+    };
+
+    list.insert(last, a); // a's first arrival stands at the end
+    list.add(b);
+    list.add(a);
+    ASSERT_EQ(listed(), (std::vector<ecs::Renderable*>{a, b, a}));
+    list.remove(a);
+    EXPECT_EQ(listed(), (std::vector<ecs::Renderable*>{a, b}))
+        << "the first arrival leaves, wherever it stands";
+
+    list.insert(last, a);
+    list.remove(a);
+    EXPECT_EQ(listed(), (std::vector<ecs::Renderable*>{b, a}));
+    list.remove(a);
+    list.remove(a);
+    EXPECT_EQ(listed(), (std::vector<ecs::Renderable*>{b}));
+    list.add(a);
+    EXPECT_EQ(listed(), (std::vector<ecs::Renderable*>{a, b}));
+}
+
 TEST_F(GraphicsSystemTest, SameDepthLayersSortByFirstInterningAndRepeatsStay) {
     const Identifier first("sort-test-interned-first");
     const Identifier second("sort-test-interned-second");

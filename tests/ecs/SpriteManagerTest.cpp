@@ -18,7 +18,7 @@ using lang::Ptr;
 using Journal = std::vector<std::string>;
 
 const auto INFO = lang::log::PRIORITY_INFO;
-const auto ERROR = lang::log::PRIORITY_ERROR;
+const auto SPRITE_MANAGER_ERROR = lang::log::PRIORITY_ERROR;
 
 class SpriteAssets : public test::ResourceTest {
 protected:
@@ -127,7 +127,7 @@ TEST_F(SpriteAssets, ARealSpriteTakesOverAPlaceholderAndItsUsers) {
     support::LogCapture log;
     loader->load<game::Sprite>("more.json");
     EXPECT_EQ(
-        log.count(ERROR, "SpriteManager",
+        log.count(SPRITE_MANAGER_ERROR, "SpriteManager",
                   "Scope attached to \"page\" is trying to load sprite \"c\" but it has already been loaded "
                   "by:"),
         1);
@@ -148,7 +148,7 @@ TEST_F(SpriteAssets, ASpriteNameOfTwoSheetsKeepsConsistentCounts) {
     support::LogCapture log;
     second->load<game::Sprite>("more.json");
     EXPECT_EQ(
-        log.count(ERROR, "SpriteManager",
+        log.count(SPRITE_MANAGER_ERROR, "SpriteManager",
                   "Scope attached to \"<deserializing>\" is trying to load sprite \"b\" but it has already "
                   "been loaded by:"),
         1);
@@ -206,7 +206,7 @@ TEST_F(SpriteAssets, UnloadReleasesTheScopesSpritesAndDropsTheSheet) {
     support::LogCapture log;
     other = nullptr; // its records are gone: logged, not broken
     EXPECT_EQ(
-        log.count(ERROR, "resources", "Attempt to release asset of type 'game::Sprite' that doesn't exist."),
+        log.count(SPRITE_MANAGER_ERROR, "resources", "Attempt to release asset of type 'game::Sprite' that doesn't exist."),
         2);
 }
 

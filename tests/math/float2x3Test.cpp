@@ -7,10 +7,10 @@ using math::float2;
 using math::float2x3;
 using math_test::near;
 
-constexpr float quarterTurn = 1.5707963f;
+constexpr float planeQuarterTurn = 1.5707963f;
 
 TEST(Float2x3, AngleConstructorRotatesThenTranslates) {
-    const float2x3 m(quarterTurn, float2(5, 7));
+    const float2x3 m(planeQuarterTurn, float2(5, 7));
     EXPECT_TRUE(near(m, float2x3(float2(0, 1), float2(-1, 0), float2(5, 7))));
     EXPECT_TRUE(near(m.transform(float2(1, 0)), float2(5, 8)));
 }

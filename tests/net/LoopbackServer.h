@@ -1,19 +1,8 @@
 #pragma once
 
-// The packaged cpp-httplib library is built with these; its header must see the same.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
-
 #include <arpa/inet.h>
 #include <chrono>
-#include <httplib.h>
+#include <httplib.h> // its defines come with PkgConfig::HTTPLIB, as the packaged library was built
 #include <memory>
 #include <netinet/in.h>
 #include <stdexcept>

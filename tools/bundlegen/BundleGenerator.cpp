@@ -12,12 +12,22 @@
 #include <fontconfig/fontconfig.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <util/JSON.h>
 
 namespace bundlegen {
 namespace {
+
+/// fontconfig's configuration with its fonts, loaded by the first call and kept until the process ends,
+/// when it is freed (left to the end, what it holds would count as leaked under the sanitizer); null when it
+/// cannot be loaded.
+FcConfig* fontConfiguration() {
+    static const std::unique_ptr<FcConfig, void (*)(FcConfig*)> config(FcInitLoadConfigAndFonts(),
+                                                                       &FcConfigDestroy);
+    return config.get();
+}
 
 using Members = util::JSON::Members;
 using Elements = util::JSON::Elements;
@@ -37,6 +47,14 @@ constexpr unsigned INFO = 0x3C6E8C;
 constexpr unsigned ACCENT = 0xF2A33A;
 constexpr unsigned DAZARIZI = 0x9B3AC8;
 constexpr unsigned GLIMMET = 0x7AF0E0;
+
+// Where the pages whose content fills the middle of the screen write their background's name: the about
+// page's above its logo, as its heading; the results page's under the track's logo, left of the ranking;
+// the kart page's in the top right corner, across from its back button. The main screen's karts and bars
+// leave no room for it, so its background carries none.
+constexpr Painter::TitleBox ABOUT_HEADING{0.2f, 0.07f, 0.6f, 0.12f};
+constexpr Painter::TitleBox RESULTS_TITLE{0.04f, 0.27f, 0.31f, 0.13f};
+constexpr Painter::TitleBox GARAGE_TITLE{0.72f, 0.06f, 0.25f, 0.12f};
 
 util::JSON object() {
     return util::JSON(Members());
@@ -151,7 +169,10 @@ BundleGenerator::BundleGenerator(Options options) : m_options(std::move(options)
 }
 
 std::string BundleGenerator::findFont(const std::string& pattern, const std::string& family) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = fontConfiguration();
+    if (!config) {
+        throw std::runtime_error("fontconfig could not load its configuration");
+    }
     FcPattern* query = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     std::string file;
     std::string found;
@@ -172,7 +193,6 @@ std::string BundleGenerator::findFont(const std::string& pattern, const std::str
         }
         FcPatternDestroy(query);
     }
-    FcConfigDestroy(config);
     if (found != family || file.empty()) {
         throw std::runtime_error("The font " + family + " is not installed (fontconfig offers \"" + found +
                                  "\"); install fonts-dejavu-core");
@@ -247,7 +267,7 @@ void BundleGenerator::writeSheets() {
 
     std::map<std::string, std::function<void(SheetWriter&)>> plans;
     plans["ABOUT_SCREEN_1"] = [&](SheetWriter& s) {
-        s.add("ABOUT_BACKGROUND", paint.background(1024, 768, INFO, "ABOUT"));
+        s.add("ABOUT_BACKGROUND", paint.background(1024, 768, INFO, "ABOUT", ABOUT_HEADING));
         s.add("ABOUT_LOGO", paint.panel(360, 160, ACCENT, "DASHMOOR"));
         s.add("ABOUT_BUTTON_LINK", paint.button(280, 88, SKY, "LINK"));
         s.add("ABOUT_BUTTON_BACK", paint.button(120, 88, ACCENT, "BACK"));
@@ -275,7 +295,7 @@ void BundleGenerator::writeSheets() {
         s.add("FADE_WHITE", std::move(white));
     };
     plans["GARAGE_SCREEN_1"] = [&](SheetWriter& s) {
-        s.add("GARAGE_BACKGROUND", paint.background(1024, 768, GARAGE, "GARAGE"));
+        s.add("GARAGE_BACKGROUND", paint.background(1024, 768, GARAGE, "GARAGE", GARAGE_TITLE));
         for (const TrackContent& track : tracks) {
             s.add("GARAGE_TRACK_" + track.word, paint.panel(280, 168, track.colour, track.word));
         }
@@ -308,7 +328,7 @@ void BundleGenerator::writeSheets() {
         }
     };
     plans["MAIN_SCREEN_1"] = [&](SheetWriter& s) {
-        s.add("MAIN_BACKGROUND", paint.background(1024, 768, SKY, "MAIN"));
+        s.add("MAIN_BACKGROUND", paint.background(1024, 768, SKY, ""));
         s.add("MAIN_ISLAND", paint.panel(760, 220, 0x5FA84A, "ISLAND"));
         s.add("MAIN_LOGO", paint.panel(420, 150, ACCENT, "DASHMOOR"));
         s.add("MAIN_BUTTON_SCAN", paint.button(128, 120, GLIMMET, "SCAN"));
@@ -339,6 +359,8 @@ void BundleGenerator::writeSheets() {
         }
         s.add("MAIN_VOTE_SLOT", paint.panel(152, 152, 0xFFFFFF, "+"));
         s.add("MAIN_BAR_BUTTON", paint.button(240, 88, ACCENT, "GO"));
+        // The same button without a word, for bars that write their own on it.
+        s.add("MAIN_BAR_BUTTON_BLANK", paint.button(240, 88, ACCENT, ""));
         addNineSlice(s, "MAIN_BAR", 24, 0x24506E, true);
     };
     plans["PARTICLE_EFFECTS_1"] = [&](SheetWriter& s) {
@@ -357,7 +379,7 @@ void BundleGenerator::writeSheets() {
         s.add("POPUP_BUTTON_UPDATE", paint.button(240, 96, 0x2EB84A, "UPDATE"));
     };
     plans["RESULTS_SCREEN_1"] = [&](SheetWriter& s) {
-        s.add("RESULTS_BACKGROUND", paint.background(1024, 768, RESULTS, "RESULTS"));
+        s.add("RESULTS_BACKGROUND", paint.background(1024, 768, RESULTS, "RESULTS", RESULTS_TITLE));
         for (const TrackContent& track : tracks) {
             s.add("RESULTS_RACELOGO_" + track.resultsWord,
                   paint.panel(320, 160, track.colour, track.resultsWord));

@@ -49,7 +49,7 @@ void Painter::label(Canvas& canvas, const std::string& text, float x, float y, f
     font.draw(canvas, text, left, baseline, ink);
 }
 
-Canvas Painter::background(int width, int height, unsigned rgb, const std::string& text) {
+Canvas Painter::background(int width, int height, unsigned rgb, const std::string& text, const TitleBox& title) {
     Canvas canvas(width, height);
     const Rgba base = colour(rgb);
     for (int y = 0; y < height; ++y) {
@@ -64,8 +64,9 @@ Canvas Painter::background(int width, int height, unsigned rgb, const std::strin
     canvas.fillRoundRect(inset, inset, static_cast<float>(width) - 2 * inset, inset * 0.3f, 0, rim);
     canvas.fillRoundRect(inset, static_cast<float>(height) - inset * 1.3f,
                          static_cast<float>(width) - 2 * inset, inset * 0.3f, 0, rim);
-    label(canvas, text, 0, static_cast<float>(height) * 0.35f, static_cast<float>(width),
-          static_cast<float>(height) * 0.3f, rgb);
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    label(canvas, text, w * title.x, h * title.y, w * title.width, h * title.height, rgb);
     return canvas;
 }
 

@@ -14,10 +14,22 @@ namespace bundlegen {
 /// person sees at once which sprite stands where. Text is set in the bold face given.
 class Painter {
 public:
+    /// Where a background writes its name, in fractions of the picture's width and height.
+    struct TitleBox {
+        float x = 0.0f;
+        float y = 0.35f;
+        float width = 1.0f;
+        float height = 0.3f;
+    };
+
     explicit Painter(std::string boldFontFile) : m_fontFile(std::move(boldFontFile)) {}
 
-    /// A full-size screen background: a vertical gradient of the colour with the name large in the middle.
-    Canvas background(int width, int height, unsigned rgb, const std::string& label);
+    /// A full-size screen background: a vertical gradient of the colour with the name written in the box
+    /// given, large in the middle by default; a page whose content covers the middle names a box clear of it.
+    Canvas background(int width, int height, unsigned rgb, const std::string& label, const TitleBox& title);
+    Canvas background(int width, int height, unsigned rgb, const std::string& label) {
+        return background(width, height, rgb, label, TitleBox{});
+    }
     /// A rounded panel with a darker rim and the label in the middle.
     Canvas panel(int width, int height, unsigned rgb, const std::string& label);
     /// A button: a rounded panel with a lighter upper half and a shadow below.

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <functional>
-#include <lang/Event.h>
-#include <lang/EventLink.h>
-#include <lang/Ptr.h>
+#include <pf/OneShotTimer.h>
 
 namespace nimbl {
 
 /// A one-shot timer that runs its handler on the main thread a whole number of seconds after start(), inside
 /// the frame's event processing (lang::event::process), so that it needs no thread and fake time drives it in
-/// tests.
+/// tests: a pf::OneShotTimer with a handler of its own.
 ///
 /// Starting a running timer replaces its expiry, so at most one expiry of a timer is ever delivered;
 /// cancel() and destroying the timer mean a waiting expiry reaches nothing. The handler runs after the timer
@@ -38,7 +36,7 @@ public:
 
     Timer& operator=(const Timer&) = delete;
 
-    /// Ends the subscription: a waiting expiry reaches nothing.
+    /// A waiting expiry reaches nothing.
     ~Timer();
 
     /// Replaces the handler; an active timer calls the new one at expiry.
@@ -52,17 +50,13 @@ public:
     void cancel();
 
     /// True from start() until the expiry or cancel().
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_timer.isRunning(); }
 
 private:
-    /// Subscribes onTimeout() to the current event, ending the previous subscription.
-    void subscribe();
     void onTimeout();
 
-    lang::event::Event<void()> m_timeout;
-    lang::Ptr<lang::event::Link> m_link;
+    pf::OneShotTimer m_timer;
     Handler m_handler;
-    bool m_active = false;
 };
 
 } // namespace nimbl

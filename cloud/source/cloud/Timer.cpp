@@ -3,17 +3,11 @@
 
 namespace nimbl {
 
-Timer::Timer() {
-    subscribe();
-}
+Timer::Timer() = default;
 
-Timer::Timer(Handler handler) : m_handler(std::move(handler)) {
-    subscribe();
-}
+Timer::Timer(Handler handler) : m_handler(std::move(handler)) {}
 
-Timer::Timer(const Timer& other) : m_handler(other.m_handler) {
-    subscribe();
-}
+Timer::Timer(const Timer& other) : m_handler(other.m_handler) {}
 
 Timer::~Timer() = default;
 
@@ -22,26 +16,14 @@ void Timer::setHandler(Handler handler) {
 }
 
 void Timer::start(int seconds) {
-    cancel();
-    m_active = true;
-    lang::event::postDelay(static_cast<float>(seconds), m_timeout);
+    m_timer.start(static_cast<float>(seconds), [this] { onTimeout(); });
 }
 
 void Timer::cancel() {
-    if (!m_active)
-        return;
-    // The queued expiry keeps the old event number, which nobody listens to any more.
-    m_timeout = lang::event::Event<void()>();
-    subscribe();
-    m_active = false;
-}
-
-void Timer::subscribe() {
-    m_link = lang::event::listen(m_timeout, [this] { onTimeout(); });
+    m_timer.stop();
 }
 
 void Timer::onTimeout() {
-    m_active = false;
     if (!m_handler)
         return;
     // A copy: the handler may replace itself with setHandler(), or destroy the timer.

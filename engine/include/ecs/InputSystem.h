@@ -26,17 +26,17 @@ class Input;
 /// pointer events for the input components (ecs::Input), once per frame.
 ///
 /// It collects the shell's events as they arrive into a pending buffer. On ecs::System::UPDATE_INPUT it
-/// swaps its two buffers, sends the frame's raw input (UPDATE_RAW) to every joined component, makes one
-/// ecs::PointerEvent per press, move and release, and delivers the events to the input roots in
-/// descending layer depth (ecs::Layer), each root receiving every event of the frame before the next root
-/// sees any. On ecs::System::UPDATE_LOGIC it calls ecs::Input::update on every joined input.
+/// swaps its two buffers, sends the frame's raw input (UPDATE_RAW) to the host's other systems and every
+/// joined component, makes one ecs::PointerEvent per press, move and release, and delivers the events to
+/// the input roots in descending layer depth (ecs::Layer), each root receiving every event of the frame
+/// before the next root sees any. On ecs::System::UPDATE_LOGIC it calls ecs::Input::update on every joined input.
 ///
 /// Inputs inside a laid-out page are grouped into trees by the layout system (addHierarchy), so that a
 /// parent sees an event before and after its children; every other joined input is a root of its own.
 ///
 /// The shell's events reach the system through the events named with setShellEvents (the application
 /// object names its own); a shell or a test may also call the feeding operations directly. Every
-/// ecs::Input and every layout joins the system. Main thread only.
+/// ecs::Input joins the system. Main thread only.
 class InputSystem : public System {
 public:
     static inline const TypeIdentifier TYPE{"ecs::InputSystem"};
@@ -95,7 +95,8 @@ public:
     /// Entity query for the box in which an input takes pointers, asked before the visible box
     /// (ecs::GraphicsSystem::GET_VISUAL_OBB2D); the layouts answer it with their arranged box.
     static const lang::event::Event<void(math::OBB2D* box, bool* found)> GET_INPUT_OBB2D;
-    /// Sent with ecs::Component::call to every joined component each frame with the frame's raw input.
+    /// Sent with ecs::Component::call each frame with the frame's raw input: to the host's other systems (in
+    /// their order), then to every joined component. The layout system checks its debug keys on it.
     static const lang::event::Event<void(float dt, const InputData& input)> UPDATE_RAW;
 
     /// Names the events that the systems constructed from now on listen to.
@@ -125,7 +126,8 @@ public:
     /// The frame's input processing (the handler of ecs::System::UPDATE_INPUT): swaps the buffers, updates
     /// the list of touches down by replaying the frame's reports in the order they arrived (so a touch that
     /// begins and ends in one frame is not left listed, and an id reused after its end is listed once),
-    /// sends UPDATE_RAW, then delivers the frame's pointer events root by root.
+    /// sends UPDATE_RAW (to the other systems, then to the joined components), then delivers the frame's
+    /// pointer events root by root.
     void update(float dt);
     /// Calls ecs::Input::update on every joined input, in joining order (the handler of
     /// ecs::System::UPDATE_LOGIC).

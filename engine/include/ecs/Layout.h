@@ -44,17 +44,17 @@ class LayoutSystem;
 /// the measurement of the latest measure, whether it ran measureImpl or hit the cache.
 ///
 /// Debug frame. Released keys switch a coloured nine-slice border over the layout's rectangle on the layer
-/// "debug" (rawInput): key code DEBUG_KEY_LABELLED shows it with the entity's name in its top-left corner,
-/// DEBUG_KEY without; the same keys hide it again. The frame is a child entity "debugFrame" (tagged
-/// "debugframe") with an ecs::StretchBox of the sprites "DEBUG_BORDER_0" to "_8" in a random light colour,
-/// and, labelled, a child "dbgLabel" with an ecs::Label in the font "FONT_SPACE_BASIC". It is not scaled
-/// with the layout's entity, and follows the layout's rectangle at every arrange.
+/// "debug" (the layout system checks the keys once per frame and calls toggleDebug on every layout): key
+/// code DEBUG_KEY_LABELLED shows it with the entity's name in its top-left corner, DEBUG_KEY without; the
+/// same keys hide it again. The frame is a child entity "debugFrame" (tagged "debugframe") with an
+/// ecs::StretchBox of the sprites "DEBUG_BORDER_0" to "_8" in a random light colour, and, labelled, a child
+/// "dbgLabel" with an ecs::Label in the font "FONT_SPACE_BASIC". It is not scaled with the layout's entity,
+/// and follows the layout's rectangle at every arrange.
 ///
 /// Properties: "debugframe" (bool, default false, stored only); "width" and "height" (ecs::BoxDimension,
 /// default auto): a fixed size or a percentage of the space offered; "scalemode" (ecs::Layout::ScaleMode,
 /// default width): what the design units are scaled by. Changing "width", "height" or "scalemode"
-/// invalidates the layout. Joins "ecs::LayoutSystem" and "ecs::InputSystem" while attached; created by name
-/// as "ecs::Layout".
+/// invalidates the layout. Joins "ecs::LayoutSystem" while attached; created by name as "ecs::Layout".
 ///
 /// ```
 /// lang::Ptr<ecs::Layout> box = new ecs::Layout;
@@ -97,9 +97,6 @@ public:
     /// Forgets the layout system.
     void onDetach() override;
 
-    /// The answer to ecs::InputSystem::UPDATE_RAW: toggleDebug(true) when DEBUG_KEY_LABELLED was released
-    /// in the frame, else toggleDebug(false) when DEBUG_KEY was.
-    void rawInput(float dt, const InputSystem::InputData& input);
     /// Shows the debug frame (with the entity's name when `withLabel`), or hides the one shown whatever
     /// `withLabel` says. The frame takes its place at the next layout pass after it attached.
     void toggleDebug(bool withLabel);

@@ -28,6 +28,10 @@ namespace ecs {
 /// once (ecs::InputSystem::removeHierarchy) and marks them for rebuilding at the next pass, which hands each
 /// new tree to the input system (ecs::InputSystem::addHierarchy).
 ///
+/// The frame's raw input (ecs::InputSystem::UPDATE_RAW) switches the debug frames of every joined layout:
+/// a released ecs::Layout::DEBUG_KEY_LABELLED calls ecs::Layout::toggleDebug(true) on each, else a released
+/// ecs::Layout::DEBUG_KEY toggleDebug(false).
+///
 /// Property "sizeScaling" (float, default 0) is stored with the system's properties; the pass does not read
 /// it. Main thread only.
 class LayoutSystem : public System {
@@ -93,6 +97,8 @@ public:
     const std::vector<Node<Layout>*>& roots() const { return m_roots; }
 
 private:
+    /// The answer to ecs::InputSystem::UPDATE_RAW: switches the debug frames on a released debug key.
+    void rawInput(float dt, const InputSystem::InputData& input);
     /// Collects the trees from the joined layouts and hands their selections to the input system.
     void rebuild();
 

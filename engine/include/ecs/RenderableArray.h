@@ -96,11 +96,16 @@ private:
         bool operator()(const Entry& a, const Entry& b) const;
     };
     using Entries = std::set<Entry, Order>;
+    /// Where one drawable's entries stand, by arrival.
+    struct Arrivals {
+        Entries::iterator first;
+        std::vector<Entries::iterator> later; ///< empty unless the drawable arrived more than once (rare)
+    };
+    using Positions = std::unordered_map<const Renderable*, Arrivals>;
 
-    /// Erases the entry that `place` points at, its drawable's first arrival, and points the place at the
-    /// drawable's next arrival, if any.
-    void eraseEntry(std::unordered_map<const Renderable*, Entries::iterator>::iterator place);
-    /// Records `entry` as its drawable's place, unless an earlier arrival of the drawable holds it.
+    /// Erases the first arrival of the drawable at `place`; its next arrival, if any, becomes the first.
+    void eraseEntry(Positions::iterator place);
+    /// Records `entry` as its drawable's latest arrival.
     void place(Entries::iterator entry);
     /// Sets each element's index to its position, from `first` on.
     void renumber(std::size_t first);
@@ -110,9 +115,8 @@ private:
     std::vector<lang::Identifier> m_layers;
     /// The list as built by insert, in drawing order.
     Entries m_entries;
-    /// Where each drawable's first arrival stands in m_entries; a later arrival of the same drawable (rare)
-    /// is looked for when the first leaves.
-    std::unordered_map<const Renderable*, Entries::iterator> m_positions;
+    /// Where each drawable's arrivals stand in m_entries.
+    Positions m_positions;
     /// The latest entry inserted (m_entries.end() when none or when it left): the place to try first, as a
     /// subtree's drawables join one after another.
     Entries::iterator m_lastInserted = m_entries.end();

@@ -1,5 +1,11 @@
 #pragma once
 
+// With _GNU_SOURCE, <fcntl.h> names its own lock flags LOCK_READ and LOCK_WRITE as macros, which would
+// replace the lock bits below wherever a file includes both. Including it here first, then taking the
+// names back, makes the order of the two includes not matter.
+#include <fcntl.h>
+#undef LOCK_READ
+#undef LOCK_WRITE
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 

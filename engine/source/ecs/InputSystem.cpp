@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <ecs/Entity.h>
+#include <ecs/Host.h>
 #include <ecs/InputSystem.h>
 #include <ecs/Layer.h>
 #include <ecs/input/Input.h>
@@ -159,7 +160,14 @@ void InputSystem::update(float dt) {
     next.touchesMoved.clear();
     next.touchesEnded.clear();
 
-    callEach(UPDATE_RAW, dt, static_cast<const InputData&>(current));
+    const InputData& raw = current;
+    for (const auto& [type, system] : host::getSystems()) {
+        if (system.get() != this) {
+            const lang::Ptr<System> held = system;
+            held->call(UPDATE_RAW, dt, raw);
+        }
+    }
+    callEach(UPDATE_RAW, dt, raw);
 
     std::vector<PointerEvent> events;
     generate(events);

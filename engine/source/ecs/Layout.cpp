@@ -70,9 +70,7 @@ Layout::Layout() {
     registerProperty("scalemode", m_scaleMode, ScaleMode::WIDTH,
                      lang::Property<ScaleMode>::Handler(this, &Layout::invalidateOnChange<ScaleMode>));
     registerToSystem(LayoutSystem::TYPE);
-    registerToSystem(InputSystem::TYPE);
     registerHandler(InputSystem::GET_INPUT_OBB2D, {this, &Layout::getInputBounds});
-    registerHandler(InputSystem::UPDATE_RAW, {this, &Layout::rawInput});
     registerHandler(LayoutSystem::INVALIDATE, {this, &Layout::invalidate});
 }
 
@@ -160,14 +158,6 @@ math::float2 Layout::arrange(const math::rect& rect, Node<Layout>& node) {
         m_debugFrameEntity->call(LayoutSystem::LAYOUT_ARRANGE, m_arrangedSize, s);
     }
     return m_arrangedSize * k;
-}
-
-void Layout::rawInput(float, const InputSystem::InputData& input) {
-    if (input.keyUp(DEBUG_KEY_LABELLED)) {
-        toggleDebug(true);
-    } else if (input.keyUp(DEBUG_KEY)) {
-        toggleDebug(false);
-    }
 }
 
 void Layout::toggleDebug(bool withLabel) {

@@ -79,6 +79,7 @@ const lang::event::Event<void()> LayoutSystem::INVALIDATE;
 
 LayoutSystem::LayoutSystem() {
     registerHandler(UPDATE_PRE_RENDER, {this, &LayoutSystem::update});
+    registerHandler(InputSystem::UPDATE_RAW, {this, &LayoutSystem::rawInput});
     registerProperty("sizeScaling", m_sizeScaling);
 }
 
@@ -161,6 +162,21 @@ void LayoutSystem::update(float) {
         root.component->measure(size, root);
         const math::float2 position = root.component->basePosition();
         root.component->arrange(math::rect(position.x, position.y, size.x, size.y), root);
+    }
+}
+
+void LayoutSystem::rawInput(float, const InputSystem::InputData& input) {
+    bool withLabel = true;
+    if (!input.keyUp(Layout::DEBUG_KEY_LABELLED)) {
+        if (!input.keyUp(Layout::DEBUG_KEY)) {
+            return;
+        }
+        withLabel = false;
+    }
+    // By index: a layout's debug frame may join or leave while the frames are switched.
+    for (std::size_t i = 0; i < components().size(); ++i) {
+        const lang::Ptr<Component> layout = components()[i];
+        static_cast<Layout*>(layout.get())->toggleDebug(withLabel);
     }
 }
 

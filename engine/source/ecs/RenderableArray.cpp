@@ -107,28 +107,18 @@ void RenderableArray::remove(Renderable* renderable) {
     renumber(first);
 }
 
-void RenderableArray::eraseEntry(std::unordered_map<const Renderable*, Entries::iterator>::iterator place) {
-    const Entries::iterator leaving = place->second;
-    const Renderable* renderable = leaving->element.renderable;
-    if (leaving == m_lastInserted) {
+void RenderableArray::eraseEntry(Positions::iterator place) {
+    Arrivals& arrivals = place->second;
+    if (arrivals.first == m_lastInserted) {
         m_lastInserted = m_entries.end();
     }
-    const bool repeated = m_entries.size() > m_positions.size(); // some drawable arrived more than once
-    m_entries.erase(leaving);
-    if (repeated) {
-        // The drawable's next arrival, if it has another, takes the place.
-        Entries::iterator next = m_entries.end();
-        for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
-            if (entry->element.renderable == renderable && (next == m_entries.end() || entry->arrival < next->arrival)) {
-                next = entry;
-            }
-        }
-        if (next != m_entries.end()) {
-            place->second = next;
-            return;
-        }
+    m_entries.erase(arrivals.first);
+    if (arrivals.later.empty()) {
+        m_positions.erase(place);
+        return;
     }
-    m_positions.erase(place);
+    arrivals.first = arrivals.later.front();
+    arrivals.later.erase(arrivals.later.begin());
 }
 
 void RenderableArray::insert(Entity* entity, Renderable* renderable) {
@@ -158,7 +148,10 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
 }
 
 void RenderableArray::place(Entries::iterator entry) {
-    m_positions.emplace(entry->element.renderable, entry); // an earlier arrival keeps the place
+    const auto [arrivals, first] = m_positions.try_emplace(entry->element.renderable, Arrivals{entry, {}});
+    if (!first) {
+        arrivals->second.later.push_back(entry);
+    }
 }
 
 void RenderableArray::clear() {

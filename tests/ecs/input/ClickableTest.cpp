@@ -21,11 +21,11 @@ using Journal = std::vector<std::string>;
 using ecs::Clickable;
 
 /// Writes the button's state changes and clicks to the journal.
-class StateListener : public ecs::Component {
+class ClickStateListener : public ecs::Component {
 public:
-    StateListener() {
-        registerHandler(Clickable::STATE_CHANGE, {this, &StateListener::change});
-        registerHandler(Clickable::CLICK, {this, &StateListener::click});
+    ClickStateListener() {
+        registerHandler(Clickable::STATE_CHANGE, {this, &ClickStateListener::change});
+        registerHandler(Clickable::CLICK, {this, &ClickStateListener::click});
     }
 
 private:
@@ -47,7 +47,7 @@ protected:
         m_button->onClick = [](ecs::Entity* entity) { journal().push_back("onClick " + entity->name()); };
         m_entity = new ecs::Entity("button");
         m_entity->addComponent(new test::Box(0, 0, 100, 50));
-        m_entity->addComponent(new StateListener);
+        m_entity->addComponent(new ClickStateListener);
         m_entity->addComponent(m_button.get());
         m_root->addChild(m_entity.get());
         settle();

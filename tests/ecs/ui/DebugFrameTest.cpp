@@ -140,6 +140,23 @@ TEST_F(DebugFrameTest, BothKeysInOneFrameActOnlyOnTwentyFour) {
     EXPECT_EQ(m_layout->debugFrameEntity(), nullptr);
 }
 
+TEST_F(DebugFrameTest, OneKeySwitchesTheFrameOfEveryLayoutOnce) {
+    const Ptr<ecs::Entity> inner = new ecs::Entity("inner");
+    const Ptr<ecs::Layout> innerLayout = new ecs::Layout;
+    inner->addComponent(innerLayout.get());
+    m_page->addChild(inner.get());
+    ecs::flushEntityEvents();
+
+    frame({ecs::Layout::DEBUG_KEY});
+    EXPECT_NE(m_layout->debugFrameEntity(), nullptr);
+    EXPECT_NE(innerLayout->debugFrameEntity(), nullptr);
+    frame();
+    EXPECT_NE(innerLayout->debugFrameEntity(), nullptr) << "a frame without the key changes nothing";
+    frame({ecs::Layout::DEBUG_KEY});
+    EXPECT_EQ(m_layout->debugFrameEntity(), nullptr);
+    EXPECT_EQ(innerLayout->debugFrameEntity(), nullptr);
+}
+
 TEST_F(DebugFrameTest, TheAttachedFrameIsLaidOutOverTheLayoutsRectangle) {
     frame();
     ASSERT_EQ(m_layout->arrangedSize(), math::float2(120.0f, 50.0f));

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cloud/ads/ContentView.h>
 #include <cloud/ads/Renderable.h>
-#include <cloud/ads/View.h>
 #include <lang/Event.h>
 #include <lang/Ptr.h>
 #include <memory>
@@ -31,7 +31,7 @@ class Renderer;
 /// "Ads/RendererView", ERROR) and reported to nobody. "adDisplayTimes" limits how often one ad is shown (0 or
 /// absent: no limit). Destroying the view while a download runs does not wait for it: the download is
 /// cancelled and its completion never delivered. Main thread only.
-class RendererView : public View {
+class RendererView : public ContentView {
 public:
     /// Posted by the download thread when it ends.
     const lang::event::Event<void()> DOWNLOAD_DONE;
@@ -48,9 +48,6 @@ public:
     void load(const Properties& properties) override;
     bool show() override;
     bool hide() override;
-    bool isVisible() override { return m_visible; }
-    /// Forgets that the content was accepted: show() refuses until a new load has completed.
-    void reset() override { m_ready = false; }
     bool isLoading() override { return m_download != nullptr; }
 
 private:
@@ -59,11 +56,7 @@ private:
     static void download(const std::shared_ptr<Download>& state);
     void onDownloadDone();
 
-    bool m_ready = false;
-    bool m_visible = false;
     Renderer* m_renderer;
-    int m_shownCount = 0;
-    int m_displayTimes = 0;
     std::string m_placement;
     std::shared_ptr<Download> m_download;
     lang::Ptr<lang::event::Link> m_doneLink;

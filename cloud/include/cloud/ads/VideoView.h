@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cloud/ads/ContentView.h>
 #include <cloud/ads/VideoPlayer.h>
-#include <cloud/ads/View.h>
 #include <lang/EventLink.h>
 #include <lang/Ptr.h>
 #include <string>
@@ -24,7 +24,7 @@ class ContentCache;
 ///
 /// Without a "link" the overlay offers none. "adDisplayTimes" limits how often one ad is shown (0 or absent:
 /// no limit); after the last allowed playback the cached file is released. Main thread only.
-class VideoView : public View, public VideoPlayer::Listener {
+class VideoView : public ContentView, public VideoPlayer::Listener {
 public:
     /// A view reporting to `listener` (not owned), downloading through `cache`, shared with other views.
     VideoView(ViewListener* listener, ContentCache* cache);
@@ -37,7 +37,6 @@ public:
     bool show() override;
     /// Closes the player without an end report; always true.
     bool hide() override;
-    bool isVisible() override { return m_visible; }
     /// Forgets readiness and releases the cached file.
     void reset() override;
     bool isLoading() override { return m_loading; }
@@ -53,13 +52,9 @@ public:
 private:
     void onContentReady(const std::string& url, bool ok);
 
-    bool m_ready = false;
-    bool m_visible = false;
     bool m_loading = false;
     bool m_linkEmbeddable = false;
     bool m_cacheable = true;
-    int m_shownCount = 0;
-    int m_displayTimes = 0;
     std::string m_content;
     std::string m_link;
     lang::Ptr<VideoPlayer> m_player;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cloud/ads/View.h>
+#include <cloud/ads/ContentView.h>
 #include <lang/Ptr.h>
 #include <pf/WebViewListener.h>
 #include <string>
@@ -29,7 +29,7 @@ namespace nimbl::ads {
 /// the user taps goes to the listener (openUrlRequested) instead of being followed: http, https and
 /// "<scheme>://" links; any other ("javascript:", "data:") is dropped. "adDisplayTimes" limits how often one
 /// ad is shown (0 or absent: no limit). Main thread only.
-class WebView : public View, public pf::WebViewListener {
+class WebView : public ContentView, public pf::WebViewListener {
 public:
     /// A view reporting to `listener` (not owned) at the rectangle `x`, `y`, `width`, `height` in pixels. The
     /// platform web view is made by the first load().
@@ -46,9 +46,6 @@ public:
     bool show() override;
     /// Hides the web view, reports HIDDEN and a size of 0 by 0; always true.
     bool hide() override;
-    bool isVisible() override { return m_visible; }
-    /// Forgets that the page is ready: show() refuses until a new page has loaded.
-    void reset() override { m_ready = false; }
     bool isLoading() override { return m_loading; }
 
     // pf::WebViewListener
@@ -61,8 +58,6 @@ private:
     void injectPageInterface();
 
     lang::Ptr<pf::WebView> m_webView;
-    bool m_ready = false;
-    bool m_visible = false;
     bool m_loading = false;
     int m_x;
     int m_y;
@@ -73,8 +68,6 @@ private:
     bool m_isImage = false;
     bool m_track = false;
     bool m_linkEmbeddable = false;
-    int m_shownCount = 0;
-    int m_displayTimes = 0;
     /// The key the page's calls must begin with; a new one for every load.
     std::string m_bridgeKey;
 };

@@ -32,7 +32,8 @@ class StoredLogs;
 ///
 /// The thread wakes when the queue reports its 30th, 60th, ... event, or after the wait at the latest, and
 /// runs a pass: it loads the store, adds the queued events (when the store holds a backlog, only once the
-/// queue is more than 80% full), writes the store, and only then takes the events out of the queue; then it
+/// queue is more than 80% full), writes the store when it gained events, and only then takes them out of
+/// the queue; then it
 /// posts each event log of the store (one per access token) gzip-compressed to "<collector>events" and
 /// writes back what failed. A log the collector refuses with 400 is dropped, with an ERROR naming how many
 /// events went; any other failure keeps it for the next pass. A store that cannot be written keeps the
@@ -90,9 +91,10 @@ public:
 private:
     void waitAndProcessPendingEvents();
 
-    /// Adds the queued events to `store` under the current token's log.
-    /// @return the queue number that follows the last event added, for EventQueue::removeLoggedEvents().
-    std::uint64_t convertPendingEvents(StoredLogs& store);
+    /// Adds the queued events to `store` under the current token's log; `end` becomes the queue number that
+    /// follows the last event added, for EventQueue::removeLoggedEvents().
+    /// @return whether any event was added.
+    bool convertPendingEvents(StoredLogs& store, std::uint64_t& end);
     void measureServerTimeOffset();
     /// The name of `token` in the store: empty for none, else its digest; remembers the token.
     std::string rememberToken(const std::string& token);

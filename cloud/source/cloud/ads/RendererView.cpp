@@ -39,7 +39,7 @@ struct RendererView::Download {
 };
 
 RendererView::RendererView(ViewListener* listener, Renderer* renderer, const std::string& placement)
-    : View(listener, &RendererView::canHandle), m_renderer(renderer), m_placement(placement) {
+    : ContentView(listener, &RendererView::canHandle), m_renderer(renderer), m_placement(placement) {
     m_doneLink = lang::event::listen(DOWNLOAD_DONE, [this] { onDownloadDone(); });
 }
 
@@ -58,12 +58,8 @@ bool RendererView::canHandle(const Properties& properties) {
 void RendererView::load(const Properties& properties) {
     if (m_download)
         return;
-    m_shownCount = 0;
-    m_displayTimes = 0;
-    const auto times = properties.find("adDisplayTimes");
-    if (times != properties.end())
-        m_displayTimes = utils::stringToInt(times->second);
-    m_ready = false;
+    startDisplayCount(properties);
+    setReady(false);
     auto state = std::make_shared<Download>();
     state->url = utils::property(properties, "content");
     state->done = DOWNLOAD_DONE;
@@ -103,28 +99,27 @@ void RendererView::onDownloadDone() {
     m_download = nullptr;
     if (!finished || finished->renderable.content.empty())
         return;
-    m_ready = true;
-    m_ready = m_renderer->onRenderableReady(m_placement, finished->renderable);
+    setReady(true);
+    setReady(m_renderer->onRenderableReady(m_placement, finished->renderable));
     finished->renderable = Renderable();
-    if (m_ready && !m_visible)
+    if (isReady() && !isVisible())
         listener()->stateChanged(this, AdState::READY);
 }
 
 bool RendererView::show() {
-    if (!m_ready || m_visible || (m_displayTimes != 0 && m_shownCount >= m_displayTimes))
+    if (!mayShow())
         return false;
-    m_visible = true;
+    markShown();
     m_renderer->onShow(m_placement);
     listener()->adDisplayed(this, "");
     listener()->stateChanged(this, AdState::SHOWN);
-    ++m_shownCount;
     return true;
 }
 
 bool RendererView::hide() {
-    if (!m_visible)
+    if (!isVisible())
         return true;
-    m_visible = false;
+    setVisible(false);
     m_renderer->onHide(m_placement);
     listener()->stateChanged(this, AdState::HIDDEN);
     return true;

@@ -20,7 +20,7 @@ int wholePercent(float percent) {
 } // namespace
 
 VideoView::VideoView(ViewListener* listener, ContentCache* cache)
-    : View(listener, &VideoView::canHandle), m_cache(cache) {
+    : ContentView(listener, &VideoView::canHandle), m_cache(cache) {
     m_cacheLink = lang::event::listen(m_cache->CONTENT_READY,
                                       [this](const std::string& url, bool ok) { onContentReady(url, ok); });
 }
@@ -60,12 +60,11 @@ void VideoView::load(const Properties& properties) {
     }
     m_player->setUIMode(VideoPlayer::OVERLAY, ui);
     m_linkEmbeddable = utils::property(properties, "linkEmbeddable") == "true";
-    m_shownCount = 0;
-    m_displayTimes = utils::stringToInt(utils::property(properties, "adDisplayTimes"));
+    startDisplayCount(properties);
     const auto cacheable = properties.find("cacheable");
     m_cacheable = cacheable == properties.end() || cacheable->second == "true";
     if (!m_cacheable) {
-        m_ready = true;
+        setReady(true);
         listener()->stateChanged(this, AdState::READY);
     } else {
         m_loading = true;
@@ -76,33 +75,32 @@ void VideoView::load(const Properties& properties) {
 void VideoView::onContentReady(const std::string& url, bool ok) {
     if (url != m_content)
         return;
-    m_ready = ok;
+    setReady(ok);
     m_loading = false;
     if (ok)
         listener()->stateChanged(this, AdState::READY);
 }
 
 bool VideoView::show() {
-    if (!m_player || !m_ready || m_visible || (m_displayTimes != 0 && m_shownCount >= m_displayTimes))
+    if (!m_player || !mayShow())
         return false;
     const std::string path = m_cacheable ? m_cache->get(m_content) : m_content;
     if (path.empty()) {
-        m_ready = false;
+        setReady(false);
         m_loading = true;
         m_cache->request(m_content);
         return false;
     }
-    m_visible = true;
+    markShown();
     m_player->load(path);
     m_player->show();
     listener()->stateChanged(this, AdState::SHOWN);
-    ++m_shownCount;
     return true;
 }
 
 bool VideoView::hide() {
-    if (m_player && m_visible) {
-        m_visible = false;
+    if (m_player && isVisible()) {
+        setVisible(false);
         m_player->hide();
         listener()->stateChanged(this, AdState::HIDDEN);
     }
@@ -110,18 +108,18 @@ bool VideoView::hide() {
 }
 
 void VideoView::reset() {
-    m_ready = false;
+    ContentView::reset();
     if (m_cacheable && !m_content.empty())
         m_cache->discard(m_content);
 }
 
 void VideoView::onVideoEnded(VideoPlayer&, const std::string&, bool, float percent) {
-    if (m_visible) {
-        m_visible = false;
+    if (isVisible()) {
+        setVisible(false);
         listener()->stateChanged(this, AdState::HIDDEN);
     }
     listener()->videoAdDisplayed(this, wholePercent(percent));
-    if (m_shownCount == m_displayTimes && m_cacheable)
+    if (displayLimitReached() && m_cacheable)
         m_cache->discard(m_content);
 }
 

@@ -45,7 +45,7 @@ bool isFollowableLink(const std::string& url) {
 } // namespace
 
 WebView::WebView(ViewListener* listener, int x, int y, int width, int height)
-    : View(listener, &WebView::canHandle), m_x(x), m_y(y), m_width(width), m_height(height) {}
+    : ContentView(listener, &WebView::canHandle), m_x(x), m_y(y), m_width(width), m_height(height) {}
 
 WebView::~WebView() = default;
 
@@ -72,27 +72,26 @@ void WebView::load(const Properties& properties) {
     }
     m_content = content->second;
     m_bridgeKey = pf::UUID().generateUUID();
-    m_ready = false;
+    setReady(false);
     m_loading = true;
     m_isImage = isImage;
     if (m_isImage)
         m_link = utils::property(properties, "link");
     m_track = utils::property(properties, "track") == "true";
     m_linkEmbeddable = utils::property(properties, "linkEmbeddable") == "true";
-    m_shownCount = 0;
-    m_displayTimes = utils::stringToInt(utils::property(properties, "adDisplayTimes"));
+    startDisplayCount(properties);
     m_webView->loadUrl(m_content);
 }
 
 void WebView::onWebViewPageLoaded(bool ok, const std::string&, pf::WebView&) {
-    if (!m_ready) {
+    if (!isReady()) {
         if (m_isImage)
             injectImagePage();
         injectPageInterface();
     }
-    m_ready = ok;
+    setReady(ok);
     m_loading = false;
-    if (ok && !m_visible)
+    if (ok && !isVisible())
         listener()->stateChanged(this, AdState::READY);
 }
 
@@ -135,21 +134,20 @@ void WebView::injectPageInterface() {
 }
 
 bool WebView::show() {
-    if (!m_webView || !m_ready || m_visible || (m_displayTimes != 0 && m_shownCount >= m_displayTimes))
+    if (!m_webView || !mayShow())
         return false;
-    m_visible = true;
+    markShown();
     listener()->sizeChanged(this, m_width, m_height);
     m_webView->show();
     listener()->stateChanged(this, AdState::SHOWN);
-    ++m_shownCount;
     if (m_track)
         listener()->adDisplayed(this, std::string());
     return true;
 }
 
 bool WebView::hide() {
-    if (m_webView && m_visible) {
-        m_visible = false;
+    if (m_webView && isVisible()) {
+        setVisible(false);
         m_webView->hide();
         listener()->stateChanged(this, AdState::HIDDEN);
         listener()->sizeChanged(this, 0, 0);

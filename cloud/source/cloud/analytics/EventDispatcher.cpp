@@ -129,17 +129,17 @@ void EventDispatcher::processPendingEvents(float fillRatio, int connectionTimeou
     bool converted = false;
     std::uint64_t convertedEnd = 0;
     const float fill = static_cast<float>(m_queue->size()) / static_cast<float>(EventQueue::getMaximumSize());
-    if (store.event_logs_size() == 0 || fill > fillRatio) {
-        convertedEnd = convertPendingEvents(store);
-        converted = true;
-    }
+    if (store.event_logs_size() == 0 || fill > fillRatio)
+        converted = convertPendingEvents(store, convertedEnd);
     if (store.event_logs_size() == 0)
         return;
 
-    // Everything about to be sent is on disk before it leaves the queue.
-    writeRecentSerializedEventsToDisk(store);
-    if (converted)
+    // Everything about to be sent is on disk before it leaves the queue; a store that gained nothing is
+    // there already.
+    if (converted) {
+        writeRecentSerializedEventsToDisk(store);
         m_queue->removeLoggedEvents(convertedEnd);
+    }
 
     StoredLogs failed;
     uploadStoredLogs(store, failed, connectionTimeout);
@@ -155,16 +155,18 @@ void EventDispatcher::flushPendingEvents() {
         return;
     StoredLogs store;
     loadStoredLogs(store);
-    const std::uint64_t end = convertPendingEvents(store);
+    std::uint64_t end = 0;
+    if (!convertPendingEvents(store, end))
+        return;
     writeRecentSerializedEventsToDisk(store);
     m_queue->removeLoggedEvents(end);
 }
 
-std::uint64_t EventDispatcher::convertPendingEvents(StoredLogs& store) {
+bool EventDispatcher::convertPendingEvents(StoredLogs& store, std::uint64_t& end) {
     std::vector<lang::analytics::Event> events;
-    const std::uint64_t end = m_queue->peekLoggedEvents(events);
+    end = m_queue->peekLoggedEvents(events);
     if (events.empty())
-        return end;
+        return false;
 
     const std::string tokenName = rememberToken(currentAccessToken());
     EventLog* log = nullptr;
@@ -181,7 +183,7 @@ std::uint64_t EventDispatcher::convertPendingEvents(StoredLogs& store) {
         measureServerTimeOffset();
     for (const lang::analytics::Event& event : events)
         *log->add_events() = EventConverter::eventToCollectorEvent(event, m_serverTimeOffset);
-    return end;
+    return true;
 }
 
 void EventDispatcher::measureServerTimeOffset() {

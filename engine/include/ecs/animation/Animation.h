@@ -10,6 +10,7 @@
 namespace ecs {
 
 class Entity;
+class ResourceScope;
 
 /// Plays keyframe animations on the entities of its subtree: it reads its animation document (its "data" in
 /// scene JSON, see ecs::mockup::AnimationResource) into its interface, binds a target to every named entity
@@ -60,8 +61,8 @@ public:
     const std::vector<animation::EntityTarget::ApplyHandler>& handlers() const { return m_handlers; }
 
 private:
-    /// Reads `document` with the nearest resource scope as the resolver of sprite names.
-    void read(const util::JSON& document);
+    /// Reads `document` with `scope` (null for none) as the resolver of sprite names.
+    void read(const util::JSON& document, ResourceScope* scope);
 
     std::vector<util::JSON> m_kept;
     std::vector<animation::EntityTarget::ApplyHandler> m_handlers;

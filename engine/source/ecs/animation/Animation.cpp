@@ -21,14 +21,14 @@ util::JSON Animation::serialize() const {
 }
 
 void Animation::deserialize(const util::JSON& data) {
-    if (ResourceScope::findNearest(getEntity()))
-        read(data);
+    if (ResourceScope* scope = ResourceScope::findNearest(getEntity()))
+        read(data, scope);
     else
         m_kept.push_back(data);
 }
 
-void Animation::read(const util::JSON& document) {
-    animation::LoaderScope sprites(ResourceScope::findNearest(getEntity()));
+void Animation::read(const util::JSON& document, ResourceScope* scope) {
+    animation::LoaderScope sprites(scope);
     animation::loadAnimationJSON(&animations, document);
 }
 
@@ -36,8 +36,9 @@ void Animation::onAttach() {
     // Without a scope above, sprite names resolve to no sprite; the rest of the documents still plays.
     std::vector<util::JSON> kept;
     kept.swap(m_kept);
+    ResourceScope* scope = kept.empty() ? nullptr : ResourceScope::findNearest(getEntity());
     for (const util::JSON& document : kept)
-        read(document);
+        read(document, scope);
     getEntity()->registerAttachHandler<Entity>({this, &Animation::onAttachEntity});
     getEntity()->registerDetachHandler<Entity>({this, &Animation::onDetachEntity});
     m_listening = true;

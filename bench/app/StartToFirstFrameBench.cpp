@@ -1,0 +1,233 @@
+// The time from the program's start to its first drawn frame, headless over the generated bundle, against
+// its peer: the splash screen's own loads of the shared sprite sheets (SplashState::loadSharedSheets, the
+// same files through the same scene resource scope), which a run makes in its second frame.
+//
+// Each start is a process of its own (this program, started again with FIRST_FRAME_OPTION), so that the
+// whole start-up counts: loading the libraries, making the GL context, compiling shaders, reading the
+// bundle's fonts and sounds. The process runs the application the way the program's headless shell does,
+// with the development settings, against a local game server playing the demo scenario in this process,
+// and writes the moment its first frame was drawn and the processor time it had taken; the time counted
+// runs from just before the process is started to that moment. A later start keeps the data and cache folders of an earlier one (the registry,
+// the save file and the GL driver's shader cache); a first start has empty ones.
+
+#include "HeadlessAppScene.h"
+#include "StartToFirstFrame.h"
+
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <core/GameApp.h>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <fcntl.h>
+#include <fstream>
+#include <framework/AppController.h>
+#include <framework/HeadlessHost.h>
+#include <framework/ShellOptions.h>
+#include <framework/Startup.h>
+#include <framework/StdoutLogger.h>
+#include <io/DirectoryRoots.h>
+#include <io/FileInputStream.h>
+#include <memory>
+#include <screens/SplashState.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <util/JSON.h>
+#include <util/Settings.h>
+#include <vector>
+
+#include "GameServer.h"
+#include "Scenario.h"
+
+extern char** environ;
+
+namespace appbench {
+
+int runStartToFirstFrame(int argc, char* argv[]) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s %s TIME_FILE\n", argv[0], FIRST_FRAME_OPTION);
+        return 1;
+    }
+    framework::StdoutLogger logger;
+    try {
+        const char* const program[] = {argv[0]};
+        util::Settings::instance().configure(1, program);
+        framework::setUpDirectories(DASHMOOR_BUNDLE_DIR);
+        framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
+            return new GameApp(os, context);
+        });
+        framework::HeadlessHost host(1024, 768);
+        host.setFrameTime(1000000 / 60);
+        framework::AppController controller(host, {argv[0]});
+        controller.launch();
+        controller.becomeActive();
+        controller.run(1);
+        glFinish();
+        const auto drawn = std::chrono::steady_clock::now().time_since_epoch();
+        timespec cpu{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::ofstream(argv[2]) << std::chrono::duration_cast<std::chrono::nanoseconds>(drawn).count() << ' '
+                               << std::int64_t{cpu.tv_sec} * 1000000000 + cpu.tv_nsec << '\n';
+        controller.terminate();
+        return 0;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", FIRST_FRAME_OPTION, e.what());
+        return 1;
+    }
+}
+
+} // namespace appbench
+
+namespace {
+
+const std::string SOURCE_DIR = DASHMOOR_SOURCE_DIR;
+const std::string SETTINGS_FILE = SOURCE_DIR + "/settings/development.json";
+
+std::string developmentSetting(const std::string& key) {
+    io::FileInputStream stream(SETTINGS_FILE);
+    return util::toJSON(stream).getString(key);
+}
+
+/// The local game server the started programs ask, playing the demo scenario on its real clock.
+gameserver::GameServer& demoServer() {
+    static gameserver::GameServer* server = [] {
+        auto* made = new gameserver::GameServer(
+            gameserver::Scenario::fromFile(SOURCE_DIR + "/tools/gameserver/scenarios/demo.json"),
+            developmentSetting("clientVersion"), developmentSetting("requestSalt"));
+        made->start(0);
+        return made;
+    }();
+    return *server;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// What a start took up to its first frame, in seconds.
+struct StartTimes {
+    double wall = -1; ///< from just before the process started; negative after SkipWithError
+    double cpu = 0;   ///< the processor time of all its threads
+};
+
+/// Starts this program with FIRST_FRAME_OPTION on the data and cache folders below `folder` and waits
+/// for it.
+StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder) {
+    const std::string timeFile = folder + "/first-frame";
+    const std::string output = folder + "/output";
+    std::remove(timeFile.c_str());
+
+    std::vector<std::string> environment = {
+        "ALSOFT_DRIVERS=null",
+        "MESA_GLES_VERSION_OVERRIDE=2.0",
+        "ZELMAR_CONFIGURE_DELAY_MS=0",
+        "ZELMAR_SETTINGS=" + SETTINGS_FILE,
+        "ZELMAR_GAME_SERVER_ADDRESS=" + demoServer().url(),
+        "XDG_DATA_HOME=" + folder + "/data",
+        "XDG_CACHE_HOME=" + folder + "/cache",
+    };
+    const std::size_t own = environment.size();
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (std::size_t i = 0; i < own; ++i) {
+            replaced = replaced || environment[i].compare(0, name.size(), name) == 0;
+        }
+        if (!replaced) {
+            environment.push_back(entry);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string option = appbench::FIRST_FRAME_OPTION;
+    std::string timeArgument = timeFile;
+    char* argv[] = {program.data(), option.data(), timeArgument.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+    const auto started = std::chrono::steady_clock::now().time_since_epoch();
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        state.SkipWithError(("the started program failed:\n" + readFile(output)).c_str());
+        return {};
+    }
+    std::int64_t drawn = 0;
+    std::int64_t cpu = 0;
+    std::istringstream(readFile(timeFile)) >> drawn >> cpu;
+    StartTimes times;
+    times.wall =
+        static_cast<double>(drawn - std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()) / 1e9;
+    times.cpu = static_cast<double>(cpu) / 1e9;
+    return times;
+}
+
+/// Times each iteration's start: the wall time as the benchmark's (manual) time, the started program's
+/// processor time in the counter "cpu_s" (seconds per start; the table's CPU column is this process's).
+void timeStarts(benchmark::State& state, const std::string& folder, bool fresh) {
+    double cpu = 0;
+    for (auto _ : state) {
+        std::unique_ptr<io::test::TemporaryFolder> own;
+        if (fresh) {
+            own = std::make_unique<io::test::TemporaryFolder>();
+        }
+        const StartTimes times = startToFirstFrame(state, fresh ? own->path() : folder);
+        if (times.wall < 0) {
+            return;
+        }
+        state.SetIterationTime(times.wall);
+        cpu += times.cpu;
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    io::test::TemporaryFolder folder;
+    if (startToFirstFrame(state, folder.path()).wall < 0) { // the earlier start whose folders the others find
+        return;
+    }
+    timeStarts(state, folder.path(), false);
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_FirstStartToFirstFrame(benchmark::State& state) {
+    timeStarts(state, "", true);
+}
+BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SplashSheetLoads(benchmark::State& state) {
+    gr::Context* context = appbench::headlessAppScene().context.get();
+    std::unique_ptr<GameApp> app;
+    int loaded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.reset(); // its scene root's scope releases the sheets, so that each iteration loads them
+        app = std::make_unique<GameApp>(nullptr, context);
+        app->createEcsRoot();
+        state.ResumeTiming();
+        loaded = SplashState::loadSharedSheets();
+        glFinish();
+    }
+    state.counters["sheets"] = loaded;
+}
+BENCHMARK(BM_SplashSheetLoads)->Iterations(5)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
