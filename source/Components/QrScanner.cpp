@@ -1,6 +1,7 @@
 #include "Components/QrScanner.h"
 
 #include <lang/Log.h>
+#include <lang/System.h>
 
 const lang::event::Event<void(bool, std::string)> QrScanner::EVENT_QR_RECOGNIZED;
 
@@ -75,6 +76,12 @@ void QrScanner::onFrameAvailable(unsigned char* data, unsigned long size, int wi
     if (m_worker)
         return;
     m_frame.assign(data, data + size);
+    if (lang::System::clockStopped()) {
+        // A run whose clock follows its frames decodes here, so that the result reaches the same frame in
+        // every run.
+        processFrame(width, height);
+        return;
+    }
     m_worker = new lang::Thread([this, width, height] { processFrame(width, height); }, true);
 }
 

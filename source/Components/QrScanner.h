@@ -13,7 +13,9 @@
 /// Turns the camera into a stream of decoded QR texts.
 ///
 /// Frames are copied and decoded on a worker thread, one at a time; frames that arrive meanwhile are
-/// dropped. Each result comes back to the main thread through EVENT_QR_RECOGNIZED. Main thread only.
+/// dropped. Each result comes back to the main thread through EVENT_QR_RECOGNIZED. While the process clock
+/// is stopped (a run whose clock follows its frames, lang::System) a frame is decoded at once on the main
+/// thread, so that its result reaches the same frame in every run. Main thread only.
 class QrScanner : public pf::CameraListener {
 public:
     /// Posted by the worker with (found, text).
@@ -40,7 +42,7 @@ public:
     void onFrameAvailable(unsigned char* data, unsigned long size, int width, int height) override;
     void onCameraStatus(pf::Camera::Status status, const std::string& message) override;
 
-    /// The worker's body.
+    /// The worker's body (or the decode of a run whose clock is stopped).
     void processFrame(int width, int height);
 
     /// The result handler, on the main thread.

@@ -53,9 +53,8 @@ void GameApp::createAdsManagerWhenAvailable(const gr::Context* context) {
 void GameApp::updateApp(float dt, gr::Context*) {
     callEverySystem(ecs::System::UPDATE_INPUT, dt);
     callEverySystem(ecs::System::UPDATE_LOGIC, dt);
+    // The main screen and its vote and race bars ask for the state in their updates.
     m_stateManager->update(dt);
-    // The main screen and its bars ask for the state every frame; until they run, the frame asks.
-    refreshState();
     ecs::App::flushEvents(dt);
     callEverySystem(ecs::System::UPDATE_PRE_RENDER, dt);
 }

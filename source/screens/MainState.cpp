@@ -57,7 +57,8 @@ const std::string RACE_START_SHEET = "data/sheets/pc/BIG_FLAG_1.sheet.json";
 const std::string MAIN_STATE_ROOT_NAME = "main_root";
 const std::string MAIN_POPUP_LAYER_PREFIX = "popup";
 
-/// The phase of "Contacting server" last written, for every main screen of the process.
+/// The phase of "Contacting server" last written, for every main screen of the process; -1 until the
+/// label of the page last attached is written.
 int g_lastNetworkStatusPhase = -1;
 
 GameApp& mainApp() {
@@ -198,6 +199,9 @@ void MainState::onUIAttach(ecs::Entity* entity) {
         screens::playUISound("qyv_ui_tab_select");
     });
     m_networkStatus = m_root->findEntityByName("txtNetworkStatus");
+    // This page's label holds the layout's text: the next waiting frame writes it whatever phase an earlier
+    // main screen wrote last.
+    g_lastNetworkStatusPhase = -1;
     if (m_root->findEntityByName("statusbar_")) {
         bindButton("statusbar_", [] {
             screens::applyTransition("SHOW_LEVEL");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
 #include <lang/EventQueue.h>
+#include <lang/System.h>
 #include <thread>
 #include <unistd.h>
 #include <util/Settings.h>
@@ -106,6 +107,20 @@ TEST_F(QrScannerTest, ScansFromTheFolderCameraAndFallsBackToTheBackCamera) {
     scanner.stop();
     EXPECT_FALSE(scanner.isCameraOpen());
     EXPECT_EQ(scanner.getPosition(), pf::Camera::POSITION_FRONT);
+}
+
+TEST_F(QrScannerTest, WithTheClockStoppedTheFirstFrameIsReadInTheFrameThatOpenedTheCamera) {
+    writeFrames();
+    QrScanner scanner;
+    // A run whose clock follows its frames: the camera queues its first frame as it opens, the frame is
+    // decoded when it arrives, and its result is queued behind it, whatever the threads' speed.
+    lang::System::stopClock();
+    scanner.start();
+    lang::event::process(0);
+    lang::event::process(0);
+    lang::System::startClock();
+    EXPECT_TRUE(scanner.isRecognized());
+    EXPECT_EQ(scanner.getText(), TEXT);
 }
 
 TEST_F(QrScannerTest, NoCameraOpensNothing) {

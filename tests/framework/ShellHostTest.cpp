@@ -84,7 +84,7 @@ TEST(HeadlessHost, AFrameTimeMakesTheProcessClockFollowTheFrames) {
     host.setFrameTime(20000);
     IgnoredHostEvents listener;
     const std::int64_t start = host.time();
-    EXPECT_EQ(start % 1000000, 0) << "the clock stops on a whole second";
+    EXPECT_EQ(start % 60000000, 0) << "the clock stops on a whole minute, so whole seconds fall on the same frames";
     host.poll(listener);
     host.poll(listener);
     host.poll(listener);

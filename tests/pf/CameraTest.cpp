@@ -11,6 +11,7 @@
 #include <lang/EventQueue.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
+#include <lang/System.h>
 #include <pf/Camera.h>
 #include <pf/CameraListener.h>
 #include <string>
@@ -107,6 +108,18 @@ TEST_F(CameraTest, ReportsStatusThenLoopsFramesOnTheMainThread) {
         EXPECT_TRUE(frame[0] == 10 || frame[0] == 20);
     }
     EXPECT_EQ(camera->getSupportedImageResolutions(), std::vector<pf::Camera::Size>({{640, 480}}));
+}
+
+TEST_F(CameraTest, WithTheClockStoppedTheStatusAndTheFirstFrameAreQueuedOnceTheCameraIsMade) {
+    writePgm(m_folder + "/a.pgm", 640, 480, 10);
+    Recorder recorder;
+    // A run whose clock follows its frames finds both in the frame that opened the camera.
+    lang::System::stopClock();
+    lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+    lang::System::startClock();
+    lang::event::process(0);
+    EXPECT_EQ(recorder.statuses.size(), 1u);
+    EXPECT_EQ(recorder.frames.size(), 1u);
 }
 
 TEST_F(CameraTest, PngFramesPlayAsTheirLuminanceAndBrokenFilesAreSkipped) {

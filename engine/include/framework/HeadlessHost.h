@@ -68,11 +68,11 @@ public:
     void setClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
 
     /// Makes every frame last `micros` microseconds, whatever the machine's speed: stops the process clock
-    /// (lang::System::stopClock) on a whole second and moves it forward by `micros` at each poll(), so that
+    /// (lang::System::stopClock) on a whole minute and moves it forward by `micros` at each poll(), so that
     /// the frames' time steps and everything else timed by lang::System follow the frame count, whole
-    /// seconds included. Each poll() first waits for the work outside the main thread that will post its
-    /// result (lang::OutsideWork, such as a server's reply), at most OUTSIDE_WORK_WAIT_MS, so that a result
-    /// reaches the same frame in every run. 0 leaves the clock running and waits for nothing.
+    /// seconds and minutes included. Each poll() first waits for the work outside the main thread that will
+    /// post its result (lang::OutsideWork, such as a server's reply), at most OUTSIDE_WORK_WAIT_MS, so that a
+    /// result reaches the same frame in every run. 0 leaves the clock running and waits for nothing.
     void setFrameTime(std::int64_t micros);
 
     /// The longest wait of one poll() for the work outside the main thread, in milliseconds.

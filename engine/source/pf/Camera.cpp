@@ -13,6 +13,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
+#include <lang/System.h>
 #include <map>
 #include <mutex>
 #include <pf/Camera.h>
@@ -153,6 +154,8 @@ public:
             m_player = std::thread([this] { capture(); });
         else if (haveInput)
             m_player = std::thread([this] { play(); });
+        if (!m_device && lang::System::clockStopped())
+            waitForFirstPost();
     }
 
     ~Impl() {
@@ -201,7 +204,19 @@ private:
         bool decided = false;
         bool running = false;
         bool stopping = false;
+        bool firstFramePosted = false;
     };
+
+    /// A run whose clock follows its frames (lang::System::clockStopped) finds the status and the first
+    /// frame of a frames folder queued when the camera is made, so that both reach the same frame in every
+    /// run, however fast its threads; the frames after the first keep real time.
+    void waitForFirstPost() {
+        constexpr std::chrono::seconds LONGEST_WAIT{10};
+        std::unique_lock<std::mutex> lock(m_started->mutex);
+        m_started->wake.wait_for(lock, LONGEST_WAIT, [this] {
+            return m_started->decided && (!m_started->running || m_started->firstFramePosted);
+        });
+    }
 
     void loadFrames(const std::string& folder) {
         std::vector<std::string> names;
@@ -304,6 +319,10 @@ private:
             return;
         for (std::size_t index = 0; !m_started->stopping; index = (index + 1) % m_frames.size()) {
             post(m_frames[index]);
+            if (!m_started->firstFramePosted) {
+                m_started->firstFramePosted = true;
+                m_started->wake.notify_all();
+            }
             m_started->wake.wait_for(lock, m_interval, [this] { return m_started->stopping; });
         }
     }

@@ -74,6 +74,19 @@ TEST_F(VoteJourney, ThreeKartsDraggedIntoTheSlotsAreSubmittedAsTheVote) {
     run.expectCapturesMatchReferences();
 }
 
+TEST_F(VoteJourney, AVoteTheServerDropsLeadsToTheNetworkErrorDialog) {
+    JourneyRun run("vote-dropped.json", 5);
+    ASSERT_EQ(run.start("vote-dropped.script"), 0) << run.output();
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /selectcontestants"}));
+    run.expectSignedRequests();
+    EXPECT_EQ(run.screenChanges(),
+              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "> MainVoteState",
+                     "< MainVoteState", "> MainNetworkErrorState", "< MainNetworkErrorState", "> MainVoteState",
+                     "< MainVoteState", "< MainState", "< SharedSelectionState"}));
+    expectProblems(run, {FIRST_START_REGISTRY});
+    run.expectCapturesMatchReferences();
+}
+
 class RaceJourney : public ::testing::Test {
 protected:
     /// The race from its 18th second, two seconds before its first event; the server's clock reaches each
@@ -127,7 +140,7 @@ TEST_F(ResultsJourney, TheStateAskedAtTheRaceEndBringsTheResultAndTheLevelUp) {
     EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
                                           "> MainRaceState", "< MainRaceState", "> MainResultsState",
                                           "< MainResultsState", "< MainState", "> ResultsState", "< ResultsState",
-                                          "< SharedSelectionState"}));
+                                          "> LevelState", "< LevelState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -157,12 +170,13 @@ class FailuresJourney : public ::testing::Test {};
 TEST_F(FailuresJourney, ADroppedStateANonJsonReplyAndA409AreOutlived) {
     JourneyRun run("failures.json", 0);
     ASSERT_EQ(run.start("failures.script"), 0) << run.output();
-    EXPECT_EQ(run.requests(), Lines(6, "GET /getstate/{device}"));
+    // The force-update bar has no way out and asks for no state.
+    EXPECT_EQ(run.requests(), Lines(5, "GET /getstate/{device}"));
     std::vector<int> statuses;
     for (const gameserver::GameServer::Received& received : run.server().received()) {
         statuses.push_back(received.status);
     }
-    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 200, 409, 200})) << "0: dropped without an answer";
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 200, 409})) << "0: dropped without an answer";
     run.expectSignedRequests();
     EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
                                           "> MainForceUpdateState", "< MainForceUpdateState", "< MainState",

@@ -90,6 +90,23 @@ TEST_F(MainScreenTest, TheFirstMatchingBarIsOpened) {
     }
 }
 
+TEST_F(MainScreenTest, AMainScreenBuiltAgainWritesItsDotsInTheSameSecond) {
+    serveState(apptest::WAITING_SCENARIO, 0);
+    lang::System::stopClock();
+    // A second whose phase has dots, so that the layout's text differs from it.
+    while ((lang::System::currentTimeMillis() / 1000) % 6 != 2) {
+        lang::System::advanceStoppedClock(250000);
+    }
+    startOnMainScreen();
+    frames(1, 0.0f);
+    EXPECT_EQ(mainLabel("txtNetworkStatus"), "Contacting server..");
+    request("SHOW_INFO");
+    request("BACK");
+    frames(1, 0.0f);
+    EXPECT_EQ(mainLabel("txtNetworkStatus"), "Contacting server..") << "the new page's label is written too";
+    lang::System::startClock();
+}
+
 TEST_F(MainScreenTest, WhileWaitingContactingServerCountsItsDotsOnceASecond) {
     serveState(apptest::WAITING_SCENARIO, 0);
     lang::System::stopClock();

@@ -92,9 +92,11 @@ void HeadlessHost::setFrameTime(std::int64_t micros) {
     m_frameTime = std::max<std::int64_t>(micros, 0);
     if (m_frameTime > 0) {
         lang::System::stopClock();
-        // Whole seconds of the clock then fall on the same frames in every run.
-        constexpr std::int64_t SECOND = 1000000;
-        lang::System::advanceStoppedClock((SECOND - lang::System::currentTimeMicros() % SECOND) % SECOND);
+        // Whole minutes of the clock then fall on the same frames in every run, and with them whole seconds
+        // and whatever turns with a period that divides a minute (a status text whose dots follow the
+        // seconds).
+        constexpr std::int64_t MINUTE = 60000000;
+        lang::System::advanceStoppedClock((MINUTE - lang::System::currentTimeMicros() % MINUTE) % MINUTE);
     }
 }
 
