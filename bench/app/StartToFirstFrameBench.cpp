@@ -34,6 +34,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <support/ChildEnvironment.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <util/JSON.h>
@@ -43,7 +44,6 @@
 #include "GameServer.h"
 #include "Scenario.h"
 
-extern char** environ;
 
 namespace appbench {
 
@@ -125,7 +125,7 @@ StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder)
     const std::string output = folder + "/output";
     std::remove(timeFile.c_str());
 
-    std::vector<std::string> environment = {
+    support::ChildEnvironment environment({
         "ALSOFT_DRIVERS=null",
         "MESA_GLES_VERSION_OVERRIDE=2.0",
         "ZELMAR_CONFIGURE_DELAY_MS=0",
@@ -133,24 +133,7 @@ StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder)
         "ZELMAR_GAME_SERVER_ADDRESS=" + demoServer().url(),
         "XDG_DATA_HOME=" + folder + "/data",
         "XDG_CACHE_HOME=" + folder + "/cache",
-    };
-    const std::size_t own = environment.size();
-    for (char** variable = environ; *variable; ++variable) {
-        const std::string entry = *variable;
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
-        for (std::size_t i = 0; i < own; ++i) {
-            replaced = replaced || environment[i].compare(0, name.size(), name) == 0;
-        }
-        if (!replaced) {
-            environment.push_back(entry);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    });
     std::string program = "/proc/self/exe";
     std::string option = appbench::FIRST_FRAME_OPTION;
     std::string timeArgument = timeFile;
@@ -163,7 +146,7 @@ StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder)
 
     const auto started = std::chrono::steady_clock::now().time_since_epoch();
     pid_t child = 0;
-    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.envp());
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -166,12 +166,9 @@ void LayoutSystem::update(float) {
 }
 
 void LayoutSystem::rawInput(float, const InputSystem::InputData& input) {
-    bool withLabel = true;
-    if (!input.keyUp(Layout::DEBUG_KEY_LABELLED)) {
-        if (!input.keyUp(Layout::DEBUG_KEY)) {
-            return;
-        }
-        withLabel = false;
+    const bool withLabel = input.keyUp(Layout::DEBUG_KEY_LABELLED);
+    if (!withLabel && !input.keyUp(Layout::DEBUG_KEY)) {
+        return;
     }
     // By index: a layout's debug frame may join or leave while the frames are switched.
     for (std::size_t i = 0; i < components().size(); ++i) {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <string>
+#include <support/ChildEnvironment.h>
 #include <support/ImageComparison.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,8 +32,6 @@
 #include <util/JSON.h>
 #include <util/SHA1.h>
 #include <vector>
-
-extern char** environ;
 
 namespace journey {
 
@@ -109,26 +108,18 @@ public:
         const std::string command = "cd '" + folder("run") + "' && exec '" DASHMOOR_EXECUTABLE "' --headless --script '" +
                                     scriptFile(script) + "'" + joined(arguments) + " > '" + outputFile() +
                                     "' 2>&1";
-        std::vector<std::string> environment = {
-            "XDG_DATA_HOME=" + folder("data"),          "XDG_CACHE_HOME=" + folder("cache"),
-            "ZELMAR_CONFIGURE_DELAY_MS=0",              "ZELMAR_BUNDLE=" DASHMOOR_BUNDLE_DIR,
-            "ZELMAR_SETTINGS=" DASHMOOR_SOURCE_DIR "/settings/development.json",
-            "ZELMAR_GAME_SERVER_ADDRESS=" + m_server.url(),
-        };
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string text = *variable;
-            const std::string name = text.substr(0, text.find('='));
-            if (name != "XDG_DATA_HOME" && name != "XDG_CACHE_HOME" && name.rfind("ZELMAR_", 0) != 0) {
-                environment.push_back(text);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
+        support::ChildEnvironment environment(
+            {
+                "XDG_DATA_HOME=" + folder("data"),          "XDG_CACHE_HOME=" + folder("cache"),
+                "ZELMAR_CONFIGURE_DELAY_MS=0",              "ZELMAR_BUNDLE=" DASHMOOR_BUNDLE_DIR,
+                "ZELMAR_SETTINGS=" DASHMOOR_SOURCE_DIR "/settings/development.json",
+                "ZELMAR_GAME_SERVER_ADDRESS=" + m_server.url(),
+            },
+            [](const std::string& name) {
+                return name != "XDG_DATA_HOME" && name != "XDG_CACHE_HOME" && name.rfind("ZELMAR_", 0) != 0;
+            });
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        if (::posix_spawn(&m_pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), envp.data()) != 0) {
+        if (::posix_spawn(&m_pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environment.envp()) != 0) {
             m_pid = -1;
         }
     }
