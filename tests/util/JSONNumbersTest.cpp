@@ -83,6 +83,8 @@ TEST(JSONNumbersTest, FitsInTellsTheRangeOfAType) {
     EXPECT_FALSE(util::fitsIn<uint32_t>(-1));
     EXPECT_TRUE(util::fitsIn<uint32_t>(std::numeric_limits<uint32_t>::max()));
     EXPECT_TRUE(util::fitsIn<int64_t>(std::numeric_limits<int64_t>::min()));
+    EXPECT_TRUE(util::fitsIn<int32_t>(-5));
+    EXPECT_FALSE(util::fitsIn<int32_t>(int64_t{std::numeric_limits<int32_t>::min()} - 1));
 }
 
 } // namespace

@@ -58,8 +58,8 @@ double readReal(const JSON& object, const std::string& key, double min, double m
 /// Whether `value` lies in the range of the integer type `Int`; for a conversion checked before it is made.
 template <typename Int>
 constexpr bool fitsIn(int64_t value) {
-    return value >= static_cast<int64_t>(std::numeric_limits<Int>::min()) &&
-           static_cast<uint64_t>(value) <= static_cast<uint64_t>(std::numeric_limits<Int>::max());
+    return value < 0 ? value >= static_cast<int64_t>(std::numeric_limits<Int>::min())
+                     : static_cast<uint64_t>(value) <= static_cast<uint64_t>(std::numeric_limits<Int>::max());
 }
 
 } // namespace util
