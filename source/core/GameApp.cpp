@@ -73,10 +73,9 @@ GameApp::~GameApp() {
     m_sessionManager.reset();
     // The screens close while the application they reach through Singleton<GameApp> still stands.
     m_stateManager.reset();
-    // The game-server workers and the ad manager end before the queue is emptied, so that nothing they
-    // post while they end is left.
+    // The game-server workers are cancelled, not waited for: a reply they still queue reaches nothing. The
+    // ad manager ends before the queue is emptied, so that nothing it posts while it ends is left.
     m_gameServer.reset();
-    m_screenRequests.reset();
     m_adsManager.reset();
     // What is still queued would reach an application and a scene that are going.
     lang::event::clearEvents();

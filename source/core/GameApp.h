@@ -5,6 +5,8 @@
 #include "core/KartDescription.h"
 #include "core/RaceIncident.h"
 #include "core/RaceResultData.h"
+#include "core/GameServerRequest.h"
+#include "core/RequestPacer.h"
 #include "core/Singleton.h"
 #include "core/TrackDescription.h"
 
@@ -20,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <net/HttpResponse.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <util/JSON.h>
@@ -72,7 +75,6 @@ class SessionManager;
 /// Main thread only, but for the request-in-flight flag and the login thread, which touches only the cloud
 /// identity and its stop signal. Deleting the object ends the login thread and waits for it.
 class GameServerClient;
-class GameServerRequest;
 
 class GameApp : public framework::App, public Singleton<GameApp>, public nimbl::ads::Renderer {
 public:
@@ -165,7 +167,9 @@ public:
     void update(float dt, gr::Context* context, int flags) override;
 
     /// The logic half of a frame: the input and logic passes of every system of the scene, the screens,
-    /// the event flush (ecs::App::flushEvents) and the pre-render pass, in that order.
+    /// the event flush (at most ten rounds of due deferred calls, then the entity events; more is logged at
+    /// WARNING under the tag "flushEcsEvents") and the pre-render pass, in that order; then the screens'
+    /// requests whose pause is over go out.
     void updateApp(float dt, gr::Context* context);
 
     /// The draw half of a frame: world transforms from the scene root, a clear to opaque white, the default
@@ -267,11 +271,13 @@ public:
     /// @name Game server
     /// The state document comes from the game server's "/getstate/<device id>" and the race events from
     /// "/startnextincident", each asked by refreshState() when its due time has come and answered on the
-    /// main thread at the next event processing. A reply that is not status 200, a body that is not JSON or
-    /// a state document that lacks a member the application reads changes nothing but the request-in-flight
-    /// flag, so the request goes out again at the next refreshState() (the last two are logged at ERROR with
-    /// their reason); 409 posts FORCE_UPDATE. A request that gets no answer is asked again about a second
-    /// later.
+    /// main thread at the next event processing; "/startnextincident" is never asked without a race.
+    /// Each kind of request, the screens' included, is paced (RequestPacer): after a failed or refused
+    /// attempt (no connection, a time-out, a status other than 200, a 200 that is not JSON, a document
+    /// refused for a missing, ill-typed or out-of-range member) the next one of that kind waits 1 s,
+    /// doubling up to 60 s; so does the next one after a reply that names a due time already past. Each
+    /// trouble is logged once when it starts and once when it ends. A refused document changes nothing; 409
+    /// posts FORCE_UPDATE.
     /// @{
 
     /// Posted (no arguments) when the game server no longer serves this client version.
@@ -292,10 +298,12 @@ public:
     void refreshState();
 
     /// Sends a screen's own request (the vote, a race-event claim) on a worker of its own and returns at
-    /// once: the reply, whatever its status, is posted with `answered`; an exchange that brings no reply (no
-    /// connection, a time-out, a missing setting) posts `failed` at once. The request carries everything it
-    /// sends, so build it on the main thread. Nothing is posted once the application object is going; before
-    /// listenToGameServer() nothing is sent and `failed` is posted.
+    /// once: the reply, whatever its status, is delivered with `answered`; an exchange that brings no reply (no
+    /// connection, a time-out, a missing setting) delivers `failed`. Requests of one path are paced together:
+    /// while the pause after a failure lasts, the request waits and goes out once it is over (a later one of
+    /// the same path takes its place). The request carries everything it sends, so build it on the main
+    /// thread. Nothing is delivered once the application object is going; before listenToGameServer()
+    /// nothing is sent and `failed` is posted.
     void sendScreenRequest(const GameServerRequest& request,
                            const lang::event::Event<void(net::HttpResponse)>& answered,
                            const lang::event::Event<void()>& failed);
@@ -418,10 +426,27 @@ private:
     /// The handlers of the game server's replies (main thread).
     void onStateResponse(const net::HttpResponse& response);
     void onNextRaceEventResponse(const net::HttpResponse& response);
-    void onGameServerUnreachable();
     /// Takes a valid state document: the launch time, score, level, race end and race event, the voted
     /// karts, the next state-request time; then saves and reschedules the launch notification.
     void applyStateDocument(util::JSON document);
+    /// Paces the next race-event request like a failure when its due time from the server is already past.
+    void deferPastNextRaceEvent();
+    /// The screens' requests of one path: their pacing, and the one waiting for the pause to end.
+    struct ScreenRequests {
+        struct Waiting {
+            GameServerRequest request;
+            lang::event::Event<void(net::HttpResponse)> answered;
+            lang::event::Event<void()> failed;
+        };
+        explicit ScreenRequests(std::string name) : pacer(std::move(name)) {}
+        RequestPacer pacer;
+        std::optional<Waiting> waiting;
+    };
+    /// Sends the screens' requests whose pause is over.
+    void sendDueScreenRequests();
+    void sendScreenRequestNow(ScreenRequests& kind, const GameServerRequest& request,
+                              const lang::event::Event<void(net::HttpResponse)>& answered,
+                              const lang::event::Event<void()>& failed);
 
     int m_framesToSkip = 0;
     bool m_forceUpdate = false;
@@ -432,6 +457,12 @@ private:
     std::int32_t m_nextStateRequestTime = 0;
     std::int32_t m_nextRaceEventTime = 0;
     std::int32_t m_raceEndTime = 0;
+    /// The monotonic second when the race events of the document arrived: their times count from it.
+    std::int32_t m_raceIncidentsTime = 0;
+    RequestPacer m_statePacer{"REQUEST_GETSTATE"};
+    RequestPacer m_nextRaceEventPacer{"REQUEST_STARTNEXTINCIDENT"};
+    /// By path.
+    std::map<std::string, ScreenRequests> m_screenRequestKinds;
     std::vector<std::string> m_scannedCars;
     std::int32_t m_lastDisplayedResultRaceID = -1;
     std::int32_t m_prevScore = 0;
@@ -457,8 +488,6 @@ private:
     std::shared_ptr<RaceIncident> m_raceIncident;
     /// The device id the requests name, read by listenToGameServer().
     std::string m_deviceId;
-    /// Made by listenToGameServer(); destroyed first, so that its workers end before the rest.
+    /// Made by listenToGameServer(); destroyed first, so that no reply of its workers reaches the rest.
     std::shared_ptr<GameServerClient> m_gameServer;
-    /// The screens' requests, which report a failure without a pause; made and ended with m_gameServer.
-    std::shared_ptr<GameServerClient> m_screenRequests;
 };

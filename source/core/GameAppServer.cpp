@@ -2,6 +2,7 @@
 #include "core/GameApp.h"
 #include "core/GameServerClient.h"
 #include "core/SharedSelectionState.h"
+#include "core/StateDocumentCheck.h"
 #include "core/Util.h"
 #include "linux/DeviceID.h"
 
@@ -9,11 +10,6 @@
 #include <string>
 
 namespace {
-
-/// The replies of the two requests of the application object, and the failure of either.
-const lang::event::Event<void(net::HttpResponse)> STATE_RESPONSE;
-const lang::event::Event<void(net::HttpResponse)> NEXT_RACE_EVENT_RESPONSE;
-const lang::event::Event<void()> GAME_SERVER_UNREACHABLE;
 
 constexpr int STATUS_OK = 200;
 constexpr int STATUS_UPGRADE_REQUIRED = 409;
@@ -23,34 +19,26 @@ void logInfo(const char* prefix, const std::string& text) {
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s%s", prefix, text.c_str());
 }
 
-void logError(const char* prefix, const std::string& text) {
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s%s", prefix, text.c_str());
-}
-
-/// The JSON of a game-server reply with status 200 in `document`, else false: 409 posts
-/// GameApp::FORCE_UPDATE for the next event processing, another status is left to the next request (a
-/// server in trouble may answer every frame, so it is not logged), and a body that is not JSON is logged
-/// under `request`.
-bool readReply(const net::HttpResponse& response, const std::string& request, util::JSON& document) {
+/// The cause a game-server reply gives for a failure, or empty for a 200 whose body is JSON (then in
+/// `document`). 409 posts GameApp::FORCE_UPDATE for the next event processing; it paces like a failure.
+std::string readReply(const net::HttpResponse& response, util::JSON& document) {
     if (response.status == STATUS_UPGRADE_REQUIRED) {
         lang::event::post(GameApp::FORCE_UPDATE);
-        return false;
     }
     if (response.status != STATUS_OK) {
-        return false;
+        return "status " + std::to_string(response.status);
     }
     try {
         document.parse(response.body);
-    } catch (const util::JSON::ParseError& e) {
-        logError((request + " failed: the reply is not JSON: ").c_str(), e.getReason());
-        return false;
+    } catch (const util::JSON::ParseError&) {
+        return "the reply is not JSON";
     }
-    return true;
+    return {};
 }
 
 /// Why a state document cannot be taken, or empty when every member the application reads is there with
-/// its type.
-std::string stateDocumentProblem(const util::JSON& document) {
+/// its type and within its range.
+std::string stateDocumentProblem(const util::JSON& document, std::int32_t now) {
     if (!document.isObject()) {
         return "the reply is not a JSON object";
     }
@@ -63,11 +51,6 @@ std::string stateDocumentProblem(const util::JSON& document) {
     if (!document.hasNumber("level")) {
         return "\"level\" is missing or not a number";
     }
-    try {
-        document.getFloat("level");
-    } catch (const util::JSON::OutOfRange&) {
-        return "\"level\" is beyond the float range";
-    }
     if (document.has("upcomingRace") && !document.get("upcomingRace").isNull()) {
         const util::JSON& race = document.get("upcomingRace");
         if (!race.isObject()) {
@@ -77,12 +60,33 @@ std::string stateDocumentProblem(const util::JSON& document) {
             return "\"upcomingRace\" has no number \"secondsToRaceEnd\"";
         }
     }
+    try {
+        checkStateNumbers(document, now, wallClockSeconds());
+    } catch (const util::BadNumber& e) {
+        return e.what();
+    }
     return {};
 }
 
 /// The text of a kart id as "selectedKarts" gives it: a string as it is, anything else as compact JSON.
 std::string kartText(const util::JSON& element) {
     return element.isString() ? element.getString() : element.toString(false);
+}
+
+/// The name a screen's request goes by in the log.
+std::string screenRequestName(const std::string& path) {
+    if (path == "/selectcontestants") {
+        return "REQUEST_SELECTION";
+    }
+    if (path == "/handleincident") {
+        return "REQUEST_INCIDENT";
+    }
+    return path;
+}
+
+/// Whether a due time is set and has come.
+bool isPastDue(std::int32_t dueTime, std::int32_t now) {
+    return dueTime >= 1 && dueTime <= now;
 }
 
 } // namespace
@@ -95,8 +99,6 @@ void GameApp::listenToGameServer() {
         return;
     }
     m_gameServer = std::make_shared<GameServerClient>();
-    m_screenRequests = std::make_shared<GameServerClient>();
-    m_screenRequests->setFailurePause(0);
     // Reading the id goes through the registry file: once per application object is enough.
     m_deviceId = getDeviceID();
     // Other failures of the kart identification are the scan screen's to show.
@@ -106,72 +108,134 @@ void GameApp::listenToGameServer() {
         }
     }));
     m_subscriptions.push_back(lang::event::listen(FORCE_UPDATE, [this] { m_forceUpdate = true; }));
-    m_subscriptions.push_back(
-        lang::event::listen(STATE_RESPONSE, [this](const net::HttpResponse& response) { onStateResponse(response); }));
-    m_subscriptions.push_back(lang::event::listen(
-        NEXT_RACE_EVENT_RESPONSE, [this](const net::HttpResponse& response) { onNextRaceEventResponse(response); }));
-    m_subscriptions.push_back(lang::event::listen(GAME_SERVER_UNREACHABLE, [this] { onGameServerUnreachable(); }));
 }
 
 void GameApp::refreshState() {
+    sendDueScreenRequests();
     const std::int32_t now = monotonicSeconds();
     if (m_requestInFlight || !m_gameServer) {
         return;
     }
-    if (m_nextStateRequestTime >= 1 && m_nextStateRequestTime <= now) {
+    if (isPastDue(m_nextStateRequestTime, now) && m_statePacer.isDue()) {
         logInfo("", "/getstate/");
         m_requestInFlight = true;
         const std::string& deviceId = m_deviceId;
-        m_gameServer->start(GameServerRequest::get("/getstate/" + deviceId, deviceId), STATE_RESPONSE,
-                            GAME_SERVER_UNREACHABLE);
-    } else if (m_nextRaceEventTime >= 1 && m_nextRaceEventTime <= now) {
-        logInfo("", "/startnextincident/");
-        m_requestInFlight = true;
-        // Read here, on the main thread that owns the document; the worker gets the finished request.
-        const std::string& deviceId = m_deviceId;
-        const int raceId = getUpcomingRaceId();
-        util::JSON body = util::JSON::Members();
-        body["deviceId"] = deviceId;
-        body["raceId"] = raceId;
-        logInfo("Sending:\n", maskedForLog(body).toString(true));
-        m_gameServer->start(GameServerRequest::post("/startnextincident", deviceId + std::to_string(raceId), body),
-                            NEXT_RACE_EVENT_RESPONSE, GAME_SERVER_UNREACHABLE);
+        m_gameServer->start(
+            GameServerRequest::get("/getstate/" + deviceId, deviceId),
+            [this](const net::HttpResponse& response) { onStateResponse(response); },
+            [this](const std::string& cause) {
+                m_requestInFlight = false;
+                m_statePacer.failed(cause);
+            });
+        return;
     }
+    if (!isPastDue(m_nextRaceEventTime, now) || !m_nextRaceEventPacer.isDue()) {
+        return;
+    }
+    // Read here, on the main thread that owns the document; the worker gets the finished request.
+    const int raceId = getUpcomingRaceId();
+    if (raceId == -1) {
+        // No race, so no race event to ask for; the next state document brings the next race's.
+        m_nextRaceEventTime = 0;
+        return;
+    }
+    logInfo("", "/startnextincident/");
+    m_requestInFlight = true;
+    const std::string& deviceId = m_deviceId;
+    util::JSON body = util::JSON::Members();
+    body["deviceId"] = deviceId;
+    body["raceId"] = raceId;
+    logInfo("Sending:\n", maskedForLog(body).toString(true));
+    m_gameServer->start(
+        GameServerRequest::post("/startnextincident", deviceId + std::to_string(raceId), body),
+        [this](const net::HttpResponse& response) { onNextRaceEventResponse(response); },
+        [this](const std::string& cause) {
+            m_requestInFlight = false;
+            m_nextRaceEventPacer.failed(cause);
+        });
 }
 
 void GameApp::sendScreenRequest(const GameServerRequest& request,
                                 const lang::event::Event<void(net::HttpResponse)>& answered,
                                 const lang::event::Event<void()>& failed) {
-    if (!m_screenRequests) {
+    if (!m_gameServer) {
         lang::event::post(failed);
         return;
     }
-    m_screenRequests->start(request, answered, failed);
+    auto kind = m_screenRequestKinds.find(request.path());
+    if (kind == m_screenRequestKinds.end()) {
+        kind = m_screenRequestKinds.emplace(request.path(), screenRequestName(request.path())).first;
+    }
+    if (!kind->second.pacer.isDue()) {
+        kind->second.waiting = ScreenRequests::Waiting{request, answered, failed};
+        return;
+    }
+    sendScreenRequestNow(kind->second, request, answered, failed);
 }
 
-void GameApp::onGameServerUnreachable() {
-    // The due time stands, so the next refreshState asks again.
-    m_requestInFlight = false;
+void GameApp::sendDueScreenRequests() {
+    for (auto& [path, kind] : m_screenRequestKinds) {
+        if (kind.waiting && kind.pacer.isDue()) {
+            const ScreenRequests::Waiting waiting = std::move(*kind.waiting);
+            kind.waiting.reset();
+            sendScreenRequestNow(kind, waiting.request, waiting.answered, waiting.failed);
+        }
+    }
+}
+
+void GameApp::sendScreenRequestNow(ScreenRequests& kind, const GameServerRequest& request,
+                                   const lang::event::Event<void(net::HttpResponse)>& answered,
+                                   const lang::event::Event<void()>& failed) {
+    // The entries of the map stay where they are, so the handlers may keep the pacer's address.
+    RequestPacer* pacer = &kind.pacer;
+    m_gameServer->start(
+        request,
+        [pacer, answered](const net::HttpResponse& response) {
+            util::JSON document;
+            std::string problem = readReply(response, document);
+            if (problem.empty() && !document.isObject()) {
+                problem = "the reply is not a JSON object";
+            }
+            if (problem.empty()) {
+                pacer->succeeded();
+            } else {
+                pacer->failed(problem);
+            }
+            lang::event::call(answered, response);
+        },
+        [pacer, failed](const std::string& cause) {
+            pacer->failed(cause);
+            lang::event::call(failed);
+        });
 }
 
 void GameApp::onStateResponse(const net::HttpResponse& response) {
     m_requestInFlight = false;
     util::JSON document;
-    if (!readReply(response, "REQUEST_GETSTATE", document)) {
-        return;
+    const std::int32_t now = monotonicSeconds();
+    std::string problem = readReply(response, document);
+    const bool read = problem.empty();
+    if (read) {
+        problem = stateDocumentProblem(document, now);
     }
-    const std::string problem = stateDocumentProblem(document);
     if (!problem.empty()) {
-        logError("REQUEST_GETSTATE failed: ", problem);
+        // A document refused for its content is an error of the server's; the other troubles may pass.
+        m_statePacer.failed(problem, read ? lang::log::PRIORITY_ERROR : lang::log::PRIORITY_WARNING);
         return;
     }
     applyStateDocument(std::move(document));
+    if (isPastDue(m_nextStateRequestTime, monotonicSeconds())) {
+        m_statePacer.deferred();
+    } else {
+        m_statePacer.succeeded();
+    }
 }
 
 void GameApp::applyStateDocument(util::JSON document) {
     m_state = std::move(document);
     logInfo("REQUEST_GETSTATE_COMPLETE\n", maskedForLog(m_state).toString(true));
 
+    // Every number was checked against these seconds, so none of the sums below leaves 32 bits.
     const std::int32_t now = monotonicSeconds();
     m_launchTime = addSeconds(wallClockSeconds(), m_state.getInt64("secondsToRelease"));
     m_prevScore = m_score;
@@ -183,7 +247,9 @@ void GameApp::applyStateDocument(util::JSON document) {
     const util::JSON& race = m_state.has("upcomingRace") ? m_state.get("upcomingRace") : none;
     if (race.isObject()) {
         m_raceEndTime = addSeconds(now, race.getInt64("secondsToRaceEnd"));
+        m_raceIncidentsTime = now;
         createRaceIncident();
+        deferPastNextRaceEvent();
         SharedSelectionState* selection = Singleton<SharedSelectionState>::m_instance;
         if (race.hasArray("selectedKarts") && selection) {
             std::vector<std::string> karts;
@@ -198,6 +264,8 @@ void GameApp::applyStateDocument(util::JSON document) {
         }
     } else {
         m_raceEndTime = 0;
+        // Without a race there is no race event to ask for.
+        m_nextRaceEventTime = 0;
     }
 
     // With no race announced the state is asked again on a slow period, so that a race announced later shows.
@@ -206,10 +274,18 @@ void GameApp::applyStateDocument(util::JSON document) {
     setLocalNotification();
 }
 
+void GameApp::deferPastNextRaceEvent() {
+    if (isPastDue(m_nextRaceEventTime, monotonicSeconds())) {
+        m_nextRaceEventPacer.deferred();
+    }
+}
+
 void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     m_requestInFlight = false;
     util::JSON reply;
-    if (!readReply(response, "REQUEST_STARTNEXTINCIDENT", reply)) {
+    const std::string problem = readReply(response, reply);
+    if (!problem.empty()) {
+        m_nextRaceEventPacer.failed(problem);
         return;
     }
     logInfo("REQUEST_STARTNEXTINCIDENT_COMPLETE\n", maskedForLog(reply).toString(true));
@@ -220,11 +296,26 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     const util::JSON& stateRace = m_state.isObject() && m_state.has("upcomingRace") ? m_state.get("upcomingRace") : none;
     if (!(reply.isObject() || reply.isNull()) || !(replyRace.isObject() || replyRace.isNull()) ||
         !(m_state.isObject() || m_state.isNull()) || !(stateRace.isObject() || stateRace.isNull())) {
-        logError("REQUEST_STARTNEXTINCIDENT failed: ", "\"upcomingRace\" is not an object");
+        m_nextRaceEventPacer.failed("\"upcomingRace\" is not an object", lang::log::PRIORITY_ERROR);
         return;
     }
     util::JSON incidents = replyRace.isObject() && replyRace.has("raceIncidents") ? replyRace.get("raceIncidents")
                                                                                   : util::JSON();
+    const std::int32_t now = monotonicSeconds();
+    try {
+        checkRaceIncidentNumbers(incidents, now);
+    } catch (const util::BadNumber& e) {
+        m_nextRaceEventPacer.failed(e.what(), lang::log::PRIORITY_ERROR);
+        return;
+    }
+    const bool hasRaceEvents = incidents.isObject();
     m_state["upcomingRace"]["raceIncidents"] = std::move(incidents);
+    m_raceIncidentsTime = now;
     createRaceIncident();
+    // A reply without race events, or one whose next race event is due already, does not ask again at once.
+    if (!hasRaceEvents || isPastDue(m_nextRaceEventTime, monotonicSeconds())) {
+        m_nextRaceEventPacer.deferred();
+    } else {
+        m_nextRaceEventPacer.succeeded();
+    }
 }

@@ -1,4 +1,5 @@
 #include "core/GameApp.h"
+#include "core/StateDocumentCheck.h"
 #include "core/Util.h"
 
 #include <algorithm>
@@ -50,10 +51,25 @@ void GameApp::mergeState(const util::JSON& reply) {
             target[std::string(inner.first)] = inner.second;
         }
     }
+    const std::int32_t now = monotonicSeconds();
+    try {
+        checkStateNumbers(merged, now, wallClockSeconds());
+    } catch (const util::BadNumber& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Merge refused: %s", e.what());
+        return;
+    }
     m_state = std::move(merged);
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Merged state:\n%s",
                    maskedForLog(m_state).toString(true).c_str());
+    // Race events the reply brings count from now; those already held count from the reply that brought them.
+    const bool newRaceEvents = reply.hasObject("upcomingRace") && reply.get("upcomingRace").has("raceIncidents");
+    if (newRaceEvents) {
+        m_raceIncidentsTime = now;
+    }
     createRaceIncident();
+    if (newRaceEvents) {
+        deferPastNextRaceEvent();
+    }
 }
 
 bool GameApp::isRaceOn() const {
@@ -115,7 +131,8 @@ void GameApp::createRaceIncident() {
         const util::JSON* race = upcomingRace(m_state);
         const util::JSON* incidents = race ? memberOf(*race, "raceIncidents") : nullptr;
         if (incidents && incidents->isObject()) {
-            const std::int32_t now = monotonicSeconds();
+            // Their times count from the reply that brought them.
+            const std::int32_t now = m_raceIncidentsTime >= 1 ? m_raceIncidentsTime : monotonicSeconds();
             m_nextRaceEventTime = incidents->hasNumber("secondsToNextIncident")
                                       ? addSeconds(now, incidents->getInt64("secondsToNextIncident"))
                                       : 0;

@@ -1,29 +1,38 @@
 #include "core/GameServerClient.h"
 
-#include <chrono>
 #include <exception>
+#include <lang/Event.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/OutsideWork.h>
-#include <lang/System.h>
 #include <net/HttpRequestException.h>
 #include <optional>
+#include <thread>
+
+const std::string GameServerClient::CONNECTION_REFUSED = "connection refused";
+const std::string GameServerClient::TIME_OUT = "time-out";
+const std::string GameServerClient::NO_REPLY = "no reply";
+const std::string GameServerClient::NO_SETTINGS = "settings missing";
+
+GameServerClient::GameServerClient() : m_shared(std::make_shared<Shared>()) {}
 
 GameServerClient::~GameServerClient() {
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->stopping = true;
-    }
-    m_shared->wake.notify_all();
-    for (Worker& worker : m_workers) {
-        worker.thread.join();
-    }
+    // The workers see the flag wherever they wait on the network; none is joined, since that would wait.
+    m_shared->stopping = true;
 }
 
-void GameServerClient::start(const GameServerRequest& request,
-                             const lang::event::Event<void(net::HttpResponse)>& answered,
-                             const lang::event::Event<void()>& failed) {
-    reap();
+const std::string& GameServerClient::failureCause(const std::string& message) {
+    const auto names = [&message](const char* part) { return message.find(part) != std::string::npos; };
+    if (names("timeout") || names("timed out")) {
+        return TIME_OUT;
+    }
+    if (names("refused") || names("connect to") || names("Couldn't connect")) {
+        return CONNECTION_REFUSED;
+    }
+    return NO_REPLY;
+}
+
+void GameServerClient::start(const GameServerRequest& request, ReplyHandler onReply, FailureHandler onFailure) {
     // Read here, on the caller's thread: the worker gets everything it sends, headers included, ready made.
     std::optional<GameServerSettings> settings;
     try {
@@ -33,62 +42,55 @@ void GameServerClient::start(const GameServerRequest& request,
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
                        e.what());
     }
-    auto done = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<Shared> shared = m_shared;
-    const int pauseMs = m_failurePauseMs;
+    ++shared->running;
     lang::OutsideWork::Scope work;
-    std::thread thread([request, settings, answered, failed, shared, done, pauseMs, work = std::move(work)] {
+    std::thread worker([request, settings, onReply = std::move(onReply), onFailure = std::move(onFailure), shared,
+                        work = std::move(work)] {
+        std::function<void()> outcome;
         try {
-            if (settings) {
+            if (!settings) {
+                outcome = [onFailure] { onFailure(NO_SETTINGS); };
+            } else {
                 net::HttpResponse response = request.send(*settings, &shared->stopping);
-                if (!shared->stopping) {
-                    lang::event::post(answered, std::move(response));
-                }
-                *done = true;
-                return;
+                outcome = [onReply, response = std::move(response)] { onReply(response); };
             }
-        } catch (const net::HttpRequestException&) {
-            // No connection or no answer: the caller asks again after the pause.
-        } catch (const lang::Exception& e) {
+        } catch (const net::HttpRequestException& e) {
+            outcome = [onFailure, cause = failureCause(e.what())] { onFailure(cause); };
+        } catch (const std::exception& e) {
             // The path may hold the device id, which never reaches a log.
             lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
                            e.what());
-        } catch (const std::exception&) {
+            outcome = [onFailure] { onFailure(NO_REPLY); };
         }
-        if (lang::System::clockStopped()) {
-            // A run whose clock follows its frames pauses in its own time, so that the failure reaches the
-            // same frame in every run.
-            if (!shared->stopping) {
-                lang::event::postDelay(static_cast<float>(pauseMs) / 1000.0f, failed);
-            }
-            *done = true;
-            return;
-        }
-        std::unique_lock<std::mutex> lock(shared->mutex);
-        shared->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [&shared] { return shared->stopping.load(); });
         if (!shared->stopping) {
-            lang::event::post(failed);
+            // Runs on the main thread, which also raises the flag: a client gone by then calls nothing.
+            lang::event::post(lang::event::RUN, std::function<void()>([shared, outcome = std::move(outcome)] {
+                                  if (!shared->stopping) {
+                                      outcome();
+                                  }
+                              }));
         }
-        *done = true;
+        --shared->running;
     });
-    m_workers.push_back(Worker{std::move(thread), std::move(done)});
+    worker.detach();
+}
+
+void GameServerClient::start(const GameServerRequest& request,
+                             const lang::event::Event<void(net::HttpResponse)>& answered,
+                             const lang::event::Event<void()>& failed) {
+    const float pause = static_cast<float>(m_failurePauseMs) / 1000.0f;
+    start(
+        request, [answered](const net::HttpResponse& response) { lang::event::call(answered, response); },
+        [failed, pause](const std::string&) {
+            if (pause > 0) {
+                lang::event::postDelay(pause, failed);
+            } else {
+                lang::event::call(failed);
+            }
+        });
 }
 
 int GameServerClient::running() const {
-    int count = 0;
-    for (const Worker& worker : m_workers) {
-        count += !*worker.done;
-    }
-    return count;
-}
-
-void GameServerClient::reap() {
-    for (auto worker = m_workers.begin(); worker != m_workers.end();) {
-        if (*worker->done) {
-            worker->thread.join();
-            worker = m_workers.erase(worker);
-        } else {
-            ++worker;
-        }
-    }
+    return m_shared->running;
 }

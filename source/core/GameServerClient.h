@@ -3,72 +3,79 @@
 #include "core/GameServerRequest.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <functional>
 #include <lang/Event.h>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <net/HttpResponse.h>
-#include <thread>
+#include <string>
 
 /// Runs game-server requests, each on a worker thread of its own, and hands their outcome to the main thread
-/// through the event bus.
+/// through the event queue.
 ///
 /// start() reads the settings (GameServerSettings) on the calling thread; the worker then sends the request,
-/// whose headers and body are made from what it was handed, and posts the response, whatever its status,
-/// with the `answered` event. When the exchange fails (no connection, a time-out, a missing setting)
-/// it waits the failure pause and then posts the `failed` event, so that a caller that asks again at once is
-/// not refused faster than once a pause; while the process clock is stopped (a run whose clock follows its
-/// frames) it posts the event at once with the pause as its delay instead. Each worker counts as
-/// lang::OutsideWork until it has posted. Transport failures are not logged; a setting that is missing or
-/// wrong is logged at ERROR under the empty tag, without its value.
+/// whose headers and body are made from what it was handed, and queues a call of `onReply` with the response,
+/// whatever its status, for the main thread's next event processing. When the exchange brings no response
+/// it queues `onFailure` with the cause instead, at once: pacing the next attempt is the caller's (see
+/// RequestPacer). Each worker counts as lang::OutsideWork until it has queued its call, so a run whose clock
+/// follows its frames gets the outcome in the same frame every time. A setting that is missing or wrong is
+/// logged at ERROR under the empty tag, without its value; transport failures are left to the caller.
 ///
 /// ```
-/// static const lang::event::Event<void(net::HttpResponse)> ANSWERED;
-/// static const lang::event::Event<void()> FAILED;
-/// client.start(GameServerRequest::get("/getstate/" + deviceId, deviceId), ANSWERED, FAILED);
+/// client.start(GameServerRequest::get("/getstate/" + deviceId, deviceId),
+///              [this](const net::HttpResponse& response) { onStateResponse(response); },
+///              [this](const std::string& cause) { onStateFailure(cause); });
 /// ```
 ///
-/// Destroying the client cancels the exchanges under way, which then end within about a second, and joins
-/// every worker; nothing is posted after that. Main thread only.
+/// Destroying the client raises the cancel flag of the exchanges under way and returns at once, never
+/// waiting for a reply: the workers end on their own, and no handler runs after that. Main thread only.
 class GameServerClient {
 public:
-    /// The default failure pause, in milliseconds.
+    using ReplyHandler = std::function<void(const net::HttpResponse&)>;
+    using FailureHandler = std::function<void(const std::string&)>;
+
+    /// @name Causes of an exchange that brought no response
+    /// @{
+    static const std::string CONNECTION_REFUSED; ///< "connection refused": nobody took the connection
+    static const std::string TIME_OUT;           ///< "time-out": the server took too long
+    static const std::string NO_REPLY;           ///< "no reply": the connection ended without an answer
+    static const std::string NO_SETTINGS;        ///< "settings missing": the request could not be made
+    /// @}
+
+    /// The pause before an event-reported failure is delivered, in milliseconds (see the second start()).
     static constexpr int FAILURE_PAUSE_MS = 1000;
 
-    GameServerClient() = default;
+    GameServerClient();
     ~GameServerClient();
 
     GameServerClient(const GameServerClient&) = delete;
     GameServerClient& operator=(const GameServerClient&) = delete;
 
-    /// Starts `request` on a new worker.
+    /// Starts `request` on a new worker; `onReply` or `onFailure` runs later on the main thread, at most once.
+    void start(const GameServerRequest& request, ReplyHandler onReply, FailureHandler onFailure);
+
+    /// Starts `request` on a new worker and delivers its outcome as an event: the response, whatever its
+    /// status, with `answered`; an exchange that brought none with `failed`, once the failure pause has passed
+    /// in the event queue's time (the frames' time when the clock follows them). For callers that pace by
+    /// the pause alone.
     void start(const GameServerRequest& request, const lang::event::Event<void(net::HttpResponse)>& answered,
                const lang::event::Event<void()>& failed);
 
-    /// Changes the pause before a failure is posted (tests shorten it).
+    /// Changes the pause before an event-reported failure is delivered (tests shorten it).
     void setFailurePause(int milliseconds) { m_failurePauseMs = milliseconds; }
 
     /// The number of workers not yet ended.
     int running() const;
 
-private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
+    /// The cause that a transport failure's message names: one of the causes above.
+    static const std::string& failureCause(const std::string& message);
 
-    /// What the workers share with the client: the stop flag and the wake-up of their pauses.
+private:
+    /// What the workers share with the client: the cancel flag and the count of workers under way.
     struct Shared {
         std::atomic<bool> stopping{false};
-        std::mutex mutex;
-        std::condition_variable wake;
+        std::atomic<int> running{0};
     };
 
-    /// Joins the workers that have ended.
-    void reap();
-
-    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
-    std::list<Worker> m_workers;
+    std::shared_ptr<Shared> m_shared;
     int m_failurePauseMs = FAILURE_PAUSE_MS;
 };

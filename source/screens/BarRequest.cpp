@@ -35,18 +35,12 @@ GameServerRequest BarRequest::claim(const std::string& deviceId, const std::stri
     return postLogged("/handleincident", deviceId + incidentId, body);
 }
 
-bool BarRequest::readBody(const net::HttpResponse& response, const char* what, util::JSON& document) {
+bool BarRequest::readBody(const net::HttpResponse& response, util::JSON& document) {
+    // The application's pacing of the request has logged what was wrong with it, once.
     try {
         document.parse(response.body);
-    } catch (const util::JSON::ParseError& e) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "%s failed: the reply is not JSON: %s", what, e.getReason().c_str());
+    } catch (const util::JSON::ParseError&) {
         return false;
     }
-    if (!document.isObject()) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "%s failed: the reply is not a JSON object", what);
-        return false;
-    }
-    return true;
+    return document.isObject();
 }

@@ -35,7 +35,7 @@ public:
     static GameServerRequest claim(const std::string& deviceId, const std::string& incidentId,
                                    const std::optional<std::string>& qrCode);
 
-    /// The JSON object of a reply's body in `document`. A body that is not JSON text, or not an object, is
-    /// logged at ERROR under the empty tag as "<what> failed: ..." with the reason and gives false.
-    static bool readBody(const net::HttpResponse& response, const char* what, util::JSON& document);
+    /// The JSON object of a reply's body in `document`; false for a body that is not JSON text or not an
+    /// object. Nothing is logged: GameApp::sendScreenRequest logged the trouble when it started.
+    static bool readBody(const net::HttpResponse& response, util::JSON& document);
 };

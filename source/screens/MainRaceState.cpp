@@ -276,7 +276,7 @@ void MainRaceState::onIncidentResponse(const net::HttpResponse& response) {
         onClaimRefused(read ? reply : util::JSON(), read);
         return;
     }
-    if (!BarRequest::readBody(response, "REQUEST_INCIDENT", reply)) {
+    if (!BarRequest::readBody(response, reply)) {
         onClaimRefused(util::JSON(), false);
         return;
     }

@@ -253,7 +253,7 @@ void MainVoteState::onSelectionResponse(const net::HttpResponse& response) {
         return;
     }
     util::JSON reply;
-    if (!BarRequest::readBody(response, "REQUEST_SELECTION", reply)) {
+    if (!BarRequest::readBody(response, reply)) {
         lang::event::post(SELECTION_FAILED);
         return;
     }

@@ -205,7 +205,8 @@ void GameServer::answer(const httplib::Request& request, httplib::Response& resp
     record(request, status);
 }
 
-bool GameServer::admit(const httplib::Request& request, httplib::Response& response, const std::string& hashText) {
+bool GameServer::admit(const httplib::Request& request, httplib::Response& response, const std::string& hashText,
+                       bool* pastDue) {
     if (request.get_header_value("x-client-version") != m_clientVersion) {
         answer(request, response, 409, error("This client version is no longer served"));
         return false;
@@ -236,6 +237,11 @@ bool GameServer::admit(const httplib::Request& request, httplib::Response& respo
         return true;
     }
     switch (failure.kind) {
+    case ScenarioFailure::Kind::PastDue:
+        if (pastDue) {
+            *pastDue = true;
+        }
+        return true;
     case ScenarioFailure::Kind::Status:
         answer(request, response, failure.status, error("Scripted failure"));
         return false;
@@ -262,6 +268,24 @@ bool GameServer::admit(const httplib::Request& request, httplib::Response& respo
     }
     return true;
 }
+
+namespace {
+
+/// `document` with its race's end and next race event due now: 0 wherever the member stands.
+util::JSON withPastDueTimes(util::JSON document) {
+    if (document.isObject() && document.hasObject("upcomingRace")) {
+        util::JSON& race = document["upcomingRace"];
+        if (race.has("secondsToRaceEnd")) {
+            race["secondsToRaceEnd"] = 0;
+        }
+        if (race.hasObject("raceIncidents") && race.get("raceIncidents").has("secondsToNextIncident")) {
+            race["raceIncidents"]["secondsToNextIncident"] = 0;
+        }
+    }
+    return document;
+}
+
+} // namespace
 
 const ScenarioRace* GameServer::upcomingRaceAt(int t) const {
     for (const ScenarioRace& race : m_scenario.races) {
@@ -342,10 +366,11 @@ util::JSON GameServer::stateAt(int t) const {
 
 void GameServer::route() {
     m_server->Get(R"(/getstate/([^/]*))", [this](const httplib::Request& request, httplib::Response& response) {
-        if (!admit(request, response, request.matches[1].str())) {
+        bool pastDue = false;
+        if (!admit(request, response, request.matches[1].str(), &pastDue)) {
             return;
         }
-        answer(request, response, 200, stateDocument());
+        answer(request, response, 200, pastDue ? withPastDueTimes(stateDocument()) : stateDocument());
     });
 
     m_server->Post("/startnextincident", [this](const httplib::Request& request, httplib::Response& response) {
@@ -355,7 +380,8 @@ void GameServer::route() {
             return;
         }
         const std::int64_t raceId = body.getInt64("raceId");
-        if (!admit(request, response, body.getString("deviceId") + std::to_string(raceId))) {
+        bool pastDue = false;
+        if (!admit(request, response, body.getString("deviceId") + std::to_string(raceId), &pastDue)) {
             return;
         }
         util::JSON reply = util::JSON::Members();
@@ -366,7 +392,7 @@ void GameServer::route() {
             reply["upcomingRace"]["raceIncidents"] =
                 race && race->raceId == raceId ? raceIncidentsAt(*race, t) : util::JSON();
         }
-        answer(request, response, 200, reply);
+        answer(request, response, 200, pastDue ? withPastDueTimes(reply) : reply);
     });
 
     m_server->Post("/selectcontestants", [this](const httplib::Request& request, httplib::Response& response) {

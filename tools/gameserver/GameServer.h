@@ -100,8 +100,10 @@ private:
     void route();
     /// The scenario's second now; the caller holds m_mutex.
     int nowLocked() const;
-    /// Checks the headers and the scripted failures; false when the answer is already made.
-    bool admit(const httplib::Request& request, httplib::Response& response, const std::string& hashText);
+    /// Checks the headers and the scripted failures; false when the answer is already made. `pastDue`, when
+    /// given, is set when a scripted failure asks for an answer whose due times are all 0.
+    bool admit(const httplib::Request& request, httplib::Response& response, const std::string& hashText,
+               bool* pastDue = nullptr);
     void answer(const httplib::Request& request, httplib::Response& response, int status, const util::JSON& body);
     void record(const httplib::Request& request, int status);
 

@@ -1,10 +1,14 @@
 #include "Scenario.h"
 
+#include <algorithm>
 #include <fstream>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <limits>
+#include <set>
 #include <sstream>
+#include <util/JSONNumbers.h>
 
 namespace gameserver {
 
@@ -14,8 +18,29 @@ namespace {
     throw lang::Exception(lang::Format("Scenario: {0} {1}", where, what));
 }
 
+/// The range of every second of the timeline: the server's answers subtract its clock from them, and add
+/// durations to them, within 32 bits.
+constexpr std::int64_t MAX_SECOND = std::int64_t{1} << 30;
+constexpr std::int64_t INT32_HIGH = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t INT32_LOW = std::numeric_limits<std::int32_t>::min();
+/// The largest level whose floor fits an int, also once it is a float.
+constexpr double MAX_LEVEL = 2147483520.0;
+
+/// The ranges of the scenario's numbers.
+struct Range {
+    std::int64_t min;
+    std::int64_t max;
+};
+constexpr Range SECONDS{-MAX_SECOND, MAX_SECOND};
+constexpr Range DURATION{0, MAX_SECOND};
+constexpr Range COUNT{0, MAX_SECOND};
+constexpr Range INT32{INT32_LOW, INT32_HIGH};
+constexpr Range POINTS{0, INT32_HIGH};
+constexpr Range STATUS{100, 999};
+constexpr Range MILLISECONDS{0, 600000};
+
 int intMember(const util::JSON& object, const std::string& key, const std::string& where, int fallback,
-              bool required = false) {
+              bool required, Range range) {
     if (!object.has(key)) {
         if (required) {
             refuse(where, "needs the number \"" + key + "\"");
@@ -25,7 +50,19 @@ int intMember(const util::JSON& object, const std::string& key, const std::strin
     if (!object.get(key).isNumber()) {
         refuse(where, "has a \"" + key + "\" that is not a number");
     }
-    return object.getInt(key);
+    try {
+        return static_cast<int>(util::readInteger(object, key, range.min, range.max));
+    } catch (const util::BadNumber&) {
+        refuse(where, "has a \"" + key + "\" out of range");
+    }
+}
+
+double levelMember(const util::JSON& object, const std::string& where) {
+    try {
+        return util::readReal(object, "level", static_cast<double>(INT32_LOW), MAX_LEVEL);
+    } catch (const util::BadNumber&) {
+        refuse(where, "has a \"level\" out of range");
+    }
 }
 
 std::string stringMember(const util::JSON& object, const std::string& key, const std::string& where,
@@ -62,12 +99,15 @@ void checkObject(const util::JSON& value, const std::string& where) {
 ScenarioEvent readEvent(const util::JSON& value, const std::string& where) {
     checkObject(value, where);
     ScenarioEvent event;
-    event.at = intMember(value, "at", where, 0, true);
-    event.duration = intMember(value, "duration", where, 0, true);
+    event.at = intMember(value, "at", where, 0, true, SECONDS);
+    event.duration = intMember(value, "duration", where, 0, true, DURATION);
+    if (std::int64_t{event.at} + event.duration > MAX_SECOND) {
+        refuse(where, "has an \"at\" + \"duration\" out of range");
+    }
     event.incidentId = stringMember(value, "incidentId", where, "", true);
     event.kart = stringMember(value, "kart", where, "", true);
     event.type = stringMember(value, "type", where, "", true);
-    event.points = intMember(value, "points", where, 0, true);
+    event.points = intMember(value, "points", where, 0, true, POINTS);
     event.resolution = stringMember(value, "resolution", where, "TAP");
     return event;
 }
@@ -75,11 +115,11 @@ ScenarioEvent readEvent(const util::JSON& value, const std::string& where) {
 ScenarioRace readRace(const util::JSON& value, const std::string& where) {
     checkObject(value, where);
     ScenarioRace race;
-    race.raceId = intMember(value, "raceId", where, 0, true);
+    race.raceId = intMember(value, "raceId", where, 0, true, INT32);
     race.track = stringMember(value, "track", where, "", true);
-    race.announceAt = intMember(value, "announceAt", where, 0);
-    race.startAt = intMember(value, "startAt", where, race.announceAt);
-    race.endAt = intMember(value, "endAt", where, 0, true);
+    race.announceAt = intMember(value, "announceAt", where, 0, false, SECONDS);
+    race.startAt = intMember(value, "startAt", where, race.announceAt, false, SECONDS);
+    race.endAt = intMember(value, "endAt", where, 0, true, SECONDS);
     if (race.announceAt > race.startAt || race.startAt >= race.endAt) {
         refuse(where, "needs announceAt <= startAt < endAt");
     }
@@ -105,8 +145,8 @@ ScenarioRace readRace(const util::JSON& value, const std::string& where) {
         if (!result.hasNumber("level")) {
             refuse(resultWhere, "needs the number \"level\"");
         }
-        race.levelAfter = result.getDouble("level");
-        race.scoreAfter = intMember(result, "score", resultWhere, 0, true);
+        race.levelAfter = levelMember(result, resultWhere);
+        race.scoreAfter = intMember(result, "score", resultWhere, 0, true, INT32);
     }
     return race;
 }
@@ -115,26 +155,46 @@ ScenarioFailure readFailure(const util::JSON& value, const std::string& where) {
     checkObject(value, where);
     ScenarioFailure failure;
     failure.path = stringMember(value, "path", where, "/");
-    failure.at = intMember(value, "at", where, 0);
-    failure.times = intMember(value, "times", where, 1);
+    failure.at = intMember(value, "at", where, 0, false, SECONDS);
+    failure.times = intMember(value, "times", where, 1, false, COUNT);
     const std::string kind = stringMember(value, "kind", where, "", true);
     if (kind == "status") {
         failure.kind = ScenarioFailure::Kind::Status;
-        failure.status = intMember(value, "status", where, 500, true);
+        failure.status = intMember(value, "status", where, 500, true, STATUS);
     } else if (kind == "notJson") {
         failure.kind = ScenarioFailure::Kind::NotJson;
     } else if (kind == "slow") {
         failure.kind = ScenarioFailure::Kind::Slow;
-        failure.delayMs = intMember(value, "delayMs", where, 0, true);
+        failure.delayMs = intMember(value, "delayMs", where, 0, true, MILLISECONDS);
     } else if (kind == "drop") {
         failure.kind = ScenarioFailure::Kind::Drop;
     } else if (kind == "refuse") {
         failure.kind = ScenarioFailure::Kind::Refuse;
-        failure.refuseMs = intMember(value, "refuseMs", where, 0, true);
+        failure.refuseMs = intMember(value, "refuseMs", where, 0, true, MILLISECONDS);
+    } else if (kind == "pastDue") {
+        failure.kind = ScenarioFailure::Kind::PastDue;
     } else {
         refuse(where, "has an unknown kind \"" + kind + "\"");
     }
     return failure;
+}
+
+/// The server adds the points of the claimed race events to the player's score: every score the scenario
+/// gives plus all its points stays within 32 bits.
+void checkScoreSums(const Scenario& scenario) {
+    std::int64_t points = 0;
+    std::int64_t highest = scenario.score;
+    for (const ScenarioRace& race : scenario.races) {
+        for (const ScenarioEvent& event : race.events) {
+            points += event.points;
+        }
+        if (race.hasResult) {
+            highest = std::max<std::int64_t>(highest, race.scoreAfter);
+        }
+    }
+    if (highest + points > INT32_HIGH) {
+        refuse("the document", "has scores and \"points\" whose sums are out of range");
+    }
 }
 
 } // namespace
@@ -143,18 +203,24 @@ Scenario Scenario::fromJSON(const util::JSON& document) {
     checkObject(document, "the document");
     Scenario scenario;
     const std::string top = "the document";
-    scenario.launchAt = intMember(document, "launchAt", top, 0);
+    scenario.launchAt = intMember(document, "launchAt", top, 0, false, SECONDS);
     scenario.voucherCode = stringMember(document, "voucherCode", top, "");
-    scenario.score = intMember(document, "score", top, 0);
+    scenario.score = intMember(document, "score", top, 0, false, INT32);
     if (document.has("level") && !document.hasNumber("level")) {
         refuse(top, "has a \"level\" that is not a number");
     }
-    scenario.level = document.hasNumber("level") ? document.getDouble("level") : 1.0;
-    scenario.myRaceCount = intMember(document, "myRaceCount", top, 0);
+    scenario.level = document.hasNumber("level") ? levelMember(document, top) : 1.0;
+    scenario.myRaceCount = intMember(document, "myRaceCount", top, 0, false, COUNT);
     const util::JSON::Elements& races = arrayMember(document, "races", top);
+    std::set<int> raceIds;
     for (std::size_t i = 0; i < races.size(); ++i) {
-        scenario.races.push_back(readRace(races[i], "race " + std::to_string(i)));
+        const std::string where = "race " + std::to_string(i);
+        scenario.races.push_back(readRace(races[i], where));
+        if (!raceIds.insert(scenario.races.back().raceId).second) {
+            refuse(where, "has a \"raceId\" that an earlier race has");
+        }
     }
+    checkScoreSums(scenario);
     const util::JSON::Elements& failures = arrayMember(document, "failures", top);
     for (std::size_t i = 0; i < failures.size(); ++i) {
         scenario.failures.push_back(readFailure(failures[i], "failure " + std::to_string(i)));

@@ -36,9 +36,10 @@ struct ScenarioRace {
 };
 
 /// A scripted failure: the next `times` requests whose path starts with `path`, from second `at` on, get it
-/// in place of their answer.
+/// in place of their answer. PastDue answers as usual but for the due times, "secondsToRaceEnd" and
+/// "secondsToNextIncident", which read 0.
 struct ScenarioFailure {
-    enum class Kind { Status, NotJson, Slow, Drop, Refuse };
+    enum class Kind { Status, NotJson, Slow, Drop, Refuse, PastDue };
     std::string path;
     int at = 0;
     int times = 1;
@@ -61,8 +62,10 @@ struct Scenario {
     /// QR codes of toy karts and the kart each names.
     std::map<std::string, std::string> glimmets;
 
-    /// Reads a scenario document.
-    /// @throws lang::Exception naming the member that is missing or of the wrong type.
+    /// Reads a scenario document. Every number is range-checked: seconds within ±2^30, durations, point
+    /// counts and `times` not negative, `at` + `duration` within the timeline, levels whose floor fits an
+    /// int, scores whose sums with the points fit 32 bits; race ids are unique.
+    /// @throws lang::Exception naming the member that is missing, of the wrong type or out of range.
     static Scenario fromJSON(const util::JSON& document);
 
     /// Reads a scenario file. @throws lang::Exception or io::IOException.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <util/Settings.h>
 
 namespace {
@@ -57,6 +58,8 @@ int serve(int argc, char* argv[]) {
         std::fputs(USAGE, stderr);
         return 1;
     }
+    // A scenario that cannot be played is refused before anything else is asked of the run.
+    gameserver::Scenario scenario = gameserver::Scenario::fromFile(scenarioFile);
     util::Settings& settings = util::Settings::instance();
     settings.configure(argc, argv);
 
@@ -67,7 +70,7 @@ int serve(int argc, char* argv[]) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    gameserver::GameServer server(gameserver::Scenario::fromFile(scenarioFile), settings.getString("clientVersion"),
+    gameserver::GameServer server(std::move(scenario), settings.getString("clientVersion"),
                                   settings.getString("requestSalt"));
     server.start(port);
     std::printf("Game server on %s\n", server.url().c_str());

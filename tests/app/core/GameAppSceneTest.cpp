@@ -231,7 +231,7 @@ TEST_F(AppSceneTest, TheFrameFlushRunsAtMostTenRoundsOfDeferredCalls) {
     support::LogCapture log;
     m_app->update(0.016f, m_context.get(), 2);
     EXPECT_EQ(runs, 10);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "App::updateApp", "Event queue flush depth exceeded 10"),
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "flushEcsEvents", "Event queue flush depth exceeded 10"),
               1);
     lang::event::clearEvents();
 }

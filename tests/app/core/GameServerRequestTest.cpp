@@ -6,9 +6,12 @@
 #include "support/LogCapture.h"
 
 #include <chrono>
+#include <core/GameServerClient.h>
 #include <core/GameServerSettings.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
+#include <lang/OutsideWork.h>
+#include <lang/System.h>
 #include <linux/DeviceID.h>
 #include <util/SHA1.h>
 
@@ -16,7 +19,28 @@ namespace {
 
 using apptest::TEST_SALT;
 
-class GameServerRequestTest : public apptest::GameServerFixture {};
+class GameServerRequestTest : public apptest::GameServerFixture {
+protected:
+    void SetUp() override {
+        GameServerFixture::SetUp();
+        lang::System::stopClock();
+    }
+    void TearDown() override {
+        GameServerFixture::TearDown();
+        lang::System::startClock();
+    }
+
+    /// Runs `count` frames of 1/60 s as a run whose clock follows its frames does: the clock moves, the
+    /// state is refreshed, and the replies of the requests under way arrive before the next frame.
+    void runFrames(int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            lang::System::advanceStoppedClock(16667);
+            m_app->refreshState();
+            ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
+            lang::event::process(1.0f / 60);
+        }
+    }
+};
 
 bool isUpperHex(const std::string& text) {
     return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
@@ -54,58 +78,143 @@ TEST_F(GameServerRequestTest, TheDeviceIdIsTheSameAcrossRunsAndNotTheMachineId) 
     EXPECT_NE(getDeviceID(), first);
 }
 
-TEST_F(GameServerRequestTest, TheNextRaceEventRequestWithoutARaceSendsMinusOne) {
+TEST_F(GameServerRequestTest, TheNextRaceEventIsNeverAskedWithoutARace) {
     gameserver::GameServer& server = startServer(apptest::QUIET_SCENARIO);
     GameApp& app = startApp();
-    ASSERT_TRUE(refreshAndWait()); // the state: no race, so the next state request is far off
+    runFrames(1); // the state: no race
+    // Race events left without a race that names its id.
     app.mergeState(util::JSON().parse(R"({"upcomingRace": {"raceIncidents": {"secondsToNextIncident": 0}}})"));
-    ASSERT_TRUE(refreshAndWait());
-
-    const auto requests = server.received("/startnextincident");
-    ASSERT_EQ(requests.size(), 1u);
-    const std::string deviceId = getDeviceID();
-    EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].body, R"({"deviceId":")" + deviceId + R"(","raceId":-1})");
-    EXPECT_EQ(requests[0].hash, util::SHA1::hash(deviceId + "-1" + TEST_SALT));
-    EXPECT_EQ(requests[0].contentType, "application/json");
-    EXPECT_EQ(requests[0].status, 200);
+    runFrames(600);
+    EXPECT_TRUE(server.received("/startnextincident").empty());
 }
 
-TEST_F(GameServerRequestTest, A500IsAskedAgainOnTheNextRefresh) {
+/// A race that runs for a day, so that only trouble asks for the state again, with a race event at second 5.
+const char* const LONG_RACE = R"("races": [{"raceId": 7, "track": "CANYON", "endAt": 86400,
+    "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", "type": "BOOST", "points": 5}]}])";
+
+TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
+    struct Case {
+        const char* name;
+        const char* failures;    // the scenario's "failures", or null for no server at all
+        const char* replacement; // the state document the server answers instead, if any
+        const char* path;        // the requests counted
+        const char* said;        // the one line of the trouble, or null for none
+        lang::log::Priority priority;
+    };
+    const Case cases[] = {
+        {"500", R"([{"path": "/getstate", "times": 1000, "kind": "status", "status": 500}])", nullptr, "/getstate",
+         "REQUEST_GETSTATE failed: status 500", lang::log::PRIORITY_WARNING},
+        {"404", R"([{"path": "/getstate", "times": 1000, "kind": "status", "status": 404}])", nullptr, "/getstate",
+         "REQUEST_GETSTATE failed: status 404", lang::log::PRIORITY_WARNING},
+        {"not JSON", R"([{"path": "/getstate", "times": 1000, "kind": "notJson"}])", nullptr, "/getstate",
+         "REQUEST_GETSTATE failed: the reply is not JSON", lang::log::PRIORITY_WARNING},
+        {"dropped", R"([{"path": "/getstate", "times": 1000, "kind": "drop"}])", nullptr, "/getstate",
+         "REQUEST_GETSTATE failed: no reply", lang::log::PRIORITY_WARNING},
+        {"score beyond 32 bits", "[]", R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})", "/getstate",
+         "REQUEST_GETSTATE failed: \"score\" is out of range", lang::log::PRIORITY_ERROR},
+        {"level beyond int", "[]", R"({"secondsToRelease": 0, "score": 1, "level": 1e10})", "/getstate",
+         "REQUEST_GETSTATE failed: \"level\" is out of range", lang::log::PRIORITY_ERROR},
+        {"race end beyond 32 bits", "[]",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1,
+             "upcomingRace": {"raceId": 7, "secondsToRaceEnd": 2147483648}})",
+         "/getstate", "REQUEST_GETSTATE failed: \"secondsToRaceEnd\" is out of range", lang::log::PRIORITY_ERROR},
+        {"race over at once", R"([{"path": "/getstate", "times": 1000, "kind": "pastDue"}])", nullptr, "/getstate",
+         nullptr, lang::log::PRIORITY_WARNING},
+        {"race event 500", R"([{"path": "/startnextincident", "times": 1000, "kind": "status", "status": 500}])",
+         nullptr, "/startnextincident", "REQUEST_STARTNEXTINCIDENT failed: status 500", lang::log::PRIORITY_WARNING},
+        {"next race event due at once", R"([{"path": "/startnextincident", "times": 1000, "kind": "pastDue"}])",
+         nullptr, "/startnextincident", nullptr, lang::log::PRIORITY_WARNING},
+        {"race event reply without race events", "[]",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1,
+             "upcomingRace": {"raceId": 99, "secondsToRaceEnd": 86400, "raceIncidents": {"secondsToNextIncident": 1}}})",
+         "/startnextincident", nullptr, lang::log::PRIORITY_WARNING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gameserver::GameServer& server =
+            startServer(std::string(R"({"launchAt": 100, )") + LONG_RACE + R"(, "failures": )" + c.failures + "}");
+        if (c.replacement) {
+            server.replaceStateDocument(util::JSON().parse(c.replacement));
+        }
+        startApp();
+        support::LogCapture log;
+        runFrames(60 * 60); // a minute
+        const auto requests = server.received(c.path);
+        EXPECT_GE(requests.size(), 4u);
+        EXPECT_LE(requests.size(), 7u) << "1 s, doubling: at 0, 1, 3, 7, 15 and 31 s, give or take the jitter";
+        int said = 0;
+        for (const lang::log::Event& record : log.records) {
+            if (record.priority <= lang::log::PRIORITY_WARNING) {
+                EXPECT_TRUE(c.said && record.message == c.said) << record.message;
+                EXPECT_EQ(record.priority, c.priority) << record.message;
+                ++said;
+            }
+        }
+        EXPECT_EQ(said, c.said ? 1 : 0);
+        for (const auto& request : server.received("/startnextincident")) {
+            EXPECT_EQ(request.body.find("\"raceId\":-1"), std::string::npos);
+        }
+        m_app.reset();
+        m_server.reset();
+    }
+}
+
+TEST_F(GameServerRequestTest, ARefusedConnectionIsAskedAgainAfterAPauseThatDoubles) {
+    startApp(); // the settings name a port nobody listens on
+    support::LogCapture log;
+    runFrames(60 * 20);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "REQUEST_GETSTATE failed: connection refused"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "/getstate/"), 5) << "at 0, 1, 3, 7 and 15 s";
+    EXPECT_TRUE(m_app->getState().isNull());
+}
+
+TEST_F(GameServerRequestTest, TheFirstAnswerAfterTroubleEndsThePauseAndSaysSo) {
+    gameserver::GameServer& server = startServer(std::string(R"({"launchAt": 100, )") + LONG_RACE +
+                                                 R"(, "failures": [{"path": "/getstate", "times": 2, "kind": "drop"}]})");
+    GameApp& app = startApp();
+    support::LogCapture log;
+    runFrames(60 * 60);
+    const auto requests = server.received("/getstate");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].status, 200);
+    EXPECT_TRUE(app.getState().isObject());
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "REQUEST_GETSTATE failed: no reply"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "REQUEST_GETSTATE succeeds again"), 1);
+}
+
+TEST_F(GameServerRequestTest, AScreenRequestAskedEveryFrameGoesOutOncePerPause) {
+    static const lang::event::Event<void(net::HttpResponse)> ANSWERED;
+    static const lang::event::Event<void()> FAILED;
     gameserver::GameServer& server = startServer(
-        R"({"launchAt": 100, "failures": [{"path": "/getstate", "kind": "status", "status": 500}]})");
+        R"({"launchAt": 100, "failures": [{"path": "/handleincident", "times": 1000, "kind": "status", "status": 500}]})");
     GameApp& app = startApp();
-    ASSERT_TRUE(refreshAndWait());
-    EXPECT_TRUE(app.getState().isNull());
-    ASSERT_TRUE(refreshAndWait());
-    const auto requests = server.received("/getstate");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].status, 500);
-    EXPECT_EQ(requests[1].status, 200);
-    EXPECT_TRUE(app.getState().isObject());
+    support::LogCapture log;
+    util::JSON body = util::JSON::Members();
+    body["deviceId"] = app.deviceId();
+    body["incidentId"] = "7-1";
+    const GameServerRequest claim = GameServerRequest::post("/handleincident", app.deviceId() + "7-1", body);
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        app.sendScreenRequest(claim, ANSWERED, FAILED); // a tap every frame
+        runFrames(1);
+    }
+    EXPECT_GE(server.received("/handleincident").size(), 4u);
+    EXPECT_LE(server.received("/handleincident").size(), 7u);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "REQUEST_INCIDENT failed: status 500"), 1);
 }
 
-TEST_F(GameServerRequestTest, ARefusedConnectionIsAskedAgainAboutASecondLater) {
-    GameApp& app = startApp(); // the settings name a port nobody listens on
-    const auto start = std::chrono::steady_clock::now();
-    app.refreshState();
-    ASSERT_TRUE(pumpUntil([&app] { return !app.isRequestInFlight(); }));
-    const auto paused = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(paused, std::chrono::milliseconds(950));
-    EXPECT_LT(paused, std::chrono::milliseconds(3000));
-    EXPECT_TRUE(app.getState().isNull());
-}
-
-TEST_F(GameServerRequestTest, ADroppedConnectionIsAskedAgainAfterThePause) {
-    gameserver::GameServer& server =
-        startServer(R"({"launchAt": 100, "failures": [{"path": "/getstate", "kind": "drop"}]})");
-    GameApp& app = startApp();
-    ASSERT_TRUE(refreshAndWait());
-    ASSERT_TRUE(refreshAndWait());
-    const auto requests = server.received("/getstate");
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].status, 200);
-    EXPECT_TRUE(app.getState().isObject());
+TEST(GameServerClientCauseTest, ATransportFailureIsNamedByItsKind) {
+    const std::pair<const char*, const std::string*> cases[] = {
+        {"Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
+         &GameServerClient::CONNECTION_REFUSED},
+        {"Failed to connect to 127.0.0.1 port 1 after 0 ms: Connection refused", &GameServerClient::CONNECTION_REFUSED},
+        {"HTTP request did timeout", &GameServerClient::TIME_OUT},
+        {"Operation timed out after 5000 milliseconds with 0 bytes received", &GameServerClient::TIME_OUT},
+        {"Empty reply from server", &GameServerClient::NO_REPLY},
+        {"transfer closed with 64 bytes remaining to read", &GameServerClient::NO_REPLY},
+    };
+    for (const auto& [message, cause] : cases) {
+        EXPECT_EQ(GameServerClient::failureCause(message), *cause) << message;
+    }
 }
 
 TEST_F(GameServerRequestTest, A409RaisesTheForceUpdateFlagAtTheNextEventProcessing) {
@@ -140,32 +249,33 @@ TEST_F(GameServerRequestTest, AKartIdentificationRefusedWith409RaisesTheForceUpd
     EXPECT_TRUE(app.isForceUpdateNeeded());
 }
 
-TEST_F(GameServerRequestTest, ANonJsonReplyKeepsThePreviousDocument) {
-    // A race that ends one second in makes the next state request due at once after that second.
-    gameserver::GameServer& server = startServer(R"({
-        "launchAt": 100, "score": 5,
-        "races": [{"raceId": 1, "track": "CANYON", "endAt": 1}],
-        "failures": [{"path": "/getstate", "at": 1, "kind": "notJson"}]})");
-    GameApp& app = startApp();
-    ASSERT_TRUE(refreshAndWait());
-    const util::JSON first = app.getState();
-    ASSERT_TRUE(first.hasObject("upcomingRace"));
-    server.advanceClock(1);
-    support::LogCapture log;
-    ASSERT_TRUE(pumpUntil([this, &server] {
-        if (server.received("/getstate").size() < 2) {
-            m_app->refreshState();
+TEST_F(GameServerRequestTest, ARefusedReplyKeepsThePreviousDocument) {
+    // A race that ends one second in makes the next state request due after that second.
+    const char* const replies[] = {"notJson", "score beyond 32 bits"};
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        const bool notJson = std::string(reply) == "notJson";
+        gameserver::GameServer& server = startServer(std::string(R"({
+            "launchAt": 100, "score": 5, "races": [{"raceId": 1, "track": "CANYON", "endAt": 1}],
+            "failures": [)") + (notJson ? R"({"path": "/getstate", "at": 1, "kind": "notJson"})" : "") + "]}");
+        GameApp& app = startApp();
+        runFrames(1);
+        const util::JSON first = app.getState();
+        ASSERT_TRUE(first.hasObject("upcomingRace"));
+        server.advanceClock(1);
+        if (!notJson) {
+            server.replaceStateDocument(util::JSON().parse(R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})"));
         }
-        return server.received("/getstate").size() == 2 && !m_app->isRequestInFlight();
-    }));
-    EXPECT_EQ(app.getState(), first);
-    EXPECT_EQ(app.getPlayerScore(), 5);
-    int notJson = 0;
-    for (const lang::log::Event& record : log.records) {
-        notJson += record.priority == lang::log::PRIORITY_ERROR &&
-                   record.message.rfind("REQUEST_GETSTATE failed: the reply is not JSON: ", 0) == 0;
+        for (int frame = 0; frame < 120 && server.received("/getstate").size() < 2; ++frame) {
+            runFrames(1);
+        }
+        runFrames(30); // within the pause that follows
+        EXPECT_EQ(server.received("/getstate").size(), 2u);
+        EXPECT_EQ(app.getState(), first);
+        EXPECT_EQ(app.getPlayerScore(), 5);
+        m_app.reset();
+        m_server.reset();
     }
-    EXPECT_EQ(notJson, 1);
 }
 
 TEST_F(GameServerRequestTest, TheDocumentIsLoggedWithoutVoucherCodeOrDeviceId) {

@@ -6,6 +6,7 @@
 #include <core/GameApp.h>
 #include <core/Util.h>
 #include <gtest/gtest.h>
+#include <lang/System.h>
 #include <util/JSON.h>
 
 namespace {
@@ -38,6 +39,18 @@ TEST_F(RaceEventsTest, TheCurrentEventIsBuiltFromTheDocument) {
     EXPECT_FALSE(m_app.getRaceIncident()->scanResolution); // only "SCAN" exactly
     EXPECT_TRUE(incident); // the holder of the old record keeps it
     EXPECT_EQ(incident->incidentId, "e1");
+}
+
+TEST_F(RaceEventsTest, AVoteLateInTheRaceKeepsTheTimesOfTheRaceEventsAnnouncedBefore) {
+    lang::System::stopClock();
+    setRaceEvents(R"({"secondsToNextIncident": 30, "currentIncident": {"secondsToEnd": 20, "kart": "k",
+        "incidentType": "BOOST", "points": 1, "resolution": "TAP", "incidentId": "e1"}})");
+    const std::int32_t announced = m_app.getRaceIncident()->endTime;
+    lang::System::advanceStoppedClock(8 * 1000000);
+    m_app.mergeState(util::JSON().parse(R"({"upcomingRace": {"selectedKarts": ["a", "b", "c"]}})"));
+    ASSERT_TRUE(m_app.getRaceIncident());
+    EXPECT_EQ(m_app.getRaceIncident()->endTime, announced) << "counted from the reply that announced it";
+    lang::System::startClock();
 }
 
 TEST_F(RaceEventsTest, AnEventWithoutPointsGivesNoEventAndAddsNothing) {

@@ -19,6 +19,8 @@ struct Observed {
     std::array<std::string, 3> slots;
     std::optional<std::vector<std::string>> selectionPosted;
     int errors = 0;
+    /// ERROR lines that name a member out of range.
+    int outOfRange = 0;
     std::size_t stateRequests = 0;
     std::size_t raceEventRequests = 0;
 };
@@ -52,6 +54,8 @@ protected:
         observed.slots = Singleton<SharedSelectionState>::m_instance->votedKarts;
         for (const lang::log::Event& record : log.records) {
             observed.errors += record.priority == lang::log::PRIORITY_ERROR;
+            observed.outOfRange += record.priority == lang::log::PRIORITY_ERROR &&
+                                   record.message.find("\" is out of range") != std::string::npos;
         }
         const auto requests = m_server->received();
         for (std::size_t i = before; i < requests.size(); ++i) {
@@ -63,6 +67,16 @@ protected:
 };
 
 TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
+    // A document with a number out of range is refused whole, with one ERROR naming the member.
+    const auto refused = [](const GameApp& app, const Observed& seen) {
+        EXPECT_TRUE(app.getState().isNull());
+        EXPECT_EQ(app.getPlayerScore(), 0);
+        EXPECT_EQ(app.getPlayerLevel(), 0.0f);
+        EXPECT_EQ(app.getSecondsUntilLaunch(), -1);
+        EXPECT_FALSE(app.isRaceOn());
+        EXPECT_EQ(seen.errors, 1);
+        EXPECT_EQ(seen.outOfRange, 1);
+    };
     const DocumentCase cases[] = {
         {"no upcoming race", R"({"secondsToRelease": 50, "score": 7, "level": 2.5, "myRaceCount": 3})",
          [](const GameApp& app, const Observed& seen) {
@@ -119,19 +133,19 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(app.getSecondsUntilLaunch(), -1);
              EXPECT_EQ(app.getPlayerLevel(), 0.0f);
              EXPECT_FALSE(app.isRaceOn());
-             EXPECT_EQ(seen.errors, 2);         // one line per refused reply
-             EXPECT_EQ(seen.stateRequests, 2u); // asked again, as after any failed request
+             EXPECT_EQ(seen.errors, 1);         // said once, however often it is refused
+             EXPECT_EQ(seen.stateRequests, 1u); // asked again only after a pause
          }},
         {"level beyond the float range", R"({"secondsToRelease": 50, "score": 1, "level": 1e300})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.getState().isNull());
              EXPECT_EQ(app.getPlayerLevel(), 0.0f);
-             EXPECT_EQ(seen.errors, 2);
+             EXPECT_EQ(seen.errors, 1);
          }},
         {"race end missing", R"({"secondsToRelease": 50, "score": 1, "level": 4, "upcomingRace": {"raceId": 3}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.getState().isNull());
-             EXPECT_EQ(seen.errors, 2);
+             EXPECT_EQ(seen.errors, 1);
          }},
         {"voucher before the launch",
          R"({"secondsToRelease": 2, "score": 0, "level": 1, "voucherCode": "V-1"})",
@@ -154,9 +168,46 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              "incidentType": "BOOST", "resolution": "TAP", "incidentId": "e1"}}}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_FALSE(app.getRaceIncident());
-             EXPECT_EQ(seen.raceEventRequests, 1u); // the next race-event time was set before the failure
+             EXPECT_EQ(seen.raceEventRequests, 0u); // due at once: asked only after a pause
              EXPECT_GE(seen.errors, 1);
          }},
+        {"score beyond 32 bits", R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})", refused},
+        {"level whose floor is beyond int", R"({"secondsToRelease": 0, "score": 1, "level": 1e10})", refused},
+        {"level that is 2^31 as a float", R"({"secondsToRelease": 0, "score": 1, "level": 2147483600})", refused},
+        {"launch beyond 32 bits", R"({"secondsToRelease": 4294967296, "score": 1, "level": 1})", refused},
+        {"my race count beyond 32 bits", R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": 1e12})",
+         refused},
+        {"race id beyond 32 bits",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 4294967297,
+             "secondsToRaceEnd": 60}})",
+         refused},
+        {"race end 2^31 seconds ahead",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1,
+             "secondsToRaceEnd": 2147483648}})",
+         refused},
+        {"next race event beyond 32 bits",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+             "raceIncidents": {"secondsToNextIncident": -4294967296}}})",
+         refused},
+        {"race event with negative points",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+             "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": "k", "incidentType": "BOOST",
+             "points": -5, "resolution": "TAP", "incidentId": "e1"}}}})",
+         refused},
+        {"score change beyond 32 bits",
+         R"({"secondsToRelease": 0, "score": 2147483647, "level": 1, "previousRaceResult": {"raceId": 1,
+             "track": "CANYON", "previousLevel": 1, "previousScore": -1, "ranking": []}})",
+         refused},
+        {"ranking row with points beyond 32 bits",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
+             "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 4294967303,
+             "selected": true}]}})",
+         refused},
+        {"race bonus below zero",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
+             "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 3,
+             "selected": true, "incidentBonuses": [{"incidentType": "BOOST", "bonus": -2}]}]}})",
+         refused},
     };
     startServer(apptest::QUIET_SCENARIO);
     for (const DocumentCase& c : cases) {
@@ -189,6 +240,10 @@ TEST_F(StateDocumentTest, MergingFoldsOneLevelDeepOrChangesNothing) {
     EXPECT_EQ(app.getState(), before);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace\" is not an object in the state"), 1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: the reply is not a JSON object"), 1);
+
+    app.mergeState(util::JSON().parse(R"({"myRaceCount": 4294967297})"));
+    EXPECT_EQ(app.getState(), before);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is out of range"), 1);
 }
 
 } // namespace

@@ -81,4 +81,16 @@ TEST_F(GameServerRunTest, AHeadlessRunLogsTheStateRequestAndItsReply) {
     EXPECT_EQ(log.find("REQUEST_GETSTATE failed"), std::string::npos) << log;
 }
 
+TEST_F(GameServerRunTest, AScenarioOutOfRangeIsRefusedAtStartNamingTheMember) {
+    io::test::writeFile(m_folder + "/scenario.json", R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})");
+    const std::string output = m_folder + "/refused";
+    const std::string command = "'" DASHMOOR_GAMESERVER_EXECUTABLE "' '" + m_folder + "/scenario.json' > '" + output +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string said = io::test::readFile(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(said.find("\"raceId\" out of range"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Game server on"), std::string::npos) << said;
+}
+
 } // namespace

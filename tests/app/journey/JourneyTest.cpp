@@ -83,7 +83,7 @@ TEST_F(VoteJourney, AVoteTheServerDropsLeadsToTheNetworkErrorDialog) {
               (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "> MainVoteState",
                      "< MainVoteState", "> MainNetworkErrorState", "< MainNetworkErrorState", "> MainVoteState",
                      "< MainVoteState", "< MainState", "< SharedSelectionState"}));
-    expectProblems(run, {FIRST_START_REGISTRY});
+    expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_SELECTION failed: no reply"});
     run.expectCapturesMatchReferences();
 }
 
@@ -181,8 +181,68 @@ TEST_F(FailuresJourney, ADroppedStateANonJsonReplyAndA409AreOutlived) {
     EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
                                           "> MainForceUpdateState", "< MainForceUpdateState", "< MainState",
                                           "< SharedSelectionState"}));
-    expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_GETSTATE failed: the reply is not JSON"});
+    // Each trouble is said once when it starts.
+    expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_GETSTATE failed: no reply",
+                         "REQUEST_GETSTATE failed: the reply is not JSON", "REQUEST_GETSTATE failed: status 409"});
     run.expectCapturesMatchReferences();
+}
+
+/// A minute of a server in trouble: the program asks a handful of times, says each trouble once, and keeps
+/// drawing to the end of the script (its last frame is captured, but compared with nothing: the pictures
+/// are the other journeys').
+class TroubleJourney : public ::testing::Test {
+protected:
+    /// Runs `scenario` for a minute of the program's time and checks that it ran to its end.
+    static void runAMinute(JourneyRun& run) {
+        ASSERT_EQ(run.start("trouble.script", {"--dt", "0.1"}), 0) << run.output();
+        EXPECT_GT(io::test::readFile(run.folder("run") + "/trouble-end.png").size(), 1000u) << run.output();
+        for (const gameserver::GameServer::Received& received : run.server().received("/startnextincident")) {
+            EXPECT_EQ(received.body.find("\"raceId\":-1"), std::string::npos) << received.body;
+        }
+    }
+
+    static std::size_t count(JourneyRun& run, const std::string& path) {
+        return run.server().received(path).size();
+    }
+
+    /// How many of the WARNING and ERROR lines hold `part`.
+    static std::size_t said(const JourneyRun& run, const std::string& part) {
+        std::size_t lines = 0;
+        for (const std::string& problem : run.problems()) {
+            lines += problem.find(part) != std::string::npos;
+        }
+        return lines;
+    }
+};
+
+TEST_F(TroubleJourney, AServerAnsweringJunkIsAskedAFewTimesAMinuteAndEachCauseIsSaidOnce) {
+    JourneyRun run("trouble.json", 0);
+    runAMinute(run);
+    // 1 s, doubling: at 0, 1, 3, 7, 15 and 31 s, give or take the jitter.
+    EXPECT_GE(count(run, "/getstate"), 5u);
+    EXPECT_LE(count(run, "/getstate"), 7u);
+    for (const char* cause : {"status 500", "status 404", "the reply is not JSON", "no reply"}) {
+        EXPECT_EQ(said(run, std::string("REQUEST_GETSTATE failed: ") + cause), 1u) << cause << run.output();
+    }
+    EXPECT_EQ(run.problems().size(), 5u) << run.output(); // and the first start's registry
+}
+
+TEST_F(TroubleJourney, ARaceWhoseEndAndNextRaceEventAreAlwaysDueNowIsNotAskedEveryFrame) {
+    JourneyRun run("trouble-past-due.json", 5);
+    runAMinute(run);
+    EXPECT_GE(count(run, "/getstate"), 4u);
+    EXPECT_LE(count(run, "/getstate"), 7u);
+    EXPECT_LE(count(run, "/startnextincident"), 7u);
+    EXPECT_EQ(run.problems().size(), 1u) << run.output(); // a due time already past is no trouble to say
+}
+
+TEST_F(TroubleJourney, AfterTheLastRaceNoRaceEventIsAskedWithoutARace) {
+    JourneyRun run("trouble-race-over.json", 1, {{"/getstate", 2, 30}});
+    runAMinute(run);
+    // One next-race-event request a second while the race runs, none after it.
+    EXPECT_LE(count(run, "/startnextincident"), 10u);
+    EXPECT_EQ(count(run, "/getstate"), 2u);
+    EXPECT_EQ(run.problems().size(), 1u) << run.output();
 }
 
 class SaveFileJourney : public ::testing::Test {};

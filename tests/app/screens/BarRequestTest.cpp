@@ -170,7 +170,7 @@ TEST_F(BarRequestTest, TheApplicationGoingWhileAReplyIsAwaitedEndsTheExchangeAnd
     GameApp& app = startApp();
     send(BarRequest::claim(app.deviceId(), "tap1", std::nullopt));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the server holds the request by now
-    m_app.reset(); // cancels the exchange and waits for its worker
+    m_app.reset(); // cancels the exchange without waiting for its worker
     for (int i = 0; i < 20; ++i) {
         lang::event::process(0);
     }
@@ -182,12 +182,11 @@ TEST_F(BarRequestTest, ABodyMustBeAJsonObject) {
     struct Case {
         const char* body;
         bool read;
-        const char* error;
     };
     const Case cases[] = {
-        {R"({"incidentId": "tap1"})", true, nullptr},
-        {"<html>not JSON</html>", false, "REQUEST_INCIDENT failed: the reply is not JSON: "},
-        {"[1, 2]", false, "REQUEST_INCIDENT failed: the reply is not a JSON object"},
+        {R"({"incidentId": "tap1"})", true},
+        {"<html>not JSON</html>", false},
+        {"[1, 2]", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -196,13 +195,9 @@ TEST_F(BarRequestTest, ABodyMustBeAJsonObject) {
         response.status = 200;
         response.body = c.body;
         util::JSON document;
-        EXPECT_EQ(BarRequest::readBody(response, "REQUEST_INCIDENT", document), c.read);
-        if (c.error) {
-            ASSERT_EQ(log.records.size(), 1u);
-            EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
-            EXPECT_EQ(log.records[0].message.rfind(c.error, 0), 0u) << log.records[0].message;
-        } else {
-            EXPECT_TRUE(log.records.empty());
+        EXPECT_EQ(BarRequest::readBody(response, document), c.read);
+        EXPECT_TRUE(log.records.empty()) << "the pacing of the request says it, once";
+        if (c.read) {
             EXPECT_EQ(document["incidentId"].getString(), "tap1");
         }
     }
