@@ -5,14 +5,12 @@
 
 #include <cloud/KavrelDeviceIdentity.h>
 #include <cloud/ads/Manager.h>
-#include <ecs/EntityEventQueue.h>
+#include <ecs/App.h>
 #include <ecs/Host.h>
 #include <ecs/System.h>
 #include <ecs/Transform.h>
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
-#include <lang/EventQueue.h>
-#include <lang/Log.h>
 
 namespace {
 
@@ -24,23 +22,6 @@ void callEverySystem(const lang::event::Event<void(Argument)>& pass, Argument ar
     for (const auto& [type, system] : ecs::host::getSystems()) {
         system->call(pass, argument);
     }
-}
-
-/// Rounds of deferred calls in one frame's flush.
-constexpr std::size_t MAX_FLUSH_ROUNDS = 10;
-
-/// The frame's event flush: the deferred calls that are due, again while some are due, at most ten rounds
-/// (calls that keep posting calls must not stall the frame); then the entity events. It ages no delayed
-/// call: the shell's one lang::event::process(dt) per frame has aged them already.
-void flushEcsEvents(float) {
-    for (std::size_t rounds = 0; rounds < MAX_FLUSH_ROUNDS && lang::event::dueCount() > 0; ++rounds) {
-        lang::event::process(0);
-    }
-    if (lang::event::dueCount() > 0) {
-        lang::log::log("flushEcsEvents", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Event queue flush depth exceeded %zu", MAX_FLUSH_ROUNDS);
-    }
-    ecs::flushEntityEvents();
 }
 
 } // namespace
@@ -74,7 +55,7 @@ void GameApp::updateApp(float dt, gr::Context*) {
     callEverySystem(ecs::System::UPDATE_LOGIC, dt);
     // The main screen and its vote and race bars ask for the state in their updates.
     m_stateManager->update(dt);
-    flushEcsEvents(dt);
+    ecs::App::flushEvents(dt, "flushEcsEvents");
     callEverySystem(ecs::System::UPDATE_PRE_RENDER, dt);
     // Screen requests that waited for their pause go out, whether or not a screen asks for the state.
     sendDueScreenRequests();

@@ -13,12 +13,12 @@ constexpr std::make_signed_t<std::size_t> MAX_PROCESS_CALLS = 10;
 
 } // namespace
 
-void App::flushEvents(float) {
+void App::flushEvents(float, const char* warningTag) {
     for (int calls = 0; calls < MAX_PROCESS_CALLS && lang::event::dueCount() > 0; ++calls) {
         lang::event::process(0);
     }
     if (lang::event::dueCount() > 0) {
-        lang::log::log("App::updateApp", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+        lang::log::log(warningTag, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Event queue flush depth exceeded %zd", MAX_PROCESS_CALLS);
     }
     flushEntityEvents();
