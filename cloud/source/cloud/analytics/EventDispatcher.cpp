@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <analyticsevents.pb.h>
 #include <cloud/CloudServiceException.h>
 #include <cloud/CompressGzip.h>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/gzip_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <io/AppDataOutputStream.h>
 #include <io/BasicFileSystem.h>
@@ -279,10 +281,19 @@ void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
             return;
         google::protobuf::io::CopyingInputStreamAdaptor adaptor(&file);
         google::protobuf::io::GzipInputStream gzip(&adaptor, google::protobuf::io::GzipInputStream::AUTO);
+        // The cap bounds the decompressed events too: a small file may expand without end.
+        google::protobuf::io::LimitingInputStream limited(&gzip, static_cast<std::int64_t>(m_storeCapBytes));
         bool parsed = false;
         {
-            google::protobuf::io::CodedInputStream coded(&gzip);
+            google::protobuf::io::CodedInputStream coded(&limited);
             parsed = store.ParsePartialFromCodedStream(&coded) && coded.ConsumedEntireMessage();
+        }
+        const void* more = nullptr;
+        int moreSize = 0;
+        if (limited.ByteCount() >= static_cast<std::int64_t>(m_storeCapBytes) && gzip.Next(&more, &moreSize)) {
+            dropIncompleteElements(store);
+            throw std::runtime_error("the store " + io::detail::appdataPath() + LOGFILE_NAME + " holds more than " +
+                                     std::to_string(m_storeCapBytes) + " bytes of events");
         }
         if (gzip.ZlibErrorCode() < 0 || !parsed) {
             dropIncompleteElements(store);
@@ -302,9 +313,10 @@ void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
 
 void EventDispatcher::writeRecentSerializedEventsToDisk(StoredLogs& store) const {
     std::string bytes = serializeToCodedString(store);
-    if (bytes.size() > m_storeCapBytes) {
-        const float ratio =
-            static_cast<float>(static_cast<double>(m_storeCapBytes) * 0.8) / static_cast<float>(bytes.size());
+    // The store is read back within the cap decompressed, so both sizes keep to it.
+    const std::size_t size = std::max(bytes.size(), store.ByteSizeLong());
+    if (size > m_storeCapBytes) {
+        const float ratio = static_cast<float>(static_cast<double>(m_storeCapBytes) * 0.8) / static_cast<float>(size);
         removeOldEvents(store, ratio);
         bytes = serializeToCodedString(store);
     }
