@@ -57,11 +57,11 @@ public:
         if (response.status == net::HTTP_OK) {
             m_resumable = headerValue(response, "accept-ranges") == "bytes";
             m_validator = validatorOf(response);
-            return open("wb");
+            return open("wbe");
         }
         if (response.status == net::HTTP_PARTIAL_CONTENT && m_offset > 0 &&
             headerValue(response, "content-range").rfind("bytes " + std::to_string(m_offset) + "-", 0) == 0)
-            return open("ab");
+            return open("abe");
         m_resumable = false;
         return true;
     }

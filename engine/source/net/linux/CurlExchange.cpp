@@ -198,8 +198,8 @@ bool configure(CURL* easy, const HttpExchange& exchange, const curl_slist* heade
                char* errorBuffer) {
     bool configured = set(easy, CURLOPT_URL, exchange.url.c_str()) && set(easy, CURLOPT_NOSIGNAL, 1L) &&
                       set(easy, CURLOPT_PROTOCOLS_STR, "http,https") &&
-                      set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
                       set(easy, CURLOPT_SSL_VERIFYPEER, 1L) && set(easy, CURLOPT_SSL_VERIFYHOST, 2L) &&
+                      // Redirects are the caller's: it checks each target before anything goes there.
                       set(easy, CURLOPT_FOLLOWLOCATION, 0L) &&
                       set(easy, CURLOPT_CONNECTTIMEOUT_MS, exchange.connectTimeoutMillis) &&
                       set(easy, CURLOPT_LOW_SPEED_LIMIT, exchange.lowSpeedBytes) &&
