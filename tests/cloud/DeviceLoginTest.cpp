@@ -191,9 +191,10 @@ TEST_F(DeviceLoginTest, AnUnreachableServerFailsWithoutAStatus) {
 
 TEST_F(DeviceLoginTest, ARedirectToAnotherOriginGetsNeitherTheSignedFormNorTheToken) {
     cloudtest::FakeCloudServer elsewhere;
-    const std::pair<std::string, int> refused{"HTTP Exception: Redirect from " + m_server.url() + " to " +
-                                                  elsewhere.url() + " refused: it leaves the request's origin",
-                                              -1};
+    const std::pair<std::string, int> refused{
+        "HTTP Exception: Redirect from " + m_server.url() + " to " + elsewhere.url() +
+            " refused: it leaves the request's origin",
+        -1};
     lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity();
     m_server.setAccessReply({307, "", elsewhere.url("/identity/2.0/access")});
     EXPECT_EQ(failureOf([&] { identity->login(); }), refused);

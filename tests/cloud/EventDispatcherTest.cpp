@@ -279,8 +279,8 @@ TEST_F(EventDispatcherTest, AStoreAboveItsCapLosesItsOldestEvents) {
                     seed = seed * 1103515245u + 12345u;
                     c = noise ? static_cast<char>('!' + (seed >> 16) % 90) : c;
                 }
-                m_queue->pushLoggedEvent(cloudtest::loggedEvent(
-                    "r" + std::to_string(round) + "e" + std::to_string(i), LOGGED_AT, {{"parameter", parameter}}));
+                const std::string name = "r" + std::to_string(round) + "e" + std::to_string(i);
+                m_queue->pushLoggedEvent(cloudtest::loggedEvent(name, LOGGED_AT, {{"parameter", parameter}}));
             }
             m_dispatcher->processPendingEvents(0.0f, 0);
         }

@@ -69,13 +69,14 @@ protected:
     void SetUp() override {
         for (nettest::LoopbackServer* server : {&m_home, &m_other}) {
             nettest::LoopbackServer* next = server == &m_home ? &m_other : &m_home;
-            server->server().Get(R"(/hops/(\d+))", [next](const httplib::Request& request, httplib::Response& response) {
-                const int left = std::stoi(request.matches[1]);
-                if (left == 0)
-                    response.set_content("arrived", "text/plain");
-                else
-                    response.set_redirect(next->url("/hops/" + std::to_string(left - 1)), 302);
-            });
+            server->server().Get(
+                R"(/hops/(\d+))", [next](const httplib::Request& request, httplib::Response& response) {
+                    const int left = std::stoi(request.matches[1]);
+                    if (left == 0)
+                        response.set_content("arrived", "text/plain");
+                    else
+                        response.set_redirect(next->url("/hops/" + std::to_string(left - 1)), 302);
+                });
         }
         httplib::Server& home = m_home.server();
         const auto leave = [this](const httplib::Request&, httplib::Response& response) {
@@ -100,45 +101,49 @@ protected:
             response.set_content(request.method + " " + request.body, "text/plain");
         });
         home.Get(R"(/bytes/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content(std::string(std::stoul(request.matches[1]), 'b'), "application/octet-stream");
+            response.set_content(std::string(std::stoul(request.matches[1]), 'b'),
+                                 "application/octet-stream");
         });
         home.Get(R"(/chunked/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
             auto left = std::make_shared<size_t>(std::stoul(request.matches[1]));
-            response.set_chunked_content_provider("application/octet-stream", [left](size_t, httplib::DataSink& sink) {
-                const size_t count = std::min<size_t>(*left, 1000);
-                *left -= count;
-                sink.write(std::string(count, 'c').data(), count);
-                if (*left == 0)
-                    sink.done();
-                return true;
-            });
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [left](size_t, httplib::DataSink& sink) {
+                                                      const size_t count = std::min<size_t>(*left, 1000);
+                                                      *left -= count;
+                                                      sink.write(std::string(count, 'c').data(), count);
+                                                      if (*left == 0)
+                                                          sink.done();
+                                                      return true;
+                                                  });
         });
         // 1 GiB of zeros as gzip, made as it goes: about 1 MiB on the wire.
         home.Get("/bomb", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("Content-Encoding", "gzip");
             auto gzip = std::make_shared<GzipWriter>();
             auto left = std::make_shared<int>(1024);
-            response.set_chunked_content_provider("application/octet-stream", [gzip, left](size_t, httplib::DataSink& sink) {
-                --*left;
-                const std::string bytes = gzip->write(std::string(MIB, '\0'), *left == 0);
-                if (!bytes.empty() && !sink.write(bytes.data(), bytes.size()))
-                    return false;
-                if (*left == 0)
-                    sink.done();
-                return true;
-            });
+            response.set_chunked_content_provider(
+                "application/octet-stream", [gzip, left](size_t, httplib::DataSink& sink) {
+                    --*left;
+                    const std::string bytes = gzip->write(std::string(MIB, '\0'), *left == 0);
+                    if (!bytes.empty() && !sink.write(bytes.data(), bytes.size()))
+                        return false;
+                    if (*left == 0)
+                        sink.done();
+                    return true;
+                });
         });
         // 100 bytes every 100 ms, `n` times.
         home.Get(R"(/slow/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
             auto left = std::make_shared<int>(std::stoi(request.matches[1]));
-            response.set_chunked_content_provider("application/octet-stream", [left](size_t, httplib::DataSink& sink) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (!sink.write(std::string(100, 's').data(), 100))
-                    return false;
-                if (--*left == 0)
-                    sink.done();
-                return true;
-            });
+            response.set_chunked_content_provider(
+                "application/octet-stream", [left](size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    if (!sink.write(std::string(100, 's').data(), 100))
+                        return false;
+                    if (--*left == 0)
+                        sink.done();
+                    return true;
+                });
         });
         home.Get("/encoding", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.get_header_value("Accept-Encoding"), "text/plain");
@@ -176,8 +181,8 @@ protected:
 };
 
 TEST_F(HttpRequestBoundsTest, ARequestWithSecretsFollowsRedirectsOnlyWithinItsOrigin) {
-    const std::string leaves = "Redirect from " + homeOrigin() + " to " + otherOrigin() +
-                               " refused: it leaves the request's origin";
+    const std::string leaves =
+        "Redirect from " + homeOrigin() + " to " + otherOrigin() + " refused: it leaves the request's origin";
     // What a game-server request sends: a device id in the path, a hash and a version in its headers.
     lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
     request->setHeader("x-hash: 0123456789ABCDEF");
@@ -217,7 +222,7 @@ TEST_F(HttpRequestBoundsTest, AMediaDownloadFollowsAtMostFiveRedirectsToAllowedA
 TEST_F(HttpRequestBoundsTest, AReplyOverItsLimitFails) {
     struct Case {
         const char* setting; // nullptr: none
-        std::uint64_t limit;  // 0: the default
+        std::uint64_t limit; // 0: the default
         const char* path;
         std::string expected;
     };

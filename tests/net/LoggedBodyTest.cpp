@@ -16,7 +16,8 @@ TEST(LoggedBodyTest, CapsAndEscapesABody) {
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {std::string(512, 'a'), std::string(512, 'a')},
         {std::string(513, 'a'), std::string(512, 'a') + " ... (513 bytes)"},
-        {std::string(1 << 20, '\n'), [] {
+        {std::string(1 << 20, '\n'),
+         [] {
              std::string escaped;
              for (int i = 0; i < 512; ++i)
                  escaped += "\\n";

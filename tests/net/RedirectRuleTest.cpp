@@ -16,13 +16,16 @@ TEST(RedirectRuleTest, KeepsARequestWithSecretsInItsOriginAndMediaOnHttps) {
         {false, false, "https://cloud.example/a", "http://cloud.example/b",
          "Redirect from https://cloud.example:443 to http://cloud.example:80 refused: it leaves https"},
         {false, false, "https://cloud.example/a", "https://cloud.example:8443/b",
-         "Redirect from https://cloud.example:443 to https://cloud.example:8443 refused: it leaves the request's "
+         "Redirect from https://cloud.example:443 to https://cloud.example:8443 refused: it leaves the "
+         "request's "
          "origin"},
         {false, false, "https://cloud.example/a", "https://evil.example/a?token=secret",
-         "Redirect from https://cloud.example:443 to https://evil.example:443 refused: it leaves the request's "
+         "Redirect from https://cloud.example:443 to https://evil.example:443 refused: it leaves the "
+         "request's "
          "origin"},
         {false, true, "http://127.0.0.1:8440/a", "http://localhost:8440/a",
-         "Redirect from http://127.0.0.1:8440 to http://localhost:8440 refused: it leaves the request's origin"},
+         "Redirect from http://127.0.0.1:8440 to http://localhost:8440 refused: it leaves the request's "
+         "origin"},
         {false, false, "https://cloud.example/a", "file:///etc/passwd",
          "Redirect to an address without a host refused"},
         {true, false, "https://ads.example/v.mp4", "https://cdn.example/v.mp4", ""},

@@ -14,7 +14,8 @@ namespace nimbl {
 /// | "clientSecret"             | 32 ASCII letters that sign the login; secret, never sent or logged  |
 /// | "clientVersion"            | the client version the login sends ("1.0.0")                         |
 /// | "keyDerivationIterations"  | how many times the signing key material is hashed (shared with the server) |
-/// | "cloudLoopbackHttp"        | "true" in development only: plain http to a loopback address may carry the access token, and ad media may be fetched from one |
+/// | "cloudLoopbackHttp"        | "true" in development only: plain http to a loopback address may carry |
+/// |                            | the access token, and ad media may be fetched from one               |
 /// | "videoReplyLimitBytes"     | the largest ad video kept on disk, in bytes (64 MiB when missing)    |
 ///
 /// No value read here is ever logged. Any thread.

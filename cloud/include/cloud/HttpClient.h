@@ -13,7 +13,8 @@ class NetworkAccessProxy;
 ///
 /// | failure                                                   | message                            |
 /// |-----------------------------------------------------------|------------------------------------|
-/// | transport, empty 200 answer, malformed header line, cancel, refused redirect, reply over its limit | "HTTP Exception: " + the reason |
+/// | transport, empty 200 answer, malformed header line, cancel, | "HTTP Exception: " + the reason    |
+/// | refused redirect, reply over its limit                    |                                    |
 /// | another standard exception                                | "Standard exception: " + what()    |
 /// | anything else                                             | "Unknown exception"                |
 ///

@@ -16,13 +16,15 @@ namespace net {
 /// What a request may do is bounded, so that a hostile or broken server can neither learn its secrets nor
 /// hold the client:
 ///
-/// | bound            | default                                           | change with           |
-/// |------------------|---------------------------------------------------|-----------------------|
-/// | redirects        | at most 5, each within the request's origin       | setMediaDownload(), setFollowRedirects() |
-/// | reply body       | the setting "jsonReplyLimitBytes", else 65536 bytes after decoding | setReplyLimit() |
-/// | content encoding | "gzip" accepted                                   | setMediaDownload()    |
-/// | connection       | 10000 ms                                          | setConnectionTimeout() |
-/// | speed            | fails below 256 bytes/s over 30 s                 | setLowSpeedLimit()    |
+/// | bound            | default                                             | change with            |
+/// |------------------|-----------------------------------------------------|------------------------|
+/// | redirects        | at most 5, each within the request's origin         | setMediaDownload(),    |
+/// |                  |                                                     | setFollowRedirects()   |
+/// | reply body       | "jsonReplyLimitBytes" of the settings, else 65536   | setReplyLimit()        |
+/// |                  | bytes, counted after decoding                       |                        |
+/// | content encoding | "gzip" accepted                                     | setMediaDownload()     |
+/// | connection       | 10000 ms                                            | setConnectionTimeout() |
+/// | speed            | fails below 256 bytes/s over 30 s                   | setLowSpeedLimit()     |
 ///
 /// The default redirect rule suits every request that carries a token, a signature, a device id or a signed
 /// form: a redirect to another scheme, host or port (https to http included) fails the request before

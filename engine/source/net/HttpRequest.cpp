@@ -47,7 +47,8 @@ class HttpRequest::Impl : public lang::Object {
 public:
     /// Performs one request, following redirects under its rule, and applies the client's rules to the
     /// final response.
-    HttpResponse executeRequest(detail::Method method, const std::string& url, const std::string* body) const {
+    HttpResponse executeRequest(detail::Method method, const std::string& url,
+                                const std::string* body) const {
         detail::HttpExchange exchange;
         exchange.connectTimeoutMillis = connectTimeout > 0 ? connectTimeout : DEFAULT_CONNECT_TIMEOUT_MILLIS;
         exchange.lowSpeedBytes = lowSpeedBytes > 0 ? lowSpeedBytes : DEFAULT_LOW_SPEED_BYTES;
@@ -103,7 +104,6 @@ public:
     bool followRedirects = true;
     detail::RedirectRule redirectRule;
     const std::atomic<bool>* cancelFlag = nullptr;
-
 };
 
 HttpRequest::HttpRequest() : m_impl(new Impl) {}

@@ -20,7 +20,8 @@ std::string RedirectRule::refusal(const std::string& from, const std::string& to
     const std::string sourceText = source ? source->toString() : "an address without a host";
     if (source && source->scheme == "https" && target->scheme == "http")
         return "Redirect from " + sourceText + " to " + target->toString() + " refused: it leaves https";
-    return "Redirect from " + sourceText + " to " + target->toString() + " refused: it leaves the request's origin";
+    return "Redirect from " + sourceText + " to " + target->toString() +
+           " refused: it leaves the request's origin";
 }
 
 } // namespace net::detail

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cloud/ads/ContentCache.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -233,7 +232,8 @@ TEST_F(ContentCacheTest, ResumesADownloadWhereTheServerOffersRanges) {
         nettest::RawServer raw;
         raw.answerInTurn({c.first, c.second});
         const std::string url = raw.url("/clip.mp4");
-        const std::string part = ContentCache::urlToFilePath(url).substr(std::strlen("kavrelAdsCache/")) + ".part";
+        const std::string name = ContentCache::urlToFilePath(url);
+        const std::string part = name.substr(name.find('/') + 1) + ".part";
         EXPECT_EQ(fetch(url), url + " false") << c.name;
         EXPECT_EQ(cacheFolder(), c.partKept ? std::vector<std::string>{part} : std::vector<std::string>{})
             << c.name;
@@ -264,8 +264,8 @@ TEST_F(ContentCacheTest, KeepsNoVideoOverTheSetLimit) {
     const std::string over = m_server.url("/media/longer-name.mp4");
     EXPECT_EQ(fetch(fits), fits + " true");
     EXPECT_EQ(fetch(over), over + " false");
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/ContentCache", "Download failed: Reply larger than 20 bytes"),
-              1);
+    const std::string failure = "Download failed: Reply larger than 20 bytes";
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/ContentCache", failure), 1);
     EXPECT_EQ(cacheFolder().size(), 1u);
 }
 

@@ -42,9 +42,9 @@ class StoredLogs;
 /// The store is a gzip stream of one nimbl::analytics::StoredLogs, mode 0600, always replaced whole and
 /// atomically, trimmed of its oldest events when it grows above the cap, which bounds its encoding before
 /// and after compression alike; a store file that expands beyond the cap is read only up to it ("Could not
-/// read persisted events: the store ... holds more than N bytes of events"). It holds no access token: each log
-/// names its token by a digest, and the tokens stay in memory; a log whose token this run does not know
-/// (an earlier run's) is sent under the current one.
+/// read persisted events: the store ... holds more than N bytes of events"). It holds no access token: each
+/// log names its token by a digest, and the tokens stay in memory; a log whose token this run does not
+/// know (an earlier run's) is sent under the current one.
 ///
 /// Destroying the dispatcher ends the thread after it has written the still-queued events to the store;
 /// an exchange under way is abandoned (within about a second), so the destructor waits at most for that.

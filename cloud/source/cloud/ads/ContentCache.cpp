@@ -45,7 +45,8 @@ public:
     /// `path`: the absolute path of the partial file, which holds `offset` bytes of an earlier try whose
     /// server offered ranges (0: none), under `validator` (an ETag or a date; may be empty).
     PartialDownload(std::string path, std::uint64_t offset, std::string validator)
-        : m_path(std::move(path)), m_offset(offset), m_validator(std::move(validator)), m_resumable(offset > 0) {}
+        : m_path(std::move(path)), m_offset(offset), m_validator(std::move(validator)),
+          m_resumable(offset > 0) {}
 
     ~PartialDownload() { close(); }
 
@@ -136,8 +137,9 @@ private:
 /// The size of the file at `path`; 0 when there is none.
 std::uint64_t fileSize(const std::string& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size)
-                                                                         : 0;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 void removeQuietly(const std::string& name) {
@@ -277,7 +279,8 @@ void ContentCache::fetchInto(const std::string& url, const std::string& name) {
         if (!file.close())
             throw io::IOException(lang::Format("Failed to write {0}", partial));
         if (!file.complete())
-            throw CloudServiceException(net::toString(static_cast<net::HttpStatusCode>(file.status())), file.status());
+            throw CloudServiceException(net::toString(static_cast<net::HttpStatusCode>(file.status())),
+                                        file.status());
         if (std::rename(path.c_str(), (io::detail::fileCachePath() + name).c_str()) != 0)
             throw io::IOException(lang::Format("Failed to rename {0} to {1}", partial, name));
     } catch (...) {

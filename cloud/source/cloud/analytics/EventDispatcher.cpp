@@ -24,6 +24,7 @@
 #include <lang/Functor.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
+#include <limits>
 #include <stdexcept>
 #include <util/SHA1.h>
 #include <vector>
@@ -282,7 +283,9 @@ void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
         google::protobuf::io::CopyingInputStreamAdaptor adaptor(&file);
         google::protobuf::io::GzipInputStream gzip(&adaptor, google::protobuf::io::GzipInputStream::AUTO);
         // The cap bounds the decompressed events too: a small file may expand without end.
-        google::protobuf::io::LimitingInputStream limited(&gzip, static_cast<std::int64_t>(m_storeCapBytes));
+        const std::int64_t cap = static_cast<std::int64_t>(std::min<unsigned long>(
+            m_storeCapBytes, static_cast<unsigned long>(std::numeric_limits<std::int64_t>::max())));
+        google::protobuf::io::LimitingInputStream limited(&gzip, cap);
         bool parsed = false;
         {
             google::protobuf::io::CodedInputStream coded(&limited);
@@ -290,10 +293,11 @@ void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
         }
         const void* more = nullptr;
         int moreSize = 0;
-        if (limited.ByteCount() >= static_cast<std::int64_t>(m_storeCapBytes) && gzip.Next(&more, &moreSize)) {
+        if (limited.ByteCount() >= cap && gzip.Next(&more, &moreSize)) {
             dropIncompleteElements(store);
-            throw std::runtime_error("the store " + io::detail::appdataPath() + LOGFILE_NAME + " holds more than " +
-                                     std::to_string(m_storeCapBytes) + " bytes of events");
+            const std::string path = io::detail::appdataPath() + LOGFILE_NAME;
+            throw std::runtime_error("the store " + path + " holds more than " + std::to_string(m_storeCapBytes) +
+                                     " bytes of events");
         }
         if (gzip.ZlibErrorCode() < 0 || !parsed) {
             dropIncompleteElements(store);
@@ -316,7 +320,8 @@ void EventDispatcher::writeRecentSerializedEventsToDisk(StoredLogs& store) const
     // The store is read back within the cap decompressed, so both sizes keep to it.
     const std::size_t size = std::max(bytes.size(), store.ByteSizeLong());
     if (size > m_storeCapBytes) {
-        const float ratio = static_cast<float>(static_cast<double>(m_storeCapBytes) * 0.8) / static_cast<float>(size);
+        const float ratio =
+            static_cast<float>(static_cast<double>(m_storeCapBytes) * 0.8) / static_cast<float>(size);
         removeOldEvents(store, ratio);
         bytes = serializeToCodedString(store);
     }

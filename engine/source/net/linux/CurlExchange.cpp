@@ -116,7 +116,8 @@ private:
     /// Refuses a body announced beyond the limit and shows a final head to the head function.
     bool endOfHead() {
         curl_off_t announced = -1;
-        if (!m_encoded && curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        if (!m_encoded &&
+            curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0 && static_cast<std::uint64_t>(announced) > m_exchange.replyLimit) {
             overLimit = true;
             return false;
