@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <util/Settings.h>
 
 namespace {
 
@@ -148,6 +149,8 @@ double peakResidentMegabytes() {
 
 void BM_ContentCacheDownload(benchmark::State& state) {
     cacheFolder();
+    // Each size within the limit; the default keeps videos to 64 MiB.
+    util::Settings::instance().set("videoReplyLimitBytes", std::to_string(state.range(0)));
     const std::string url = mediaServer().url("/bytes/" + std::to_string(state.range(0)));
     lang::Ptr<nimbl::ads::ContentCache> cache = new nimbl::ads::ContentCache;
     bool ready = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <net/HttpRequest.h>
 #include <spawn.h>
@@ -61,6 +62,7 @@ void BM_HttpRequestGet(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
+        request->setReplyLimit(static_cast<std::uint64_t>(state.range(0)));
         const net::HttpResponse response = request->get(url);
         micros.push_back(microsSince(start));
         if (response.body.size() != static_cast<size_t>(state.range(0)))

@@ -189,6 +189,25 @@ TEST_F(DeviceLoginTest, AnUnreachableServerFailsWithoutAStatus) {
     EXPECT_FALSE(identity->isLoggedIn());
 }
 
+TEST_F(DeviceLoginTest, ARedirectToAnotherOriginGetsNeitherTheSignedFormNorTheToken) {
+    cloudtest::FakeCloudServer elsewhere;
+    const std::pair<std::string, int> refused{
+        "HTTP Exception: Redirect from " + m_server.url() + " to " + elsewhere.url() +
+            " refused: it leaves the request's origin",
+        -1};
+    lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity();
+    m_server.setAccessReply({307, "", elsewhere.url("/identity/2.0/access")});
+    EXPECT_EQ(failureOf([&] { identity->login(); }), refused);
+    EXPECT_FALSE(identity->isLoggedIn());
+
+    m_server.setAccessReply({0, {}, {}});
+    m_server.setConfigReply({302, "", elsewhere.url("/identity/2.0/config")});
+    EXPECT_EQ(failureOf([&] { identity->login(); }), refused);
+    EXPECT_FALSE(identity->isLoggedIn());
+    EXPECT_TRUE(elsewhere.logins().empty());
+    EXPECT_TRUE(elsewhere.configFetches().empty());
+}
+
 TEST_F(DeviceLoginTest, LogsInAgainOnceLessThanTenMinutesRemain) {
     nimbl::Cloud::setClock(&fakeClock);
     lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity();

@@ -265,30 +265,59 @@ TEST_F(EventDispatcherTest, AnUnreadableServerTimeIsAskedAgain) {
 }
 
 TEST_F(EventDispatcherTest, AStoreAboveItsCapLosesItsOldestEvents) {
-    // Parameters that do not compress: the store grows with every event.
-    m_dispatcher = makeDispatcher(20000);
-    m_server.queueCollectorReplies(std::vector<Reply>(3, Reply{500, "", {}}));
-    unsigned seed = 7;
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 200; ++i) {
-            std::string noise;
-            for (int k = 0; k < 40; ++k) {
-                seed = seed * 1103515245u + 12345u;
-                noise += static_cast<char>('!' + (seed >> 16) % 90);
+    // Parameters that hardly compress, and parameters that compress well: the cap bounds the file and its
+    // decompressed events alike.
+    for (const bool noise : {true, false}) {
+        io::test::writeFile(storePath(), "");
+        m_dispatcher = makeDispatcher(20000);
+        m_server.queueCollectorReplies(std::vector<Reply>(3, Reply{500, "", {}}));
+        unsigned seed = 7;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 200; ++i) {
+                std::string parameter(100, 'p');
+                for (char& c : parameter) {
+                    seed = seed * 1103515245u + 12345u;
+                    c = noise ? static_cast<char>('!' + (seed >> 16) % 90) : c;
+                }
+                const std::string name = "r" + std::to_string(round) + "e" + std::to_string(i);
+                m_queue->pushLoggedEvent(cloudtest::loggedEvent(name, LOGGED_AT, {{"parameter", parameter}}));
             }
-            m_queue->pushLoggedEvent(cloudtest::loggedEvent("r" + std::to_string(round) + "e" + std::to_string(i),
-                                                            LOGGED_AT, {{"noise", noise}}));
+            m_dispatcher->processPendingEvents(0.0f, 0);
         }
-        m_dispatcher->processPendingEvents(0.0f, 0);
+        EXPECT_LE(io::test::readFile(storePath()).size(), 20000u) << noise;
+        const nimbl::analytics::StoredLogs store = storedLogs();
+        EXPECT_LE(store.ByteSizeLong(), 20000u) << noise;
+        EXPECT_GT(store.ByteSizeLong(), 15000u) << noise;
+        ASSERT_EQ(store.event_logs_size(), 1) << noise;
+        const auto& events = store.event_logs(0).events();
+        EXPECT_EQ(events.Get(events.size() - 1).name(), "r2e199") << noise;
+        EXPECT_NE(events.Get(0).name(), "r0e0") << noise;
     }
-    const std::size_t size = io::test::readFile(storePath()).size();
-    EXPECT_LE(size, 20000u);
-    EXPECT_GT(size, 12000u);
-    const nimbl::analytics::StoredLogs store = storedLogs();
-    ASSERT_EQ(store.event_logs_size(), 1);
-    const auto& events = store.event_logs(0).events();
-    EXPECT_EQ(events.Get(events.size() - 1).name(), "r2e199");
-    EXPECT_NE(events.Get(0).name(), "r0e0");
+}
+
+TEST_F(EventDispatcherTest, AStoreThatExpandsBeyondItsCapIsReadOnlyUpToIt) {
+    // About 5 MB of events in a file of a few KB.
+    nimbl::analytics::StoredLogs bomb;
+    nimbl::analytics::EventLog* stored = bomb.add_event_logs();
+    stored->set_access_token("");
+    for (int i = 0; i < 5000; ++i) {
+        nimbl::analytics::Event* event = stored->add_events();
+        event->set_name("stored");
+        event->set_timestamp(std::string(1000, 't'));
+    }
+    const std::string file = EventDispatcher::serializeToCodedString(bomb);
+    ASSERT_LT(file.size(), 20000u);
+    io::test::writeFile(storePath(), file);
+
+    m_dispatcher = makeDispatcher(20000);
+    support::LogCapture log;
+    push(1, "fresh");
+    m_dispatcher->processPendingEvents(0.0f, 0);
+    ASSERT_FALSE(log.records.empty());
+    EXPECT_EQ(log.records[0].message, "Could not read persisted events: the store " + storePath() +
+                                          " holds more than 20000 bytes of events");
+    EXPECT_GT(uploadedEventCount(), 1);
+    EXPECT_LE(uploadedEventCount(), 21);
 }
 
 TEST(RemoveOldEventsTest, DropsWholeOldLogsFirstThenOldEvents) {

@@ -72,6 +72,11 @@ TEST_F(ServiceRequestTest, AcceptsOnly2xxAnswers) {
     EXPECT_EQ(m_server.logins().size(), 1u);
 }
 
+TEST_F(ServiceRequestTest, ARefusalCarriesItsBodyCappedAndEscapedForTheLog) {
+    m_server.queueServiceReplies({{500, "\x1B[2J\n" + std::string(600, 'x'), {}}});
+    EXPECT_EQ(post(), "throws 500 \\x1B[2J\\n" + std::string(507, 'x') + " ... (605 bytes)");
+}
+
 TEST_F(ServiceRequestTest, RefusesAnInformationalFinalStatus) {
     // A server that answers 199 and closes: whatever the transport makes of it, the call fails.
     nettest::RawServer raw;
@@ -140,7 +145,8 @@ TEST_F(ServiceRequestTest, KeepsTheTokenAwayFromOtherHostsAndPlainHttp) {
     EXPECT_EQ(m_server.serviceCalls()[1].accessToken, "access-1");
 
     m_server.queueServiceReplies({{302, "gone", elsewhere.url("/ads/1.0/ad")}});
-    EXPECT_EQ(post(), "throws 302 gone");
+    EXPECT_EQ(post(), "throws -1 HTTP Exception: Redirect from " + m_server.url() + " to " + elsewhere.url() +
+                          " refused: it leaves the request's origin");
     EXPECT_TRUE(elsewhere.serviceCalls().empty());
 
     util::Settings::instance().set("cloudLoopbackHttp", "false");

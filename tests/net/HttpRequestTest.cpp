@@ -136,7 +136,7 @@ TEST(HttpRequestRawTest, RefusesOnlyAnOkAnswerWithNeitherHeadersNorBody) {
 TEST(HttpRequestRawTest, TimesOutOnASilentServer) {
     nettest::RawServer silent;
     lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
-    request->setConnectionTimeout(200);
+    request->setLowSpeedLimit(256, 1);
     EXPECT_EQ(messageOf<net::HttpRequestException>([&] { request->get(silent.url("/")); }),
               "HTTP request did timeout");
 }
@@ -180,7 +180,6 @@ TEST(HttpRequestRawTest, ACancelFlagEndsAnExchangeThatWaitsForASilentServer) {
     nettest::RawServer silent;
     std::atomic<bool> cancel{false};
     lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
-    request->setConnectionTimeout(30000);
     request->setCancelFlag(&cancel);
     std::thread canceller([&cancel] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -190,7 +189,7 @@ TEST(HttpRequestRawTest, ACancelFlagEndsAnExchangeThatWaitsForASilentServer) {
     EXPECT_EQ(messageOf<net::HttpRequestException>([&] { request->get(silent.url("/")); }),
               "HTTP request was cancelled");
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     // A flag already set stops the next exchange before it connects.
     EXPECT_EQ(messageOf<net::HttpRequestException>([&] { request->get(silent.url("/")); }),
@@ -204,12 +203,19 @@ TEST_F(HttpRequestTest, RefusesEverySchemeButHttpAndHttps) {
         "ftp://127.0.0.1:" + port + "/",
         "dict://127.0.0.1:" + port + "/",
         "gopher://127.0.0.1:" + port + "/",
-        url("/redirect/file"),
-        url("/redirect/ftp"),
     };
     for (const std::string& target : urls) {
         const std::string message = messageOf<net::HttpRequestException>([&] { m_request->get(target); });
         EXPECT_NE(message.find("not supported"), std::string::npos) << target << ": " << message;
+    }
+    for (const bool media : {false, true}) {
+        lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
+        if (media)
+            request->setMediaDownload(true);
+        for (const std::string& target : {url("/redirect/file"), url("/redirect/ftp")}) {
+            const std::string message = messageOf<net::HttpRequestException>([&] { request->get(target); });
+            EXPECT_NE(message.find("refused"), std::string::npos) << target << ": " << message;
+        }
     }
 }
 
@@ -279,6 +285,7 @@ TEST_F(HttpRequestTest, HandsTheBodyToTheReceiveFunction) {
         std::string bytes;
     } collector;
     m_request->setReceiveFunction(net::HttpRequest::ReceiveFunction(&collector, &Collector::receive));
+    m_request->setReplyLimit(LARGE_BODY.size());
 
     const net::HttpResponse large = m_request->get(url("/large"));
     EXPECT_EQ(large.status, 200);
@@ -295,6 +302,7 @@ TEST_F(HttpRequestTest, AbortsWhenTheReceiveFunctionTakesLessOrThrows) {
         static unsigned long takeLess(const char*, unsigned long length) { return length - 1; }
         static unsigned long fail(const char*, unsigned long) { throw std::runtime_error("disk full"); }
     };
+    m_request->setReplyLimit(LARGE_BODY.size());
     m_request->setReceiveFunction(&Refuser::takeLess);
     EXPECT_EQ(messageOf<net::HttpRequestException>([&] { m_request->get(url("/large")); }),
               "Operation was aborted by a call-back function");
@@ -309,6 +317,7 @@ TEST_F(HttpRequestTest, AbortsWhenTheReceiveFunctionTakesLessOrThrows) {
     EXPECT_EQ(thrown, "disk full");
 
     lang::Ptr<net::HttpRequest> next = new net::HttpRequest;
+    next->setReplyLimit(LARGE_BODY.size());
     EXPECT_EQ(next->get(url("/large")).body.size(), LARGE_BODY.size());
 }
 

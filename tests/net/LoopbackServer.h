@@ -2,14 +2,17 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <httplib.h> // its defines come with PkgConfig::HTTPLIB, as the packaged library was built
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace nettest {
 
@@ -56,8 +59,10 @@ private:
 };
 
 /// A bare listening socket on 127.0.0.1 with an ephemeral port. Left alone it never accepts, so a client
-/// connects (through the kernel's backlog) and then hears nothing; answerOnce() sends one scripted reply
-/// to the first connection and closes it, keeping the request's head for receivedHead().
+/// connects (through the kernel's backlog) and then hears nothing. answerOnce() sends one scripted reply to
+/// the first connection and closes it; answerInTurn() answers successive connections with successive
+/// replies, an empty one holding its connection open, silent, until the server goes. The heads of the
+/// requests stay for receivedHead() and receivedHeads().
 class RawServer {
 public:
     RawServer() {
@@ -77,6 +82,11 @@ public:
     RawServer& operator=(const RawServer&) = delete;
 
     ~RawServer() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
         ::shutdown(m_socket, SHUT_RDWR); // wakes a pending accept
         if (m_thread.joinable())
             m_thread.join();
@@ -84,28 +94,46 @@ public:
     }
 
     /// Reads the first request's head, sends `reply` and closes the connection.
-    void answerOnce(std::string reply) {
-        m_thread = std::thread([this, reply = std::move(reply)] {
-            const int connection = ::accept(m_socket, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            char buffer[4096];
-            while (m_head.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
-                if (count <= 0)
-                    break;
-                m_head.append(buffer, static_cast<size_t>(count));
+    void answerOnce(std::string reply) { answerInTurn({std::move(reply)}); }
+
+    /// Answers the n-th connection with the n-th reply and closes it; an empty reply holds the connection,
+    /// silent, until the server goes.
+    void answerInTurn(std::vector<std::string> replies) {
+        m_thread = std::thread([this, replies = std::move(replies)] {
+            for (const std::string& reply : replies) {
+                const int connection = ::accept(m_socket, nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                const std::string head = readHead(connection);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_heads.push_back(head);
+                m_changed.notify_all();
+                if (reply.empty())
+                    m_changed.wait(lock, [this] { return m_closing; });
+                else
+                    ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+                ::close(connection);
             }
-            ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(connection);
         });
     }
 
+    /// Waits (up to 10 s) until `count` requests have arrived; false when they did not.
+    bool waitForRequests(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_heads.size() >= count; });
+    }
+
     /// The request line and header lines that answerOnce() received, once it has answered.
-    const std::string& receivedHead() {
+    std::string receivedHead() {
+        const std::vector<std::string> heads = receivedHeads();
+        return heads.empty() ? std::string() : heads.front();
+    }
+
+    /// The heads of every request answered, once answerInTurn() has answered them all.
+    std::vector<std::string> receivedHeads() {
         if (m_thread.joinable())
             m_thread.join();
-        return m_head;
+        return m_heads;
     }
 
     std::string url(const std::string& path) const {
@@ -113,7 +141,22 @@ public:
     }
 
 private:
-    std::string m_head;
+    static std::string readHead(int connection) {
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                break;
+            head.append(buffer, static_cast<size_t>(count));
+        }
+        return head;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_closing = false;
+    std::vector<std::string> m_heads;
     int m_socket = -1;
     int m_port = 0;
     std::thread m_thread;

@@ -7,9 +7,9 @@ namespace nimbl {
 /// nimbl::NetworkAccessProxy over the engine's net::HttpRequest: a new request object per call, every header
 /// line handed over in the set's order.
 ///
-/// A request that carries an access token ("X-Access-Token") follows redirects only within its origin
-/// (scheme, host and port), at most five of them; a redirect elsewhere comes back as the response, so that
-/// the token never reaches another host. Other requests follow redirects as net::HttpRequest does.
+/// Every cloud request carries a secret (a signed form, an access token, a device id), so each keeps the
+/// HTTP client's defaults: redirects only within its origin (a redirect elsewhere fails the call before
+/// anything reaches the other host) and a reply of JSON size (net::HttpRequest).
 ///
 /// Keeps no state: calls from several threads at once are independent.
 class CloudNetworkAccessProxy : public NetworkAccessProxy {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace nimbl {
@@ -13,7 +14,9 @@ namespace nimbl {
 /// | "clientSecret"             | 32 ASCII letters that sign the login; secret, never sent or logged  |
 /// | "clientVersion"            | the client version the login sends ("1.0.0")                         |
 /// | "keyDerivationIterations"  | how many times the signing key material is hashed (shared with the server) |
-/// | "cloudLoopbackHttp"        | "true" in development only: plain http to a loopback address may carry the access token |
+/// | "cloudLoopbackHttp"        | "true" in development only: plain http to a loopback address may carry |
+/// |                            | the access token, and ad media may be fetched from one               |
+/// | "videoReplyLimitBytes"     | the largest ad video kept on disk, in bytes (64 MiB when missing)    |
 ///
 /// No value read here is ever logged. Any thread.
 class CloudSettings {
@@ -29,6 +32,10 @@ public:
 
     /// True only when "cloudLoopbackHttp" is "true"; false when missing.
     static bool allowsLoopbackHttp();
+
+    /// "videoReplyLimitBytes", else 67108864 (64 MiB).
+    /// @throws nimbl::CloudServiceException when not a whole number above 0.
+    static std::uint64_t videoReplyLimit();
 };
 
 } // namespace nimbl

@@ -13,12 +13,14 @@ class NetworkAccessProxy;
 ///
 /// | failure                                                   | message                            |
 /// |-----------------------------------------------------------|------------------------------------|
-/// | transport, empty 200 answer, malformed header line, cancel | "HTTP Exception: " + the reason    |
+/// | transport, empty 200 answer, malformed header line, cancel, | "HTTP Exception: " + the reason    |
+/// | refused redirect, reply over its limit                    |                                    |
 /// | another standard exception                                | "Standard exception: " + what()    |
 /// | anything else                                             | "Unknown exception"                |
 ///
-/// It never judges a status: every response comes back as received. The time-out is the request's own when
-/// not 0, else nimbl::Cloud::requestTimeout() when above 0, else the HTTP client's default (60 s).
+/// It never judges a status: every response comes back as received. The connection time-out is the
+/// request's own when not 0, else nimbl::Cloud::requestTimeout() when above 0, else the HTTP client's
+/// default (10 s); the transfer itself is bounded by the HTTP client's low-speed limit.
 ///
 /// Safe to use from several threads at once; nimbl::Cloud::getClientInstance() is the shared one.
 class HttpClient {

@@ -48,11 +48,12 @@ public:
     const std::string& getBody() const;
     const std::set<std::string>& getHeaders() const;
 
-    /// Bounds the exchange to `milliseconds`; 0 leaves the default.
+    /// Bounds the making of the connection to `milliseconds`; 0 leaves the default.
     void setConnectionTimeout(int milliseconds);
     int getConnectionTimeout() const;
 
-    /// A flag that, once true, ends the exchange early (within about a second); null for none.
+    /// A flag that, once true, ends the exchange within about a second, whatever the server does; null for
+    /// none.
     void setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag);
     const std::atomic<bool>* getCancelFlag() const;
 

@@ -1,10 +1,9 @@
-#include "cloud/UrlParts.h"
-
 #include <atomic>
 #include <cloud/Cloud.h>
 #include <cloud/CloudSettings.h>
 #include <cloud/HttpClient.h>
 #include <ctime>
+#include <net/UrlOrigin.h>
 
 namespace nimbl {
 
@@ -28,12 +27,12 @@ int Cloud::requestTimeout() {
 }
 
 bool Cloud::isTrustedAddress(const std::string& url) {
-    const std::optional<detail::UrlOrigin> origin = detail::originOf(url);
+    const std::optional<net::UrlOrigin> origin = net::UrlOrigin::of(url);
     if (!origin)
         return false;
     if (origin->scheme == "https")
         return true;
-    return origin->scheme == "http" && detail::isLoopbackHost(origin->host) && CloudSettings::allowsLoopbackHttp();
+    return origin->scheme == "http" && origin->isLoopback() && CloudSettings::allowsLoopbackHttp();
 }
 
 std::int64_t Cloud::now() {

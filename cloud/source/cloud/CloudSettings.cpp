@@ -50,4 +50,17 @@ bool CloudSettings::allowsLoopbackHttp() {
     return util::Settings::instance().getString("cloudLoopbackHttp", "false") == "true";
 }
 
+std::uint64_t CloudSettings::videoReplyLimit() {
+    const std::string key = "videoReplyLimitBytes";
+    std::int64_t value = 0;
+    try {
+        value = util::Settings::instance().getInt(key, std::int64_t(64) << 20);
+    } catch (const std::exception&) {
+        value = 0;
+    }
+    if (value < 1)
+        throw CloudServiceException("Setting \"" + key + "\" must be a whole number of bytes above 0");
+    return static_cast<std::uint64_t>(value);
+}
+
 } // namespace nimbl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <net/HttpRequest.h>
 #include <net/HttpResponse.h>
 #include <string>
@@ -15,31 +16,48 @@ using HeaderLines = std::vector<std::pair<std::string, std::string>>;
 /// The methods of an exchange.
 enum class Method { Get, Post, Delete };
 
-/// What one exchange sends and where its body bytes go.
+/// Whether `status` asks the client to go to the address of its "Location" header.
+inline bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/// What one exchange (one request, one final response, no redirect followed) sends and where its body
+/// bytes go.
 struct HttpExchange {
     Method method = Method::Get;
     std::string url;
     /// The POST body; it must outlive the exchange (it is sent without a copy).
     const std::string* body = nullptr;
-    /// Bound of the whole exchange, in milliseconds; above 0.
-    long timeoutMillis = 60000;
+    /// Bound of each connection's making, in milliseconds; above 0.
+    long connectTimeoutMillis = 10000;
+    /// The transfer fails once it moves fewer than lowSpeedBytes a second over lowSpeedSeconds; both above 0.
+    long lowSpeedBytes = 256;
+    long lowSpeedSeconds = 30;
+    /// The most body bytes after decoding.
+    std::uint64_t replyLimit = 65536;
+    /// Whether a gzip body is accepted and decoded; otherwise only "identity" is asked for.
+    bool decodeGzip = true;
     /// Lower-case header names with their values as given (a leading blank included), in the order the
     /// names were first set.
     HeaderLines headers;
     /// Takes the body bytes instead of the response when set.
     HttpRequest::ReceiveFunction receiveFunction;
-    /// Whether redirects are followed; without, a redirect is the final response.
-    bool followRedirects = true;
+    /// Sees the head of a response that is not a redirect the caller follows, before its body.
+    HttpRequest::HeadFunction headFunction;
+    /// Whether the caller follows redirects: the body of a redirect with a "Location" then reaches neither
+    /// the receive function nor the response, and the head function does not see it.
+    bool callerFollowsRedirects = true;
     /// Ends the exchange once it reads true; null for none.
     const std::atomic<bool>* cancelFlag = nullptr;
 };
 
 /// Performs `exchange` on the calling thread through the platform's HTTP transport and fills `response`
-/// with the final response.
+/// with its response; `redirectUrl` receives the absolute address a redirect leads to (empty for any other
+/// response).
 ///
 /// @return an empty text on success. On a transport failure `response.status` is 0 and the returned text
-///         tells why. An exception thrown by the receive function propagates once the transfer is torn
-///         down.
-std::string perform(const HttpExchange& exchange, HttpResponse& response);
+///         tells why. An exception thrown by the receive or head function propagates once the transfer is
+///         torn down.
+std::string perform(const HttpExchange& exchange, HttpResponse& response, std::string& redirectUrl);
 
 } // namespace net::detail

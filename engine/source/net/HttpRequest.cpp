@@ -1,4 +1,5 @@
 #include "net/HttpExchange.h"
+#include "net/RedirectRule.h"
 
 #include <algorithm>
 #include <lang/Format.h>
@@ -6,52 +7,102 @@
 #include <net/HttpRequest.h>
 #include <net/HttpRequestException.h>
 #include <net/HttpStatusCode.h>
+#include <util/Settings.h>
 
 namespace net {
 
 namespace {
 
-/// The bound of an exchange whose request sets no time-out of its own.
-constexpr float DEFAULT_TIMEOUT_MILLIS = 60000.0f;
+constexpr long DEFAULT_CONNECT_TIMEOUT_MILLIS = 10000;
+constexpr long DEFAULT_LOW_SPEED_BYTES = 256;
+constexpr long DEFAULT_LOW_SPEED_SECONDS = 30;
+
+/// The setting that bounds the replies of requests that set no limit of their own, and its default.
+const char* const REPLY_LIMIT_SETTING = "jsonReplyLimitBytes";
+constexpr std::int64_t DEFAULT_REPLY_LIMIT = 65536;
 
 /// True when `line` holds a byte that would end or cut a header line on the wire.
 bool breaksHeaderLine(const std::string& line) {
     return line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+/// The reply limit of the settings. @throws net::HttpRequestException for a value that is not a positive
+/// whole number.
+std::uint64_t settingsReplyLimit() {
+    std::int64_t bytes = 0;
+    try {
+        bytes = util::Settings::instance().getInt(REPLY_LIMIT_SETTING, DEFAULT_REPLY_LIMIT);
+    } catch (const std::exception&) {
+        bytes = 0;
+    }
+    if (bytes < 1)
+        throw HttpRequestException(
+            lang::Format("Setting \"{0}\" must be a whole number of bytes above 0", REPLY_LIMIT_SETTING));
+    return static_cast<std::uint64_t>(bytes);
+}
+
 } // namespace
 
 class HttpRequest::Impl : public lang::Object {
 public:
-    /// Performs one exchange and applies the client's rules to its outcome.
+    /// Performs one request, following redirects under its rule, and applies the client's rules to the
+    /// final response.
     HttpResponse executeRequest(detail::Method method, const std::string& url,
                                 const std::string* body) const {
         detail::HttpExchange exchange;
+        exchange.connectTimeoutMillis = connectTimeout > 0 ? connectTimeout : DEFAULT_CONNECT_TIMEOUT_MILLIS;
+        exchange.lowSpeedBytes = lowSpeedBytes > 0 ? lowSpeedBytes : DEFAULT_LOW_SPEED_BYTES;
+        exchange.lowSpeedSeconds = lowSpeedSeconds > 0 ? lowSpeedSeconds : DEFAULT_LOW_SPEED_SECONDS;
+        exchange.replyLimit = replyLimit > 0 ? replyLimit : settingsReplyLimit();
+        exchange.decodeGzip = !redirectRule.media;
+        exchange.headers = headers;
+        exchange.receiveFunction = receiveFunction;
+        exchange.headFunction = headFunction;
+        exchange.callerFollowsRedirects = followRedirects;
+        exchange.cancelFlag = cancelFlag;
         exchange.method = method;
         exchange.url = url;
         exchange.body = body;
-        exchange.timeoutMillis = static_cast<long>(timeout > 0.0f ? timeout : DEFAULT_TIMEOUT_MILLIS);
-        exchange.headers = headers;
-        exchange.receiveFunction = receiveFunction;
-        exchange.followRedirects = followRedirects;
-        exchange.cancelFlag = cancelFlag;
 
-        HttpResponse response;
-        const std::string error = detail::perform(exchange, response);
-        if (response.status == 0)
-            throw HttpRequestException(lang::Format("{0}", error));
-        if (response.status == HTTP_OK && response.body.empty() && response.headers.empty())
-            throw HttpRequestException(
-                lang::Format("HTTP response with status 200-OK but no headers and no body"));
-        return response;
+        for (int redirects = 0;; ++redirects) {
+            HttpResponse response;
+            std::string next;
+            const std::string error = detail::perform(exchange, response, next);
+            if (response.status == 0)
+                throw HttpRequestException(lang::Format("{0}", error));
+            if (!followRedirects || next.empty()) {
+                if (response.status == HTTP_OK && response.body.empty() && response.headers.empty())
+                    throw HttpRequestException(
+                        lang::Format("HTTP response with status 200-OK but no headers and no body"));
+                return response;
+            }
+            if (redirects == MAX_REDIRECTS)
+                throw HttpRequestException(lang::Format("More than {0} redirects", MAX_REDIRECTS));
+            const std::string refusal = redirectRule.refusal(exchange.url, next);
+            if (!refusal.empty())
+                throw HttpRequestException(lang::Format("{0}", refusal));
+            // As browsers and libcurl do: a 303, and a 301 or 302 to a POST, continue as a GET.
+            if (response.status == HTTP_SEE_OTHER ||
+                (exchange.method == detail::Method::Post && response.status <= HTTP_FOUND)) {
+                exchange.method = detail::Method::Get;
+                exchange.body = nullptr;
+            }
+            exchange.url = next;
+        }
     }
 
-    /// Milliseconds; 0 or less means the default.
-    float timeout = 0.0f;
+    /// Connection bound in milliseconds; 0 or less means the default.
+    long connectTimeout = 0;
+    long lowSpeedBytes = 0;
+    long lowSpeedSeconds = 0;
+    /// 0 means the settings' limit.
+    std::uint64_t replyLimit = 0;
     /// Lower-case names with their values, in the order the names were first set.
     detail::HeaderLines headers;
     ReceiveFunction receiveFunction;
+    HeadFunction headFunction;
     bool followRedirects = true;
+    detail::RedirectRule redirectRule;
     const std::atomic<bool>* cancelFlag = nullptr;
 };
 
@@ -75,11 +126,25 @@ void HttpRequest::setHeader(const std::string& line) {
 }
 
 void HttpRequest::setConnectionTimeout(int milliseconds) {
-    m_impl->timeout = static_cast<float>(milliseconds);
+    m_impl->connectTimeout = milliseconds;
+}
+
+void HttpRequest::setLowSpeedLimit(int bytesPerSecond, int seconds) {
+    m_impl->lowSpeedBytes = bytesPerSecond;
+    m_impl->lowSpeedSeconds = seconds;
 }
 
 void HttpRequest::setFollowRedirects(bool follow) {
     m_impl->followRedirects = follow;
+}
+
+void HttpRequest::setMediaDownload(bool loopbackHttp) {
+    m_impl->redirectRule.media = true;
+    m_impl->redirectRule.loopbackHttp = loopbackHttp;
+}
+
+void HttpRequest::setReplyLimit(std::uint64_t bytes) {
+    m_impl->replyLimit = bytes;
 }
 
 void HttpRequest::setCancelFlag(const std::atomic<bool>* flag) {
@@ -88,6 +153,10 @@ void HttpRequest::setCancelFlag(const std::atomic<bool>* flag) {
 
 void HttpRequest::setReceiveFunction(const ReceiveFunction& f) {
     m_impl->receiveFunction = f;
+}
+
+void HttpRequest::setHeadFunction(const HeadFunction& f) {
+    m_impl->headFunction = f;
 }
 
 HttpResponse HttpRequest::get(const std::string& url) {

@@ -3,14 +3,17 @@
 #include "net/LoopbackServer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cloud/ads/ContentCache.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <io/CacheFileSystem.h>
+#include <lang/String.h>
 #include <sstream>
 #include <support/LogCapture.h>
 #include <thread>
 #include <util/SHA1.h>
+#include <util/Settings.h>
 
 namespace {
 
@@ -48,6 +51,7 @@ protected:
         m_releaseSlow = true;
         m_cache = nullptr;
         lang::event::clearEvents();
+        util::Settings::instance().reset();
     }
 
     /// Requests `url` and waits for its announcement.
@@ -190,6 +194,93 @@ TEST_F(ContentCacheTest, AFileDeletedBehindItsBackIsFetchedAgain) {
     ASSERT_EQ(fetch(url), url + " true");
     EXPECT_EQ(m_hits, 2);
     EXPECT_NE(m_cache->get(url), "");
+}
+
+/// A reply of `body` cut short after `sent` bytes of it: the connection closes.
+std::string cutShort(const std::string& headers, const std::string& body, size_t sent) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
+           "Connection: close\r\n\r\n" + body.substr(0, sent);
+}
+
+TEST_F(ContentCacheTest, ResumesADownloadWhereTheServerOffersRanges) {
+    const std::string video = [] {
+        std::string bytes(1000, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + i % 26);
+        return bytes;
+    }();
+    const std::string newer(900, 'N');
+    const std::string ranges = "Accept-Ranges: bytes\r\nETag: \"v1\"\r\n";
+    const std::string rest = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n"
+                             "Content-Length: 600\r\nConnection: close\r\n\r\n" +
+                             video.substr(400);
+    const std::string whole = "HTTP/1.1 200 OK\r\nContent-Length: 900\r\nConnection: close\r\n\r\n" + newer;
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string second;
+        bool partKept;
+        const char* rangeAsked; // nullptr: none
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"ranges, the rest", cutShort(ranges, video, 400), rest, true, "range: bytes=400-", video},
+        {"ranges, the whole anew", cutShort(ranges, video, 400), whole, true, "range: bytes=400-", newer},
+        {"no ranges", cutShort("", video, 400), whole, false, nullptr, newer},
+    };
+    for (const Case& c : cases) {
+        nettest::RawServer raw;
+        raw.answerInTurn({c.first, c.second});
+        const std::string url = raw.url("/clip.mp4");
+        const std::string name = ContentCache::urlToFilePath(url);
+        const std::string part = name.substr(name.find('/') + 1) + ".part";
+        EXPECT_EQ(fetch(url), url + " false") << c.name;
+        EXPECT_EQ(cacheFolder(), c.partKept ? std::vector<std::string>{part} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(fetch(url), url + " true") << c.name;
+        EXPECT_TRUE(fileText(m_cache->get(url)) == c.stored) << c.name;
+        EXPECT_EQ(cacheFolder().size(), 1u) << c.name;
+        std::vector<std::string> heads = raw.receivedHeads();
+        ASSERT_EQ(heads.size(), 2u) << c.name;
+        for (std::string& head : heads)
+            head = lang::string::tolower(head);
+        EXPECT_EQ(heads[0].find("range:"), std::string::npos) << c.name;
+        if (c.rangeAsked != nullptr) {
+            EXPECT_NE(heads[1].find(c.rangeAsked), std::string::npos) << c.name << "\n" << heads[1];
+            EXPECT_NE(heads[1].find("if-range: \"v1\""), std::string::npos) << c.name << "\n" << heads[1];
+        } else {
+            EXPECT_EQ(heads[1].find("range:"), std::string::npos) << c.name;
+        }
+        EXPECT_NE(heads[1].find("accept-encoding: identity"), std::string::npos) << c.name;
+        m_cache->discard(url);
+        m_cache->clean();
+    }
+}
+
+TEST_F(ContentCacheTest, KeepsNoVideoOverTheSetLimit) {
+    support::LogCapture log;
+    util::Settings::instance().set("videoReplyLimitBytes", "20");
+    const std::string fits = m_server.url("/media/a.mp4"); // "bytes of a.mp4": 14 bytes
+    const std::string over = m_server.url("/media/longer-name.mp4");
+    EXPECT_EQ(fetch(fits), fits + " true");
+    EXPECT_EQ(fetch(over), over + " false");
+    const std::string failure = "Download failed: Reply larger than 20 bytes";
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/ContentCache", failure), 1);
+    EXPECT_EQ(cacheFolder().size(), 1u);
+}
+
+TEST_F(ContentCacheTest, GoesPromptlyWhileAServerNeverAnswers) {
+    support::LogCapture log;
+    nettest::RawServer silent;
+    silent.answerInTurn({""});
+    m_cache->request(silent.url("/clip.mp4"));
+    ASSERT_TRUE(silent.waitForRequests(1));
+    const auto before = std::chrono::steady_clock::now();
+    m_cache = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    lang::event::process(0);
+    EXPECT_TRUE(m_ready.empty());
+    EXPECT_TRUE(log.records.empty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <support/LogCapture.h>
 #include <thread>
+#include <util/Settings.h>
 
 namespace {
 
@@ -30,13 +31,24 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             response.set_content("held bytes", "image/png");
         });
+        server.Get("/huge.png", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string((4 << 20) + 1, 'p'), "image/png");
+        });
+        server.Get("/moved.png", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(m_elsewhere.url("/image.png"), 302);
+        });
+        m_elsewhere.server().Get("/image.png", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("moved PNG bytes", "image/png");
+        });
         m_server.start();
+        m_elsewhere.start();
     }
 
     void TearDown() override {
         m_releaseHeld = true;
         m_view = nullptr;
         lang::event::clearEvents();
+        util::Settings::instance().reset();
     }
 
     Properties banner(const std::string& path) const {
@@ -50,6 +62,7 @@ protected:
     }
 
     nettest::LoopbackServer m_server;
+    nettest::LoopbackServer m_elsewhere;
     std::atomic<int> m_downloads{0};
     std::atomic<bool> m_heldArrived{false};
     std::atomic<bool> m_releaseHeld{false};
@@ -130,6 +143,33 @@ TEST_F(RendererViewTest, AFailedDownloadIsLoggedAndReportsNothing) {
     EXPECT_EQ(log.records.size(), 3u);
     EXPECT_TRUE(m_journal.empty());
     EXPECT_FALSE(m_view->show());
+}
+
+TEST_F(RendererViewTest, DownloadsAsAMediumOfBoundedSize) {
+    struct Case {
+        const char* loopbackHttp;
+        const char* path;
+        std::string failure; // empty: the content arrives
+    };
+    const Case cases[] = {
+        {"true", "/moved.png", ""},
+        {"false", "/moved.png",
+         "Download failed: Redirect to http://127.0.0.1:" + std::to_string(m_elsewhere.port()) +
+             " refused: media are fetched over https only"},
+        {"true", "/huge.png", "Download failed: Reply larger than 4194304 bytes"},
+    };
+    for (const Case& c : cases) {
+        support::LogCapture log;
+        util::Settings::instance().set("cloudLoopbackHttp", c.loopbackHttp);
+        m_renderer.contents.clear();
+        ASSERT_TRUE(loadAndWait(banner(c.path)));
+        if (c.failure.empty()) {
+            EXPECT_EQ(m_renderer.contents, std::vector<std::string>{"moved PNG bytes"}) << c.path;
+        } else {
+            EXPECT_TRUE(m_renderer.contents.empty()) << c.path;
+            EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/RendererView", c.failure), 1) << c.path;
+        }
+    }
 }
 
 TEST_F(RendererViewTest, ARefusedContentIsNeverShown) {

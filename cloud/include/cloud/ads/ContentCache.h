@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <lang/Event.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
@@ -24,10 +25,18 @@ class TaskDispatcher;
 /// cache->request("https://ads.example/clip.mp4");
 /// ```
 ///
-/// Only a complete 200 answer is kept: a download is written under a temporary name (the file's name and
-/// ".part") and renamed when it has ended, and removed on any failure, so a partial or error file is never
-/// served. Only http and https URLs are fetched. request(), get() and discard() belong to the main thread;
-/// downloads and their clean() run on the worker.
+/// Only a complete answer is kept: a download is written under a temporary name (the file's name and
+/// ".part") and renamed when it has ended, so a partial or error file is never served. When a download
+/// fails after a server that offers ranges ("Accept-Ranges: bytes") sent part of the file, the part stays
+/// and the next request of the URL asks for the rest ("Range", with "If-Range" naming the version begun);
+/// a server that then answers with the whole file starts it again. Any other failure removes the part.
+///
+/// Downloads are media downloads (net::HttpRequest::setMediaDownload: at most five https redirects, http
+/// ones on this machine only under development's "cloudLoopbackHttp"), bounded by the setting
+/// "videoReplyLimitBytes" (nimbl::CloudSettings::videoReplyLimit) for the whole file; only http and https
+/// URLs are fetched. Destroying the cache cancels the running download.
+///
+/// request(), get() and discard() belong to the main thread; downloads and their clean() run on the worker.
 class ContentCache : public lang::Object {
 public:
     /// The cache folder, relative to the file-cache directory.
@@ -39,7 +48,8 @@ public:
     /// An empty table and an idle worker; nothing touches the disk.
     ContentCache();
 
-    /// Waits for the running and queued downloads first.
+    /// Cancels the running download (it ends within about a second, whatever the server does) and drops the
+    /// queued ones, announcing none of them.
     ~ContentCache() override;
 
     ContentCache(const ContentCache&) = delete;
@@ -56,7 +66,8 @@ public:
     /// Forgets `url`; its file goes at the next clean().
     void discard(const std::string& url);
 
-    /// Removes every file of the cache folder that no tracked URL, and no running download, holds.
+    /// Removes every file of the cache folder that no tracked URL (its file, or the part kept for resuming),
+    /// and no running download, holds.
     void clean();
 
     /// The file's name relative to the file-cache directory: s_cacheRoot, "/", the SHA-1 of the URL as 40
@@ -73,6 +84,9 @@ private:
     std::map<std::string, std::string> m_entries;
     /// The names of the files that downloads are writing now.
     std::set<std::string> m_writing;
+    /// The URLs whose part stays for resuming, with the version it belongs to (may be empty).
+    std::map<std::string, std::string> m_resumable;
+    std::atomic<bool> m_stopping{false};
     lang::Ptr<TaskDispatcher> m_dispatcher;
 };
 

@@ -27,10 +27,12 @@ class Renderer;
 /// view->show();
 /// ```
 ///
-/// A reply other than 200, or a failed transfer, is logged ("Download failed: <text>", tag
-/// "Ads/RendererView", ERROR) and reported to nobody. "adDisplayTimes" limits how often one ad is shown (0 or
-/// absent: no limit). Destroying the view while a download runs does not wait for it: the download is
-/// cancelled and its completion never delivered. Main thread only.
+/// The download is a medium's (net::HttpRequest::setMediaDownload: https redirects only, outside
+/// development's "cloudLoopbackHttp") of at most 4 MiB. A reply other than 200, or a failed or refused
+/// transfer, is logged ("Download failed: <text>", tag "Ads/RendererView", ERROR) and reported to nobody.
+/// "adDisplayTimes" limits how often one ad is shown (0 or absent: no limit). Destroying the view while a
+/// download runs does not wait for it: the download is cancelled and its completion never delivered. Main
+/// thread only.
 class RendererView : public ContentView {
 public:
     /// Posted by the download thread when it ends.

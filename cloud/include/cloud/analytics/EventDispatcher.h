@@ -40,9 +40,11 @@ class StoredLogs;
 /// events in the queue.
 ///
 /// The store is a gzip stream of one nimbl::analytics::StoredLogs, mode 0600, always replaced whole and
-/// atomically, trimmed of its oldest events when it grows above the cap. It holds no access token: each log
-/// names its token by a digest, and the tokens stay in memory; a log whose token this run does not know
-/// (an earlier run's) is sent under the current one.
+/// atomically, trimmed of its oldest events when it grows above the cap, which bounds its encoding before
+/// and after compression alike; a store file that expands beyond the cap is read only up to it ("Could not
+/// read persisted events: the store ... holds more than N bytes of events"). It holds no access token: each
+/// log names its token by a digest, and the tokens stay in memory; a log whose token this run does not
+/// know (an earlier run's) is sent under the current one.
 ///
 /// Destroying the dispatcher ends the thread after it has written the still-queued events to the store;
 /// an exchange under way is abandoned (within about a second), so the destructor waits at most for that.
@@ -53,7 +55,7 @@ public:
 
     /// Listens to `queue` for its pushes. Neither `identity` nor `queue` is owned; both must outlive the
     /// dispatcher. The thread waits at most `waitMillis` between passes; the store is capped at
-    /// `storeCapBytes` compressed bytes. No thread yet.
+    /// `storeCapBytes` bytes, compressed and decompressed. No thread yet.
     EventDispatcher(Identity* identity, EventQueue* queue, unsigned int waitMillis, unsigned long storeCapBytes);
 
     /// Stops the thread (see the class comment) and waits for it to end.

@@ -22,7 +22,8 @@ public:
     HttpCloudClient();
 
     /// GETs `request` with the access token.
-    /// @throws nimbl::CloudServiceException with the response body as message and the HTTP status for a final
+    /// @throws nimbl::CloudServiceException with the response body as message (net::loggedBody: at most 512
+    ///         bytes, control characters escaped, since callers log it) and the HTTP status for a final
     ///         status outside 200..299; "Refusing to send the access token to an address that is not https";
     ///         and what the identity's login and the transport throw.
     net::HttpResponse get(Identity& identity, const Request& request, Identity::AccessTokenRetrievalMode mode);

@@ -1,15 +1,22 @@
+#include <algorithm>
+#include <cerrno>
 #include <cloud/CloudServiceException.h>
+#include <cloud/CloudSettings.h>
 #include <cloud/ads/ContentCache.h>
 #include <cloud/ads/TaskDispatcher.h>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <io/CacheFileSystem.h>
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
+#include <lang/String.h>
 #include <net/HttpRequest.h>
 #include <net/HttpStatusCode.h>
+#include <sys/stat.h>
 #include <util/SHA1.h>
 
 namespace nimbl::ads {
@@ -30,25 +37,110 @@ bool isPlainExtension(const std::string& extension) {
     return true;
 }
 
-/// The receive function of a download: the bytes go straight into the file, chunk by chunk.
-class HttpWriter {
+/// The file a download writes, and what its answers tell about resuming it: the head function picks where
+/// the body goes (a fresh file for 200, the end of the partial file for a matching 206, nowhere else), the
+/// receive function writes it chunk by chunk.
+class PartialDownload {
 public:
-    explicit HttpWriter(io::OutputStream& out) : m_out(out) {}
+    /// `path`: the absolute path of the partial file, which holds `offset` bytes of an earlier try whose
+    /// server offered ranges (0: none), under `validator` (an ETag or a date; may be empty).
+    PartialDownload(std::string path, std::uint64_t offset, std::string validator)
+        : m_path(std::move(path)), m_offset(offset), m_validator(std::move(validator)),
+          m_resumable(offset > 0) {}
 
-    unsigned long writeFunc(const char* data, unsigned long size) {
-        try {
-            m_out.write(data, static_cast<int>(size));
-            return size;
-        } catch (const std::exception& e) {
-            lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Write failed: %s",
-                           e.what());
-            return 0;
+    ~PartialDownload() { close(); }
+
+    PartialDownload(const PartialDownload&) = delete;
+    PartialDownload& operator=(const PartialDownload&) = delete;
+
+    bool head(const net::HttpResponse& response) {
+        m_status = response.status;
+        if (response.status == net::HTTP_OK) {
+            m_resumable = headerValue(response, "accept-ranges") == "bytes";
+            m_validator = validatorOf(response);
+            return open("wbe");
         }
+        if (response.status == net::HTTP_PARTIAL_CONTENT && m_offset > 0 &&
+            headerValue(response, "content-range").rfind("bytes " + std::to_string(m_offset) + "-", 0) == 0)
+            return open("abe");
+        m_resumable = false;
+        return true;
     }
 
+    unsigned long writeFunc(const char* data, unsigned long size) {
+        if (m_file == nullptr)
+            return size;
+        if (std::fwrite(data, 1, size, m_file) == size)
+            return size;
+        lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Write failed: %s",
+                       std::strerror(errno));
+        return 0;
+    }
+
+    /// Closes the file. @return false when its last bytes could not be written.
+    bool close() {
+        if (m_file == nullptr)
+            return true;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return closed;
+    }
+
+    /// Whether the whole content is in the file.
+    bool complete() const {
+        return m_status == net::HTTP_OK || (m_status == net::HTTP_PARTIAL_CONTENT && m_offset > 0);
+    }
+
+    /// Whether a failed try may go on from the file's end: the server offered ranges.
+    bool resumable() const { return m_resumable; }
+    const std::string& validator() const { return m_validator; }
+    int status() const { return m_status; }
+
 private:
-    io::OutputStream& m_out;
+    bool open(const char* mode) {
+        m_file = std::fopen(m_path.c_str(), mode);
+        if (m_file != nullptr)
+            return true;
+        lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Write failed: %s",
+                       std::strerror(errno));
+        return false;
+    }
+
+    /// The value of the first header line `name` (lower case), trimmed.
+    static std::string headerValue(const net::HttpResponse& response, const std::string& name) {
+        for (const std::string& line : response.headers) {
+            const std::size_t colon = line.find(':');
+            if (colon != std::string::npos && lang::string::tolower(line.substr(0, colon)) == name)
+                return lang::string::trim(line.substr(colon + 1));
+        }
+        return {};
+    }
+
+    /// What tells whether the content changed since: a strong ETag, else the modification date.
+    static std::string validatorOf(const net::HttpResponse& response) {
+        std::string validator = headerValue(response, "etag");
+        if (validator.empty() || validator.rfind("W/", 0) == 0)
+            validator = headerValue(response, "last-modified");
+        const bool printable = std::all_of(validator.begin(), validator.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+        return printable ? validator : std::string();
+    }
+
+    std::string m_path;
+    std::uint64_t m_offset;
+    std::string m_validator;
+    bool m_resumable;
+    int m_status = 0;
+    std::FILE* m_file = nullptr;
 };
+
+/// The size of the file at `path`; 0 when there is none.
+std::uint64_t fileSize(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
 
 void removeQuietly(const std::string& name) {
     try {
@@ -67,6 +159,7 @@ const char* const ContentCache::s_cacheRoot = "kavrelAdsCache";
 ContentCache::ContentCache() : m_dispatcher(new TaskDispatcher) {}
 
 ContentCache::~ContentCache() {
+    m_stopping = true;
     m_dispatcher = nullptr;
 }
 
@@ -89,14 +182,18 @@ std::string ContentCache::get(const std::string& url) {
 void ContentCache::discard(const std::string& url) {
     lang::MutexLock lock(m_mutex);
     m_entries.erase(url);
+    m_resumable.erase(url);
 }
 
 void ContentCache::clean() {
     std::set<std::string> held;
     {
         lang::MutexLock lock(m_mutex);
-        for (const auto& entry : m_entries)
+        for (const auto& entry : m_entries) {
             held.insert(urlToFilePath(entry.first));
+            if (m_resumable.count(entry.first) != 0)
+                held.insert(urlToFilePath(entry.first) + PARTIAL_SUFFIX);
+        }
         held.insert(m_writing.begin(), m_writing.end());
     }
     const std::string root = s_cacheRoot;
@@ -121,6 +218,8 @@ std::string ContentCache::urlToFilePath(const std::string& url) {
 }
 
 void ContentCache::download(const std::string& url) {
+    if (m_stopping)
+        return;
     const std::string name = urlToFilePath(url);
     try {
         if (!io::CacheFileSystem::isDirectory(s_cacheRoot))
@@ -136,6 +235,9 @@ void ContentCache::download(const std::string& url) {
         }
         lang::event::post(CONTENT_READY, url, true);
     } catch (const std::exception& e) {
+        // While the cache goes, nobody waits for the outcome.
+        if (m_stopping)
+            return;
         lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Download failed: %s",
                        e.what());
         lang::event::post(CONTENT_READY, url, false);
@@ -144,28 +246,51 @@ void ContentCache::download(const std::string& url) {
 
 void ContentCache::fetchInto(const std::string& url, const std::string& name) {
     const std::string partial = name + PARTIAL_SUFFIX;
+    const std::string path = io::detail::fileCachePath() + partial;
+    const std::uint64_t limit = CloudSettings::videoReplyLimit();
+    std::uint64_t offset = 0;
+    std::string validator;
     {
         lang::MutexLock lock(m_mutex);
         m_writing.insert(partial);
-    }
-    try {
-        int status = 0;
-        {
-            lang::Ptr<io::FileOutputStream> out = io::CacheFileSystem::createOutputStream(partial, false);
-            HttpWriter writer(*out);
-            lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
-            request->setReceiveFunction(net::HttpRequest::ReceiveFunction(&writer, &HttpWriter::writeFunc));
-            status = request->get(url).status;
+        const auto resumable = m_resumable.find(url);
+        if (resumable != m_resumable.end()) {
+            offset = fileSize(path);
+            validator = resumable->second;
+            m_resumable.erase(resumable);
         }
-        if (status != net::HTTP_OK)
-            throw CloudServiceException(net::toString(static_cast<net::HttpStatusCode>(status)), status);
-        const std::string root = io::detail::fileCachePath();
-        if (std::rename((root + partial).c_str(), (root + name).c_str()) != 0)
+    }
+    if (offset >= limit)
+        offset = 0;
+    PartialDownload file(path, offset, validator);
+    try {
+        lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
+        request->setMediaDownload(CloudSettings::allowsLoopbackHttp());
+        request->setReplyLimit(limit - offset);
+        request->setCancelFlag(&m_stopping);
+        if (offset > 0) {
+            request->setHeader("Range: bytes=" + std::to_string(offset) + "-");
+            if (!validator.empty())
+                request->setHeader("If-Range: " + validator);
+        }
+        request->setHeadFunction(net::HttpRequest::HeadFunction(&file, &PartialDownload::head));
+        request->setReceiveFunction(net::HttpRequest::ReceiveFunction(&file, &PartialDownload::writeFunc));
+        request->get(url);
+        if (!file.close())
+            throw io::IOException(lang::Format("Failed to write {0}", partial));
+        if (!file.complete())
+            throw CloudServiceException(net::toString(static_cast<net::HttpStatusCode>(file.status())),
+                                        file.status());
+        if (std::rename(path.c_str(), (io::detail::fileCachePath() + name).c_str()) != 0)
             throw io::IOException(lang::Format("Failed to rename {0} to {1}", partial, name));
     } catch (...) {
-        removeQuietly(partial);
+        file.close();
         lang::MutexLock lock(m_mutex);
         m_writing.erase(partial);
+        if (file.resumable() && fileSize(path) > 0)
+            m_resumable[url] = file.validator();
+        else
+            removeQuietly(partial);
         throw;
     }
     lang::MutexLock lock(m_mutex);

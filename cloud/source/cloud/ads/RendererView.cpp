@@ -1,9 +1,11 @@
 #include <atomic>
 #include <cloud/CloudServiceException.h>
+#include <cloud/CloudSettings.h>
 #include <cloud/ads/Renderer.h>
 #include <cloud/ads/RendererView.h>
 #include <cloud/ads/Utils.h>
 #include <cloud/ads/ViewListener.h>
+#include <cstdint>
 #include <lang/Log.h>
 #include <lang/String.h>
 #include <lang/Thread.h>
@@ -16,6 +18,9 @@ namespace nimbl::ads {
 namespace {
 
 const char* const s_typeHeader = "Content-Type:";
+
+/// The largest banner content taken.
+constexpr std::uint64_t BANNER_REPLY_LIMIT = 4 << 20;
 
 /// The value of the first "Content-Type" line, trimmed; header names are compared without regard to case.
 std::string contentTypeOf(const std::vector<std::string>& headers) {
@@ -78,6 +83,8 @@ void RendererView::download(const std::shared_ptr<Download>& state) {
     try {
         lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
         request->setCancelFlag(&state->cancelled);
+        request->setMediaDownload(CloudSettings::allowsLoopbackHttp());
+        request->setReplyLimit(BANNER_REPLY_LIMIT);
         const net::HttpResponse response = request->get(state->url);
         if (response.status != net::HTTP_OK)
             throw CloudServiceException(net::toString(static_cast<net::HttpStatusCode>(response.status)),

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <analyticsevents.pb.h>
 #include <cloud/CloudServiceException.h>
 #include <cloud/CompressGzip.h>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/gzip_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <io/AppDataOutputStream.h>
 #include <io/BasicFileSystem.h>
@@ -22,6 +24,7 @@
 #include <lang/Functor.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
+#include <limits>
 #include <stdexcept>
 #include <util/SHA1.h>
 #include <vector>
@@ -279,10 +282,22 @@ void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
             return;
         google::protobuf::io::CopyingInputStreamAdaptor adaptor(&file);
         google::protobuf::io::GzipInputStream gzip(&adaptor, google::protobuf::io::GzipInputStream::AUTO);
+        // The cap bounds the decompressed events too: a small file may expand without end.
+        const std::int64_t cap = static_cast<std::int64_t>(std::min<unsigned long>(
+            m_storeCapBytes, static_cast<unsigned long>(std::numeric_limits<std::int64_t>::max())));
+        google::protobuf::io::LimitingInputStream limited(&gzip, cap);
         bool parsed = false;
         {
-            google::protobuf::io::CodedInputStream coded(&gzip);
+            google::protobuf::io::CodedInputStream coded(&limited);
             parsed = store.ParsePartialFromCodedStream(&coded) && coded.ConsumedEntireMessage();
+        }
+        const void* more = nullptr;
+        int moreSize = 0;
+        if (limited.ByteCount() >= cap && gzip.Next(&more, &moreSize)) {
+            dropIncompleteElements(store);
+            const std::string path = io::detail::appdataPath() + LOGFILE_NAME;
+            throw std::runtime_error("the store " + path + " holds more than " + std::to_string(m_storeCapBytes) +
+                                     " bytes of events");
         }
         if (gzip.ZlibErrorCode() < 0 || !parsed) {
             dropIncompleteElements(store);
@@ -302,9 +317,11 @@ void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
 
 void EventDispatcher::writeRecentSerializedEventsToDisk(StoredLogs& store) const {
     std::string bytes = serializeToCodedString(store);
-    if (bytes.size() > m_storeCapBytes) {
+    // The store is read back within the cap decompressed, so both sizes keep to it.
+    const std::size_t size = std::max(bytes.size(), store.ByteSizeLong());
+    if (size > m_storeCapBytes) {
         const float ratio =
-            static_cast<float>(static_cast<double>(m_storeCapBytes) * 0.8) / static_cast<float>(bytes.size());
+            static_cast<float>(static_cast<double>(m_storeCapBytes) * 0.8) / static_cast<float>(size);
         removeOldEvents(store, ratio);
         bytes = serializeToCodedString(store);
     }

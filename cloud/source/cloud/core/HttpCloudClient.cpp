@@ -3,6 +3,7 @@
 #include <cloud/HttpClient.h>
 #include <cloud/core/BrellowRequest.h>
 #include <cloud/core/HttpCloudClient.h>
+#include <net/LoggedBody.h>
 
 namespace nimbl {
 
@@ -33,7 +34,7 @@ net::HttpResponse HttpCloudClient::exchange(Method method, Identity& identity, c
         response = send(method, request, identity.getAccessTokenValue());
     }
     if (response.status < 200 || response.status > 299)
-        throw CloudServiceException(response.body, response.status);
+        throw CloudServiceException(net::loggedBody(response.body), response.status);
     return response;
 }
 

@@ -2,6 +2,8 @@
 #include "net/linux/CookieStore.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <curl/curl.h>
 #include <exception>
 #include <lang/String.h>
@@ -10,10 +12,6 @@
 namespace net::detail {
 
 namespace {
-
-/// The most body memory set aside ahead from a response's announced length; a longer body still grows
-/// as it arrives.
-constexpr curl_off_t MAX_BODY_RESERVE = 64 << 20;
 
 /// What one transfer's callbacks fill in.
 class Transfer {
@@ -35,24 +33,42 @@ public:
     }
 
     /// Collects the header lines of each response as "Name: value"; a status line starts a new response,
-    /// so that only the final one's headers and body remain after redirects and interim responses.
+    /// so that only the final one's headers and body remain after interim responses. The blank line that
+    /// ends a head shows it to the head function.
     size_t takeHeaderLine(const char* data, size_t length) {
+        if (cancelled())
+            return 0;
         const std::string line(data, length);
         if (line.compare(0, 5, "HTTP/") == 0) {
-            m_response.headers.clear();
-            m_response.body.clear();
+            startResponse(line);
             return length;
         }
+        if (line == "\r\n" || line == "\n")
+            return endOfHead() ? length : 0;
         const std::string::size_type colon = line.find(':');
-        if (colon != std::string::npos && colon > 0)
+        if (colon != std::string::npos && colon > 0) {
+            const std::string name = lang::string::tolower(line.substr(0, colon));
+            m_hasLocation = m_hasLocation || name == "location";
+            m_encoded = m_encoded || name == "content-encoding";
             m_response.headers.push_back(line.substr(0, colon) + ": " +
                                          lang::string::trim(line.substr(colon + 1)));
+        }
         return length;
     }
 
-    /// Appends body bytes to the response, or hands them to the receive function; a short count from the
-    /// receive function aborts the transfer.
+    /// Counts body bytes against the limit, then appends them to the response or hands them to the receive
+    /// function; the body of a redirect the caller follows goes nowhere. A short count from the receive
+    /// function aborts the transfer.
     size_t takeBody(const char* data, size_t length) {
+        if (cancelled())
+            return CURL_WRITEFUNC_ERROR;
+        if (length > m_exchange.replyLimit - m_bodyBytes) {
+            overLimit = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        m_bodyBytes += length;
+        if (followedRedirect())
+            return length;
         const HttpRequest::ReceiveFunction& receive = m_exchange.receiveFunction;
         if (!receive) {
             if (m_response.body.empty())
@@ -66,28 +82,82 @@ public:
         return CURL_WRITEFUNC_ERROR;
     }
 
-    /// libcurl's progress callback, called at least once a second while the transfer lasts: a set cancel
-    /// flag ends the transfer.
+    /// libcurl's progress callback, called at least once a second while the transfer lasts, also while it
+    /// connects or waits: a set cancel flag ends the transfer.
     static int progress(void* transferData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-        const std::atomic<bool>* flag = static_cast<Transfer*>(transferData)->m_exchange.cancelFlag;
-        return flag != nullptr && flag->load() ? 1 : 0;
+        return static_cast<Transfer*>(transferData)->cancelled() ? 1 : 0;
     }
 
     bool abortedByCallback = false;
+    bool overLimit = false;
     std::exception_ptr exception;
 
+    /// Whether the cancel flag has been seen set.
+    bool cancelled() {
+        const std::atomic<bool>* flag = m_exchange.cancelFlag;
+        m_cancelled = m_cancelled || (flag != nullptr && flag->load());
+        return m_cancelled;
+    }
+
+    /// Whether a callback has seen the cancel flag set.
+    bool sawCancel() const { return m_cancelled; }
+
 private:
+    void startResponse(const std::string& statusLine) {
+        m_response.headers.clear();
+        m_response.body.clear();
+        m_bodyBytes = 0;
+        m_hasLocation = false;
+        m_encoded = false;
+        const std::string::size_type blank = statusLine.find(' ');
+        m_status = blank != std::string::npos ? std::atoi(statusLine.c_str() + blank + 1) : 0;
+    }
+
+    /// Refuses a body announced beyond the limit and shows a final head to the head function.
+    bool endOfHead() {
+        curl_off_t announced = -1;
+        if (!m_encoded &&
+            curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0 && static_cast<std::uint64_t>(announced) > m_exchange.replyLimit) {
+            overLimit = true;
+            return false;
+        }
+        if (m_status < 200 || followedRedirect() || !m_exchange.headFunction)
+            return true;
+        HttpResponse head;
+        head.status = m_status;
+        char* url = nullptr;
+        curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url);
+        head.url = url != nullptr ? url : m_exchange.url;
+        head.headers = m_response.headers;
+        if (m_exchange.headFunction(head))
+            return true;
+        abortedByCallback = true;
+        return false;
+    }
+
+    /// Whether the current response is a redirect that the caller goes on to follow.
+    bool followedRedirect() const {
+        return m_exchange.callerFollowsRedirects && isRedirectStatus(m_status) && m_hasLocation;
+    }
+
     /// Grows the body once to the length the response announces, rather than step by step.
     void reserveAnnouncedLength() {
         curl_off_t announced = -1;
         if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0)
-            m_response.body.reserve(static_cast<size_t>(std::min(announced, MAX_BODY_RESERVE)));
+            m_response.body.reserve(static_cast<size_t>(
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), m_exchange.replyLimit)));
     }
 
     CURL* m_easy;
     const HttpExchange& m_exchange;
     HttpResponse& m_response;
+    int m_status = 0;
+    bool m_hasLocation = false;
+    bool m_encoded = false;
+    bool m_cancelled = false;
+    std::uint64_t m_bodyBytes = 0;
 };
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -95,8 +165,9 @@ using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 /// The request header lines. The value goes out as given, so that the server reads the same value after
 /// skipping the blanks behind the colon; a blank value needs libcurl's "name;" form, since "name:" alone
-/// would remove the header. libcurl's "Expect: 100-continue" on larger bodies is left out.
-bool appendRequestHeaders(const HeaderLines& headers, HeaderList& list) {
+/// would remove the header. libcurl's "Expect: 100-continue" on larger bodies is left out, and a request
+/// that takes no encoding says so.
+bool appendRequestHeaders(const HttpExchange& exchange, HeaderList& list) {
     const auto append = [&list](const std::string& line) {
         curl_slist* head = curl_slist_append(list.get(), line.c_str());
         if (head == nullptr)
@@ -105,13 +176,17 @@ bool appendRequestHeaders(const HeaderLines& headers, HeaderList& list) {
             list.reset(head);
         return true;
     };
-    for (const auto& [name, value] : headers) {
+    const auto has = [&exchange](const char* name) {
+        return std::any_of(exchange.headers.begin(), exchange.headers.end(),
+                           [name](const auto& header) { return header.first == name; });
+    };
+    for (const auto& [name, value] : exchange.headers) {
         if (!append(lang::string::trim(value).empty() ? name + ";" : name + ":" + value))
             return false;
     }
-    const bool expect = std::any_of(headers.begin(), headers.end(),
-                                    [](const auto& header) { return header.first == "expect"; });
-    return expect || append("Expect:");
+    if (!exchange.decodeGzip && !has("accept-encoding") && !append("Accept-Encoding: identity"))
+        return false;
+    return has("expect") || append("Expect:");
 }
 
 template <class Value>
@@ -124,17 +199,21 @@ bool configure(CURL* easy, const HttpExchange& exchange, const curl_slist* heade
                char* errorBuffer) {
     bool configured = set(easy, CURLOPT_URL, exchange.url.c_str()) && set(easy, CURLOPT_NOSIGNAL, 1L) &&
                       set(easy, CURLOPT_PROTOCOLS_STR, "http,https") &&
-                      set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
                       set(easy, CURLOPT_SSL_VERIFYPEER, 1L) && set(easy, CURLOPT_SSL_VERIFYHOST, 2L) &&
-                      set(easy, CURLOPT_FOLLOWLOCATION, exchange.followRedirects ? 1L : 0L) &&
-                      set(easy, CURLOPT_MAXREDIRS, 20L) &&
-                      set(easy, CURLOPT_TIMEOUT_MS, exchange.timeoutMillis) &&
+                      // Redirects are the caller's: it checks each target before anything goes there.
+                      set(easy, CURLOPT_FOLLOWLOCATION, 0L) &&
+                      set(easy, CURLOPT_CONNECTTIMEOUT_MS, exchange.connectTimeoutMillis) &&
+                      set(easy, CURLOPT_LOW_SPEED_LIMIT, exchange.lowSpeedBytes) &&
+                      set(easy, CURLOPT_LOW_SPEED_TIME, exchange.lowSpeedSeconds) &&
                       set(easy, CURLOPT_SHARE, sharedCookieStore()) && set(easy, CURLOPT_COOKIEFILE, "") &&
-                      set(easy, CURLOPT_ACCEPT_ENCODING, "") && set(easy, CURLOPT_HTTPHEADER, headers) &&
+                      set(easy, CURLOPT_HTTPHEADER, headers) &&
                       set(easy, CURLOPT_HEADERFUNCTION, &Transfer::callback<&Transfer::takeHeaderLine>) &&
                       set(easy, CURLOPT_HEADERDATA, &transfer) &&
                       set(easy, CURLOPT_WRITEFUNCTION, &Transfer::callback<&Transfer::takeBody>) &&
                       set(easy, CURLOPT_WRITEDATA, &transfer) && set(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    // Only what the client reads: gzip for its documents; a medium comes as stored.
+    if (exchange.decodeGzip)
+        configured = configured && set(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (exchange.cancelFlag != nullptr)
         configured = configured && set(easy, CURLOPT_NOPROGRESS, 0L) &&
                      set(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress) &&
@@ -156,7 +235,8 @@ bool configure(CURL* easy, const HttpExchange& exchange, const curl_slist* heade
 
 } // namespace
 
-std::string perform(const HttpExchange& exchange, HttpResponse& response) {
+std::string perform(const HttpExchange& exchange, HttpResponse& response, std::string& redirectUrl) {
+    redirectUrl.clear();
     // libcurl reads the URL up to its first NUL byte, which would fetch another address.
     if (exchange.url.find('\0') != std::string::npos)
         return curl_easy_strerror(CURLE_URL_MALFORMAT);
@@ -164,17 +244,17 @@ std::string perform(const HttpExchange& exchange, HttpResponse& response) {
     HeaderList headers(nullptr, curl_slist_free_all);
     Transfer transfer(easy.get(), exchange, response);
     char errorBuffer[CURL_ERROR_SIZE] = "";
-    if (!easy || !appendRequestHeaders(exchange.headers, headers) ||
+    if (!easy || !appendRequestHeaders(exchange, headers) ||
         !configure(easy.get(), exchange, headers.get(), transfer, errorBuffer))
         return "Unable to create a URL Connection";
 
-    const CURLcode result =
-        exchange.cancelFlag != nullptr && exchange.cancelFlag->load() ? CURLE_ABORTED_BY_CALLBACK
-                                                                      : curl_easy_perform(easy.get());
-    if (result == CURLE_ABORTED_BY_CALLBACK)
+    const CURLcode result = transfer.cancelled() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(easy.get());
+    if (result == CURLE_ABORTED_BY_CALLBACK || transfer.sawCancel())
         return "HTTP request was cancelled";
     if (transfer.exception)
         std::rethrow_exception(transfer.exception);
+    if (transfer.overLimit)
+        return "Reply larger than " + std::to_string(exchange.replyLimit) + " bytes";
     if (transfer.abortedByCallback)
         return "Operation was aborted by a call-back function";
     if (result == CURLE_OPERATION_TIMEDOUT)
@@ -191,6 +271,10 @@ std::string perform(const HttpExchange& exchange, HttpResponse& response) {
     response.status = static_cast<int>(status);
     response.url = url != nullptr ? url : exchange.url;
     response.cookies = cookieLinesFor(easy.get(), response.url);
+    char* location = nullptr;
+    if (exchange.callerFollowsRedirects && isRedirectStatus(response.status) &&
+        curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
+        redirectUrl = location;
     return {};
 }
 

@@ -1,11 +1,10 @@
-#include "cloud/UrlParts.h"
-
 #include <arpa/inet.h>
 #include <cctype>
 #include <curl/curl.h>
 #include <memory>
+#include <net/UrlOrigin.h>
 
-namespace nimbl::detail {
+namespace net {
 
 namespace {
 
@@ -25,7 +24,7 @@ std::string part(CURLU* url, CURLUPart which, unsigned int flags) {
 
 } // namespace
 
-std::optional<UrlOrigin> originOf(const std::string& url) {
+std::optional<UrlOrigin> UrlOrigin::of(const std::string& url) {
     UrlHandle handle(curl_url(), curl_url_cleanup);
     if (!handle || url.find('\0') != std::string::npos ||
         curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
@@ -37,21 +36,7 @@ std::optional<UrlOrigin> originOf(const std::string& url) {
     return origin;
 }
 
-std::string resolveUrl(const std::string& base, const std::string& reference) {
-    UrlHandle handle(curl_url(), curl_url_cleanup);
-    if (!handle || base.find('\0') != std::string::npos || reference.find('\0') != std::string::npos ||
-        curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(handle.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK)
-        return {};
-    char* text = nullptr;
-    if (curl_url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr)
-        return {};
-    std::string resolved(text);
-    curl_free(text);
-    return resolved;
-}
-
-bool isLoopbackHost(const std::string& host) {
+bool UrlOrigin::isLoopback() const {
     if (host == "localhost")
         return true;
     std::string bare = host;
@@ -64,4 +49,8 @@ bool isLoopbackHost(const std::string& host) {
     return inet_pton(AF_INET6, bare.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-} // namespace nimbl::detail
+std::string UrlOrigin::toString() const {
+    return scheme + "://" + host + ":" + port;
+}
+
+} // namespace net
