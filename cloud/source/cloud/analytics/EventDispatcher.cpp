@@ -22,6 +22,7 @@
 #include <lang/Functor.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
+#include <limits>
 #include <stdexcept>
 #include <util/SHA1.h>
 #include <vector>
@@ -196,6 +197,9 @@ void EventDispatcher::measureServerTimeOffset() {
         if (server < 0)
             return;
         const long long difference = server - static_cast<long long>(std::time(nullptr));
+        // A clock that far off is no clock to correct the events by.
+        if (difference > std::numeric_limits<int>::max() || difference < std::numeric_limits<int>::min())
+            return;
         m_serverTimeOffset = std::llabs(difference) <= NEGLIGIBLE_CLOCK_DIFFERENCE ? 0 : static_cast<int>(difference);
         m_offsetKnown = true;
     } catch (const std::exception&) {
