@@ -7,15 +7,14 @@ void Chain::update(float dt) {
         return;
     }
     const float old = m_accumulator;
-    m_accumulator = old + dt * m_steps[m_current].first;
+    m_accumulator = old + dt * m_steps.front().first;
     const int ticks = static_cast<int>(m_accumulator) - static_cast<int>(old);
     for (;;) {
-        const std::size_t running = m_current;
-        const Result result = m_steps[running].second(dt, ticks);
+        const Result result = m_steps.front().second(dt, ticks);
         if (result == WAIT) {
             return;
         }
-        m_current = running + 1;
+        m_steps.pop_front();
         if (result == NEXT) {
             m_accumulator = 0.0f;
             return;

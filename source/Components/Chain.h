@@ -26,7 +26,9 @@ namespace dmma {
 /// chain.update(dt); // every frame
 /// ```
 ///
-/// Steps are kept by value; a step may add steps to its own chain while it runs. Main thread only.
+/// Steps are kept by value until they are done: a finished step is dropped, so a chain that lives as long
+/// as its screen and is given new steps now and then holds only those still to run. A step may add steps to
+/// its own chain while it runs. Main thread only.
 class Chain {
 public:
     /// The answer of a step.
@@ -51,15 +53,18 @@ public:
     void update(float dt);
 
     /// True when every step is done (also for an empty chain).
-    bool finished() const { return m_current >= m_steps.size(); }
+    bool finished() const { return m_steps.empty(); }
+
+    /// The number of steps not yet done, the current one included.
+    std::size_t size() const { return m_steps.size(); }
 
     /// The rate-scaled time since the current step began.
     float accumulator() const { return m_accumulator; }
 
 private:
-    // A deque, so that a step that appends to its own chain keeps its place while it runs.
+    // The current step first. A deque, so that a step that appends to its own chain keeps its place while
+    // it runs.
     std::deque<std::pair<float, Step>> m_steps;
-    std::size_t m_current = 0;
     float m_accumulator = 0.0f;
 };
 

@@ -24,6 +24,9 @@ namespace dmma {
 /// });
 /// ```
 ///
+/// A page that shows something in place of the scan (an alert over the scan screen) pauses its dmma::Qr:
+/// while every attached dmma::Qr is paused, the camera stays closed, so nothing is decoded or sent.
+///
 /// Property "identify" (bool, default false). Joins "dmma::QrSystem". Created by name as "dmma::Qr".
 class Qr : public ecs::Component {
     ZELMAR_PROPERTY_TABLE(ecs::Component)
@@ -46,8 +49,14 @@ public:
     bool identify() const { return m_identify.get(); }
     void setIdentify(bool identify) { m_identify.set(identify); }
 
+    /// Whether this component has stopped asking for codes; false after construction.
+    bool paused() const { return m_paused; }
+    /// Stops (true) or resumes (false) this component's asking for codes.
+    void setPaused(bool paused) { m_paused = paused; }
+
 private:
     lang::Property<bool> m_identify;
+    bool m_paused = false;
 };
 
 } // namespace dmma

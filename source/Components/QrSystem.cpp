@@ -8,7 +8,9 @@
 #include "core/Util.h"
 #include "linux/DeviceID.h"
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <lang/Log.h>
 #include <util/JSON.h>
 
@@ -44,6 +46,9 @@ void QrSystem::remove(ecs::Component* component) {
     if (components().empty()) {
         m_requests.reset();
         m_scanner.reset();
+        m_scanning = false;
+        m_asking = false;
+        m_identified = false;
     }
 }
 
@@ -58,29 +63,41 @@ void QrSystem::setFailurePause(int milliseconds) {
     }
 }
 
-void QrSystem::update(float) {
+void QrSystem::update(float dt) {
+    m_pacing.advance(dt);
     if (components().empty()) {
         return;
     }
     if (!m_scanner) {
         m_scanner = std::make_unique<QrScanner>();
-        m_scanner->start();
+    }
+    bool wanted = false;
+    bool identify = false;
+    for (const lang::Ptr<ecs::Component>& component : components()) {
+        if (component->type() == Qr::TYPE && !static_cast<const Qr&>(*component).paused()) {
+            wanted = true;
+            identify = identify || static_cast<const Qr&>(*component).identify();
+        }
+    }
+    const bool scan = wanted && !m_asking && !m_identified && (!identify || m_pacing.due());
+    if (scan != m_scanning) {
+        m_scanning = scan;
+        scan ? m_scanner->start() : m_scanner->stop();
     }
     if (!m_scanner->isRecognized()) {
         return;
     }
     m_scanner->clearRecognized();
-    if (!m_scanner->isCameraOpen()) {
-        return; // a decode that was under way when the camera closed for a request: the code is being asked
+    if (!scan || !m_scanner->isCameraOpen()) {
+        return; // a decode that was under way when the camera closed
     }
     const std::string code = m_scanner->getText();
     lang::event::post(Qr::QRCODE_DECODED, code);
-    for (const lang::Ptr<ecs::Component>& component : components()) {
-        if (component->type() == Qr::TYPE && static_cast<const Qr&>(*component).identify()) {
-            m_scanner->stop(); // no further code is read while the server is asked
-            requestIdentification(code);
-            return;
-        }
+    if (identify) {
+        m_scanning = false;
+        m_scanner->stop(); // no further code is read while the server is asked
+        m_asking = true;
+        requestIdentification(code);
     }
 }
 
@@ -89,6 +106,7 @@ void QrSystem::requestIdentification(const std::string& code) {
         // Reading the id goes through the registry file: once per system is enough.
         if (m_deviceId.empty()) {
             m_deviceId = getDeviceID();
+            m_pacing.seed(static_cast<std::uint32_t>(std::hash<std::string>()(m_deviceId)));
         }
         const std::string& deviceId = m_deviceId;
         util::JSON body = util::JSON::Members();
@@ -106,8 +124,9 @@ void QrSystem::requestIdentification(const std::string& code) {
 }
 
 void QrSystem::scanAnswered(const net::HttpResponse& response) {
+    m_asking = false;
     if (response.status != 200) {
-        identificationFailed(response);
+        identificationFailed(response, "status " + std::to_string(response.status));
         return;
     }
     std::string glimmetType;
@@ -121,32 +140,48 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
             logged["qrCode"] = "(hidden)";
         }
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s", logged.toString().c_str());
-        if (!answer.hasString("glimmetType") || !answer.hasString("qrCode")) {
-            identificationFailed(response);
-            return;
+        for (const char* member : {"glimmetType", "qrCode"}) {
+            if (!answer.hasString(member)) {
+                identificationFailed(response, std::string("member \"") + member + "\" is missing or not a text");
+                return;
+            }
         }
         glimmetType = answer.getString("glimmetType");
         qrCode = answer.getString("qrCode");
     } catch (const std::exception&) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
-                       "The scan answer is not a JSON object (%zu bytes)", response.body.size());
-        identificationFailed(response);
+        identificationFailed(response, "the reply is not JSON");
         return;
     }
+    succeeded();
+    m_identified = true;
     lang::event::post(Qr::KART_IDENTIFIED, glimmetType, qrCode);
 }
 
-void QrSystem::identificationFailed(const net::HttpResponse& response) {
-    if (m_scanner) {
-        m_scanner->start();
-    }
+void QrSystem::identificationFailed(const net::HttpResponse& response, const std::string& cause) {
+    failed(cause);
     lang::event::post(Qr::KART_IDENTIFICATION_ERROR, response);
 }
 
 void QrSystem::scanFailed() {
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Error in HTTP thread");
-    if (m_scanner) {
-        m_scanner->start();
+    m_asking = false;
+    failed("no answer");
+}
+
+void QrSystem::failed(const std::string& cause) {
+    m_pacing.failed();
+    if (cause != m_failure) {
+        m_failure = cause;
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING, "Scan request %s failed: %s",
+                       SCAN_PATH, cause.c_str());
+    }
+}
+
+void QrSystem::succeeded() {
+    m_pacing.succeeded();
+    if (!m_failure.empty()) {
+        m_failure.clear();
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Scan request %s answered again",
+                       SCAN_PATH);
     }
 }
 

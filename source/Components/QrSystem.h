@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Components/ScanPacing.h"
+
 #include <ecs/System.h>
 #include <ecs/TypeIdentifier.h>
 #include <lang/Event.h>
@@ -15,20 +17,25 @@ class QrScanner;
 
 namespace dmma {
 
-/// Runs the camera scanner (QrScanner) while at least one dmma::Qr is attached and turns what it decodes
-/// into the events of dmma::Qr.
+/// Runs the camera scanner (QrScanner) while at least one dmma::Qr that is not paused is attached, and turns
+/// what it decodes into the events of dmma::Qr.
 ///
-/// Each logic pass posts dmma::Qr::QRCODE_DECODED for a newly decoded code. When some attached dmma::Qr has
-/// "identify" set, the camera is closed and the code is sent to the game server's "/scanglimmet" on a
-/// worker (GameServerClient): a 200 answer with the texts "glimmetType" and "qrCode" posts
-/// dmma::Qr::KART_IDENTIFIED and leaves the camera closed; any other answer, or a 200 answer that does not
-/// read so, posts dmma::Qr::KART_IDENTIFICATION_ERROR and opens the camera again; an exchange that fails
-/// logs "Error in HTTP thread" and opens the camera again. A code that a decode still under way delivers
-/// after the camera closed is dropped, so one code held to the camera makes one request.
+/// Each logic pass posts dmma::Qr::QRCODE_DECODED for a newly decoded code. When some attached dmma::Qr that
+/// is not paused has "identify" set, the camera is closed and the code is sent to the game server's
+/// "/scanglimmet" on a worker (GameServerClient): a 200 answer with the texts "glimmetType" and "qrCode"
+/// posts dmma::Qr::KART_IDENTIFIED and leaves the camera closed; any other answer, or a 200 answer that does
+/// not read so, posts dmma::Qr::KART_IDENTIFICATION_ERROR; an exchange that fails posts nothing. After a
+/// failure the camera opens again once the next identification is due (ScanPacing: 1 s, doubling up to
+/// 60 s while failures go on), unless every dmma::Qr is paused by then. A code that a decode still under way
+/// delivers after the camera closed is dropped, so one code held to the camera makes one request.
+///
+/// Each kind of failure is logged once, at WARNING under the empty tag, when it begins ("Scan request
+/// /scanglimmet failed: status 404"), and the first success after failures once at INFO; the code itself
+/// never reaches the log.
 ///
 /// When the last dmma::Qr leaves, the scanner goes (closing the camera) and a request under way is
-/// cancelled and waited for; so is it when the system goes. Created by name as "dmma::QrSystem". Main
-/// thread only.
+/// cancelled and waited for; so is it when the system goes. The pacing outlives the scanner, so a page
+/// built again does not ask sooner. Created by name as "dmma::QrSystem". Main thread only.
 class QrSystem : public ecs::System {
 public:
     static inline const ecs::TypeIdentifier TYPE{"dmma::QrSystem"};
@@ -42,15 +49,18 @@ public:
     /// The last dmma::Qr to leave takes the scanner and the request under way with it.
     void remove(ecs::Component* component) override;
 
-    /// Makes and starts the scanner when a dmma::Qr is attached, then handles a decoded code.
+    /// Makes the scanner when a dmma::Qr is attached, opens or closes the camera as the components and the
+    /// pacing ask, then handles a decoded code.
     void update(float dt);
 
     /// The scanner, or null while no dmma::Qr is attached.
     QrScanner* scanner() const { return m_scanner.get(); }
     /// The number of scan requests not yet ended.
     int requestsRunning() const;
-    /// Changes the pause after a failed exchange before the camera opens again (tests shorten it).
+    /// Changes the pause of the request's worker before it reports a failed exchange (tests shorten it).
     void setFailurePause(int milliseconds);
+    /// When the next identification may go.
+    const ScanPacing& pacing() const { return m_pacing; }
 
 private:
     /// Sends `code` to the game server for identification.
@@ -59,8 +69,12 @@ private:
     void scanAnswered(const net::HttpResponse& response);
     /// The scan request ended without an answer.
     void scanFailed();
-    /// Opens the camera again, when there is a scanner, and posts the identification error.
-    void identificationFailed(const net::HttpResponse& response);
+    /// Posts the identification error after `cause`.
+    void identificationFailed(const net::HttpResponse& response, const std::string& cause);
+    /// Paces the next identification and logs `cause` when it is a new one.
+    void failed(const std::string& cause);
+    /// Ends the pacing and says so when failures came before.
+    void succeeded();
 
     std::unique_ptr<QrScanner> m_scanner;
     std::unique_ptr<GameServerClient> m_requests;
@@ -68,6 +82,15 @@ private:
     std::string m_deviceId;
     int m_failurePauseMs;
     std::vector<lang::Ptr<lang::event::Link>> m_links;
+    ScanPacing m_pacing;
+    /// The camera was opened for the components and not closed since.
+    bool m_scanning = false;
+    /// A request is under way.
+    bool m_asking = false;
+    /// A kart was identified: the camera stays closed until the scanner goes.
+    bool m_identified = false;
+    /// The failure logged last; empty while requests succeed.
+    std::string m_failure;
 };
 
 } // namespace dmma

@@ -1,4 +1,5 @@
 #include "core/GameApp.h"
+#include "core/LevelNumber.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <sys/stat.h>
+#include <util/JSONNumbers.h>
 
 // The keys of the save file. "tutoriaDisplayed" is spelled as the files already stored spell it.
 namespace {
@@ -101,9 +103,10 @@ std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
             failed.emplace_back(key);
         }
     };
-    read(KEY_LAUNCH_TIME,
-         [this](const util::JSON& value) { m_launchTime = static_cast<std::int32_t>(value.getInt64()); });
-    read(KEY_LAST_RESULTS, [this](const util::JSON& value) { m_lastDisplayedResultRaceID = value.getInt(); });
+    // Every number into its type, or the member did not read.
+    read(KEY_LAUNCH_TIME, [&](const util::JSON&) { m_launchTime = util::readInt32(saved, KEY_LAUNCH_TIME); });
+    read(KEY_LAST_RESULTS,
+         [&](const util::JSON&) { m_lastDisplayedResultRaceID = util::readInt32(saved, KEY_LAST_RESULTS); });
     if (saved.has(KEY_SCANNED_CARS)) {
         read(KEY_SCANNED_CARS, [this, &failed](const util::JSON& value) {
             for (const util::JSON& kart : value.getArray()) {
@@ -115,8 +118,11 @@ std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
             }
         });
     }
-    read(KEY_LEVEL, [this](const util::JSON& value) { m_prevLevel = m_level = value.getFloat(); });
-    read(KEY_SCORE, [this](const util::JSON& value) { m_prevScore = m_score = value.getInt(); });
+    read(KEY_LEVEL, [&](const util::JSON&) {
+        m_prevLevel = m_level =
+            static_cast<float>(util::readReal(saved, KEY_LEVEL, levels::MIN_LEVEL, levels::MAX_LEVEL));
+    });
+    read(KEY_SCORE, [&](const util::JSON&) { m_prevScore = m_score = util::readInt32(saved, KEY_SCORE); });
     read(KEY_TUTORIAL, [this](const util::JSON& value) { m_tutorialDisplayed = value.getBool(); });
     return failed;
 }

@@ -3,6 +3,9 @@
 
 #include "core/GameApp.h"
 
+#include "Components/DroppableSystem.h"
+#include "core/GameStateManager.h"
+
 #include <ecs/Camera.h>
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
@@ -47,6 +50,13 @@ const std::pair<const char*, int> LAYER_DEPTHS[] = {
 
 const std::string DEBUG_BORDER_SHEET = "data/debugborder.json";
 const std::string ROOT_BUNDLE = "data/rootresources.json";
+
+/// A page that closes takes any drag of its own with it: what hangs under the drag root goes.
+void clearDrags() {
+    if (auto* drags = static_cast<dmma::DroppableSystem*>(ecs::host::getSystem(dmma::DroppableSystem::TYPE))) {
+        drags->clear();
+    }
+}
 
 ecs::Tag* newTag(const char* tag) {
     auto* component = new ecs::Tag();
@@ -102,4 +112,5 @@ void GameApp::createEcsRoot() {
     app->addComponent(newTag("SceneRoot"));
 
     ecs::host::detail::setRootEntity(host.get());
+    setPageDetachListener(clearDrags);
 }

@@ -1,6 +1,7 @@
 #include "screens/LevelState.h"
 
 #include "core/GameApp.h"
+#include "core/LevelNumber.h"
 #include "core/SharedSelectionState.h"
 #include "screens/ScreenSupport.h"
 
@@ -46,7 +47,7 @@ void LevelState::onUIAttach(ecs::Entity* entity) {
     if (ecs::Entity* inactive = m_root->findEntityByName(m_levelUp ? "btnBack" : "btnNext")) {
         inactive->detachFromParent();
     }
-    const auto level = static_cast<double>(static_cast<int>(app->getPlayerLevel()));
+    const auto level = static_cast<double>(levels::wholeLevel(app->getPlayerLevel()));
     screens::setLabelText(m_root, "text", lang::Format("Level {0}", level).format());
 }
 

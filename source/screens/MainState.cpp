@@ -5,6 +5,7 @@
 
 #include "Components/WaitForEntity.h"
 #include "core/GameApp.h"
+#include "core/LevelNumber.h"
 #include "core/SharedSelectionState.h"
 #include "core/Singleton.h"
 #include "screens/MainScreenMath.h"
@@ -266,12 +267,11 @@ void MainState::setUpHud() {
         level -= levelChange;
         score -= scoreChange;
     }
-    const int wholeLevel = static_cast<int>(level);
     screens::setLabelText(m_statusBar, "status_score", std::to_string(score));
-    screens::setLabelText(m_statusBar, "status_level", std::to_string(wholeLevel));
+    screens::setLabelText(m_statusBar, "status_level", std::to_string(levels::wholeLevel(level)));
     ecs::Entity* gauge = m_statusBar->findEntityByName("status_gauge");
     if (auto* fill = componentOf<ecs::CanvasLayout>(gauge ? gauge->firstChild() : nullptr)) {
-        fill->setWidth(ecs::BoxDimension((level - static_cast<float>(wholeLevel)) * 100.0f,
+        fill->setWidth(ecs::BoxDimension(levels::levelFraction(level) * 100.0f,
                                          ecs::BoxDimension::Mode::PERCENTAGE));
     }
     placePanel(m_topLeft, -800, 0);

@@ -170,8 +170,9 @@ void MainVoteState::processKart(ecs::Entity* karts, ecs::Entity* kart) {
         kart->addComponent(new ecs::Layout);
         kart->addComponent(new ecs::Input);
     }
+    // No holder of its own: a dragged kart hangs under the drag system's root, which every closing page
+    // clears, so no kart outlives the bar it was dragged from.
     auto* droppable = new dmma::Droppable;
-    droppable->setHolder(std::string("main_dragholder"));
     kart->addComponent(droppable);
     const lang::WeakPtr<ecs::Entity> container = karts;
     droppable->onDragCancel = [container](ecs::Entity* dragged, ecs::Entity*) {

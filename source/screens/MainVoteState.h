@@ -17,7 +17,7 @@ class Entity;
 /// A child state of MainState, made live by "VOTE_AVAILABLE" while the coming race still needs the user's
 /// karts (GameApp::isVoteNeeded). It hangs the race-bar frame "data/layouts/main_racebar.json" with the vote
 /// layout "data/layouts/main_vote.json" under the main page's "rbalign" and, once that has attached, makes
-/// every kart under "karts" draggable (dmma::Droppable, held by "main_dragholder" while dragged; a kart
+/// every kart under "karts" draggable (dmma::Droppable, held by the drag system's root while dragged; a kart
 /// without an input of its own gets one, with a layout that gives it its picture's box) and the slots
 /// "slot01" to "slot03" drop targets. The choice lives in SharedSelectionState::votedKarts, so a bar
 /// built again finds the karts of the last choice in their slots.

@@ -1,5 +1,7 @@
 #include "screens/ResultsScoreMath.h"
 
+#include "core/LevelNumber.h"
+
 namespace resultsscore {
 namespace {
 
@@ -9,11 +11,11 @@ const std::string EVENT_LOGO_PREFIX = "EVENT_LOGO_";
 } // namespace
 
 int levelNumber(float level) {
-    return static_cast<int>(level);
+    return levels::wholeLevel(level);
 }
 
 float levelFraction(float level) {
-    return level - static_cast<float>(levelNumber(level));
+    return levels::levelFraction(level);
 }
 
 bool raisesLevel(float level, float levelDelta) {

@@ -14,10 +14,10 @@
 /// ```
 namespace resultsscore {
 
-/// The integer part of a level.
+/// The integer part of a level (levels::wholeLevel: clamped into an int).
 int levelNumber(float level);
 
-/// The fraction of a level: level − levelNumber(level).
+/// The fraction of a level: level − levelNumber(level) (levels::levelFraction: 0 outside an int's range).
 float levelFraction(float level);
 
 /// Whether a race that moved the level by `levelDelta` to `level` crossed a whole level: the integer part of

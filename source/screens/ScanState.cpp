@@ -93,6 +93,11 @@ void ScanState::update(float dt) {
 }
 
 void ScanState::onCodeDecoded(const std::string&) {
+    // The camera opens again after an exchange that failed: the code read once more is the same wait, and
+    // restarting its count would keep the time-out from ever coming. Under an alert nothing is scanned.
+    if (m_waiting || m_alertPopup) {
+        return;
+    }
     m_waiting = true;
     screens::playUISound("qyv_ui_dazarizi_activate");
     m_waitTime = 0.0f;
@@ -192,6 +197,13 @@ void ScanState::finishScanWhenIdentified() {
 }
 
 void ScanState::openTimeOutAlert(const std::string& message) {
+    // One alert at a time, and no scan under it: its close button rebuilds the screen for a fresh scan.
+    if (auto* qr = screens::componentOf<dmma::Qr>(m_scanPopup)) {
+        qr->setPaused(true);
+    }
+    if (m_alertPopup) {
+        return;
+    }
     m_alertText = message;
     m_alertPopup = screens::instantiate(*m_scope, ALERT, "alert", util::JSON());
     registerAttachHandler(m_alertPopup, {this, &ScanState::onAlertPopupUIAttach});

@@ -29,8 +29,11 @@ class Control;
 /// counts: any other answer is an identification error.
 ///
 /// A rejected code opens the alert "Could not recognize the glimmet."; 5 s of frames without an answer open
-/// "Please check your internet connection." and drop the pending scan. Closing an alert removes the scan
-/// dialog, which rebuilds the screen ("RELOAD") with a new scanner. "btnBack" leaves ("BACK").
+/// "Please check your internet connection." and drop the pending scan. A code read again while the screen
+/// waits (the camera opens again after an exchange that failed) keeps the wait and its count going. One
+/// alert stands at a time, and while it does the scan dialog's dmma::Qr is paused: nothing is decoded or
+/// sent. Closing the alert removes the scan dialog, which rebuilds the screen ("RELOAD") with a new scanner.
+/// "btnBack", which the page keeps above the alerts, leaves ("BACK") at any time.
 ///
 /// Every outcome is reported as the analytics event "glimmet_scanned" with "placement" "scan_state",
 /// "success" "true" or "false", the "qr_code" and, on success, the "glimmet_type". The code goes to the
@@ -54,7 +57,7 @@ public:
 
     /// Replaces the effect shown, if any, with a new one that starts once attached.
     void addAnimation();
-    /// Opens an alert showing `message` over the page.
+    /// Opens an alert showing `message` over the page and pauses the scan, unless an alert already stands.
     void openTimeOutAlert(const std::string& message);
 
     /// @name Attach and detach handlers

@@ -5,7 +5,9 @@
 #include <cloud/Timer.h>
 #include <gtest/gtest.h>
 #include <lang/EventQueue.h>
+#include <cstdint>
 #include <util/JSON.h>
+#include <util/JSONNumbers.h>
 #include <vector>
 
 namespace {
@@ -134,20 +136,34 @@ TEST_F(TimerTest, AHandlerMayDestroyItsTimer) {
     EXPECT_EQ(timer, nullptr);
 }
 
-TEST(ServerTimeReplyTest, ReadsTheTimeMember) {
+TEST(ServerTimeReplyTest, ReadsTheTimeMemberAsA64BitCount) {
     struct Case {
         std::string text;
-        std::int32_t seconds;
+        std::int64_t seconds;
     };
     const Case cases[] = {
         {R"({"time": 1797242400})", 1797242400},
         {R"({"time": 0})", 0},
-        // Cut to the low 32 bits.
-        {R"({"time": 4294967297})", 1},
+        // Past 2038 and past 32 bits: as it stands, never wrapped.
+        {R"({"time": 2147483648})", 2147483648},
+        {R"({"time": 4294967297})", 4294967297},
+        {R"({"time": 9007199254740993})", 9007199254740993}, // all its digits, beyond a double's
+        {R"({"time": -4611686018427387904})", -4611686018427387904},
         {R"({"time": 1797242400.75, "zone": "UTC"})", 1797242400},
     };
     for (const Case& c : cases)
         EXPECT_EQ(nimbl::Time::parseReply(c.text), c.seconds) << c.text;
+}
+
+TEST(ServerTimeReplyTest, ATimeBeyondTheRangeIsRefusedByName) {
+    for (const char* text : {R"({"time": 9223372036854775808})", R"({"time": 1e300})", R"({"time": -1e19})"}) {
+        try {
+            nimbl::Time::parseReply(text);
+            ADD_FAILURE() << "no exception for " << text;
+        } catch (const util::BadNumber& e) {
+            EXPECT_EQ(e.getMember(), "time") << text;
+        }
+    }
 }
 
 TEST(ServerTimeReplyTest, AnUnreadableReplyIsAnErrorNeverZero) {

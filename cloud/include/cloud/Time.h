@@ -14,7 +14,7 @@ class Identity;
 ///
 /// ```
 /// nimbl::Time serverTime(identity);
-/// std::int32_t seconds = serverTime.get(); // blocks for one exchange
+/// std::int64_t seconds = serverTime.get(); // blocks for one exchange
 /// ```
 ///
 /// Keeps only the identity; may be used on any thread that may block.
@@ -27,12 +27,14 @@ public:
     /// (nimbl::HttpCloudClient) and reads the reply with parseReply().
     /// @throws nimbl::CloudServiceException "Service identityLevel2 is not available with this identity", the
     ///         failures of nimbl::HttpCloudClient and those of parseReply().
-    std::int32_t get();
+    std::int64_t get();
 
-    /// The member "time" of the JSON object `text`, its integer form cut to its low 32 bits.
+    /// The member "time" of the JSON object `text`, its integer form (a fraction is cut off) as a 64-bit
+    /// count of seconds: a time past 2038 reads as it is.
     /// @throws nimbl::CloudServiceException "Could not read the server time" when `text` is not JSON;
-    ///         util::JSON::KeyNotFound without a member "time"; util::JSON::BadType when it is not a number.
-    static std::int32_t parseReply(const std::string& text);
+    ///         util::JSON::KeyNotFound without a member "time"; util::JSON::BadType when it is not a number;
+    ///         util::BadNumber when it lies beyond the 64-bit range (or is not finite).
+    static std::int64_t parseReply(const std::string& text);
 
     /// A flag that, once true, ends the exchange of get() early (nimbl::Request::setCancelFlag); null for none.
     void setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag);

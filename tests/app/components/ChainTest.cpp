@@ -83,6 +83,26 @@ TEST(ChainTest, AStepMayAppendToItsOwnChainWhileItRuns) {
     EXPECT_TRUE(chain.finished());
 }
 
+TEST(ChainTest, FinishedStepsAreDroppedSoALongLivedChainHoldsOnlyWhatIsLeft) {
+    // A screen's chain that gets a few steps at each rebuild of its page, for as long as the screen lives.
+    Chain chain;
+    int runs = 0;
+    const auto counted = [&runs](float, int) {
+        ++runs;
+        return Chain::NEXT;
+    };
+    for (int rebuild = 0; rebuild < 1000; ++rebuild) {
+        chain.then(1, counted).then(1, dmma::Delay(0.02f)).then(1, counted);
+        EXPECT_EQ(chain.size(), 3u) << "rebuild " << rebuild;
+        for (int frame = 0; frame < 4; ++frame) {
+            chain.update(1.0f / 60);
+        }
+        ASSERT_TRUE(chain.finished()) << "rebuild " << rebuild;
+        EXPECT_EQ(chain.size(), 0u);
+    }
+    EXPECT_EQ(runs, 2000);
+}
+
 class WaitForEntityTest : public test::SceneTest {
 protected:
     /// One frame: the chain's turn, then the entity-event flush.

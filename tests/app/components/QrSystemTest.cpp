@@ -9,6 +9,8 @@
 #include "support/LogCapture.h"
 
 #include <chrono>
+#include <cmath>
+#include <iterator>
 #include <ecs/Host.h>
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
@@ -92,6 +94,16 @@ protected:
         ecs::flushEntityEvents();
     }
 
+    /// `count` frames.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            frame();
+        }
+    }
+
+    /// The number of frames that make `seconds`, rounded up.
+    static int secondsOfFrames(double seconds) { return static_cast<int>(std::ceil(seconds * 60)); }
+
     /// Frames until `done` or ten seconds.
     template <class F>
     void frameUntil(F done) {
@@ -142,7 +154,7 @@ TEST_F(QrSystemTest, AnIdentifiedCodePostsTheKartAndKeepsTheCameraClosed) {
     EXPECT_EQ(requests[0].contentType, "application/json");
 }
 
-TEST_F(QrSystemTest, AnAnswerThatIsNoIdentificationPostsTheErrorAndReopensTheCamera) {
+TEST_F(QrSystemTest, AnAnswerThatIsNoIdentificationPostsTheErrorAndReopensTheCameraOnceDue) {
     gameserver::ScenarioFailure conflict;
     conflict.path = "/scanglimmet";
     conflict.status = 409;
@@ -161,11 +173,13 @@ TEST_F(QrSystemTest, AnAnswerThatIsNoIdentificationPostsTheErrorAndReopensTheCam
         decode("Q");
         frameUntil([this] { return m_events.size() == 2; });
         EXPECT_EQ(m_events, (std::vector<std::string>{"decoded Q", c.error})) << c.what;
+        EXPECT_FALSE(cameraOpen()) << c.what << ": the next identification is not due yet";
+        frames(secondsOfFrames(m_system->pacing().pause() * 1.1));
         EXPECT_TRUE(cameraOpen()) << c.what;
     }
 }
 
-TEST_F(QrSystemTest, ARefusedConnectionLogsAndReopensTheCamera) {
+TEST_F(QrSystemTest, ARefusedConnectionIsLoggedOnceAndTheCameraReopensOnceDue) {
     serve();
     const std::string address = m_server->url();
     m_server.reset(); // nobody listens there any more
@@ -173,13 +187,99 @@ TEST_F(QrSystemTest, ARefusedConnectionLogsAndReopensTheCamera) {
     support::LogCapture log;
     qr(true);
     frame();
-    decode("Q");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        decode("Q");
+        frame();
+        EXPECT_FALSE(cameraOpen()) << "closed while the request runs";
+        frameUntil([this] { return m_system->requestsRunning() == 0; });
+        frame();
+        frameUntil([this] { return cameraOpen(); });
+        ASSERT_TRUE(cameraOpen());
+    }
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "Scan request /scanglimmet failed: no answer"), 1);
+    EXPECT_EQ(m_system->pacing().pause(), 4.0) << "1 s, then 2 s, then 4 s";
+    EXPECT_EQ(m_events, (std::vector<std::string>(3, "decoded Q")));
+}
+
+TEST_F(QrSystemTest, FailuresInARowDoubleThePauseUpToAMinuteAndASuccessEndsIt) {
+    serve();
+    support::LogCapture log;
+    qr(true);
     frame();
-    EXPECT_FALSE(cameraOpen()) << "closed while the request runs";
-    frameUntil([this] { return cameraOpen(); });
+    const double expected[] = {1, 2, 4, 8, 16, 32, 60, 60};
+    for (const double pause : expected) {
+        decode("UNKNOWN");
+        frameUntil([this] { return m_events.size() == 2; });
+        ASSERT_EQ(m_events, (std::vector<std::string>{"decoded UNKNOWN", "error 404"}));
+        m_events.clear();
+        EXPECT_EQ(m_system->pacing().pause(), pause);
+        frames(secondsOfFrames(pause) - 1);
+        EXPECT_FALSE(cameraOpen()) << "before " << pause << " s";
+        frames(secondsOfFrames(pause * 0.1) + 2);
+        EXPECT_TRUE(cameraOpen()) << "by " << pause * 1.1 << " s";
+    }
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "Scan request /scanglimmet failed: status 404"), 1);
+
+    decode("Q");
+    frameUntil([this] { return m_events.size() == 2; });
+    EXPECT_EQ(m_events, (std::vector<std::string>{"decoded Q", "identified G Q"}));
+    EXPECT_EQ(m_system->pacing().pause(), 0.0);
+    EXPECT_TRUE(m_system->pacing().due());
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "Scan request /scanglimmet answered again"), 1);
+    EXPECT_EQ(m_server->received("/scanglimmet").size(), std::size(expected) + 1);
+}
+
+TEST_F(QrSystemTest, EachKindOfFailureIsLoggedWhenItBegins) {
+    gameserver::ScenarioFailure notJson;
+    notJson.path = "/scanglimmet";
+    notJson.kind = gameserver::ScenarioFailure::Kind::NotJson;
+    notJson.times = 2;
+    gameserver::ScenarioFailure down = notJson;
+    down.kind = gameserver::ScenarioFailure::Kind::Status;
+    down.status = 500;
+    down.times = 1;
+    serve({notJson, down});
+    support::LogCapture log;
+    qr(true);
+    frame();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        decode(attempt == 3 ? "UNKNOWN" : "Q");
+        frameUntil([this] { return m_events.size() == 2; });
+        m_events.clear();
+        frames(secondsOfFrames(m_system->pacing().pause() * 1.1));
+    }
+    std::vector<std::string> warnings;
+    for (const lang::log::Event& record : log.records) {
+        if (record.priority == lang::log::PRIORITY_WARNING) {
+            warnings.push_back(record.message);
+        }
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Scan request /scanglimmet failed: the reply is not JSON",
+                                                  "Scan request /scanglimmet failed: status 500",
+                                                  "Scan request /scanglimmet failed: status 404"}));
+}
+
+TEST_F(QrSystemTest, WhileEveryComponentIsPausedTheCameraStaysClosedAndNothingIsSent) {
+    serve();
+    dmma::Qr* asking = qr(true);
+    dmma::Qr* listening = qr(false);
+    frame();
+    ASSERT_TRUE(cameraOpen());
+    listening->setPaused(true);
+    frame();
+    EXPECT_TRUE(cameraOpen()) << "one component still asks";
+    asking->setPaused(true);
+    frame();
+    EXPECT_FALSE(cameraOpen());
+    decode("Q"); // a decode that was under way
+    frames(120);
+    lang::event::process(0);
+    EXPECT_TRUE(m_events.empty());
+    EXPECT_TRUE(m_server->received("/scanglimmet").empty());
+
+    asking->setPaused(false);
+    frame();
     EXPECT_TRUE(cameraOpen());
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Error in HTTP thread"), 1);
-    EXPECT_EQ(m_events, std::vector<std::string>{"decoded Q"});
 }
 
 TEST_F(QrSystemTest, OneCodeIsAnnouncedOnceAndSentOnceWhateverTheNumberOfComponents) {

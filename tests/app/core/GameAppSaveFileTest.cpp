@@ -151,6 +151,46 @@ TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
          1767225600,
          true,
          {}},
+        {"a level whose whole part does not fit an int",
+         R"({"lastDisplayedResultRaceID":7,"level":1e10,"score":120,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         true,
+         7,
+         120,
+         0,
+         1767225600,
+         true,
+         {}},
+        {"a level that fits a double but not, as a float, an int",
+         R"({"lastDisplayedResultRaceID":7,"level":2147483600,"score":120,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         true,
+         7,
+         120,
+         0,
+         1767225600,
+         true,
+         {}},
+        {"a launch time beyond 32 bits",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"score":120,"timeForRelease":4294967396,)"
+         R"("tutoriaDisplayed":true})",
+         true, 7, 120, 3, 0, true, {}},
+        {"a launch time beyond every integer",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"score":120,"timeForRelease":1e300,)"
+         R"("tutoriaDisplayed":true})",
+         true, 7, 120, 3, 0, true, {}},
+        {"a score beyond 32 bits",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"score":4294967303,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         true, 7, 0, 3, 1767225600, true, {}},
+        {"a race id below 32 bits",
+         R"({"lastDisplayedResultRaceID":-2147483649,"level":3,"score":120,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         true, -1, 120, 3, 1767225600, true, {}},
+        {"the ends of each range are no damage",
+         R"({"lastDisplayedResultRaceID":-2147483648,"level":2147483520,"score":2147483647,)"
+         R"("timeForRelease":-2147483648,"tutoriaDisplayed":true})",
+         false, -2147483647 - 1, 2147483647, 2147483520.0f, -2147483647 - 1, true, {}},
         {"no scanned karts is no damage",
          R"({"lastDisplayedResultRaceID":7,"level":3,"score":120,"timeForRelease":1767225600,)"
          R"("tutoriaDisplayed":true})",

@@ -145,15 +145,22 @@ TEST_F(ResultsJourney, TheStateAskedAtTheRaceEndBringsTheResultAndTheLevelUp) {
     run.expectCapturesMatchReferences();
 }
 
-class ScanJourney : public ::testing::Test {};
+class ScanJourney : public ::testing::Test {
+protected:
+    /// A folder of `run` whose one camera frame holds the QR code of `code`.
+    static std::string cameraFramesHolding(JourneyRun& run, const std::string& code) {
+        const std::string frames = run.folder("camera");
+        EXPECT_EQ(::mkdir(frames.c_str(), 0700), 0);
+        const std::vector<unsigned char> luma = qrtest::frameWithCode(code, 640, 480, 200, 120, 8);
+        std::ofstream(frames + "/0001.pgm", std::ios::binary)
+            << "P5\n640 480\n255\n" << std::string(luma.begin(), luma.end());
+        return frames;
+    }
+};
 
 TEST_F(ScanJourney, TheCameraPlaysFramesHoldingAToyKartsCode) {
     JourneyRun run("scan.json", 0);
-    const std::string frames = run.folder("camera");
-    ASSERT_EQ(::mkdir(frames.c_str(), 0700), 0);
-    const std::vector<unsigned char> luma = qrtest::frameWithCode("GLIMMET-AMBER-ARROW", 640, 480, 200, 120, 8);
-    std::ofstream(frames + "/0001.pgm", std::ios::binary)
-        << "P5\n640 480\n255\n" << std::string(luma.begin(), luma.end());
+    const std::string frames = cameraFramesHolding(run, "GLIMMET-AMBER-ARROW");
     ASSERT_EQ(run.start("scan.script", {"--camera-frames", frames}), 0) << run.output();
     EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /scanglimmet"}));
     run.expectSignedRequests();
@@ -163,6 +170,17 @@ TEST_F(ScanJourney, TheCameraPlaysFramesHoldingAToyKartsCode) {
                      "> ScanState", "< ScanState", "> CarInfoState", "< CarInfoState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
+}
+
+TEST_F(ScanJourney, ARejectedCodeLeftBeforeTheCameraIsAskedOnceAndBackLeaves) {
+    JourneyRun run("scan-rejected.json", 0);
+    const std::string frames = cameraFramesHolding(run, "GLIMMET-UNKNOWN");
+    ASSERT_EQ(run.start("scan-rejected.script", {"--camera-frames", frames}), 0) << run.output();
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /scanglimmet"}));
+    EXPECT_EQ(run.screenChanges(),
+              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "< MainState",
+                     "> ScanState", "< ScanState", "> MainState", "< MainState", "< SharedSelectionState"}));
+    expectProblems(run, {FIRST_START_REGISTRY, "Scan request /scanglimmet failed: status 404"});
 }
 
 class FailuresJourney : public ::testing::Test {};

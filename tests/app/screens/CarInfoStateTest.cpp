@@ -181,6 +181,7 @@ TEST_F(CarInfoStateTest, AnIdentificationErrorChangesNothingOnTheScreen) {
         EXPECT_EQ(playing(), std::vector<std::string>{"RED_UNSCANNED_ENTRY"}) << c.what;
         EXPECT_TRUE(m_app->getScannedCars().empty()) << c.what;
         request("BACK");
+        logicFrames(90, FRAME_DT); // until the next identification is due
     }
 }
 

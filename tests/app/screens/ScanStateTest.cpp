@@ -3,6 +3,7 @@
 
 #include "app/screens/ScanScreensFixture.h"
 
+#include <chrono>
 #include <cmath>
 #include <dirent.h>
 #include <ecs/animation/Animation.h>
@@ -15,6 +16,7 @@
 #include <screens/ScanState.h>
 #include <screens/ScreenSupport.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -178,6 +180,7 @@ TEST_F(ScanStateTest, ClosingTheAlertRebuildsTheScreenWithANewScanner) {
     ASSERT_NE(qrSystem()->scanner(), nullptr);
 
     showCode(AMBER_ARROW_CODE); // for the camera of the next scanner
+    logicFrames(90, FRAME_DT); // the user reads the alert; meanwhile the next identification becomes due
     ASSERT_TRUE(tap("close"));
     EXPECT_TRUE(m_app->isSoundPlaying("qyv_ui_dismiss"));
     EXPECT_EQ(qrSystem()->scanner(), nullptr) << "the scan dialog left with its scanner";
@@ -209,6 +212,79 @@ TEST_F(ScanStateTest, BackLeavesForTheMainScreen) {
     EXPECT_NE(Singleton<MainState>::m_instance, nullptr);
     EXPECT_EQ(Singleton<ScanState>::m_instance, nullptr);
     EXPECT_EQ(find("scan_root"), nullptr);
+}
+
+TEST_F(ScanStateTest, ARejectedCodeLeftInViewMakesOneRequestAndOneAlertAndBackLeaves) {
+    showCode(scantest::UNKNOWN_CODE);
+    ScanState& scan = openScan();
+    ASSERT_TRUE(waitFor([&] { return scan.alertPopup() != nullptr; }));
+    const auto alerts = [] {
+        int count = 0;
+        ecs::Entity* page = find("scan_root");
+        for (ecs::Entity* child = page ? page->firstChild() : nullptr; child; child = child->nextSibling()) {
+            count += child->name() == "alert";
+        }
+        return count;
+    };
+    // Ten seconds with the code before the camera, in real time too, so that an open camera would read it.
+    for (int frame = 0; frame < 600; ++frame) {
+        logicFrames(1, FRAME_DT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(m_server->received("/scanglimmet").size(), 1u);
+    EXPECT_EQ(alerts(), 1);
+    EXPECT_EQ(scanReports().size(), 1u);
+    EXPECT_EQ(alertText(), "Could not recognize the glimmet.");
+    EXPECT_FALSE(qrSystem()->scanner()->isCameraOpen()) << "nothing is read under the alert";
+    frames();
+    capture("scan-rejected-back.png");
+
+    // Closing the alert starts a fresh scan, which reads the code again: one more request, one alert.
+    ASSERT_TRUE(tap("close"));
+    frames(2);
+    ScanState* rebuilt = Singleton<ScanState>::m_instance;
+    ASSERT_NE(rebuilt, nullptr);
+    ASSERT_TRUE(waitFor([&] { return rebuilt->alertPopup() != nullptr; }));
+    for (int frame = 0; frame < 600; ++frame) {
+        logicFrames(1, FRAME_DT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(m_server->received("/scanglimmet").size(), 2u);
+    EXPECT_EQ(alerts(), 1);
+
+    // The back button stands above the alert.
+    EXPECT_TRUE(tap("btnBack"));
+    frames();
+    EXPECT_NE(Singleton<MainState>::m_instance, nullptr);
+    EXPECT_EQ(Singleton<ScanState>::m_instance, nullptr);
+    EXPECT_EQ(find("scan_root"), nullptr);
+}
+
+TEST_F(ScanStateTest, WithTheGameServerDownTheConnectionAlertOpensAfterFiveSeconds) {
+    m_server.reset(); // nobody listens at the address any more
+    showCode(AMBER_ARROW_CODE);
+    ScanState& scan = openScan();
+    ASSERT_TRUE(waitFor([&] { return scan.isWaiting(); }));
+    // The camera opens again after each failed exchange and reads the code once more; that is the same
+    // wait, which runs out after its five seconds.
+    for (int frame = 0; frame < 319; ++frame) {
+        logicFrames(1, STEP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(scan.isWaiting());
+    EXPECT_GT(m_decoded.size(), 1u) << "the code was read again meanwhile";
+    logicFrames(1, STEP);
+    EXPECT_FALSE(scan.isWaiting());
+    frames();
+    EXPECT_EQ(alertText(), "Please check your internet connection.");
+
+    const std::size_t decoded = m_decoded.size();
+    for (int frame = 0; frame < 600; ++frame) {
+        logicFrames(1, FRAME_DT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(m_decoded.size(), decoded) << "nothing is read under the alert";
+    EXPECT_EQ(scan.alertPopup(), find("alert"));
 }
 
 /// A bundle folder whose entries link to the generated bundle's, but whose effect file holds `effect`.

@@ -4,6 +4,8 @@
 #include "app/screens/BarScreenFixture.h"
 
 #include <Components/Droppable.h>
+#include <Components/DroppableSystem.h>
+#include <ecs/Host.h>
 #include <core/SharedSelectionState.h>
 #include <ecs/Sprite.h>
 #include <ecs/animation/Animation.h>
@@ -108,6 +110,37 @@ TEST_F(VoteBarTest, TheButtonIsEnabledOnceThreeSlotsHoldKartsAndADropPlaysTheKar
     }
     EXPECT_TRUE(app().isSoundPlaying(app().getDescription(kart(2))->abilityClipName));
     capture("vote-bar-three-karts.png");
+}
+
+TEST_F(VoteBarTest, AKartHeldWhileTheBarClosesLeavesWithTheBar) {
+    startServer(voteScenario());
+    startOnBar<MainVoteState>();
+    const lang::Ptr<ecs::Entity> held = islandKart(kart(0));
+    ASSERT_TRUE(held && held->firstChild());
+    const std::optional<math::float2> from = centreOf(held->firstChild());
+    ASSERT_TRUE(from);
+    // The finger presses, moves far enough to pick the kart up, and stays down.
+    const framework::TouchEvent down{++m_touchId, static_cast<std::int32_t>(from->x),
+                                     static_cast<std::int32_t>(from->y)};
+    m_touches.touchBegan(down);
+    frames();
+    for (int step = 1; step <= 4; ++step) {
+        m_touches.touchMoved({down.id, down.x, down.y - 10 * step});
+        frames();
+    }
+    auto* drags = static_cast<dmma::DroppableSystem*>(ecs::host::getSystem(dmma::DroppableSystem::TYPE));
+    ASSERT_NE(drags, nullptr);
+    ASSERT_EQ(held->parent(), drags->dragRoot()) << "the kart is carried";
+
+    // The bar closes (the main screen opens a new one, since the vote is still open).
+    states().applyTransition("BACK");
+    frames(2);
+    EXPECT_FALSE(held->isAttached()) << "the held kart went with the bar";
+    ASSERT_NE(drags->dragRoot(), nullptr);
+    EXPECT_EQ(drags->dragRoot()->firstChild(), nullptr) << "a fresh drag root holds nothing";
+    m_touches.touchEnded(down);
+    frames(12);
+    EXPECT_FALSE(held->isAttached());
 }
 
 TEST_F(VoteBarTest, ABarBuiltWithAChoiceShowsItsKartsInTheirSlots) {

@@ -199,6 +199,9 @@ void EventDispatcher::measureServerTimeOffset() {
         if (server < 0)
             return;
         const long long difference = server - static_cast<long long>(std::time(nullptr));
+        // A clock that far off is no clock to correct the events by.
+        if (difference > std::numeric_limits<int>::max() || difference < std::numeric_limits<int>::min())
+            return;
         m_serverTimeOffset = std::llabs(difference) <= NEGLIGIBLE_CLOCK_DIFFERENCE ? 0 : static_cast<int>(difference);
         m_offsetKnown = true;
     } catch (const std::exception&) {
