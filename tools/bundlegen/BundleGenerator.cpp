@@ -47,6 +47,8 @@ constexpr unsigned INFO = 0x3C6E8C;
 constexpr unsigned ACCENT = 0xF2A33A;
 constexpr unsigned DAZARIZI = 0x9B3AC8;
 constexpr unsigned GLIMMET = 0x7AF0E0;
+/// The accent deepened until white text on it reads (at least 4.5:1), for art that layouts write on.
+constexpr unsigned ACCENT_DEEP = 0x8A3A10;
 
 // Where the pages whose content fills the middle of the screen write their background's name: the about
 // page's above its logo, as its heading; the results page's under the track's logo, left of the ranking;
@@ -357,10 +359,11 @@ void BundleGenerator::writeSheets() {
         for (const TrackContent& track : tracks) {
             s.add("MAIN_RACE_TRACK_" + track.word, paint.panel(280, 168, track.colour, track.word));
         }
-        s.add("MAIN_VOTE_SLOT", paint.panel(152, 152, 0xFFFFFF, "+"));
+        // As large as a kart's icon, which takes the slot's place once a kart is dropped in it.
+        s.add("MAIN_VOTE_SLOT", paint.panel(128, 128, 0xFFFFFF, "+"));
         s.add("MAIN_BAR_BUTTON", paint.button(240, 88, ACCENT, "GO"));
-        // The same button without a word, for bars that write their own on it.
-        s.add("MAIN_BAR_BUTTON_BLANK", paint.button(240, 88, ACCENT, ""));
+        // A button without a word, for bars that write their own on it in white.
+        s.add("MAIN_BAR_BUTTON_BLANK", paint.button(240, 88, ACCENT_DEEP, ""));
         addNineSlice(s, "MAIN_BAR", 24, 0x24506E, true);
     };
     plans["PARTICLE_EFFECTS_1"] = [&](SheetWriter& s) {
@@ -384,7 +387,7 @@ void BundleGenerator::writeSheets() {
             s.add("RESULTS_RACELOGO_" + track.resultsWord,
                   paint.panel(320, 160, track.colour, track.resultsWord));
         }
-        s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 88, ACCENT, ""));
+        s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 88, ACCENT_DEEP, ""));
         s.add("RESULTS_ROW_INACTIVE", paint.panel(640, 72, 0x8AA89A, ""));
         s.add("RESULTS_BUTTON_CONTINUE", paint.button(280, 96, ACCENT, "CONTINUE"));
         s.add("RESULTS_EVENTS_LABEL", paint.panel(200, 48, ACCENT, "EVENTS"));
