@@ -331,7 +331,8 @@ void BundleGenerator::writeSheets() {
     };
     plans["MAIN_SCREEN_1"] = [&](SheetWriter& s) {
         s.add("MAIN_BACKGROUND", paint.background(1024, 768, SKY, ""));
-        s.add("MAIN_ISLAND", paint.panel(760, 220, 0x5FA84A, "ISLAND"));
+        // The ground the karts stand on: they cover most of it, so it carries no name.
+        s.add("MAIN_ISLAND", paint.panel(1600, 600, 0x5FA84A, ""));
         s.add("MAIN_LOGO", paint.panel(420, 150, ACCENT, "DASHMOOR"));
         s.add("MAIN_BUTTON_SCAN", paint.button(128, 120, GLIMMET, "SCAN"));
         s.add("MAIN_BUTTON_INFO", paint.button(128, 120, SKY, "INFO"));
@@ -517,18 +518,15 @@ void BundleGenerator::writeAnimations() {
 
     {
         util::JSON targets = object();
-        targets["logo"]["translation"] = slide(0.0, 0.5, 0, -700, 0, -240);
+        // In units of the animation, which the main screen scales by the window's width ÷ 1700 and hangs
+        // from near the window's top middle: the island rises under the karts, the title drops in between the
+        // HUD and the karts. The HUD shows the collection's stars; the animation has none of its own.
+        targets["logo"]["translation"] = slide(0.0, 0.5, 0, -700, 0, 238);
         targets["logo"]["scale"] = popIn(0.0, 0.5);
-        targets["island"]["translation"] = slide(0.0, 0.6, 0, 700, 0, 160);
-        for (int i = 0; i < 3; ++i) {
-            const std::string star = "star" + std::to_string(i + 1);
-            targets[star]["translation"] = slide(0.0, 0.01, (i - 1) * 90.0, -120, (i - 1) * 90.0, -120);
-            targets[star]["scale"] = popIn(0.5 + 0.15 * i, 0.8 + 0.15 * i);
-        }
-        write("MAIN_SCREEN_ANIM", "effects", animationDocument({{"MAINSCREEN_ENTRY", targets}}),
-              {sprite("island", "MAIN_ISLAND"), sprite("logo", "MAIN_LOGO"),
-               sprite("star1", "MAIN_STAR_FULL"), sprite("star2", "MAIN_STAR_FULL"),
-               sprite("star3", "MAIN_STAR_FULL")});
+        targets["island"]["translation"] = slide(0.0, 0.6, 0, 1400, 0, 660);
+        // On the page's background, under the karts and the HUD.
+        write("MAIN_SCREEN_ANIM", "bg", animationDocument({{"MAINSCREEN_ENTRY", targets}}),
+              {sprite("island", "MAIN_ISLAND"), sprite("logo", "MAIN_LOGO")});
     }
     {
         util::JSON targets = object();
