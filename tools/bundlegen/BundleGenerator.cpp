@@ -280,8 +280,8 @@ void BundleGenerator::writeSheets() {
     };
     plans["EVENT_POPUP_1"] = [&](SheetWriter& s) {
         for (const RaceEventContent& event : events) {
-            s.add("EVENT_LOGO_" + event.code, paint.disc(200, event.colour, event.code));
-            s.add("EVENT_LOGO_" + event.code + "_DIM", paint.disc(200, dim(event.colour), event.code));
+            s.add("EVENT_LOGO_" + event.code, paint.disc(200, event.colour, event.word));
+            s.add("EVENT_LOGO_" + event.code + "_DIM", paint.disc(200, dim(event.colour), event.word));
         }
         s.add("EVENT_BUTTON_GLIMMET", paint.button(320, 96, GLIMMET, "SCAN"));
         s.add("EVENT_BUTTON_OK", paint.button(240, 96, ACCENT, "OK"));
@@ -408,8 +408,8 @@ void BundleGenerator::writeSheets() {
                   paint.panel(240, 52, dim(kart.colour), kart.modelCode));
         }
         for (const RaceEventContent& event : events) {
-            s.add("RESULTS_EVENT_ICON_" + event.code, paint.disc(80, event.colour, event.code));
-            s.add("RESULTS_EVENT_ICON_" + event.code + "_DIM", paint.disc(80, dim(event.colour), event.code));
+            s.add("RESULTS_EVENT_ICON_" + event.code, paint.disc(80, event.colour, event.word));
+            s.add("RESULTS_EVENT_ICON_" + event.code + "_DIM", paint.disc(80, dim(event.colour), event.word));
         }
         s.add("RESULTS_EVENT_ICON_EMPTY", paint.disc(80, 0xC8C8C8, ""));
     };
