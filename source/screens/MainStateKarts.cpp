@@ -75,10 +75,11 @@ private:
     dmma::WaitForEntity m_wait;
 };
 
-/// Whether the kart is one of the three the player voted into the race.
+/// Whether the kart is one of the three the player voted into the race: chosen, and the vote taken (a vote
+/// still needed, after a failed request for one, leaves the choice waiting in the slots).
 bool isVoted(const std::string& kartId) {
     const SharedSelectionState* selection = Singleton<SharedSelectionState>::m_instance;
-    return selection && !kartId.empty() &&
+    return selection && !kartId.empty() && !Singleton<GameApp>::m_instance->isVoteNeeded() &&
            std::find(selection->votedKarts.begin(), selection->votedKarts.end(), kartId) !=
                selection->votedKarts.end();
 }

@@ -8,6 +8,7 @@
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
 #include <ecs/input/Clickable.h>
+#include <lang/Event.h>
 #include <screens/CarInfoState.h>
 #include <screens/ScreenSupport.h>
 
@@ -244,6 +245,20 @@ TEST_F(MainScreenKartsTest, TheKartsVotedIntoTheRaceWearTheirFlag) {
         const apptest::Rgb colour{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
                                   static_cast<int>(rgb & 0xFF)};
         EXPECT_FALSE(apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, *flag, colour, 32).empty()) << path;
+    }
+}
+
+TEST_F(MainScreenKartsTest, AChoiceWhoseVoteFailedRaisesNoFlag) {
+    serveState(apptest::ONE_RACE_SCENARIO, 10);
+    startOnMainScreen();
+    frames(2);
+    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy", "12.TangoTurbo"};
+    lang::event::post(SELECTION_FAILED);
+    frames(60);
+    for (const char* id : {"1.AmberArrow", "2.BoltBuggy", "12.TangoTurbo"}) {
+        ecs::Entity* kart = kartsContainer()->findEntityByName(id);
+        ASSERT_NE(kart, nullptr) << id;
+        EXPECT_FALSE(spriteOf(kart, "flag")->visible()) << id << ": the vote is still needed";
     }
 }
 
