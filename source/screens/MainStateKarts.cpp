@@ -1,5 +1,5 @@
 // The karts of the main screen's island: built from the kart table, decorated once they attach (the picture,
-// the badge of a scanned kart, the flag), and clickable until the screen is left.
+// the badge of a scanned kart, the flag of a voted one), and clickable until the screen is left.
 
 #include "Components/Droppable.h"
 #include "Components/WaitForEntity.h"
@@ -9,6 +9,7 @@
 #include "screens/MainState.h"
 #include "screens/ScreenSupport.h"
 
+#include <algorithm>
 #include <ecs/Entity.h>
 #include <ecs/LayoutSystem.h>
 #include <ecs/ResourceScope.h>
@@ -74,7 +75,17 @@ private:
     dmma::WaitForEntity m_wait;
 };
 
-/// Puts the badge and the flag on the picture's top-left corner and shows the badge of a scanned kart.
+/// Whether the kart is one of the three the player voted into the race: chosen, and the vote taken (a vote
+/// still needed, after a failed request for one, leaves the choice waiting in the slots).
+bool isVoted(const std::string& kartId) {
+    const SharedSelectionState* selection = Singleton<SharedSelectionState>::m_instance;
+    return selection && !kartId.empty() && !Singleton<GameApp>::m_instance->isVoteNeeded() &&
+           std::find(selection->votedKarts.begin(), selection->votedKarts.end(), kartId) !=
+               selection->votedKarts.end();
+}
+
+/// Puts the badge and the flag on the picture's top-left corner, shows the badge of a scanned kart and the
+/// flag of a kart voted into the race.
 void decorateKart(ecs::Entity* kart, const std::string& kartId) {
     ecs::Entity* badge = kart->findEntityByName("badge");
     ecs::Entity* flag = kart->findEntityByName("flag");
@@ -103,7 +114,7 @@ void decorateKart(ecs::Entity* kart, const std::string& kartId) {
         badgeSprite->setVisible(Singleton<GameApp>::m_instance->getIsCarScanned(kartId));
     }
     if (auto* flagSprite = componentOf<ecs::Sprite>(flag)) {
-        flagSprite->setVisible(false);
+        flagSprite->setVisible(isVoted(kartId));
     }
 }
 

@@ -59,8 +59,10 @@ void setVoteSpriteVisible(ecs::Entity* entity, bool visible) {
     }
 }
 
+/// A kart taken from the island shows neither its badge nor its flag: a slot shows its icon alone.
 void hideVoteBadge(ecs::Entity* kart) {
     setVoteSpriteVisible(kart->findEntityByName("badge"), false);
+    setVoteSpriteVisible(kart->findEntityByName("flag"), false);
 }
 
 /// The kart picture as a slot shows it: the kart's scanned icon, hung from the sprite's pivot.

@@ -47,6 +47,8 @@ constexpr unsigned INFO = 0x3C6E8C;
 constexpr unsigned ACCENT = 0xF2A33A;
 constexpr unsigned DAZARIZI = 0x9B3AC8;
 constexpr unsigned GLIMMET = 0x7AF0E0;
+/// The accent deepened until white text on it reads (at least 4.5:1), for art that layouts write on.
+constexpr unsigned ACCENT_DEEP = 0x8A3A10;
 
 // Where the pages whose content fills the middle of the screen write their background's name: the about
 // page's above its logo, as its heading; the results page's under the track's logo, left of the ranking;
@@ -278,8 +280,8 @@ void BundleGenerator::writeSheets() {
     };
     plans["EVENT_POPUP_1"] = [&](SheetWriter& s) {
         for (const RaceEventContent& event : events) {
-            s.add("EVENT_LOGO_" + event.code, paint.disc(200, event.colour, event.code));
-            s.add("EVENT_LOGO_" + event.code + "_DIM", paint.disc(200, dim(event.colour), event.code));
+            s.add("EVENT_LOGO_" + event.code, paint.disc(200, event.colour, event.word));
+            s.add("EVENT_LOGO_" + event.code + "_DIM", paint.disc(200, dim(event.colour), event.word));
         }
         s.add("EVENT_BUTTON_GLIMMET", paint.button(320, 96, GLIMMET, "SCAN"));
         s.add("EVENT_BUTTON_OK", paint.button(240, 96, ACCENT, "OK"));
@@ -329,7 +331,8 @@ void BundleGenerator::writeSheets() {
     };
     plans["MAIN_SCREEN_1"] = [&](SheetWriter& s) {
         s.add("MAIN_BACKGROUND", paint.background(1024, 768, SKY, ""));
-        s.add("MAIN_ISLAND", paint.panel(760, 220, 0x5FA84A, "ISLAND"));
+        // The ground the karts stand on: they cover most of it, so it carries no name.
+        s.add("MAIN_ISLAND", paint.panel(1600, 600, 0x5FA84A, ""));
         s.add("MAIN_LOGO", paint.panel(420, 150, ACCENT, "DASHMOOR"));
         s.add("MAIN_BUTTON_SCAN", paint.button(128, 120, GLIMMET, "SCAN"));
         s.add("MAIN_BUTTON_INFO", paint.button(128, 120, SKY, "INFO"));
@@ -351,16 +354,19 @@ void BundleGenerator::writeSheets() {
     };
     plans["MAIN_SCREEN_3"] = [&](SheetWriter& s) {
         for (const KartContent& kart : karts) {
-            s.add("MAIN_GLIMMET_" + kart.colourCode, paint.star(48, kart.colour, true));
-            s.add("MAIN_KART_FLAG_" + kart.colourCode, paint.flag(64, 88, kart.colour, ""), 0, 87);
+            // The badge and the flag hang from the top-left corner of the kart's picture: the badge on the
+            // body's left end, the flag's pole standing on the body behind it.
+            s.add("MAIN_GLIMMET_" + kart.colourCode, paint.star(48, kart.colour, true), -12, -40);
+            s.add("MAIN_KART_FLAG_" + kart.colourCode, paint.flag(64, 88, kart.colour, ""), -20, 87 - 40);
         }
         for (const TrackContent& track : tracks) {
             s.add("MAIN_RACE_TRACK_" + track.word, paint.panel(280, 168, track.colour, track.word));
         }
-        s.add("MAIN_VOTE_SLOT", paint.panel(152, 152, 0xFFFFFF, "+"));
+        // As large as a kart's icon, which takes the slot's place once a kart is dropped in it.
+        s.add("MAIN_VOTE_SLOT", paint.panel(128, 128, 0xFFFFFF, "+"));
         s.add("MAIN_BAR_BUTTON", paint.button(240, 88, ACCENT, "GO"));
-        // The same button without a word, for bars that write their own on it.
-        s.add("MAIN_BAR_BUTTON_BLANK", paint.button(240, 88, ACCENT, ""));
+        // A button without a word, for bars that write their own on it in white.
+        s.add("MAIN_BAR_BUTTON_BLANK", paint.button(240, 88, ACCENT_DEEP, ""));
         addNineSlice(s, "MAIN_BAR", 24, 0x24506E, true);
     };
     plans["PARTICLE_EFFECTS_1"] = [&](SheetWriter& s) {
@@ -384,7 +390,7 @@ void BundleGenerator::writeSheets() {
             s.add("RESULTS_RACELOGO_" + track.resultsWord,
                   paint.panel(320, 160, track.colour, track.resultsWord));
         }
-        s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 88, ACCENT, ""));
+        s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 88, ACCENT_DEEP, ""));
         s.add("RESULTS_ROW_INACTIVE", paint.panel(640, 72, 0x8AA89A, ""));
         s.add("RESULTS_BUTTON_CONTINUE", paint.button(280, 96, ACCENT, "CONTINUE"));
         s.add("RESULTS_EVENTS_LABEL", paint.panel(200, 48, ACCENT, "EVENTS"));
@@ -402,8 +408,8 @@ void BundleGenerator::writeSheets() {
                   paint.panel(240, 52, dim(kart.colour), kart.modelCode));
         }
         for (const RaceEventContent& event : events) {
-            s.add("RESULTS_EVENT_ICON_" + event.code, paint.disc(80, event.colour, event.code));
-            s.add("RESULTS_EVENT_ICON_" + event.code + "_DIM", paint.disc(80, dim(event.colour), event.code));
+            s.add("RESULTS_EVENT_ICON_" + event.code, paint.disc(80, event.colour, event.word));
+            s.add("RESULTS_EVENT_ICON_" + event.code + "_DIM", paint.disc(80, dim(event.colour), event.word));
         }
         s.add("RESULTS_EVENT_ICON_EMPTY", paint.disc(80, 0xC8C8C8, ""));
     };
@@ -512,18 +518,15 @@ void BundleGenerator::writeAnimations() {
 
     {
         util::JSON targets = object();
-        targets["logo"]["translation"] = slide(0.0, 0.5, 0, -700, 0, -240);
+        // In units of the animation, which the main screen scales by the window's width ÷ 1700 and hangs
+        // from near the window's top middle: the island rises under the karts, the title drops in between the
+        // HUD and the karts. The HUD shows the collection's stars; the animation has none of its own.
+        targets["logo"]["translation"] = slide(0.0, 0.5, 0, -700, 0, 238);
         targets["logo"]["scale"] = popIn(0.0, 0.5);
-        targets["island"]["translation"] = slide(0.0, 0.6, 0, 700, 0, 160);
-        for (int i = 0; i < 3; ++i) {
-            const std::string star = "star" + std::to_string(i + 1);
-            targets[star]["translation"] = slide(0.0, 0.01, (i - 1) * 90.0, -120, (i - 1) * 90.0, -120);
-            targets[star]["scale"] = popIn(0.5 + 0.15 * i, 0.8 + 0.15 * i);
-        }
-        write("MAIN_SCREEN_ANIM", "effects", animationDocument({{"MAINSCREEN_ENTRY", targets}}),
-              {sprite("island", "MAIN_ISLAND"), sprite("logo", "MAIN_LOGO"),
-               sprite("star1", "MAIN_STAR_FULL"), sprite("star2", "MAIN_STAR_FULL"),
-               sprite("star3", "MAIN_STAR_FULL")});
+        targets["island"]["translation"] = slide(0.0, 0.6, 0, 1400, 0, 660);
+        // On the page's background, under the karts and the HUD.
+        write("MAIN_SCREEN_ANIM", "bg", animationDocument({{"MAINSCREEN_ENTRY", targets}}),
+              {sprite("island", "MAIN_ISLAND"), sprite("logo", "MAIN_LOGO")});
     }
     {
         util::JSON targets = object();

@@ -58,9 +58,9 @@ const std::vector<TrackContent>& Content::tracks() {
 
 const std::vector<RaceEventContent>& Content::raceEvents() {
     static const std::vector<RaceEventContent> table = {
-        {"DRIFTING", "DRIFTING", 0xE0603A},  {"BIG_AIR", "BIGAIR", 0x3AA0E0},
-        {"TAKE_OVER", "TAKEOVER", 0xE0C03A}, {"LOOSE_TIRE", "LOOSETYRE", 0x7A7A7A},
-        {"BOOST", "BOOST", 0xB03AE0},
+        {"DRIFTING", "DRIFTING", 0xE0603A, "DRIFT"}, {"BIG_AIR", "BIGAIR", 0x3AA0E0, "AIR"},
+        {"TAKE_OVER", "TAKEOVER", 0xE0C03A, "PASS"},  {"LOOSE_TIRE", "LOOSETYRE", 0x5E5E66, "TYRE"},
+        {"BOOST", "BOOST", 0xB03AE0, "BOOST"},
     };
     return table;
 }

@@ -39,6 +39,7 @@ struct RaceEventContent {
     std::string type;
     std::string code; ///< "EVENT_LOGO_" + code
     unsigned colour;
+    std::string word; ///< the short word its discs show, large enough to read
 };
 
 /// The game content the bundle is made for: the 13 karts, 4 tracks, 5 race-event types, the twelve

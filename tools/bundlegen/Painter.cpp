@@ -6,8 +6,18 @@
 namespace bundlegen {
 namespace {
 
+/// The relative luminance of an sRGB colour, 0 (black) to 1 (white).
 float luminance(unsigned rgb) {
-    return 0.299f * ((rgb >> 16) & 0xFF) + 0.587f * ((rgb >> 8) & 0xFF) + 0.114f * (rgb & 0xFF);
+    const auto linear = [](unsigned channel) {
+        const float c = static_cast<float>(channel & 0xFF) / 255.0f;
+        return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(rgb >> 16) + 0.7152f * linear(rgb >> 8) + 0.0722f * linear(rgb);
+}
+
+/// How far apart two luminances stand, 1 to 21.
+float contrast(float a, float b) {
+    return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
 }
 
 } // namespace
@@ -41,7 +51,9 @@ void Painter::label(Canvas& canvas, const std::string& text, float x, float y, f
     const int textHeight = font.ascender() + font.descender();
     const int baseline =
         static_cast<int>(std::lround(y + (height - static_cast<float>(textHeight)) / 2)) + font.ascender();
-    const bool light = luminance(rgb) > 150.0f;
+    // Dark ink where it stands further apart from the colour than white does.
+    const float background = luminance(rgb);
+    const bool light = contrast(background, luminance(0x14141C)) > contrast(background, 1.0f);
     const Rgba ink = light ? Rgba{20, 20, 28, 255} : Rgba{255, 255, 255, 255};
     const Rgba shade = light ? Rgba{255, 255, 255, 140} : Rgba{0, 0, 0, 150};
     const int offset = std::max(1, size / 16);
@@ -105,7 +117,8 @@ Canvas Painter::disc(int size, unsigned rgb, const std::string& text) {
     const float rim = std::max(1.5f, r * 0.1f);
     canvas.fillCircle(r, r, r, colour(rgb).scaled(0.6f));
     canvas.fillCircle(r, r, r - rim, colour(rgb));
-    label(canvas, text, r * 0.3f, r * 0.5f, r * 1.4f, r, rgb);
+    // The widest band the disc's inside offers a line of text.
+    label(canvas, text, r * 0.2f, r * 0.5f, r * 1.6f, r, rgb);
     return canvas;
 }
 

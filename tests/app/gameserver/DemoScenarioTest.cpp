@@ -3,6 +3,8 @@
 
 #include <GameServer.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 #include <util/JSON.h>
 
 namespace {
@@ -46,6 +48,31 @@ TEST_F(DemoScenarioTest, ACountdownThenAVoteThenARaceWithEventsThenItsResult) {
     ASSERT_TRUE(after.hasObject("previousRaceResult")) << "the ask at the race's end brings its result";
     EXPECT_GT(after.get("previousRaceResult").getArray("ranking").size(), 0u);
     EXPECT_GT(after.getInt("score"), start.getInt("score"));
+}
+
+TEST_F(DemoScenarioTest, APersonHasTimeToVoteAndToCatchEachRaceEvent) {
+    // The program finds the vote at its ask a minute after its start; each race event counts from the
+    // second it first shows.
+    int voteEnd = 60;
+    while (voteEnd < 600 && stateAt(voteEnd).hasObject("upcomingRace") &&
+           stateAt(voteEnd).get("upcomingRace").getArray("selectedKarts").empty()) {
+        ++voteEnd;
+    }
+    EXPECT_GE(voteEnd - 60, 120) << "the vote stays open for two minutes at least";
+
+    std::map<std::string, int> eventLengths;
+    const int launch = stateAt(0).getInt("secondsToRelease");
+    for (int second = 0; second < launch; ++second) {
+        const util::JSON state = stateAt(second);
+        if (state.hasObject("upcomingRace") && state.get("upcomingRace").get("raceIncidents").hasObject("currentIncident")) {
+            const util::JSON& event = state.get("upcomingRace").get("raceIncidents").get("currentIncident");
+            eventLengths.emplace(event.getString("incidentId"), event.getInt("secondsToEnd"));
+        }
+    }
+    EXPECT_EQ(eventLengths.size(), 5u) << "every race event shows before the launch";
+    for (const auto& [id, seconds] : eventLengths) {
+        EXPECT_GE(seconds, 30) << id;
+    }
 }
 
 } // namespace

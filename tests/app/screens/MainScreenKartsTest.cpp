@@ -1,12 +1,14 @@
 // The karts of the main screen's island: built from the kart table, decorated on attach, clickable until
 // their handlers are erased, and drawn where they stand.
 
+#include "app/screens/CapturePixels.h"
 #include "app/screens/MainScreenFixture.h"
 
 #include <core/SharedSelectionState.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
 #include <ecs/input/Clickable.h>
+#include <lang/Event.h>
 #include <screens/CarInfoState.h>
 #include <screens/ScreenSupport.h>
 
@@ -179,6 +181,84 @@ TEST_F(MainScreenKartsTest, ACaptureShowsEveryKartsBadgeInItsColourWhereItStands
         const std::optional<math::float2> badge = centreOf(kart->findEntityByName("badge"));
         ASSERT_TRUE(badge);
         EXPECT_GE(pixelsNear(*badge, rgb), 25) << "at " << badge->x << ", " << badge->y << " in " << path;
+    }
+}
+
+TEST_F(MainScreenKartsTest, AScannedKartWearsItsBadgeOnItsPicture) {
+    app().addScannedCar("2.BoltBuggy");
+    app().addScannedCar("13.AmberAnvil");
+    startOnMainScreen();
+    frames(100);
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "karts rebuilt" : "first karts");
+        if (rebuilt) {
+            mainScreen().resetKarts(kartsContainer());
+            frames(60);
+        }
+        const std::string path = capture(rebuilt ? "main-screen-badges-rebuilt.png" : "main-screen-badges.png");
+        const std::vector<std::uint8_t> frame = pixels();
+        for (const char* id : {"2.BoltBuggy", "13.AmberAnvil", "12.TangoTurbo"}) {
+            SCOPED_TRACE(id);
+            ecs::Entity* kart = kartsContainer()->findEntityByName(id);
+            ASSERT_NE(kart, nullptr);
+            const std::optional<apptest::PixelBox> picture = apptest::drawnBox(kart->firstChild());
+            const std::optional<apptest::PixelBox> badge = apptest::drawnBox(kart->findEntityByName("badge"));
+            ASSERT_TRUE(picture && badge);
+            EXPECT_TRUE(picture->contains(*badge))
+                << "badge (" << badge->left << ", " << badge->top << ") to (" << badge->right << ", "
+                << badge->bottom << ") on the kart (" << picture->left << ", " << picture->top << ") to ("
+                << picture->right << ", " << picture->bottom << ")";
+            // The badge's colour shows on the picture of a scanned kart, not on another's.
+            const std::uint32_t rgb = KART_COLOURS.at(id);
+            const apptest::Rgb colour{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                                      static_cast<int>(rgb & 0xFF)};
+            const apptest::PixelBox rows =
+                apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, *picture, colour, 16);
+            EXPECT_EQ(!rows.empty(), std::string(id) != "12.TangoTurbo") << path;
+        }
+    }
+}
+
+TEST_F(MainScreenKartsTest, TheKartsVotedIntoTheRaceWearTheirFlag) {
+    startOnMainScreen();
+    frames(20);
+    // As when the vote bar closes: the voted karts come back from the slots, built anew.
+    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy", "12.TangoTurbo"};
+    mainScreen().resetKarts(kartsContainer());
+    frames(60);
+    const std::string path = capture("main-screen-flags.png");
+    const std::vector<std::uint8_t> frame = pixels();
+    for (const auto& [id, rgb] : KART_COLOURS) {
+        SCOPED_TRACE(id);
+        const bool voted = id == "1.AmberArrow" || id == "2.BoltBuggy" || id == "12.TangoTurbo";
+        ecs::Entity* kart = kartsContainer()->findEntityByName(id);
+        ASSERT_NE(kart, nullptr);
+        EXPECT_EQ(spriteOf(kart, "flag")->visible(), voted);
+        if (!voted) {
+            continue;
+        }
+        // The flag's cloth shows in the kart's colour, its pole standing on the kart's picture.
+        const std::optional<apptest::PixelBox> flag = apptest::drawnBox(kart->findEntityByName("flag"));
+        const std::optional<apptest::PixelBox> picture = apptest::drawnBox(kart->firstChild());
+        ASSERT_TRUE(flag && picture);
+        EXPECT_TRUE(flag->overlaps(*picture)) << path;
+        const apptest::Rgb colour{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                                  static_cast<int>(rgb & 0xFF)};
+        EXPECT_FALSE(apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, *flag, colour, 32).empty()) << path;
+    }
+}
+
+TEST_F(MainScreenKartsTest, AChoiceWhoseVoteFailedRaisesNoFlag) {
+    serveState(apptest::ONE_RACE_SCENARIO, 10);
+    startOnMainScreen();
+    frames(2);
+    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy", "12.TangoTurbo"};
+    lang::event::post(SELECTION_FAILED);
+    frames(60);
+    for (const char* id : {"1.AmberArrow", "2.BoltBuggy", "12.TangoTurbo"}) {
+        ecs::Entity* kart = kartsContainer()->findEntityByName(id);
+        ASSERT_NE(kart, nullptr) << id;
+        EXPECT_FALSE(spriteOf(kart, "flag")->visible()) << id << ": the vote is still needed";
     }
 }
 

@@ -1,6 +1,7 @@
 // The main screen fed by the local game server: the launch countdown, the bar it picks, "Contacting
 // server", the HUD, the tutorial popup and the game-live bar.
 
+#include "app/screens/CapturePixels.h"
 #include "app/screens/MainScreenFixture.h"
 
 #include <ecs/Layer.h>
@@ -170,6 +171,42 @@ TEST_F(MainScreenTest, TheHudShowsTheLevelWithItsGaugeAndTheCollectedStars) {
             EXPECT_EQ(bright->clipRect(), (gr::Rect{0, 0, std::max(1, static_cast<int>(width / 13.0f)),
                                                     bright->getSprite()->getHeight()}));
         }
+    }
+}
+
+TEST_F(MainScreenTest, TheEntryAnimationEndsWithTheTitleInSightAndNoStarsBesideTheHuds) {
+    const apptest::Rgb STAR{0xF2, 0xD2, 0x3A};
+    const apptest::Rgb TITLE{0xF2, 0xA3, 0x3A};
+    for (const int scanned : {0, 1}) {
+        SCOPED_TRACE(std::to_string(scanned) + " karts scanned");
+        serveState(apptest::WAITING_SCENARIO, 0);
+        for (int i = 0; i < scanned; ++i) {
+            app().addScannedCar(app().getKartIds()[static_cast<std::size_t>(i)]);
+        }
+        startOnMainScreen();
+        frames(120);
+        const std::string path = capture("main-screen-entry-" + std::to_string(scanned) + ".png");
+        const std::vector<std::uint8_t> frame = pixels();
+
+        const std::optional<apptest::PixelBox> title = apptest::drawnBox(find("EntryAnimation")->findEntityByName("logo"));
+        ASSERT_TRUE(title);
+        EXPECT_TRUE((apptest::PixelBox{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}.contains(*title)))
+            << "the title ends at (" << title->left << ", " << title->top << ") to (" << title->right << ", "
+            << title->bottom << ")";
+        EXPECT_FALSE(apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, *title, TITLE, 8).empty()) << path;
+
+        // Star-coloured pixels only where the HUD shows the collected share.
+        const std::optional<apptest::PixelBox> hudStars = apptest::drawnBox(find("blankstars"));
+        ASSERT_TRUE(hudStars);
+        int strayStars = 0;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                const bool inHud = x >= hudStars->left && x < hudStars->right && y >= hudStars->top &&
+                                   y < hudStars->bottom;
+                strayStars += !inHud && apptest::pixelAt(frame, SCREEN_WIDTH, x, y).distance(STAR) <= 12;
+            }
+        }
+        EXPECT_EQ(strayStars, 0) << path;
     }
 }
 
