@@ -142,7 +142,8 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s", logged.toString().c_str());
         for (const char* member : {"glimmetType", "qrCode"}) {
             if (!answer.hasString(member)) {
-                identificationFailed(response, std::string("member \"") + member + "\" is missing or not a text");
+                identificationFailed(response,
+                                     std::string("member \"") + member + "\" is missing or not a text");
                 return;
             }
         }
@@ -171,8 +172,8 @@ void QrSystem::failed(const std::string& cause) {
     m_pacing.failed();
     if (cause != m_failure) {
         m_failure = cause;
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING, "Scan request %s failed: %s",
-                       SCAN_PATH, cause.c_str());
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "Scan request %s failed: %s", SCAN_PATH, cause.c_str());
     }
 }
 
@@ -180,8 +181,8 @@ void QrSystem::succeeded() {
     m_pacing.succeeded();
     if (!m_failure.empty()) {
         m_failure.clear();
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Scan request %s answered again",
-                       SCAN_PATH);
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                       "Scan request %s answered again", SCAN_PATH);
     }
 }
 

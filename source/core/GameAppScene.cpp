@@ -53,7 +53,8 @@ const std::string ROOT_BUNDLE = "data/rootresources.json";
 
 /// A page that closes takes any drag of its own with it: what hangs under the drag root goes.
 void clearDrags() {
-    if (auto* drags = static_cast<dmma::DroppableSystem*>(ecs::host::getSystem(dmma::DroppableSystem::TYPE))) {
+    if (auto* drags =
+            static_cast<dmma::DroppableSystem*>(ecs::host::getSystem(dmma::DroppableSystem::TYPE))) {
         drags->clear();
     }
 }

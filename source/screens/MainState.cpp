@@ -271,8 +271,8 @@ void MainState::setUpHud() {
     screens::setLabelText(m_statusBar, "status_level", std::to_string(levels::wholeLevel(level)));
     ecs::Entity* gauge = m_statusBar->findEntityByName("status_gauge");
     if (auto* fill = componentOf<ecs::CanvasLayout>(gauge ? gauge->firstChild() : nullptr)) {
-        fill->setWidth(ecs::BoxDimension(levels::levelFraction(level) * 100.0f,
-                                         ecs::BoxDimension::Mode::PERCENTAGE));
+        fill->setWidth(
+            ecs::BoxDimension(levels::levelFraction(level) * 100.0f, ecs::BoxDimension::Mode::PERCENTAGE));
     }
     placePanel(m_topLeft, -800, 0);
     placePanel(m_topRight, 800, 0);

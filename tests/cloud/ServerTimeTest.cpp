@@ -3,9 +3,9 @@
 #include <cloud/CloudServiceException.h>
 #include <cloud/Time.h>
 #include <cloud/Timer.h>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <lang/EventQueue.h>
-#include <cstdint>
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
 #include <vector>
@@ -156,7 +156,8 @@ TEST(ServerTimeReplyTest, ReadsTheTimeMemberAsA64BitCount) {
 }
 
 TEST(ServerTimeReplyTest, ATimeBeyondTheRangeIsRefusedByName) {
-    for (const char* text : {R"({"time": 9223372036854775808})", R"({"time": 1e300})", R"({"time": -1e19})"}) {
+    for (const char* text :
+         {R"({"time": 9223372036854775808})", R"({"time": 1e300})", R"({"time": -1e19})"}) {
         try {
             nimbl::Time::parseReply(text);
             ADD_FAILURE() << "no exception for " << text;

@@ -1,8 +1,9 @@
 // The QR system: decoded codes, the scan request to the local game server and what its answers do.
 
+#include "Components/QrSystem.h"
+
 #include "Components/Qr.h"
 #include "Components/QrScanner.h"
-#include "Components/QrSystem.h"
 #include "GameServer.h"
 #include "app/QrTestImages.h"
 #include "ecs/SceneSupport.h"
@@ -10,10 +11,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <iterator>
 #include <ecs/Host.h>
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
+#include <iterator>
 #include <lang/EventQueue.h>
 #include <string>
 #include <thread>

@@ -5,8 +5,8 @@
 
 #include <Components/Droppable.h>
 #include <Components/DroppableSystem.h>
-#include <ecs/Host.h>
 #include <core/SharedSelectionState.h>
+#include <ecs/Host.h>
 #include <ecs/Sprite.h>
 #include <ecs/animation/Animation.h>
 #include <ecs/input/Clickable.h>
