@@ -36,6 +36,7 @@ public:
 
     ~Impl() {
         // The queued fetches and tracking requests hold their ads, which read the config: end them first.
+        // The dispatcher cancels their exchanges, so this waits for no reply.
         m_dispatcher = nullptr;
     }
 
@@ -166,6 +167,7 @@ private:
     MetaAd& createMetaAd(const std::string& name) {
         MetaAd& record = m_placements.try_emplace(name).first->second;
         record.ad = new Ad(name, m_config);
+        record.ad->setCancelFlag(m_dispatcher->cancelFlag());
         record.stateLink = lang::event::listen(record.ad->STATE_CHANGED, [this](const std::string& placement,
                                                                                Ad::State state) {
             adStateChanged(placement, state);
