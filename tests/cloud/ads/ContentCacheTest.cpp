@@ -3,6 +3,7 @@
 #include "net/LoopbackServer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cloud/ads/ContentCache.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -190,6 +191,17 @@ TEST_F(ContentCacheTest, AFileDeletedBehindItsBackIsFetchedAgain) {
     ASSERT_EQ(fetch(url), url + " true");
     EXPECT_EQ(m_hits, 2);
     EXPECT_NE(m_cache->get(url), "");
+}
+
+TEST_F(ContentCacheTest, EndsWithoutWaitingForAServerThatNeverAnswers) {
+    nettest::RawServer silent; // takes the connection and never answers
+    const std::string url = silent.url("/clip.mp4");
+    m_cache->request(url);
+    m_cache->request(m_server.url("/media/queued.mp4"));
+    const auto start = std::chrono::steady_clock::now();
+    m_cache = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(io::CacheFileSystem::isFile(ContentCache::urlToFilePath(url) + ".part"));
 }
 
 } // namespace

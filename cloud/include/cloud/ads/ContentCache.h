@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <lang/Event.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -39,7 +41,7 @@ public:
     /// An empty table and an idle worker; nothing touches the disk.
     ContentCache();
 
-    /// Waits for the running and queued downloads first.
+    /// Cancels the downloads, whose exchanges then end early, and waits for them.
     ~ContentCache() override;
 
     ContentCache(const ContentCache&) = delete;
@@ -74,6 +76,8 @@ private:
     /// The names of the files that downloads are writing now.
     std::set<std::string> m_writing;
     lang::Ptr<TaskDispatcher> m_dispatcher;
+    /// The dispatcher's cancel flag, for the downloads; it stays while the dispatcher ends.
+    std::shared_ptr<const std::atomic<bool>> m_cancel;
 };
 
 } // namespace nimbl::ads

@@ -64,7 +64,7 @@ void removeQuietly(const std::string& name) {
 
 const char* const ContentCache::s_cacheRoot = "kavrelAdsCache";
 
-ContentCache::ContentCache() : m_dispatcher(new TaskDispatcher) {}
+ContentCache::ContentCache() : m_dispatcher(new TaskDispatcher), m_cancel(m_dispatcher->cancelFlag()) {}
 
 ContentCache::~ContentCache() {
     m_dispatcher = nullptr;
@@ -154,6 +154,7 @@ void ContentCache::fetchInto(const std::string& url, const std::string& name) {
             lang::Ptr<io::FileOutputStream> out = io::CacheFileSystem::createOutputStream(partial, false);
             HttpWriter writer(*out);
             lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
+            request->setCancelFlag(m_cancel.get());
             request->setReceiveFunction(net::HttpRequest::ReceiveFunction(&writer, &HttpWriter::writeFunc));
             status = request->get(url).status;
         }
