@@ -43,6 +43,10 @@ public:
     /// The last live config ends the shared install tracker.
     ~Config();
 
+    /// When this is the last live config, cancels the shared install tracker's work now (it waits for
+    /// nothing), so that an owner that ends other work too waits for both at once when this config ends.
+    void cancelTrackerIfLast();
+
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
 

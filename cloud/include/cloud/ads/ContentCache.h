@@ -44,6 +44,9 @@ public:
     /// Cancels the downloads, whose exchanges then end early, and waits for them.
     ~ContentCache() override;
 
+    /// Cancels the downloads now, for good; any thread, it waits for nothing.
+    void cancel();
+
     ContentCache(const ContentCache&) = delete;
     ContentCache& operator=(const ContentCache&) = delete;
 

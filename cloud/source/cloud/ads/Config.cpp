@@ -71,6 +71,12 @@ Config::~Config() {
     last = nullptr;
 }
 
+void Config::cancelTrackerIfLast() {
+    std::lock_guard<std::mutex> lock(shared().mutex);
+    if (shared().configs == 1 && shared().tracker)
+        shared().tracker->cancel();
+}
+
 FormData Config::commonRequestData(const std::string& /*placement*/) const {
     lang::MutexLock lock(m_mutex);
     return m_commonData;

@@ -70,6 +70,10 @@ ContentCache::~ContentCache() {
     m_dispatcher = nullptr;
 }
 
+void ContentCache::cancel() {
+    m_dispatcher->cancel();
+}
+
 void ContentCache::request(const std::string& url) {
     lang::MutexLock lock(m_mutex);
     m_entries[url].clear();

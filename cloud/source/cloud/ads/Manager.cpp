@@ -35,8 +35,12 @@ public:
     Impl(Identity* identity, int width, int height) : m_config(identity, width, height) {}
 
     ~Impl() {
+        // Every exchange is cancelled before any thread is waited for, so that the waits overlap.
+        m_dispatcher->cancel();
+        m_config.cancelTrackerIfLast();
+        if (m_cache)
+            m_cache->cancel();
         // The queued fetches and tracking requests hold their ads, which read the config: end them first.
-        // The dispatcher cancels their exchanges, so this waits for no reply.
         m_dispatcher = nullptr;
     }
 
