@@ -32,10 +32,6 @@ protected:
     void SetUp() override {
         RootsFixture::SetUp();
         apptest::useDevelopmentSettings();
-        for (const char* name : {"xdg", "xdg/dashmoor-companion", "xdg-cache", "run"}) {
-            ASSERT_EQ(::mkdir(outside(name).c_str(), 0700), 0);
-        }
-        io::test::writeFile(outside("run/quit.script"), "frames 120\ncapture last.png\n");
         m_gameServer.start(0);
     }
 
@@ -47,23 +43,28 @@ protected:
         util::Settings::instance().reset();
     }
 
-    /// Lists the service "ads" at `adsUrl` in the program's cached service configuration, so that its ad
-    /// manager comes with its first frame, before any login.
-    void cacheAdsService(const std::string& adsUrl) {
-        io::detail::setAppdataPath(outside("xdg/dashmoor-companion/"));
+    /// Fresh folders for a run of the program in "<name>/", whose cached service configuration lists the
+    /// service "ads" at `adsUrl`, so that its ad manager comes with its first frame, before any login.
+    void prepareRun(const std::string& name, const std::string& adsUrl) {
+        m_run = outside(name + "/");
+        for (const char* folder : {"", "xdg", "xdg/dashmoor-companion", "xdg-cache", "run"}) {
+            ASSERT_EQ(::mkdir((m_run + folder).c_str(), 0700), 0);
+        }
+        io::test::writeFile(m_run + "run/quit.script", "frames 120\ncapture last.png\n");
+        io::detail::setAppdataPath(m_run + "xdg/dashmoor-companion/");
         nimbl::SecureStorage().set("IdentityLevel1ConfigCache", cloudtest::FakeCloudServer::configWith(adsUrl));
         io::detail::setAppdataPath(appdata(""));
     }
 
-    /// Runs the program headless on the cloud at `cloudUrl` until its script ends; the seconds from its last
-    /// frame to its exit, or a negative number when it did not end normally.
+    /// Runs the program prepared by prepareRun() headless on the cloud at `cloudUrl` until its script ends;
+    /// the seconds from its last frame to its exit, or a negative number when it did not end normally.
     double secondsFromLastFrameToExit(const std::string& cloudUrl) {
-        const std::string command = "cd '" + outside("run") + "' && exec '" DASHMOOR_EXECUTABLE
+        const std::string command = "cd '" + m_run + "run' && exec '" DASHMOOR_EXECUTABLE
                                     "' --headless --script quit.script > output 2>&1";
         support::ChildEnvironment environment(
             {
-                "XDG_DATA_HOME=" + outside("xdg"),
-                "XDG_CACHE_HOME=" + outside("xdg-cache"),
+                "XDG_DATA_HOME=" + m_run + "xdg",
+                "XDG_CACHE_HOME=" + m_run + "xdg-cache",
                 "ZELMAR_CONFIGURE_DELAY_MS=0",
                 "ZELMAR_BUNDLE=" DASHMOOR_BUNDLE_DIR,
                 "ZELMAR_SETTINGS=" DASHMOOR_SOURCE_DIR "/settings/development.json",
@@ -79,7 +80,7 @@ protected:
             return -1;
         }
         // The capture is written in the last frame; the time is read when the file appears.
-        const std::string capture = outside("run/last.png");
+        const std::string capture = m_run + "run/last.png";
         const Clock::time_point deadline = Clock::now() + std::chrono::minutes(5);
         Clock::time_point lastFrame{};
         int status = 0;
@@ -100,37 +101,36 @@ protected:
         return std::chrono::duration<double>(exit - lastFrame).count();
     }
 
-    std::string output() const { return io::test::readFile(outside("run/output")); }
+    std::string output() const { return io::test::readFile(m_run + "run/output"); }
 
     gameserver::GameServer m_gameServer{
         gameserver::Scenario::fromFile(DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json"),
         util::Settings::instance().getString("clientVersion", "1.0.0"),
         util::Settings::instance().getString("requestSalt", "FakeDevelopmentSalt1")};
     pid_t m_pid = -1;
+    /// The folder of the current run, ending in "/".
+    std::string m_run;
 };
 
-TEST_F(AppShutdownTest, QuitsSoonAfterItsLastFrameWhenTheCloudNeverAnswers) {
-    // The login's request hangs; the ad fetch and the install tracker's request wait for its token.
-    nettest::RawServer cloud;
-    nettest::RawServer ads;
-    cacheAdsService(ads.url("/ads/1.0/"));
-    const double seconds = secondsFromLastFrameToExit(cloud.url(""));
-    ASSERT_GE(seconds, 0.0) << output();
-    EXPECT_LT(seconds, 5.0) << output();
-    std::printf("TIMING %f\n", seconds);
-}
-
-TEST_F(AppShutdownTest, QuitsSoonAfterItsLastFrameWhenTheAdsServiceNeverAnswers) {
-    // The login succeeds; the ad fetch and the install tracker's request hang.
-    cloudtest::FakeCloudServer cloud;
-    nettest::RawServer ads;
-    cloud.setConfigReply({200, cloudtest::FakeCloudServer::configWith(ads.url("/ads/1.0/")), {}});
-    cacheAdsService(ads.url("/ads/1.0/"));
-    const double seconds = secondsFromLastFrameToExit(cloud.url());
-    ASSERT_GE(seconds, 0.0) << output();
-    EXPECT_LT(seconds, 5.0) << output();
-    std::printf("TIMING %f\n", seconds);
-    EXPECT_EQ(cloud.logins().size(), 1u);
+TEST_F(AppShutdownTest, QuitsSoonAfterItsLastFrameWhateverTheCloudDoes) {
+    struct Case {
+        const char* name;
+        /// Whether the cloud answers the login; when it does not, the ad fetch and the install tracker's
+        /// request wait for the login's token, else they wait for the ads service.
+        bool loginAnswered;
+    };
+    for (const Case& c : {Case{"silent-cloud", false}, Case{"silent-ads", true}}) {
+        SCOPED_TRACE(c.name);
+        nettest::RawServer ads; // takes the connection and never answers
+        nettest::RawServer silentCloud;
+        cloudtest::FakeCloudServer cloud;
+        cloud.setConfigReply({200, cloudtest::FakeCloudServer::configWith(ads.url("/ads/1.0/")), {}});
+        prepareRun(c.name, ads.url("/ads/1.0/"));
+        const double seconds = secondsFromLastFrameToExit(c.loginAnswered ? cloud.url() : silentCloud.url(""));
+        ASSERT_GE(seconds, 0.0) << output();
+        EXPECT_LT(seconds, 5.0) << output();
+        EXPECT_EQ(cloud.logins().size(), c.loginAnswered ? 1u : 0u);
+    }
 }
 
 } // namespace
