@@ -22,9 +22,11 @@ TaskDispatcher::~TaskDispatcher() {
 }
 
 void TaskDispatcher::enqueue(const Task& task) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_tasks.push_back(task);
     if (m_running) {
+        // Woken after the unlock, the worker finds the mutex free.
+        lock.unlock();
         m_wake.notify_one();
         return;
     }
