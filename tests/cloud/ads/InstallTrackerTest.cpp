@@ -143,9 +143,14 @@ TEST_F(AdsConfigTest, TheLastConfigEndsTheTrackerWithoutWaitingForItsReply) {
 class GatedLauncherBackend : public pf::RecordingLauncherBackend {
 public:
     bool canOpen(const std::string& url) override {
-        const bool registryFree =
-            std::async(std::launch::async, [] { util::RegistryAccessor accessor; })
-                .wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        // Detached, so that a lock held here would fail the test rather than hang it.
+        auto taken = std::make_shared<std::promise<void>>();
+        std::future<void> registryTaken = taken->get_future();
+        std::thread([taken] {
+            util::RegistryAccessor accessor;
+            taken->set_value();
+        }).detach();
+        const bool registryFree = registryTaken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_threads.push_back(std::this_thread::get_id());
         m_registryFree = m_registryFree && registryFree;
