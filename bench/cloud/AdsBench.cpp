@@ -1,8 +1,9 @@
 // The ads client's worker and download paths beside their peers:
 //
-// - nimbl::ads::TaskDispatcher, whose thread lives only while there is work, against one persistent worker
-//   thread with a condition variable, for 10 000 small tasks queued in bursts of 1, 10 and 100 (each burst
-//   waited for before the next);
+// - nimbl::ads::TaskDispatcher, whose thread lives only while there is work (and 250 ms after it), against
+//   one persistent worker thread with a condition variable, for 10 000 small tasks queued in bursts of 1, 10
+//   and 100 (each burst waited for before the next). The goal: bursts of one within 2 times the persistent
+//   worker's time;
 // - nimbl::ads::ContentCache downloading 1, 10 and 100 MB from a loopback server into its cache folder,
 //   against libcurl writing the same bytes to a file itself (the goal: within 1.2 times, with the resident
 //   memory flat; "rss_growth_mb" is the growth of the process's peak resident size during the run).

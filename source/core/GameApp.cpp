@@ -70,6 +70,11 @@ GameApp::GameApp(framework::OSInterface* os, gr::Context* context)
 }
 
 GameApp::~GameApp() {
+    // Threads that wait for the identity's login (the analytics upload, the ads' requests) end only once it
+    // does: it is cancelled before anything waits for them.
+    if (m_identity) {
+        m_identity->cancelLogin();
+    }
     m_sessionManager.reset();
     // The screens close while the application they reach through Singleton<GameApp> still stands.
     m_stateManager.reset();

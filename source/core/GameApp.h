@@ -147,9 +147,10 @@ public:
     /// @throws what the audio output or the render context throw.
     GameApp(framework::OSInterface* os, gr::Context* context);
 
-    /// Ends the analytics session (its queued events are stored for a later run), closes the screens, ends
-    /// the ad manager, drops the deferred calls and the scene, ends the login thread (waiting at most for the
-    /// login's running exchange, which the stop ends within about a second) and stops the sounds.
+    /// Cancels the cloud login first, so that nothing below waits for it; then ends the analytics session
+    /// (its queued events are stored for a later run), closes the screens, ends the ad manager (which
+    /// cancels its requests), drops the deferred calls and the scene, ends the login thread (waiting at most
+    /// for the login's running exchange, which the cancel ends within about a second) and stops the sounds.
     ~GameApp() override;
 
     /// The second step of start-up, once the shell has the render context: makes the cloud identity from

@@ -83,8 +83,11 @@ TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
 }
 
 TEST_F(ConfigParserTest, RefusesServiceAddressesThatMayNotReceiveTheToken) {
-    const std::string text = R"({"services": [{"name": "plain", "url": "http://cloud.example/p/"},
-        {"name": "local", "url": "http://127.0.0.1:9/l/"}, {"name": "safe", "url": "https://cloud.example/s/"}]})";
+    // A refused service is dropped before its parameters are read: one that has none of the supported
+    // types does not fail the others.
+    const std::string text = R"({"services": [{"name": "plain", "url": "http://cloud.example/p/",
+        "parameters": {"p": null}}, {"name": "local", "url": "http://127.0.0.1:9/l/"},
+        {"name": "safe", "url": "https://cloud.example/s/"}]})";
     {
         support::LogCapture log;
         EXPECT_EQ(parsed(text), "safe=https://cloud.example/s/{}");

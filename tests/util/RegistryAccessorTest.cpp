@@ -5,7 +5,9 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <io/DirectoryRoots.h>
@@ -193,7 +195,7 @@ TEST_F(RegistryAccessorTest, SurvivesANewProcess) {
     EXPECT_EQ(loaded(), R"({"zelmar":{"fromChild":true,"installationID":"id-1"}})");
 }
 
-TEST_F(RegistryAccessorTest, EveryAccessorWritesTheFile) {
+TEST_F(RegistryAccessorTest, AnAccessorWritesTheFileWhenTheRegistryChanged) {
     {
         RegistryAccessor accessor;
         accessor.registry()["first"] = 1;
@@ -204,10 +206,40 @@ TEST_F(RegistryAccessorTest, EveryAccessorWritesTheFile) {
         accessor.registry()["second"] = 2;
     }
     EXPECT_EQ(fileText(), R"({"first":1,"second":2})");
-    // Also an accessor that changed nothing writes the file.
-    ::unlink(path().c_str());
-    { RegistryAccessor accessor; }
-    EXPECT_EQ(fileText(), "{}");
+
+    // The file carries a stamp that any write replaces.
+    const timespec stamp[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path().c_str(), stamp, 0), 0);
+    const auto written = [this] {
+        struct stat status {};
+        return ::stat(path().c_str(), &status) != 0 || status.st_mtim.tv_sec != 946684800;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(JSON&)> use;
+    };
+    const Case unchanged[] = {
+        {"reading", [](JSON& registry) { EXPECT_EQ(static_cast<const JSON&>(registry).getInt("first"), 1); }},
+        {"the same value again", [](JSON& registry) { registry["first"] = 1; }},
+        {"a change undone", [](JSON& registry) {
+             registry["third"] = 3;
+             registry.remove("third");
+         }},
+        {"a nested accessor", [](JSON&) { RegistryAccessor nested; }},
+    };
+    for (const Case& c : unchanged) {
+        {
+            RegistryAccessor accessor;
+            c.use(accessor.registry());
+        }
+        EXPECT_FALSE(written()) << c.name;
+    }
+    {
+        RegistryAccessor accessor;
+        accessor.registry()["first"] = 10;
+    }
+    EXPECT_TRUE(written());
+    EXPECT_EQ(fileText(), R"({"first":10,"second":2})");
 }
 
 TEST_F(RegistryAccessorTest, TheFirstAccessorLoadsTheFileAgain) {
@@ -504,7 +536,7 @@ TEST_F(RegistryAccessorTest, FileThatCannotBeReadIsKept) {
     }
 }
 
-TEST_F(RegistryAccessorTest, FailedWriteKeepsTheOldFile) {
+TEST_F(RegistryAccessorTest, FailedWriteKeepsTheOldFileAndTheChangeInMemory) {
     store(R"({"saved":1})");
     ASSERT_EQ(::mkdir((path() + ".tmp").c_str(), 0700), 0); // the stream cannot make its temporary file
     LogCapture log;
@@ -512,14 +544,67 @@ TEST_F(RegistryAccessorTest, FailedWriteKeepsTheOldFile) {
         RegistryAccessor accessor;
         accessor.registry()["unsaved"] = 2;
     }
-    const std::vector<lang::log::Event> records = registryRecords(log);
+    const std::string failure =
+        "Registry flush failed: Failed to open " + path() + " for writing, with errno 17 (File exists)";
+    std::vector<lang::log::Event> records = registryRecords(log);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].message, "Registry flush failed: Failed to open " + path() +
-                                      " for writing, with errno 17 (File exists)");
+    EXPECT_EQ(records[0].message, failure);
+    EXPECT_EQ(records[0].priority, lang::log::PRIORITY_ERROR);
     EXPECT_STREQ(records[0].function, "~RegistryAccessor");
     EXPECT_EQ(fileText(), R"({"saved":1})");
-    // The next first accessor loads the file, so the change that failed to save is gone.
-    EXPECT_EQ(loaded(), R"({"saved":1})");
+
+    // The next accessors keep the change rather than load the file, and try again when they end; the failure
+    // that goes on is reported once.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(loaded(), R"({"saved":1,"unsaved":2})");
+    }
+    records = registryRecords(log);
+    ASSERT_EQ(records.size(), 4u);
+    for (size_t i = 1; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].message, failure);
+        EXPECT_EQ(records[i].priority, lang::log::PRIORITY_DEBUG);
+    }
+
+    ASSERT_EQ(::rmdir((path() + ".tmp").c_str()), 0);
+    EXPECT_EQ(loaded(), R"({"saved":1,"unsaved":2})");
+    EXPECT_EQ(fileText(), R"({"saved":1,"unsaved":2})");
+    EXPECT_EQ(registryRecords(log).size(), 4u);
+    // A failure after a write that succeeded is an ERROR again.
+    ASSERT_EQ(::mkdir((path() + ".tmp").c_str(), 0700), 0);
+    store(R"({"again":3})");
+    ASSERT_EQ(registryRecords(log).size(), 5u);
+    EXPECT_EQ(registryRecords(log)[4].priority, lang::log::PRIORITY_ERROR);
+    ASSERT_EQ(::rmdir((path() + ".tmp").c_str()), 0);
+    EXPECT_EQ(loaded(), R"({"again":3})");
+}
+
+TEST_F(RegistryAccessorTest, AFirstStartThatCannotWriteKeepsItsValueForTheWholeRun) {
+    ASSERT_EQ(::mkdir((path() + ".tmp").c_str(), 0700), 0);
+    LogCapture log;
+    // The installation id's pattern: made when missing, read afterwards.
+    const auto installationId = [] {
+        RegistryAccessor accessor;
+        JSON& id = accessor.registry()["zelmar"]["installationID"];
+        if (!id.isString()) {
+            id = "id-" + std::to_string(std::rand());
+        }
+        return id.getString();
+    };
+    const std::string id = installationId();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(installationId(), id);
+    }
+    EXPECT_FALSE(fileExists(path()));
+    int errors = 0;
+    for (const lang::log::Event& event : log.records) {
+        errors += event.priority == lang::log::PRIORITY_ERROR;
+    }
+    // The missing file, as on every first start, and the failed write.
+    EXPECT_EQ(errors, 2) << allMessages(log);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Registry flush failed: Failed to open " + path() +
+                                                           " for writing, with errno 17 (File exists)"),
+              1);
+    ASSERT_EQ(::rmdir((path() + ".tmp").c_str()), 0);
 }
 
 TEST_F(RegistryAccessorTest, ValuesSurviveWritingAndLoading) {

@@ -46,13 +46,13 @@ ServiceConfigurationTable::Map JsonConfigParser::parse(const std::string& text) 
                 continue;
             const std::string& name = service.getString("name");
             const std::string& url = service.getString("url");
-            ServiceConfiguration::Parameters parameters = parametersOf(service);
+            // A service that is dropped anyway cannot fail the whole configuration with its parameters.
             if (!Cloud::isTrustedAddress(url)) {
                 lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                                "Service \"%s\" ignored: its address is not https", name.c_str());
                 continue;
             }
-            services[name] = ServiceConfiguration(name, url, parameters);
+            services[name] = ServiceConfiguration(name, url, parametersOf(service));
         }
     } catch (const util::JSON::JSONException&) {
         throw CloudServiceException(PARSE_ERROR);

@@ -19,8 +19,10 @@ namespace util {
 /// An accessor holds the registry's recursive lock for its whole life, so one thread at a time works on the
 /// registry: another thread's accessor waits in its constructor, while a nested accessor on the same thread
 /// goes ahead at once. The first accessor (the one made while no other is alive) loads the file, and every
-/// accessor, nested or not, changed or not, writes the whole registry back when it ends. Keep accessors
-/// short, and never keep the reference registry() gives beyond the accessor's life.
+/// accessor, nested or not, writes the whole registry back when it ends if it differs from what the file
+/// holds (so an accessor that only reads writes nothing; take members through the const JSON accessors, as
+/// modifiable indexing adds the missing ones). Keep accessors short, and never keep the reference
+/// registry() gives beyond the accessor's life.
 ///
 /// The file is "zelmar.registry" in the application-data folder (io::AppDataInputStream). It holds nothing
 /// but the compact JSON text of the registry enciphered by util::AES with the AES-256 key of the setting
@@ -48,8 +50,9 @@ namespace util {
 ///   the setting when it is at fault. The accessors' ends then leave the file alone; once they have all
 ///   ended, the next accessor tries to load it again.
 ///
-/// A failed write is logged as "Registry flush failed: " with the reason and leaves the previous file in
-/// place; the change stays in memory until the last accessor ends and the next one loads the file again.
+/// A failed write is logged as "Registry flush failed: " with the reason (an ERROR, and DEBUG for the
+/// failures that follow it until a write succeeds) and leaves the previous file in place. The change stays in memory, where the
+/// next accessors find it instead of loading the file again, and each accessor's end tries to write it.
 class RegistryAccessor {
 public:
     /// Waits for the registry's lock, then loads the file if no other accessor is alive.

@@ -11,6 +11,7 @@
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/Mutex.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,12 @@ Bytes readFile() {
     return bytes;
 }
 
+/// The text that stands for `value` in the file: the reader takes no bare null, so an empty registry goes out
+/// as an empty Object.
+std::string fileText(const JSON& value) {
+    return value.isNull() ? "{}" : value.toString(false);
+}
+
 /// The parse error's reason and line: its message would quote the registry's text.
 std::string describeWithoutText(const JSON::ParseError& error) {
     if (error.getReason().empty()) {
@@ -134,6 +141,8 @@ public:
     void load() {
         value = JSON(JSON::Members());
         writable = true;
+        saved.reset();
+        loadedFrom = filePath();
         Bytes plainText;
         bool deciphered = false;
         try {
@@ -161,7 +170,10 @@ public:
             return;
         }
         try {
-            value.parse(std::string(plainText.begin(), plainText.end()));
+            std::string text(plainText.begin(), plainText.end());
+            wipe(plainText);
+            value.parse(text);
+            saved = std::move(text);
         } catch (const JSON::ParseError& e) {
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                            "Registry load failed because the file seems to be corrupted: %s",
@@ -191,22 +203,37 @@ public:
         }
     }
 
-    /// Writes the value to the file, unless the file could not be read.
+    /// Writes the value to the file when it differs from what the file holds, unless the file could not be
+    /// read. A failure is an ERROR, and the ones that follow it until a write succeeds are DEBUG, since each
+    /// accessor's end tries again.
     void flush() {
         if (!writable) {
             return;
         }
+        std::string text = fileText(value);
+        if (saved && *saved == text) {
+            return;
+        }
         try {
-            // The reader takes no bare null: an empty registry goes out as an empty Object.
-            const std::string text = value.isNull() ? "{}" : value.toString(false);
             Bytes cipherText;
             RegistryCipher().aes().encrypt(Bytes(text.begin(), text.end()), cipherText);
             io::AppDataOutputStream stream(FILE_NAME);
             stream.write(cipherText.data(), static_cast<int>(cipherText.size()));
+            stream.close();
+            saved = std::move(text);
+            flushFailed = false;
         } catch (const std::exception& e) {
-            lang::log::log("", __FILE__, "~RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
+            lang::log::log("", __FILE__, "~RegistryAccessor", __LINE__,
+                           flushFailed ? lang::log::PRIORITY_DEBUG : lang::log::PRIORITY_ERROR,
                            "Registry flush failed: %s", e.what());
+            flushFailed = true;
         }
+    }
+
+    /// Whether the value holds changes that are not in its file yet; it is then kept rather than loaded again,
+    /// unless the application-data folder has changed since.
+    bool unsaved() const {
+        return writable && loadedFrom == filePath() && (!saved || *saved != fileText(value));
     }
 
     lang::Mutex lock;
@@ -215,11 +242,18 @@ public:
     JSON value;
     /// False after a load that could not read the file, which must then be kept as it is.
     bool writable = true;
+    /// The plain text that the file holds, as far as this process knows; none when there is no file.
+    std::optional<std::string> saved;
+    /// The file that the value was loaded from.
+    std::string loadedFrom;
+    /// Whether the last write failed.
+    bool flushFailed = false;
 };
 
 RegistryAccessor::RegistryAccessor() : m_state(State::instance()) {
     m_state.lock.lock();
-    if (m_state.count++ > 0) {
+    // Changes that could not be written stay in memory: loading the file again would lose them.
+    if (m_state.count++ > 0 || m_state.unsaved()) {
         return;
     }
     try {

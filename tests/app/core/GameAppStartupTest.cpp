@@ -98,7 +98,7 @@ TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchange) {
     auto app = std::make_unique<GameApp>(nullptr, nullptr);
     app->init();
     lang::Thread::sleep(200); // the login's request waits for an answer that never comes
-    EXPECT_LT(secondsToEnd(std::move(app)), 3.0);
+    EXPECT_LT(secondsToEnd(std::move(app)), 2.0);
 }
 
 TEST_F(AppStartupTest, TheAnalyticsSessionRecordsItsEndBeforeItStopsListening) {

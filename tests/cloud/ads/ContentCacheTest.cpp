@@ -283,4 +283,15 @@ TEST_F(ContentCacheTest, GoesPromptlyWhileAServerNeverAnswers) {
     EXPECT_TRUE(log.records.empty());
 }
 
+TEST_F(ContentCacheTest, EndsWithoutWaitingForAServerThatNeverAnswers) {
+    nettest::RawServer silent; // takes the connection and never answers
+    const std::string url = silent.url("/clip.mp4");
+    m_cache->request(url);
+    m_cache->request(m_server.url("/media/queued.mp4"));
+    const auto start = std::chrono::steady_clock::now();
+    m_cache = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(io::CacheFileSystem::isFile(ContentCache::urlToFilePath(url) + ".part"));
+}
+
 } // namespace

@@ -1,11 +1,17 @@
 #include "cloud/ads/AdsFixture.h"
 
 #include <cloud/CloudServiceException.h>
+#include <algorithm>
+#include <chrono>
 #include <cloud/UniqueDeviceIdentifier.h>
+#include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 #include <lang/WeakPtr.h>
 #include <memory>
+#include <mutex>
 #include <support/LogCapture.h>
+#include <thread>
 
 namespace {
 
@@ -62,9 +68,10 @@ TEST_F(AdsConfigTest, AFreshCacheGivesTheInstalledGamesWithoutARequest) {
     EXPECT_EQ(form.pairs()[2].second, "1024");
     EXPECT_EQ(form.pairs()[3].second, "768");
     EXPECT_EQ(form.pairs()[4].second, "video=1.1");
-    EXPECT_EQ(iaOf(config), "name1,name3");
     EXPECT_EQ(config.screenWidth(), 1024);
     EXPECT_EQ(config.id(), m_identity.get());
+    // The games are looked for on the tracker's thread.
+    ASSERT_TRUE(adstest::pumpUntil([&] { return iaOf(config) == "name1,name3"; })) << iaOf(config);
     Config::setInstallTracker(nullptr);
     EXPECT_EQ(gameListCalls(), 0u);
 }
@@ -74,11 +81,14 @@ TEST_F(AdsConfigTest, AStaleCacheServesUntilTheFetchedListReplacesIt) {
     m_launcher->addInstalledScheme("karttwo");
     cacheGameList(gameList({{"name1", "kartone"}}, 2), 3);
     m_server.queueServiceReplies({{200, gameList({{"name1", "kartone"}, {"name2", "karttwo"}}, 5).toString(), {}}});
-    bool updated = false;
-    lang::Ptr<lang::event::Link> link = lang::event::listen(InstallTracker::UPDATED, [&] { updated = true; });
+    m_server.holdServiceCalls();
+    int updates = 0;
+    lang::Ptr<lang::event::Link> link = lang::event::listen(InstallTracker::UPDATED, [&] { ++updates; });
     Config config(m_identity.get(), 1024, 768);
+    ASSERT_TRUE(adstest::pumpUntil([&] { return updates == 1; }));
     EXPECT_EQ(iaOf(config), "name1");
-    ASSERT_TRUE(adstest::pumpUntil([&] { return updated; }));
+    m_server.releaseServiceCalls();
+    ASSERT_TRUE(adstest::pumpUntil([&] { return updates == 2; }));
     EXPECT_EQ(iaOf(config), "name1,name2");
     ASSERT_EQ(gameListCalls(), 1u);
     EXPECT_EQ(adstest::formKeys(m_server.serviceCalls()[0].body), std::vector<std::string>{"did"});
@@ -99,48 +109,141 @@ TEST_F(AdsConfigTest, AnIncompleteCacheIsLoggedAndFetchedAgain) {
     cacheGameList(withoutTtl, 0);
     m_server.queueServiceReplies({{200, gameList({}, 1).toString(), {}}});
     Config config(m_identity.get(), 1024, 768);
-    Config::setInstallTracker(nullptr); // waits for the fetch
+    ASSERT_TRUE(adstest::pumpUntil([&] { return cachedGameList().has("ttl"); }));
+    Config::setInstallTracker(nullptr); // the fetch has stored its reply: the thread ends at once
     EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Ads/InstallTracker",
                         "Failed to read tracked apps: Key \"ttl\" not found"),
               1)
         << (log.records.empty() ? "" : log.records[0].message);
     EXPECT_EQ(gameListCalls(), 1u);
-    EXPECT_TRUE(cachedGameList().has("ttl"));
 }
 
-TEST_F(AdsConfigTest, AFetchOutlivingTheCallersIdentityStillUsesIt) {
-    // The application's end: its ad config and its identity go while the shared tracker's fetch waits for
-    // the reply; the tracker lives on, and so must the identity its fetch reads.
-    m_launcher->addInstalledScheme("kartone");
-    m_server.queueServiceReplies({{200, gameList({{"name1", "kartone"}}, 1).toString(), {}}});
+TEST_F(AdsConfigTest, TheLastConfigEndsTheTrackerWithoutWaitingForItsReply) {
+    // The application's end: its ad config and its identity go while the shared tracker's fetch waits for a
+    // reply that does not come. The fetch is cancelled; until the tracker's thread has ended, the identity
+    // it reads stays.
     m_server.holdServiceCalls();
     const lang::WeakPtr<nimbl::KavrelDeviceIdentity> identity = m_identity;
-    std::make_unique<Config>(m_identity.get(), 1024, 768).reset();
+    auto config = std::make_unique<Config>(m_identity.get(), 1024, 768);
+    auto second = std::make_unique<Config>(m_identity.get(), 1024, 768);
     m_identity = nullptr;
-    EXPECT_TRUE(identity.lock()) << "the running fetch holds the identity";
-    m_server.releaseServiceCalls();
-    Config::setInstallTracker(nullptr); // waits for the fetch
+    ASSERT_TRUE(m_server.waitForServiceCalls(1));
+    config.reset();
+    EXPECT_TRUE(identity.lock()) << "the fetch goes on for the second config";
+    const auto start = std::chrono::steady_clock::now();
+    second.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(identity.lock()) << "the identity goes with the tracker";
+    m_server.releaseServiceCalls();
     EXPECT_EQ(gameListCalls(), 1u);
-    EXPECT_TRUE(cachedGameList().has("game_0")) << "the fetch succeeded";
+}
+
+/// A launcher back end whose checks wait until they are allowed, and which notes the thread of each check
+/// and whether another thread could take the registry meanwhile.
+class GatedLauncherBackend : public pf::RecordingLauncherBackend {
+public:
+    bool canOpen(const std::string& url) override {
+        // Detached, so that a lock held here would fail the test rather than hang it.
+        auto taken = std::make_shared<std::promise<void>>();
+        std::future<void> registryTaken = taken->get_future();
+        std::thread([taken] {
+            util::RegistryAccessor accessor;
+            taken->set_value();
+        }).detach();
+        const bool registryFree = registryTaken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_threads.push_back(std::this_thread::get_id());
+        m_registryFree = m_registryFree && registryFree;
+        m_allowed.wait(lock, [this] { return m_allowing; });
+        return RecordingLauncherBackend::canOpen(url);
+    }
+
+    void allow() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_allowing = true;
+        m_allowed.notify_all();
+    }
+
+    std::vector<std::thread::id> threads() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_threads;
+    }
+
+    bool registryWasFree() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_registryFree;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_allowed;
+    bool m_allowing = false;
+    bool m_registryFree = true;
+    std::vector<std::thread::id> m_threads;
+};
+
+TEST_F(AdsConfigTest, TheGamesAreLookedForOnTheTrackersThreadOutsideTheRegistryLock) {
+    auto gate = std::make_shared<GatedLauncherBackend>();
+    gate->addInstalledScheme("scheme7");
+    pf::Launcher::setBackend(gate);
+    std::vector<std::pair<std::string, std::string>> games;
+    for (int i = 0; i < 100; ++i)
+        games.emplace_back("name" + std::to_string(i), "scheme" + std::to_string(i));
+    cacheGameList(gameList(games, 2), 1);
+    support::LogCapture log;
+    int updates = 0;
+    lang::Ptr<lang::event::Link> link = lang::event::listen(InstallTracker::UPDATED, [&] { ++updates; });
+
+    // Built while the first check waits: the config does not wait for it.
+    Config config(m_identity.get(), 1024, 768);
+    EXPECT_EQ(iaOf(config), "");
+    gate->allow();
+    ASSERT_TRUE(adstest::pumpUntil([&] { return updates == 1; }));
+    EXPECT_EQ(iaOf(config), "name7");
+    const std::vector<std::thread::id> threads = gate->threads();
+    EXPECT_EQ(threads.size(), static_cast<size_t>(InstallTracker::MAX_GAMES));
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
+    EXPECT_TRUE(gate->registryWasFree());
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Ads/InstallTracker",
+                        "The game list names 100 games; only the first 64 are looked for"),
+              1);
+    EXPECT_EQ(gameListCalls(), 0u);
+}
+
+TEST_F(AdsConfigTest, ACancelledTrackerEndsAfterTheCheckItIsMaking) {
+    auto gate = std::make_shared<GatedLauncherBackend>();
+    pf::Launcher::setBackend(gate);
+    cacheGameList(gameList({{"name1", "one"}, {"name2", "two"}}, 1), 0);
+    int updates = 0;
+    lang::Ptr<lang::event::Link> link = lang::event::listen(InstallTracker::UPDATED, [&] { ++updates; });
+    lang::Ptr<InstallTracker> tracker = new InstallTracker(m_identity.get());
+    while (gate->threads().empty())
+        std::this_thread::yield();
+    tracker->cancel();
+    gate->allow();
+    tracker = nullptr;
+    lang::event::process(0);
+    EXPECT_EQ(gate->threads().size(), 1u) << "the second game is not looked for";
+    EXPECT_EQ(updates, 0) << "a cancelled tracker publishes no list";
 }
 
 TEST_F(AdsConfigTest, ABadReplyIsNeitherStoredNorUsed) {
-    support::LogCapture log;
     m_launcher->addInstalledScheme("kartone");
-    const util::JSON stale = gameList({{"name1", "kartone"}}, 1);
-    cacheGameList(stale, 2);
+    const util::JSON stored = gameList({{"name1", "kartone"}}, 1);
+    cacheGameList(stored, 0);
     util::JSON incomplete = gameList({{"name1", "kartone"}, {"name2", "karttwo"}}, 1);
     incomplete["game_1"].remove("scheme");
     m_server.queueServiceReplies({{200, incomplete.toString(), {}}, {200, "[1, 2]", {}}, {500, "down", {}}});
-    for (int run = 0; run < 3; ++run) {
-        lang::Ptr<InstallTracker> tracker = new InstallTracker(m_identity.get());
-        tracker = nullptr;
-    }
+    lang::Ptr<InstallTracker> tracker = new InstallTracker(m_identity.get());
+    ASSERT_TRUE(adstest::pumpUntil([&] { return tracker->appsList() == "name1"; }));
+    support::LogCapture log;
+    for (int run = 0; run < 3; ++run)
+        tracker->fetchTrackedApps(m_identity.get());
+    EXPECT_EQ(tracker->appsList(), "name1");
     EXPECT_EQ(gameListCalls(), 3u);
-    util::JSON stored = cachedGameList();
-    stored.remove("ts");
-    EXPECT_EQ(stored, gameList({{"name1", "kartone"}}, 1));
+    util::JSON kept = cachedGameList();
+    kept.remove("ts");
+    EXPECT_EQ(kept, stored);
     int failures = 0;
     for (const lang::log::Event& record : log.records)
         failures += record.tag == "Ads/InstallTracker" &&

@@ -7,6 +7,7 @@
 #include <cloud/ads/AdsUtils.h>
 #include <cloud/ads/Manager.h>
 #include <cloud/ads/Utils.h>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <pf/HeadlessWebViewBackend.h>
@@ -16,6 +17,7 @@
 namespace {
 
 using cloudtest::Reply;
+using nimbl::ads::Config;
 using nimbl::ads::Manager;
 
 std::int64_t s_managerTestMillis = 0;
@@ -294,6 +296,25 @@ TEST_F(AdManagerTest, AnAdNoViewCanPresentIsLogged) {
         EXPECT_FALSE(m_manager->show("Unknown"));
         m_manager->hide("Unknown");
     }
+}
+
+TEST_F(AdManagerTest, EndsWithoutWaitingForAServiceThatNeverAnswers) {
+    m_manager.reset();
+    Config::setInstallTracker(nullptr);
+    cacheGameList(adstest::gameList({}, 1), 2); // stale: the install tracker fetches too
+    m_server.holdServiceCalls();
+    m_manager = std::make_unique<Manager>(m_identity.get(), 1024, 768);
+    for (const char* placement : {"First", "Second", "Third"})
+        m_manager->addPlacement(placement, nullptr);
+    ASSERT_TRUE(waitForCalls("ad", 1));
+    ASSERT_TRUE(waitForCalls("gameList", 1));
+    support::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    m_manager.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    m_server.releaseServiceCalls();
+    EXPECT_EQ(callsTo("ad"), 1u) << "the queued fetches are not sent";
+    EXPECT_TRUE(log.records.empty()) << log.records.front().message;
 }
 
 } // namespace

@@ -42,7 +42,7 @@ bool waitUntilIdle(const TaskDispatcher& dispatcher) {
 
 TEST(TaskDispatcherTest, RunsQueuedTasksInOrderOnOneThreadThatEndsWhenIdle) {
     TaskJournal journal;
-    lang::Ptr<TaskDispatcher> dispatcher = new TaskDispatcher;
+    lang::Ptr<TaskDispatcher> dispatcher = new TaskDispatcher(std::chrono::milliseconds(0));
     std::atomic<bool> release{false};
     dispatcher->enqueue([&] {
         while (!release)
@@ -95,6 +95,54 @@ TEST(TaskDispatcherTest, DestructionRunsEveryQueuedTaskFirst) {
         }
     }
     EXPECT_EQ(ran, 5);
+}
+
+TEST(TaskDispatcherTest, AnIdleWorkerWaitsForTheNextTaskUntilTheDispatcherEnds) {
+    TaskJournal journal;
+    lang::Ptr<TaskDispatcher> dispatcher = new TaskDispatcher(std::chrono::minutes(1));
+    std::atomic<int> done{0};
+    for (int burst = 0; burst < 3; ++burst) {
+        dispatcher->enqueue([&] {
+            journal.note("task");
+            ++done;
+        });
+        while (done <= burst)
+            std::this_thread::yield();
+        EXPECT_TRUE(dispatcher->isRunning());
+    }
+    ASSERT_EQ(journal.threads.size(), 3u);
+    EXPECT_EQ(journal.threads[1], journal.threads[0]);
+    EXPECT_EQ(journal.threads[2], journal.threads[0]);
+
+    // The waiting worker ends with its dispatcher at once, not when its minute is up.
+    const auto start = std::chrono::steady_clock::now();
+    dispatcher = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(TaskDispatcherTest, EndingCancelsTheRunningTaskAndShowsTheQueuedOnesTheFlag) {
+    std::vector<bool> seen;
+    {
+        lang::Ptr<TaskDispatcher> dispatcher = new TaskDispatcher;
+        const std::shared_ptr<const std::atomic<bool>> cancel = dispatcher->cancelFlag();
+        std::atomic<bool> started{false};
+        // As a request that ends only when its flag is set.
+        dispatcher->enqueue([&] {
+            started = true;
+            while (!*cancel)
+                std::this_thread::yield();
+            seen.push_back(true);
+        });
+        dispatcher->enqueue([&] { seen.push_back(*cancel); });
+        while (!started)
+            std::this_thread::yield();
+        EXPECT_FALSE(*cancel);
+    }
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+
+    lang::Ptr<TaskDispatcher> dispatcher = new TaskDispatcher;
+    dispatcher->cancel();
+    EXPECT_TRUE(*dispatcher->cancelFlag());
 }
 
 /// A dispatcher whose first worker cannot start, as when the system has no thread left.

@@ -1,10 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <lang/Event.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <map>
+#include <memory>
 #include <string>
+
+namespace net {
+struct HttpResponse;
+}
+
+namespace nimbl {
+class FormData;
+}
 
 namespace nimbl::ads {
 
@@ -55,6 +65,11 @@ public:
 
     const std::string& placement() const { return m_placement; }
 
+    /// The flag that ends the ad's exchanges early (the manager's dispatcher sets it when it ends): once it
+    /// is set, fetch() and the tracking calls send nothing and log no failure. Null (the default) for none.
+    /// Set before the first exchange.
+    void setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag);
+
     /// Posts the form of the common fields, "ctx" (the placement) and, when both are above 0, "vw" and "vh"
     /// to the "ad" path of the "ads" service, and stores the reply. Does nothing while another fetch runs.
     void fetch(int width, int height);
@@ -70,6 +85,8 @@ public:
 
 private:
     void sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value, int percent);
+    net::HttpResponse post(const std::string& path, const FormData& form) const;
+    bool cancelled() const;
     void changeState(State state);
     void fail(const std::exception& e);
 
@@ -78,6 +95,7 @@ private:
     std::map<std::string, std::string> m_properties;
     mutable lang::Mutex m_mutex;
     const Config* m_config;
+    std::shared_ptr<const std::atomic<bool>> m_cancel;
 };
 
 } // namespace nimbl::ads

@@ -20,8 +20,11 @@ class InstallTracker;
 
 /// What every ad request of a manager says about the device and the app: the common form fields "did" (the
 /// device identifier), "mn" (the manufacturer), "sw" and "sh" (the screen size in pixels), "av" ("video=1.1")
-/// and "ia" (the installed games of the process-wide nimbl::ads::InstallTracker, replaced whenever the
-/// tracker posts UPDATED).
+/// and "ia" (the installed games of the shared nimbl::ads::InstallTracker, replaced whenever the tracker
+/// posts UPDATED; empty until its first list is made on its own thread).
+///
+/// The configs alive at one time share one tracker: the first makes it, and the last to end cancels its
+/// work and waits for its thread, which then waits for no network reply.
 ///
 /// ```
 /// nimbl::ads::Config config(identity, 1024, 768);   // throws when the identity has no "ads" service
@@ -32,11 +35,17 @@ class InstallTracker;
 /// Built and destroyed on the main thread; commonRequestData() may be called from any thread.
 class Config {
 public:
-    /// Builds the common form; the first config of the process creates the shared install tracker.
+    /// Builds the common form; the first live config creates the shared install tracker.
     /// @throws nimbl::CloudServiceException "Ads service not available (for this id)" (also logged, tag
     ///         "Ads/Config", ERROR) when `identity` is null or does not list the service "ads".
     Config(Identity* identity, int width, int height);
+
+    /// The last live config ends the shared install tracker.
     ~Config();
+
+    /// When this is the last live config, cancels the shared install tracker's work now (it waits for
+    /// nothing), so that an owner that ends other work too waits for both at once when this config ends.
+    void cancelTrackerIfLast();
 
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
@@ -51,8 +60,8 @@ public:
     int screenWidth() const { return m_width; }
     int screenHeight() const { return m_height; }
 
-    /// Replaces the process-wide install tracker; with null the next config creates a new one (for tests
-    /// that start over with another registry).
+    /// Replaces the shared install tracker, ending the previous one; with null the next config creates a new
+    /// one (for tests that start over with another registry).
     static void setInstallTracker(const lang::Ptr<InstallTracker>& tracker);
 
 private:

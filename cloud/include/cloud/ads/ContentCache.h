@@ -6,6 +6,7 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -49,8 +50,11 @@ public:
     ContentCache();
 
     /// Cancels the running download (it ends within about a second, whatever the server does) and drops the
-    /// queued ones, announcing none of them.
+    /// queued ones, announcing none of them; then waits for the worker.
     ~ContentCache() override;
+
+    /// Cancels the downloads now, for good; any thread, it waits for nothing.
+    void cancel();
 
     ContentCache(const ContentCache&) = delete;
     ContentCache& operator=(const ContentCache&) = delete;
@@ -86,8 +90,9 @@ private:
     std::set<std::string> m_writing;
     /// The URLs whose part stays for resuming, with the version it belongs to (may be empty).
     std::map<std::string, std::string> m_resumable;
-    std::atomic<bool> m_stopping{false};
     lang::Ptr<TaskDispatcher> m_dispatcher;
+    /// The dispatcher's cancel flag, for the downloads; it stays while the dispatcher ends.
+    std::shared_ptr<const std::atomic<bool>> m_cancel;
 };
 
 } // namespace nimbl::ads

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <lang/Event.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
+#include <memory>
 #include <string>
 
 namespace lang {
@@ -24,10 +26,13 @@ namespace nimbl::ads {
 /// open its URL scheme ("<scheme>://open", pf::Launcher::canOpenProgram).
 ///
 /// The last reply is kept in the registry under "ads" / "installTracker" with the member "ts" (seconds since
-/// 1970 when it was stored) and is used without a request while its "ttl" (hours) lasts. Otherwise one
-/// fetch per run goes out on a thread of its own; its list replaces the current one and UPDATED is posted.
-/// A reply is checked (every game named with a name and a scheme) before it is stored, so a bad reply never
-/// reaches the registry.
+/// 1970 when it was stored) and is used without a request while its "ttl" (hours) lasts. The tracker's own
+/// thread checks the games, first those of the stored reply and then, unless it is fresh, those of one fetch
+/// per run; each list it makes replaces the current one and posts UPDATED. So the thread that makes the
+/// tracker never waits for a check (each may start a program) nor for the network, and the registry is
+/// never locked during a check. A reply is checked (every game named with a name and a scheme) before it is
+/// stored, so a bad reply never reaches the registry; only its first MAX_GAMES games are looked for, with a
+/// WARNING when it names more.
 ///
 /// ```
 /// lang::Ptr<nimbl::ads::InstallTracker> tracker = new nimbl::ads::InstallTracker(identity);
@@ -35,14 +40,18 @@ namespace nimbl::ads {
 /// ```
 class InstallTracker : public lang::Object {
 public:
-    /// Posted when a new list has been made from a fresh reply.
+    /// Posted when a new list has been made, from the stored reply or from a fresh one.
     static const lang::event::Event<void()> UPDATED;
 
-    /// Reads the cached list, and starts a fetch unless the cache is fresh. The tracker keeps a reference to
-    /// `identity` until the fetch has been joined, so the caller may drop its own meanwhile.
+    /// The most games of a reply that are looked for.
+    static constexpr int MAX_GAMES = 64;
+
+    /// Reads the stored reply and starts the thread that checks its games and fetches a new reply unless it
+    /// is fresh. The tracker keeps a reference to `identity` until its thread has been joined, so the caller
+    /// may drop its own meanwhile.
     explicit InstallTracker(Identity* identity);
 
-    /// Waits for a running fetch.
+    /// Cancels (see cancel()) and waits for the thread, which ends after the check it is running.
     ~InstallTracker() override;
 
     InstallTracker(const InstallTracker&) = delete;
@@ -51,25 +60,33 @@ public:
     /// The names of the installed games joined by "," (empty until known). Any thread.
     std::string appsList() const;
 
-    /// Makes the list from a "gameList" reply. @throws the util::JSON exception of a missing or mistyped
-    /// member, leaving the list unchanged.
+    /// Makes the list from a "gameList" reply, checking its games on the calling thread.
+    /// @throws the util::JSON exception of a missing or mistyped member, leaving the list unchanged.
     void updateAppsList(const util::JSON& reply);
 
     /// Asks the ads service for the games, checks and stores the reply, updates the list and posts UPDATED;
     /// a failure is logged ("Failed to fetch tracked apps: <text>", tag "Ads/InstallTracker", WARNING) and
-    /// changes nothing.
+    /// changes nothing. Blocks for the exchange and the checks.
     void fetchTrackedApps(Identity* identity);
+
+    /// Ends the fetch's exchange early and skips the checks not yet made; the thread then publishes no list.
+    /// Any thread; it waits for nothing.
+    void cancel();
 
     /// The installed games of a "gameList" reply, in reply order, joined by ",".
     /// @throws the util::JSON exception of a missing or mistyped member.
     static std::string installedGames(const util::JSON& reply);
 
 private:
+    void run(const util::JSON& stored, Identity* identity);
+    std::string checkGames(const util::JSON& reply) const;
+    void publish(const std::string& list);
+
     std::string m_appsList;
     mutable lang::Mutex m_mutex;
+    const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     lang::Ptr<Identity> m_fetchIdentity;
     lang::Ptr<lang::Thread> m_worker;
-    lang::Ptr<lang::event::Link> m_updatedLink;
 };
 
 } // namespace nimbl::ads

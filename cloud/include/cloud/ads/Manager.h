@@ -46,7 +46,9 @@ public:
     ///         null or does not list the service "ads".
     Manager(Identity* identity, int width, int height);
 
-    /// Waits for the running fetch or tracking request; queued ones still go out first.
+    /// Cancels the running fetch or tracking request and the install tracker's work when this manager's is
+    /// the last ads config, and waits for their threads, which then wait for no network reply; queued
+    /// requests are not sent.
     ~Manager();
 
     Manager(const Manager&) = delete;

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
+#include <memory>
+#include <mutex>
 
 namespace nimbl::ads {
 
 /// Runs queued tasks one after another, in queue order, on a background thread that lives only while there
-/// is work: the first task queued on an idle dispatcher starts a worker, which drains the queue and ends
-/// when it finds it empty.
+/// is work: the first task queued on an idle dispatcher starts a worker, which drains the queue, waits a
+/// short while (the linger, 250 ms unless said otherwise) for a further task, and ends when none came.
 ///
 /// ```
 /// nimbl::ads::TaskDispatcher dispatcher;
@@ -22,14 +26,22 @@ namespace nimbl::ads {
 /// A std::exception that escapes a task is logged ("Got exception: <text>", tag "Ads/TaskDispatcher",
 /// WARNING) and the next task runs. Tasks never overlap; they report back to the main thread by posting
 /// events.
+///
+/// Tasks that use the network hand cancelFlag() to their requests: the dispatcher sets it when it is
+/// cancelled or destroyed, so that ending it waits for no network reply.
 class TaskDispatcher : public lang::Object {
 public:
     using Task = std::function<void()>;
 
-    /// An idle dispatcher: no worker, empty queue.
-    TaskDispatcher();
+    /// How long an idle worker waits for the next task by default.
+    static constexpr std::chrono::milliseconds DEFAULT_LINGER{250};
 
-    /// Waits until the worker has run every queued task.
+    /// An idle dispatcher: no worker, empty queue. A worker that finds the queue empty waits up to `linger`
+    /// for the next task before it ends.
+    explicit TaskDispatcher(std::chrono::milliseconds linger = DEFAULT_LINGER);
+
+    /// Cancels (see cancel()), then waits until the worker has run every queued task; an idle worker ends at
+    /// once.
     ~TaskDispatcher() override;
 
     TaskDispatcher(const TaskDispatcher&) = delete;
@@ -40,7 +52,15 @@ public:
     /// enqueue tries again; the failure is logged ("Failed to start a worker: <text>", ERROR).
     void enqueue(const Task& task);
 
-    /// Whether a worker is draining the queue.
+    /// Sets cancelFlag() for good: the running task's requests end early and the tasks still queued find it
+    /// set. Any thread; it waits for nothing.
+    void cancel();
+
+    /// The flag that cancel() sets, for the requests of the tasks; it outlives the dispatcher as long as a
+    /// request holds it.
+    std::shared_ptr<const std::atomic<bool>> cancelFlag() const { return m_cancel; }
+
+    /// Whether a worker is draining the queue or waiting for the next task.
     bool isRunning() const;
 
 protected:
@@ -51,8 +71,12 @@ protected:
 private:
     void drain();
 
+    const std::chrono::milliseconds m_linger;
+    const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
     bool m_running = false;
-    mutable lang::Mutex m_mutex;
+    bool m_ending = false;
     std::deque<Task> m_tasks;
     lang::Ptr<lang::Thread> m_worker;
 };

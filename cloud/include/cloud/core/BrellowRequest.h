@@ -23,6 +23,9 @@ public:
     /// Adds the body's header lines and bytes to the held request.
     BrellowRequest& operator<<(const Body& body);
 
+    /// A flag that, once true, ends the exchange early (nimbl::Request::setCancelFlag); null for none.
+    void setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag);
+
     /// A copy of the held request addressed to nimbl::removeVersionInfoFromUrl(the service's URL) followed by
     /// the version, "/" and the path.
     /// @throws nimbl::CloudServiceException "Service <name> is not available with this identity".

@@ -15,17 +15,26 @@ namespace {
 
 const char* const AD_TAG = "Ads/Ad";
 
-net::HttpResponse postForm(const Config& config, const std::string& path, const FormData& form) {
-    BrellowRequest request("ads", "1.0", path);
-    request << FormDataBody(form);
-    return HttpCloudClient().post(*config.id(), request, Identity::RETRIEVE_VALID);
-}
-
 } // namespace
 
 Ad::Ad(const std::string& placement, const Config& config) : m_placement(placement), m_config(&config) {}
 
 Ad::~Ad() = default;
+
+void Ad::setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag) {
+    m_cancel = std::move(flag);
+}
+
+bool Ad::cancelled() const {
+    return m_cancel && m_cancel->load();
+}
+
+net::HttpResponse Ad::post(const std::string& path, const FormData& form) const {
+    BrellowRequest request("ads", "1.0", path);
+    request << FormDataBody(form);
+    request.setCancelFlag(m_cancel);
+    return HttpCloudClient().post(*m_config->id(), request, Identity::RETRIEVE_VALID);
+}
 
 Ad::State Ad::state() const {
     lang::MutexLock lock(m_mutex);
@@ -51,13 +60,16 @@ void Ad::changeState(State state) {
 }
 
 void Ad::fail(const std::exception& e) {
-    lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s failed: %s",
-                   m_placement.c_str(), e.what());
+    if (!cancelled())
+        lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s failed: %s",
+                       m_placement.c_str(), e.what());
     lang::MutexLock lock(m_mutex);
     changeState(FAILED);
 }
 
 void Ad::fetch(int width, int height) {
+    if (cancelled())
+        return;
     {
         lang::MutexLock lock(m_mutex);
         if (m_state == LOADING)
@@ -73,7 +85,7 @@ void Ad::fetch(int width, int height) {
             form.append("vw", std::to_string(width));
             form.append("vh", std::to_string(height));
         }
-        response = postForm(*m_config, "ad", form);
+        response = post("ad", form);
     } catch (const std::exception& e) {
         fail(e);
         return;
@@ -96,7 +108,7 @@ void Ad::fetch(int width, int height) {
 
 void Ad::sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value, int percent) {
     const std::string sent = value.empty() ? property(key) : value;
-    if (sent.empty())
+    if (sent.empty() || cancelled())
         return;
     try {
         FormData form;
@@ -105,10 +117,11 @@ void Ad::sendTrackingEvent(const std::string& path, const std::string& key, cons
         form.append(key, sent);
         if (percent != -1)
             form.append("percentComplete", std::to_string(percent));
-        postForm(*m_config, path, form);
+        post(path, form);
     } catch (const std::exception& e) {
-        lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s for %s failed: %s",
-                       path.c_str(), m_placement.c_str(), e.what());
+        if (!cancelled())
+            lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "%s for %s failed: %s", path.c_str(), m_placement.c_str(), e.what());
     }
 }
 

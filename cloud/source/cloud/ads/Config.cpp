@@ -5,16 +5,28 @@
 #include <cloud/ads/InstallTracker.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
+#include <mutex>
 #include <pf/DeviceInfo.h>
 
 namespace nimbl::ads {
 
 namespace {
 
-/// The tracker that every config of the process shares.
-lang::Ptr<InstallTracker>& sharedInstallTracker() {
-    static lang::Ptr<InstallTracker> s_installTracker;
-    return s_installTracker;
+/// The tracker that the live configs of the process share.
+struct SharedTracker {
+    std::mutex mutex;
+    lang::Ptr<InstallTracker> tracker;
+    int configs = 0;
+};
+
+SharedTracker& shared() {
+    static SharedTracker s_shared;
+    return s_shared;
+}
+
+lang::Ptr<InstallTracker> sharedInstallTracker() {
+    std::lock_guard<std::mutex> lock(shared().mutex);
+    return shared().tracker;
 }
 
 } // namespace
@@ -37,13 +49,33 @@ Config::Config(Identity* identity, int width, int height) : m_identity(identity)
         lang::MutexLock lock(m_mutex);
         m_commonData.update("ia", tracker->appsList());
     });
-    lang::Ptr<InstallTracker>& tracker = sharedInstallTracker();
-    if (!tracker)
-        tracker = new InstallTracker(identity);
+    lang::Ptr<InstallTracker> tracker;
+    {
+        std::lock_guard<std::mutex> lock(shared().mutex);
+        ++shared().configs;
+        if (!shared().tracker)
+            shared().tracker = new InstallTracker(identity);
+        tracker = shared().tracker;
+    }
     m_commonData.append("ia", tracker->appsList());
 }
 
-Config::~Config() = default;
+Config::~Config() {
+    lang::Ptr<InstallTracker> last;
+    {
+        std::lock_guard<std::mutex> lock(shared().mutex);
+        if (--shared().configs == 0)
+            last = std::move(shared().tracker);
+    }
+    // Outside the lock: the tracker cancels its work and waits for its thread.
+    last = nullptr;
+}
+
+void Config::cancelTrackerIfLast() {
+    std::lock_guard<std::mutex> lock(shared().mutex);
+    if (shared().configs == 1 && shared().tracker)
+        shared().tracker->cancel();
+}
 
 FormData Config::commonRequestData(const std::string& /*placement*/) const {
     lang::MutexLock lock(m_mutex);
@@ -62,7 +94,13 @@ std::map<std::string, std::string> Config::targetingParams(const std::string& pl
 }
 
 void Config::setInstallTracker(const lang::Ptr<InstallTracker>& tracker) {
-    sharedInstallTracker() = tracker;
+    lang::Ptr<InstallTracker> previous;
+    {
+        std::lock_guard<std::mutex> lock(shared().mutex);
+        previous = std::move(shared().tracker);
+        shared().tracker = tracker;
+    }
+    previous = nullptr;
 }
 
 } // namespace nimbl::ads

@@ -156,11 +156,14 @@ void removeQuietly(const std::string& name) {
 
 const char* const ContentCache::s_cacheRoot = "kavrelAdsCache";
 
-ContentCache::ContentCache() : m_dispatcher(new TaskDispatcher) {}
+ContentCache::ContentCache() : m_dispatcher(new TaskDispatcher), m_cancel(m_dispatcher->cancelFlag()) {}
 
 ContentCache::~ContentCache() {
-    m_stopping = true;
     m_dispatcher = nullptr;
+}
+
+void ContentCache::cancel() {
+    m_dispatcher->cancel();
 }
 
 void ContentCache::request(const std::string& url) {
@@ -218,7 +221,7 @@ std::string ContentCache::urlToFilePath(const std::string& url) {
 }
 
 void ContentCache::download(const std::string& url) {
-    if (m_stopping)
+    if (*m_cancel)
         return;
     const std::string name = urlToFilePath(url);
     try {
@@ -236,7 +239,7 @@ void ContentCache::download(const std::string& url) {
         lang::event::post(CONTENT_READY, url, true);
     } catch (const std::exception& e) {
         // While the cache goes, nobody waits for the outcome.
-        if (m_stopping)
+        if (*m_cancel)
             return;
         lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Download failed: %s",
                        e.what());
@@ -267,7 +270,7 @@ void ContentCache::fetchInto(const std::string& url, const std::string& name) {
         lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
         request->setMediaDownload(CloudSettings::allowsLoopbackHttp());
         request->setReplyLimit(limit - offset);
-        request->setCancelFlag(&m_stopping);
+        request->setCancelFlag(m_cancel.get());
         if (offset > 0) {
             request->setHeader("Range: bytes=" + std::to_string(offset) + "-");
             if (!validator.empty())

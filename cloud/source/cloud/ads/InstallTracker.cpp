@@ -1,3 +1,4 @@
+#include <climits>
 #include <cloud/FormData.h>
 #include <cloud/FormDataBody.h>
 #include <cloud/Identity.h>
@@ -12,6 +13,7 @@
 #include <lang/Thread.h>
 #include <pf/Launcher.h>
 #include <util/JSON.h>
+#include <util/JSONNumbers.h>
 #include <util/RegistryAccessor.h>
 
 namespace nimbl::ads {
@@ -20,8 +22,44 @@ namespace {
 
 const char* const TRACKER_TAG = "Ads/InstallTracker";
 
-util::JSON& cachedReply(util::RegistryAccessor& accessor) {
-    return accessor.registry()["ads"]["installTracker"];
+/// Thrown by the checks once the tracker is cancelled; never leaves the tracker.
+struct Cancelled {};
+
+/// The installed games of `reply`, checked one after the other until `cancel` is set.
+/// @throws Cancelled once `cancel` is set; the util::JSON exception of a missing or mistyped member.
+std::string listInstalled(const util::JSON& reply, const std::atomic<bool>* cancel) {
+    const int count = util::readInt32(reply, "gameCount");
+    if (count > InstallTracker::MAX_GAMES) {
+        lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "The game list names %d games; only the first %d are looked for", count,
+                       InstallTracker::MAX_GAMES);
+    }
+    pf::Launcher launcher;
+    std::string list;
+    for (int i = 0; i < count && i < InstallTracker::MAX_GAMES; ++i) {
+        if (cancel && cancel->load())
+            throw Cancelled();
+        const util::JSON& game = reply.get(lang::Format("game_{0}", i).format());
+        const std::string& name = game.getString("name");
+        const std::string& scheme = game.getString("scheme");
+        if (launcher.canOpenProgram(scheme, "")) {
+            if (!list.empty())
+                list += ",";
+            list += name;
+        }
+    }
+    return list;
+}
+
+/// Whether the stored reply's "ttl" (hours) has not run out since its "ts".
+/// @throws the util::JSON exception of a missing or mistyped member.
+bool isFresh(const util::JSON& stored) {
+    const std::int64_t storedAt = stored.getInt64("ts");
+    const std::int64_t hours = stored.getInt64("ttl");
+    std::int64_t expiry = 0;
+    if (__builtin_mul_overflow(hours, 3600, &expiry) || __builtin_add_overflow(expiry, storedAt, &expiry))
+        return hours > 0;
+    return static_cast<std::int64_t>(std::time(nullptr)) < expiry;
 }
 
 } // namespace
@@ -29,25 +67,21 @@ util::JSON& cachedReply(util::RegistryAccessor& accessor) {
 const lang::event::Event<void()> InstallTracker::UPDATED;
 
 InstallTracker::InstallTracker(Identity* identity) {
+    util::JSON stored;
     try {
+        // Read only, so that the registry is not written.
         util::RegistryAccessor accessor;
-        const util::JSON cached = cachedReply(accessor);
-        if (cached.has("ts")) {
-            updateAppsList(cached);
-            const std::int64_t expiry = cached.getInt64("ts") + cached.getInt64("ttl") * 3600;
-            if (static_cast<std::int64_t>(std::time(nullptr)) < expiry)
-                return;
-        }
+        const util::JSON& registry = accessor.registry();
+        if (registry.hasObject("ads") && registry.get("ads").has("installTracker"))
+            stored = registry.get("ads").get("installTracker");
     } catch (const std::exception& e) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Failed to read tracked apps: %s", e.what());
     }
-    m_updatedLink = lang::event::listen(UPDATED, [this] { m_worker = nullptr; });
     try {
-        // The application may drop its identity while the fetch runs: the tracker holds it until the fetch
-        // has been joined.
+        // The application may drop its identity while the thread runs: the tracker holds it until the join.
         m_fetchIdentity = identity;
-        m_worker = new lang::Thread([this, identity] { fetchTrackedApps(identity); }, true);
+        m_worker = new lang::Thread([this, stored, identity] { run(stored, identity); }, true);
     } catch (const std::exception& e) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Failed to spawn a thread: %s", e.what());
@@ -55,7 +89,7 @@ InstallTracker::InstallTracker(Identity* identity) {
 }
 
 InstallTracker::~InstallTracker() {
-    m_updatedLink = nullptr;
+    cancel();
     m_worker = nullptr;
 }
 
@@ -71,20 +105,42 @@ void InstallTracker::updateAppsList(const util::JSON& reply) {
 }
 
 std::string InstallTracker::installedGames(const util::JSON& reply) {
-    const int count = reply.getInt("gameCount");
-    pf::Launcher launcher;
-    std::string list;
-    for (int i = 0; i < count; ++i) {
-        const util::JSON& game = reply.get(lang::Format("game_{0}", i).format());
-        const std::string& name = game.getString("name");
-        const std::string& scheme = game.getString("scheme");
-        if (launcher.canOpenProgram(scheme, "")) {
-            if (!list.empty())
-                list += ",";
-            list += name;
+    return listInstalled(reply, nullptr);
+}
+
+void InstallTracker::cancel() {
+    m_cancel->store(true);
+}
+
+void InstallTracker::run(const util::JSON& stored, Identity* identity) {
+    bool fresh = false;
+    try {
+        if (stored.has("ts")) {
+            publish(checkGames(stored));
+            fresh = isFresh(stored);
         }
+    } catch (const Cancelled&) {
+        return;
+    } catch (const std::exception& e) {
+        lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "Failed to read tracked apps: %s", e.what());
     }
-    return list;
+    if (!fresh)
+        fetchTrackedApps(identity);
+}
+
+std::string InstallTracker::checkGames(const util::JSON& reply) const {
+    return listInstalled(reply, m_cancel.get());
+}
+
+void InstallTracker::publish(const std::string& list) {
+    if (m_cancel->load())
+        return;
+    {
+        lang::MutexLock lock(m_mutex);
+        m_appsList = list;
+    }
+    lang::event::post(UPDATED);
 }
 
 void InstallTracker::fetchTrackedApps(Identity* identity) {
@@ -93,19 +149,21 @@ void InstallTracker::fetchTrackedApps(Identity* identity) {
         form.append("did", UniqueDeviceIdentifier::getIdentifier());
         BrellowRequest request("ads", "1.0", "gameList");
         request << FormDataBody(form);
+        request.setCancelFlag(m_cancel);
         const net::HttpResponse response = HttpCloudClient().post(*identity, request, Identity::RETRIEVE_VALID);
         util::JSON reply;
         reply.parse(response.body);
-        const std::string list = installedGames(reply);
+        const std::string list = checkGames(reply);
         reply["ts"] = static_cast<std::int64_t>(std::time(nullptr));
         {
             util::RegistryAccessor accessor;
-            cachedReply(accessor) = reply;
-            lang::MutexLock lock(m_mutex);
-            m_appsList = list;
+            accessor.registry()["ads"]["installTracker"] = reply;
         }
-        lang::event::post(UPDATED);
+        publish(list);
+    } catch (const Cancelled&) {
     } catch (const std::exception& e) {
+        if (m_cancel->load())
+            return;
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Failed to fetch tracked apps: %s", e.what());
     }

@@ -35,6 +35,11 @@ public:
     Impl(Identity* identity, int width, int height) : m_config(identity, width, height) {}
 
     ~Impl() {
+        // Every exchange is cancelled before any thread is waited for, so that the waits overlap.
+        m_dispatcher->cancel();
+        m_config.cancelTrackerIfLast();
+        if (m_cache)
+            m_cache->cancel();
         // The queued fetches and tracking requests hold their ads, which read the config: end them first.
         m_dispatcher = nullptr;
     }
@@ -166,6 +171,7 @@ private:
     MetaAd& createMetaAd(const std::string& name) {
         MetaAd& record = m_placements.try_emplace(name).first->second;
         record.ad = new Ad(name, m_config);
+        record.ad->setCancelFlag(m_dispatcher->cancelFlag());
         record.stateLink = lang::event::listen(record.ad->STATE_CHANGED, [this](const std::string& placement,
                                                                                Ad::State state) {
             adStateChanged(placement, state);

@@ -1,29 +1,35 @@
 #include <cloud/ads/TaskDispatcher.h>
 #include <exception>
 #include <lang/Log.h>
-#include <lang/MutexLock.h>
 #include <lang/Thread.h>
 
 namespace nimbl::ads {
 
-TaskDispatcher::TaskDispatcher() = default;
+TaskDispatcher::TaskDispatcher(std::chrono::milliseconds linger) : m_linger(linger) {}
 
 TaskDispatcher::~TaskDispatcher() {
+    cancel();
     // The worker drains everything queued, tasks queued by tasks included, before the join returns.
     lang::Ptr<lang::Thread> worker;
     {
-        lang::MutexLock lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ending = true;
         worker = m_worker;
         m_worker = nullptr;
     }
+    m_wake.notify_all();
     worker = nullptr;
 }
 
 void TaskDispatcher::enqueue(const Task& task) {
-    lang::MutexLock lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_tasks.push_back(task);
-    if (m_running)
+    if (m_running) {
+        // Woken after the unlock, the worker finds the mutex free.
+        lock.unlock();
+        m_wake.notify_one();
         return;
+    }
     m_running = true;
     try {
         // Replacing the previous worker joins it; it has left the mutex for good, so that ends at once.
@@ -35,8 +41,12 @@ void TaskDispatcher::enqueue(const Task& task) {
     }
 }
 
+void TaskDispatcher::cancel() {
+    m_cancel->store(true);
+}
+
 bool TaskDispatcher::isRunning() const {
-    lang::MutexLock lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_running;
 }
 
@@ -45,23 +55,24 @@ lang::Ptr<lang::Thread> TaskDispatcher::startWorker(const std::function<void()>&
 }
 
 void TaskDispatcher::drain() {
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        Task task;
-        {
-            lang::MutexLock lock(m_mutex);
-            if (m_tasks.empty()) {
-                m_running = false;
-                return;
-            }
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+        if (!m_wake.wait_for(lock, m_linger, [this] { return !m_tasks.empty() || m_ending; }) ||
+            m_tasks.empty()) {
+            m_running = false;
+            return;
         }
+        Task task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        lock.unlock();
         try {
             task();
         } catch (const std::exception& e) {
             lang::log::log("Ads/TaskDispatcher", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                            "Got exception: %s", e.what());
         }
+        task = nullptr;
+        lock.lock();
     }
 }
 

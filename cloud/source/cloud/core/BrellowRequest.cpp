@@ -1,6 +1,7 @@
 #include <cloud/Identity.h>
 #include <cloud/core/BrellowRequest.h>
 #include <cloud/core/ServiceUrl.h>
+#include <utility>
 
 namespace nimbl {
 
@@ -10,6 +11,10 @@ BrellowRequest::BrellowRequest(const std::string& serviceName, const std::string
 BrellowRequest& BrellowRequest::operator<<(const Body& body) {
     m_request << body;
     return *this;
+}
+
+void BrellowRequest::setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag) {
+    m_request.setCancelFlag(std::move(flag));
 }
 
 Request BrellowRequest::getRequest(const Identity& identity) const {
