@@ -89,7 +89,8 @@ protected:
         std::vector<std::string> poor;
         const std::vector<std::string> measured = measureTexts(root, poor);
         for (const std::string& name : expected) {
-            EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end()) << name << " is not drawn";
+            EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end())
+                << name << " is not drawn";
         }
         for (const std::string& line : poor) {
             ADD_FAILURE() << line << " in " << path;
@@ -117,7 +118,12 @@ TEST_F(ScreenLegibilityTest, TheMainScreenItsBarsAndTheGameLiveBar) {
         {"results-bar", LEGIBILITY_SCENARIO, 250, nullptr, "main_root", {"results_heading"}},
         {"game-live", GAME_LIVE_SCENARIO, 10, nullptr, "main_root", {"code", "subheading", "rewards"}},
         {"force-update", apptest::WAITING_SCENARIO, 0, "FORCE_UPDATE", "main_root", {"force_update_heading"}},
-        {"network-error", apptest::WAITING_SCENARIO, 0, "NETWORK_ERROR", "networkerror_root", {"title", "message"}},
+        {"network-error",
+         apptest::WAITING_SCENARIO,
+         0,
+         "NETWORK_ERROR",
+         "networkerror_root",
+         {"title", "message"}},
     };
     for (const Case& c : cases) {
         serveState(c.scenario, c.second);
@@ -147,14 +153,20 @@ TEST_F(ScreenLegibilityTest, ThePopupsOfTheMainScreen) {
         {"scan-popup", &MainState::SCAN_POPUP, nullptr, nullptr, {"label"}},
         {"alert", &MainState::ALERT_POPUP, "label", "Oops! Could not claim the event bonus!", {"label"}},
         {"ok-cancel", &MainState::OK_CANCEL_POPUP, nullptr, nullptr, {"label"}},
-        {"race-event", &MainState::INCIDENT_POPUP, "subheading", "Time ran out for the race event",
+        {"race-event",
+         &MainState::INCIDENT_POPUP,
+         "subheading",
+         "Time ran out for the race event",
          {"heading", "points", "subheading", "timeLeft"}},
-        {"race-event-success", &MainState::INCIDENT_SUCCESS_POPUP, "pointsLabel", "+50 points",
+        {"race-event-success",
+         &MainState::INCIDENT_SUCCESS_POPUP,
+         "pointsLabel",
+         "+50 points",
          {"title", "pointsLabel"}},
     };
     for (const Case& c : cases) {
-        ecs::Entity* popup =
-            mainScreen().addPopup(*c.bundle, {&mainScreen(), &MainState::onSingleButtonPopupUIAttach}, util::JSON());
+        ecs::Entity* popup = mainScreen().addPopup(
+            *c.bundle, {&mainScreen(), &MainState::onSingleButtonPopupUIAttach}, util::JSON());
         frames(2);
         if (c.label) {
             screens::setLabelText(popup, c.label, c.text);
