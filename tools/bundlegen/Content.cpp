@@ -59,7 +59,7 @@ const std::vector<TrackContent>& Content::tracks() {
 const std::vector<RaceEventContent>& Content::raceEvents() {
     static const std::vector<RaceEventContent> table = {
         {"DRIFTING", "DRIFTING", 0xE0603A, "DRIFT"}, {"BIG_AIR", "BIGAIR", 0x3AA0E0, "AIR"},
-        {"TAKE_OVER", "TAKEOVER", 0xE0C03A, "PASS"},  {"LOOSE_TIRE", "LOOSETYRE", 0x5E5E66, "TYRE"},
+        {"TAKE_OVER", "TAKEOVER", 0xE0C03A, "PASS"}, {"LOOSE_TIRE", "LOOSETYRE", 0x5E5E66, "TYRE"},
         {"BOOST", "BOOST", 0xB03AE0, "BOOST"},
     };
     return table;

@@ -64,7 +64,8 @@ TEST_F(DemoScenarioTest, APersonHasTimeToVoteAndToCatchEachRaceEvent) {
     const int launch = stateAt(0).getInt("secondsToRelease");
     for (int second = 0; second < launch; ++second) {
         const util::JSON state = stateAt(second);
-        if (state.hasObject("upcomingRace") && state.get("upcomingRace").get("raceIncidents").hasObject("currentIncident")) {
+        if (state.hasObject("upcomingRace") &&
+            state.get("upcomingRace").get("raceIncidents").hasObject("currentIncident")) {
             const util::JSON& event = state.get("upcomingRace").get("raceIncidents").get("currentIncident");
             eventLengths.emplace(event.getString("incidentId"), event.getInt("secondsToEnd"));
         }

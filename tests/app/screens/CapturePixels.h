@@ -34,7 +34,8 @@ struct PixelBox {
         return other.left < right && left < other.right && other.top < bottom && top < other.bottom;
     }
     PixelBox clippedTo(int screenWidth, int screenHeight) const {
-        return {std::max(left, 0), std::max(top, 0), std::min(right, screenWidth), std::min(bottom, screenHeight)};
+        return {std::max(left, 0), std::max(top, 0), std::min(right, screenWidth),
+                std::min(bottom, screenHeight)};
     }
 };
 
@@ -69,12 +70,15 @@ struct Rgb {
 
     bool operator<(const Rgb& o) const { return r != o.r ? r < o.r : g != o.g ? g < o.g : b < o.b; }
     /// The largest difference of one channel.
-    int distance(const Rgb& o) const { return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)}); }
+    int distance(const Rgb& o) const {
+        return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)});
+    }
 };
 
 /// The pixel at (x, y) of a frame `width` pixels wide.
 inline Rgb pixelAt(const std::vector<std::uint8_t>& frame, int width, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return {frame[at], frame[at + 1], frame[at + 2]};
 }
 

@@ -195,7 +195,8 @@ TEST_F(MainScreenKartsTest, AScannedKartWearsItsBadgeOnItsPicture) {
             mainScreen().resetKarts(kartsContainer());
             frames(60);
         }
-        const std::string path = capture(rebuilt ? "main-screen-badges-rebuilt.png" : "main-screen-badges.png");
+        const std::string path =
+            capture(rebuilt ? "main-screen-badges-rebuilt.png" : "main-screen-badges.png");
         const std::vector<std::uint8_t> frame = pixels();
         for (const char* id : {"2.BoltBuggy", "13.AmberAnvil", "12.TangoTurbo"}) {
             SCOPED_TRACE(id);
@@ -223,7 +224,8 @@ TEST_F(MainScreenKartsTest, TheKartsVotedIntoTheRaceWearTheirFlag) {
     startOnMainScreen();
     frames(20);
     // As when the vote bar closes: the voted karts come back from the slots, built anew.
-    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy", "12.TangoTurbo"};
+    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy",
+                                                               "12.TangoTurbo"};
     mainScreen().resetKarts(kartsContainer());
     frames(60);
     const std::string path = capture("main-screen-flags.png");
@@ -252,7 +254,8 @@ TEST_F(MainScreenKartsTest, AChoiceWhoseVoteFailedRaisesNoFlag) {
     serveState(apptest::ONE_RACE_SCENARIO, 10);
     startOnMainScreen();
     frames(2);
-    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy", "12.TangoTurbo"};
+    Singleton<SharedSelectionState>::m_instance->votedKarts = {"1.AmberArrow", "2.BoltBuggy",
+                                                               "12.TangoTurbo"};
     lang::event::post(SELECTION_FAILED);
     frames(60);
     for (const char* id : {"1.AmberArrow", "2.BoltBuggy", "12.TangoTurbo"}) {

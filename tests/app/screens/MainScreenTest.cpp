@@ -188,7 +188,8 @@ TEST_F(MainScreenTest, TheEntryAnimationEndsWithTheTitleInSightAndNoStarsBesideT
         const std::string path = capture("main-screen-entry-" + std::to_string(scanned) + ".png");
         const std::vector<std::uint8_t> frame = pixels();
 
-        const std::optional<apptest::PixelBox> title = apptest::drawnBox(find("EntryAnimation")->findEntityByName("logo"));
+        const std::optional<apptest::PixelBox> title =
+            apptest::drawnBox(find("EntryAnimation")->findEntityByName("logo"));
         ASSERT_TRUE(title);
         EXPECT_TRUE((apptest::PixelBox{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}.contains(*title)))
             << "the title ends at (" << title->left << ", " << title->top << ") to (" << title->right << ", "
@@ -201,8 +202,8 @@ TEST_F(MainScreenTest, TheEntryAnimationEndsWithTheTitleInSightAndNoStarsBesideT
         int strayStars = 0;
         for (int y = 0; y < SCREEN_HEIGHT; ++y) {
             for (int x = 0; x < SCREEN_WIDTH; ++x) {
-                const bool inHud = x >= hudStars->left && x < hudStars->right && y >= hudStars->top &&
-                                   y < hudStars->bottom;
+                const bool inHud =
+                    x >= hudStars->left && x < hudStars->right && y >= hudStars->top && y < hudStars->bottom;
                 strayStars += !inHud && apptest::pixelAt(frame, SCREEN_WIDTH, x, y).distance(STAR) <= 12;
             }
         }

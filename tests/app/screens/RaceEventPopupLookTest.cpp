@@ -19,8 +19,9 @@ protected:
         serveState(apptest::WAITING_SCENARIO, 0);
         startOnMainScreen();
         frames(30);
-        m_popup = mainScreen().addPopup(MainState::INCIDENT_POPUP,
-                                        {&mainScreen(), &MainState::onSingleButtonPopupUIAttach}, util::JSON());
+        m_popup =
+            mainScreen().addPopup(MainState::INCIDENT_POPUP,
+                                  {&mainScreen(), &MainState::onSingleButtonPopupUIAttach}, util::JSON());
         frames(2);
     }
 
@@ -47,7 +48,8 @@ TEST_F(RaceEventPopupLookTest, TheWordOnEachTypesDiscIsLargeEnoughToRead) {
         const std::optional<apptest::TextOnPanel> word =
             apptest::textOnPanel(frame, SCREEN_WIDTH, SCREEN_HEIGHT, middle);
         ASSERT_TRUE(word) << "no word on the disc in " << path;
-        const apptest::PixelBox rows = apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, middle, word->text, 40);
+        const apptest::PixelBox rows =
+            apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, middle, word->text, 40);
         EXPECT_GE(rows.height(), LEAST_DISC_TEXT_HEIGHT) << path;
         EXPECT_GE(word->contrast(), 4.5) << path;
     }
@@ -63,7 +65,8 @@ TEST_F(RaceEventPopupLookTest, ThePopupKeepsItsWidthWhenItsTextsChange) {
         capture("race-event-width.png");
         const std::optional<apptest::PixelBox> panel = apptest::drawnBox(m_popup->findEntityByName("panel"));
         ASSERT_TRUE(panel);
-        const std::optional<apptest::PixelBox> label = apptest::drawnBox(m_popup->findEntityByName("subheading"));
+        const std::optional<apptest::PixelBox> label =
+            apptest::drawnBox(m_popup->findEntityByName("subheading"));
         ASSERT_TRUE(label);
         EXPECT_TRUE(panel->contains(*label)) << "the text fits in the popup";
         if (!width) {

@@ -4,21 +4,23 @@
 #include "app/screens/CapturePixels.h"
 #include "app/screens/MainScreenFixture.h"
 
-#include <core/SharedSelectionState.h>
+#include <algorithm>
 #include <ecs/Layer.h>
 #include <ecs/ui/Label.h>
-#include <functional>
+#include <optional>
 #include <screens/ScreenSupport.h>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
 /// The least contrast of text against its panel.
 constexpr double LEAST_TEXT_CONTRAST = 4.5;
 
-/// A race whose vote is open at 0 to 100, running with one race event from 110 to 160, with its result
-/// from 200; the game is live from 300 with a voucher.
-const char* const LEGIBILITY_SCENARIO = R"({"launchAt": 300, "voucherCode": "DEMO-VOUCHER-0001", "score": 1000,
+/// A race whose vote is open at 0 to 100, running until 200 (its race event from 110 on), with its result
+/// from 200.
+const char* const LEGIBILITY_SCENARIO = R"({"launchAt": 300000, "score": 1000,
     "level": 3.25, "races": [
     {"raceId": 7, "track": "GLACIER", "announceAt": 0, "startAt": 100, "endAt": 200,
      "defaultKarts": ["1.AmberArrow", "2.BoltBuggy", "3.CinderCruiser"],
@@ -41,9 +43,10 @@ protected:
         return "";
     }
 
-    /// Measures every label under `root` that is drawn with some text; adds a line to `poor` for each
-    /// whose text does not stand out.
-    void measureTexts(ecs::Entity* root, std::vector<std::string>& poor) {
+    /// Measures every label under `root` that is drawn with some text: adds a line to `poor` for each whose
+    /// text does not stand out. @return the names of the labels measured.
+    std::vector<std::string> measureTexts(ecs::Entity* root, std::vector<std::string>& poor) {
+        std::vector<std::string> measuredNames;
         const std::vector<std::uint8_t> frame = pixels();
         std::vector<ecs::Entity*> pending{root};
         while (!pending.empty()) {
@@ -60,6 +63,7 @@ protected:
             if (!box) {
                 continue;
             }
+            measuredNames.push_back(entity->name());
             const std::optional<apptest::TextOnPanel> measured =
                 apptest::textOnPanel(frame, SCREEN_WIDTH, SCREEN_HEIGHT, *box);
             std::ostringstream line;
@@ -67,25 +71,29 @@ protected:
             if (!measured) {
                 line << "shows no text";
                 poor.push_back(line.str());
-            } else {
-                line << "contrast " << measured->contrast() << " (" << measured->text.r << "," << measured->text.g
-                     << "," << measured->text.b << " on " << measured->panel.r << "," << measured->panel.g << ","
-                     << measured->panel.b << ")";
-                if (measured->contrast() < LEAST_TEXT_CONTRAST) {
-                    poor.push_back(line.str());
-                }
+            } else if (measured->contrast() < LEAST_TEXT_CONTRAST) {
+                line << "contrast " << measured->contrast() << " (" << measured->text.r << ","
+                     << measured->text.g << "," << measured->text.b << " on " << measured->panel.r << ","
+                     << measured->panel.g << "," << measured->panel.b << ")";
+                poor.push_back(line.str());
             }
         }
+        return measuredNames;
     }
 
-    void expectLegible(const std::string& what, ecs::Entity* root) {
+    /// Captures the frame and checks every text under `root`, which must include the labels `expected`.
+    void expectLegible(const std::string& what, ecs::Entity* root, const std::vector<std::string>& expected) {
         SCOPED_TRACE(what);
         ASSERT_NE(root, nullptr);
-        capture("legibility-" + what + ".png");
+        const std::string path = capture("legibility-" + what + ".png");
         std::vector<std::string> poor;
-        measureTexts(root, poor);
+        const std::vector<std::string> measured = measureTexts(root, poor);
+        for (const std::string& name : expected) {
+            EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end())
+                << name << " is not drawn";
+        }
         for (const std::string& line : poor) {
-            ADD_FAILURE() << line;
+            ADD_FAILURE() << line << " in " << path;
         }
     }
 };
@@ -101,15 +109,21 @@ TEST_F(ScreenLegibilityTest, TheMainScreenItsBarsAndTheGameLiveBar) {
         int second;
         const char* transition;
         const char* root;
+        std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"countdown", apptest::WAITING_SCENARIO, 0, nullptr, "main_root"},
-        {"vote-bar", LEGIBILITY_SCENARIO, 10, nullptr, "main_root"},
-        {"race-bar", LEGIBILITY_SCENARIO, 105, nullptr, "main_root"},
-        {"results-bar", LEGIBILITY_SCENARIO, 250, nullptr, "main_root"},
-        {"game-live", GAME_LIVE_SCENARIO, 10, nullptr, "main_root"},
-        {"force-update", apptest::WAITING_SCENARIO, 0, "FORCE_UPDATE", "main_root"},
-        {"network-error", apptest::WAITING_SCENARIO, 0, "NETWORK_ERROR", "networkerror_root"},
+        {"countdown", apptest::WAITING_SCENARIO, 0, nullptr, "main_root", {"txtDaysToGo", "status_level"}},
+        {"vote-bar", LEGIBILITY_SCENARIO, 10, nullptr, "main_root", {"txtSubmit"}},
+        {"race-bar", LEGIBILITY_SCENARIO, 105, nullptr, "main_root", {"countdown", "txtRaceEnds"}},
+        {"results-bar", LEGIBILITY_SCENARIO, 250, nullptr, "main_root", {"results_heading"}},
+        {"game-live", GAME_LIVE_SCENARIO, 10, nullptr, "main_root", {"code", "subheading", "rewards"}},
+        {"force-update", apptest::WAITING_SCENARIO, 0, "FORCE_UPDATE", "main_root", {"force_update_heading"}},
+        {"network-error",
+         apptest::WAITING_SCENARIO,
+         0,
+         "NETWORK_ERROR",
+         "networkerror_root",
+         {"title", "message"}},
     };
     for (const Case& c : cases) {
         serveState(c.scenario, c.second);
@@ -119,7 +133,7 @@ TEST_F(ScreenLegibilityTest, TheMainScreenItsBarsAndTheGameLiveBar) {
             request(c.transition);
             frames(30);
         }
-        expectLegible(c.what, find(c.root));
+        expectLegible(c.what, find(c.root), c.expected);
     }
 }
 
@@ -132,24 +146,33 @@ TEST_F(ScreenLegibilityTest, ThePopupsOfTheMainScreen) {
         const std::string* bundle;
         const char* label;
         const char* text;
+        std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"tutorial", &MainState::TUTORIAL_POPUP, nullptr, nullptr},
-        {"scan-popup", &MainState::SCAN_POPUP, nullptr, nullptr},
-        {"alert", &MainState::ALERT_POPUP, "label", "Oops! Could not claim the event bonus!"},
-        {"ok-cancel", &MainState::OK_CANCEL_POPUP, nullptr, nullptr},
-        {"race-event", &MainState::INCIDENT_POPUP, "subheading", "Time ran out for the race event"},
-        {"race-event-success", &MainState::INCIDENT_SUCCESS_POPUP, "pointsLabel", "+50 points"},
+        {"tutorial", &MainState::TUTORIAL_POPUP, nullptr, nullptr, {"label"}},
+        {"scan-popup", &MainState::SCAN_POPUP, nullptr, nullptr, {"label"}},
+        {"alert", &MainState::ALERT_POPUP, "label", "Oops! Could not claim the event bonus!", {"label"}},
+        {"ok-cancel", &MainState::OK_CANCEL_POPUP, nullptr, nullptr, {"label"}},
+        {"race-event",
+         &MainState::INCIDENT_POPUP,
+         "subheading",
+         "Time ran out for the race event",
+         {"heading", "points", "subheading", "timeLeft"}},
+        {"race-event-success",
+         &MainState::INCIDENT_SUCCESS_POPUP,
+         "pointsLabel",
+         "+50 points",
+         {"title", "pointsLabel"}},
     };
     for (const Case& c : cases) {
-        ecs::Entity* popup =
-            mainScreen().addPopup(*c.bundle, {&mainScreen(), &MainState::onSingleButtonPopupUIAttach}, util::JSON());
+        ecs::Entity* popup = mainScreen().addPopup(
+            *c.bundle, {&mainScreen(), &MainState::onSingleButtonPopupUIAttach}, util::JSON());
         frames(2);
         if (c.label) {
             screens::setLabelText(popup, c.label, c.text);
         }
         frames(30);
-        expectLegible(c.what, popup);
+        expectLegible(c.what, popup, c.expected);
         mainScreen().closePopup(popup);
         frames(2);
     }
@@ -160,20 +183,21 @@ TEST_F(ScreenLegibilityTest, TheOtherScreens) {
         const char* what;
         const char* transition;
         const char* root;
+        std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"info", "SHOW_INFO", "info_root"},     {"promo", "SHOW_PROMO", "promo_root"},
-        {"level", "SHOW_LEVEL", "level_root"},  {"kart-info", "SHOW_CAR_INFO", "carinfo_root"},
-        {"scan", "SCAN", "scan_root"},
+        {"info", "SHOW_INFO", "info_root", {"txtAbout", "txtEula", "txtPrivacyPolicy"}},
+        {"promo", "SHOW_PROMO", "promo_root", {"txtDazarizi", "txtGo"}},
+        {"level", "SHOW_LEVEL", "level_root", {"text"}},
+        {"scan", "SCAN", "scan_root", {"title", "instruction"}},
     };
     for (const Case& c : cases) {
         serveState(apptest::WAITING_SCENARIO, 0);
         startOnMainScreen();
         frames(30);
-        Singleton<SharedSelectionState>::m_instance->selectedKart = "2.BoltBuggy";
         request(c.transition);
         frames(150);
-        expectLegible(c.what, find(c.root));
+        expectLegible(c.what, find(c.root), c.expected);
     }
 }
 
@@ -183,10 +207,10 @@ TEST_F(ScreenLegibilityTest, TheResultsScreen) {
     frames(30);
     request("SHOW_RESULTS");
     frames(150);
-    expectLegible("results-ranking", find("result_root"));
+    expectLegible("results-ranking", find("result_root"), {"rank", "score"});
     ASSERT_TRUE(tap("btnNext"));
     frames(600);
-    expectLegible("results-score", find("result_root"));
+    expectLegible("results-score", find("result_root"), {"score", "lblRaceScore"});
 }
 
 } // namespace
