@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <lang/Exception.h>
+#include <random>
 #include <string.h> // explicit_bzero
 
 namespace util {
@@ -33,6 +34,15 @@ bool isKnown(AES::PadMode padMode) {
            padMode == AES::PAD_MODE_NOPAD;
 }
 
+/// The filler bytes of the random pad: any bytes will do, as the reader looks at the last pad byte alone.
+/// They come from a generator of their own on each thread, not from the process-wide rand(): a registry
+/// written on a worker thread would otherwise race the main thread's draws and shift what it draws next
+/// (particle sprites choose their frames from rand()).
+unsigned padFiller() {
+    thread_local std::minstd_rand generator;
+    return static_cast<unsigned>(generator());
+}
+
 /// A copy of `in` followed by 1 to 16 pad bytes that make it whole blocks.
 std::vector<unsigned char> withPadding(const std::vector<unsigned char>& in, AES::PadMode padMode) {
     const std::size_t padCount = AES::BLOCK_SIZE - in.size() % AES::BLOCK_SIZE;
@@ -45,7 +55,7 @@ std::vector<unsigned char> withPadding(const std::vector<unsigned char>& in, AES
         break;
     case AES::PAD_MODE_RANDOM:
         for (std::size_t i = 1; i < padCount; ++i) {
-            padded.push_back(static_cast<unsigned char>(std::rand() % 255));
+            padded.push_back(static_cast<unsigned char>(padFiller() % 255));
         }
         padded.push_back(static_cast<unsigned char>(padCount));
         break;
