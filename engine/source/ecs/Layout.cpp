@@ -82,11 +82,26 @@ void Layout::onAttach() {
         lang::log::log("Layout", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "No LayoutSystem present!");
     }
+    if (m_debugFrameEntity && !m_debugListening) {
+        if (Entity* entity = getEntity()) {
+            entity->registerAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
+            m_debugListening = true;
+        }
+    }
     invalidate();
 }
 
 void Layout::onDetach() {
+    stopListeningToDebugFrame();
     m_system = nullptr;
+}
+
+void Layout::stopListeningToDebugFrame() {
+    Entity* entity = getEntity();
+    if (m_debugListening && entity) {
+        entity->removeAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
+    }
+    m_debugListening = false;
 }
 
 float Layout::scaling() const {
@@ -165,10 +180,7 @@ void Layout::toggleDebug(bool withLabel) {
     if (m_debugFrameEntity) {
         m_debugFrameEntity->detachFromParent();
         m_debugFrameEntity = nullptr;
-        if (m_debugListening && entity) {
-            entity->removeAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
-        }
-        m_debugListening = false;
+        stopListeningToDebugFrame();
         return;
     }
     if (!entity) {

@@ -182,11 +182,12 @@ void LayoutSystem::rebuild() {
     m_nodes.clear();
     clear();
 
+    // An entity is one node, laid out by its first layout, however many layouts it carries.
     std::vector<Layout*> rootLayouts;
     for (const lang::Ptr<Component>& component : components()) {
         const Entity* entity = component->getEntity();
-        if (entity && !layoutAbove(entity)) {
-            rootLayouts.push_back(firstLayout(entity));
+        if (entity && firstLayout(entity) == component.get() && !layoutAbove(entity)) {
+            rootLayouts.push_back(static_cast<Layout*>(component.get()));
         }
     }
 
