@@ -105,17 +105,21 @@ void Layout::stopListeningToDebugFrame() {
 }
 
 float Layout::scaling() const {
-    return LayoutSystem::scaling(this);
+    return m_system ? m_system->scaling(scaleMode()) : LayoutSystem::scaling(this);
 }
 
 float Layout::parentFactor(const Node<Layout>& node) const {
-    if (!node.parent || !node.parent->component) {
+    const Layout* parent = node.parent ? node.parent->component : nullptr;
+    if (!parent || parent->scaleMode() == scaleMode()) {
         return 1.0f;
     }
-    return LayoutSystem::scaling(node.parent->component) / scaling();
+    return parent->scaling() / scaling();
 }
 
 math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) {
+    if (m_system) {
+        m_system->prefetchAfter(node);
+    }
     const float k = parentFactor(node);
     const math::float2 offer(available.x / k, available.y / k);
 
@@ -149,6 +153,9 @@ math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) 
 }
 
 math::float2 Layout::arrange(const math::rect& rect, Node<Layout>& node) {
+    if (m_system) {
+        m_system->prefetchAfter(node);
+    }
     const float k = parentFactor(node);
     const math::rect local(rect.x, rect.y, rect.width / k, rect.height / k);
     const float s = scaling();
