@@ -290,12 +290,15 @@ private:
         m_sortValues.assign(first, first + count);
         m_sorting = m_sortValues.data();
         m_sortKeys.resize(count);
-        constexpr std::size_t AHEAD = 8; // the keys lie all over the arena: ask for them early
+        constexpr std::size_t AHEAD = 16; // the keys lie all over the arena: ask for them early
         for (std::size_t i = 0; i < count && i < AHEAD; ++i)
             __builtin_prefetch(keyOf(first[i]));
         for (std::size_t i = 0; i < count; ++i) {
-            if (i + AHEAD < count)
-                __builtin_prefetch(keyOf(first[i + AHEAD]));
+            if (i + AHEAD < count) {
+                const auto* ahead = reinterpret_cast<const char*>(keyOf(first[i + AHEAD]));
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(KeyRecord) + 16); // the bytes the words read
+            }
             const KeyRecord* key = keyOf(first[i]);
             m_sortKeys[i] =
                 SortKey{key->prefix, key->wordAt(8), key->wordAt(16), key->size, static_cast<uint32_t>(i)};
@@ -319,6 +322,10 @@ private:
         uint64_t third;
         uint32_t size;
         uint32_t index; ///< the member's position, in m_sorting
+
+        SortKey() {} // left unset: the buffers of keys are filled before they are read
+        SortKey(uint64_t p, uint64_t s, uint64_t t, uint32_t n, uint32_t i)
+            : prefix(p), second(s), third(t), size(n), index(i) {}
     };
 
     /// The key of a member being sorted.
