@@ -2,9 +2,10 @@
 // - one multiline label of 100 B, 1 KB and 10 KB of words, each iteration measuring its bounds, measuring
 //   and arranging it wrapped into 100 design units (about 275 pixels), and drawing it (cost should grow
 //   linearly with the text);
-// - 500 one-line labels per frame through the graphics system with the label cache warm, against SDL2_ttf
-//   making the same texts with TTF_RenderUTF8_Blended (the peer keeps no rendered texts, so it renders each
-//   label each frame). The GPU's work is waited for outside the timing, since the peer draws nothing;
+// - 500 and 2 000 one-line labels per frame through the graphics system with the label cache warm (2 000
+//   labels take more than the cache's budget, which holds for labels not drawn in the current frame), against
+//   SDL2_ttf making the same texts with TTF_RenderUTF8_Blended (the peer keeps no rendered texts, so it
+//   renders each label each frame). The GPU's work is waited for outside the timing, since the peer draws nothing;
 //   compare the CPU times.
 #include <benchmark/benchmark.h>
 #include <ecs/Camera.h>
@@ -19,6 +20,7 @@
 #include <ecs/ResourceScope.h>
 #include <ecs/Transform.h>
 #include <ecs/ui/Label.h>
+#include <game/LabelPool.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Context.h>
 #include <lang/Ptr.h>
@@ -175,14 +177,18 @@ void BM_LabelsThroughGraphicsSystem(benchmark::State& state) {
     };
     frame(); // the label cache warms
     frame();
+    const int made = game::LabelPool::instance().added();
     timeFrames(state, frame);
     state.SetItemsProcessed(state.iterations() * count);
+    // Labels rendered per frame once the cache is warm: 0 while every label of a frame stays cached.
+    state.counters["made_per_frame"] =
+        static_cast<double>(game::LabelPool::instance().added() - made) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LabelsThroughGraphicsSystem)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelsThroughGraphicsSystem)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_LabelsSDLttf(benchmark::State& state) {
     bench::renderLabelsSDLttf(state, LABEL_PIXEL_SIZE);
 }
-BENCHMARK(BM_LabelsSDLttf)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelsSDLttf)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -564,6 +564,35 @@ TEST(EntityCall, VisitsComponentsInOrderAndHandlersNewestFirst) {
     EXPECT_EQ(calls, (std::vector<std::string>{"a.second", "a.first"}));
 }
 
+/// A component that takes up a handler of Listener::QUERY only when asked, after it joined an entity.
+class LateListener : public ecs::Component {
+public:
+    void listen() { registerHandler(Listener::QUERY, {this, &LateListener::answer}); }
+
+private:
+    void answer(std::vector<std::string>& calls) { calls.push_back("late"); }
+};
+
+TEST(EntityCall, ReachesWhatHandlesTheEventWhenEverItsHandlerCame) {
+    const Ptr<Entity> entity = new Entity;
+    auto* late = new LateListener;
+    entity->addComponent(late);
+    std::vector<std::string> calls;
+    entity->call(Listener::QUERY, calls);
+    EXPECT_TRUE(calls.empty());
+
+    late->listen();
+    entity->call(Listener::QUERY, calls);
+    EXPECT_EQ(calls, std::vector<std::string>{"late"}) << "a handler registered after joining";
+
+    const Ptr<ecs::Component> listener = new Listener("a");
+    entity->addComponent(listener.get());
+    entity->removeComponent(late);
+    calls.clear();
+    entity->call(Listener::QUERY, calls);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.second", "a.first"})) << "the one left still hears it";
+}
+
 TEST(EntityCall, ClaimedByAFilterReachesNobody) {
     const Ptr<Entity> entity = new Entity;
     entity->addComponent(new Listener("a"));

@@ -210,6 +210,22 @@ TEST_F(LayoutSystemTest, TreesFollowTheEntitiesThatCarryLayouts) {
                                   "measure stray", "arrange stray"}));
 }
 
+TEST_F(LayoutSystemTest, AnEntityWithTwoLayoutsIsOneRootLaidOutByItsFirstLayout) {
+    const Ptr<Entity> page = new Entity("page");
+    auto* first = new FakeLayout;
+    page->addComponent(first);
+    page->addComponent(new FakeLayout);
+    laidOut("child", page.get());
+    attach(page.get());
+
+    pass();
+    ASSERT_EQ(m_layouts->roots().size(), 1u);
+    EXPECT_EQ(m_layouts->roots()[0]->component, first);
+    ASSERT_EQ(m_layouts->roots()[0]->children.size(), 1u);
+    EXPECT_EQ(journal(), (Journal{"add page:", "measure page", "arrange page"}))
+        << "handed to the input system once";
+}
+
 TEST_F(LayoutSystemTest, LayoutsJoiningAndLeavingInOneFrameRebuildTheTreesOnce) {
     const Ptr<Entity> first = new Entity("first");
     first->addComponent(new FakeLayout);

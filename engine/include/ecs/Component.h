@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <lang/DelegateMemento.h>
 #include <lang/Event.h>
 #include <lang/FastDelegate.h>
@@ -121,6 +122,15 @@ public:
     void registerHandler(const lang::event::Event<Sig>& event,
                          const lang::FastDelegate<typename lang::event::Event<Sig>::Signature>& handler) {
         m_handlers[event.id()].push_back(handler);
+        noteHandledEvent(event.id());
+    }
+
+    /// The events this component has handlers for, as a set of bits: bit (id mod 64) of each. A clear bit
+    /// says at once that no handler waits for an event; a set one may stand for another event too.
+    std::uint64_t handledEvents() const { return m_handledEvents; }
+    /// The bit of the event numbered `id` in handledEvents().
+    static constexpr std::uint64_t eventBit(std::int32_t id) {
+        return std::uint64_t{1} << (static_cast<std::uint32_t>(id) & 63u);
     }
 
     /// Delivers `event` to this component only: unless an event filter claims it (source type
@@ -137,6 +147,9 @@ public:
     /// it stands now (handlers registered meanwhile wait for the next delivery); no filter is asked.
     template <class Sig, class... Args>
     void runHandlers(const lang::event::Event<Sig>& event, Args&... args) {
+        if ((m_handledEvents & eventBit(event.id())) == 0) {
+            return;
+        }
         const auto found = m_handlers.find(event.id());
         if (found == m_handlers.end()) {
             return;
@@ -153,11 +166,14 @@ private:
 
     /// Leaves every joined system: its remove, then the entry is cleared.
     void leaveSystems();
+    /// Adds the event numbered `id` to handledEvents(), here and in the entity's.
+    void noteHandledEvent(std::int32_t id);
 
     Entity* m_entity = nullptr;
     int m_id;
     std::map<lang::Identifier, System*> m_systems;
     std::map<int, std::vector<lang::DelegateMemento>> m_handlers;
+    std::uint64_t m_handledEvents = 0;
     bool m_started = false;
     bool m_announced = false;
 };

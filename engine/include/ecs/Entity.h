@@ -197,6 +197,7 @@ public:
     }
 
 private:
+    friend class Component;
     friend class EntityEvent;
     friend class EntityHierarchyManager;
     friend void entityAttachFunc(Entity* parent, Entity* entity, Entity* before);
@@ -238,10 +239,16 @@ private:
     /// The first of m_components whose type is ecs::Transform's, kept as the list changes: the world
     /// transform is read for every drawable of every frame.
     Transform* m_transform = nullptr;
+    /// The handledEvents() of the components, joined: an event none of them handles is not delivered
+    /// component by component.
+    std::uint64_t m_handledEvents = 0;
 };
 
 template <class Sig, class... Args>
 void Entity::call(const lang::event::Event<Sig>& event, Args&&... args) {
+    if ((m_handledEvents & Component::eventBit(event.id())) == 0) {
+        return; // nobody here answers it
+    }
     if (lang::event::filter(this, event.id(), "ecs::Entity")) {
         return;
     }

@@ -94,7 +94,8 @@ public:
     /// Remembers the host's ecs::LayoutSystem and invalidates the layout; without one, logs the ERROR "No
     /// LayoutSystem present!" under the tag "Layout" (the layout then only clears its own caches).
     void onAttach() override;
-    /// Forgets the layout system.
+    /// Forgets the layout system and stops hearing of the debug frame's attach (see toggleDebug); a
+    /// frame still shown is heard of again when the layout attaches again.
     void onDetach() override;
 
     /// Shows the debug frame (with the entity's name when `withLabel`), or hides the one shown whatever
@@ -180,6 +181,8 @@ private:
     void clearCaches();
     /// Invalidates the layout when its debug frame (`entity`) attaches, so that the next pass places it.
     void invalidateDebug(Entity* entity);
+    /// Removes the attach handler of the debug frame from the entity, when registered.
+    void stopListeningToDebugFrame();
 
     lang::Property<bool> m_debugFrame;
     lang::Property<BoxDimension> m_width;

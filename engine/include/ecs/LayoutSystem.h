@@ -83,6 +83,17 @@ public:
     /// context, or when that side of the viewport is not positive.
     static float scaling(const Component* component);
 
+    /// The scaling of a layout of scale mode `mode`, as scaling() gives it; during the pass the value looked
+    /// up once when the pass began.
+    float scaling(Layout::ScaleMode mode) const {
+        return m_passing ? m_passScaling[mode == Layout::ScaleMode::HEIGHT] : scalingOf(mode);
+    }
+
+    /// Asks for the memory of the layouts that a pass visits a few steps after `node` (a node of roots()), and
+    /// of their entities, to be brought near: a pass visits the nodes in about the order of their trees, and
+    /// the layouts and entities lie all over the heap.
+    void prefetchAfter(const Node<Layout>& node) const;
+
     /// The layout pass; ecs::System::UPDATE_PRE_RENDER runs it. Nothing happens without a render context or
     /// with a viewport of no area (the trees then stay as they are). Otherwise the trees are rebuilt when
     /// marked, and each root is measured with the design size of the viewport, (DESIGN_WIDTH, viewport height
@@ -101,10 +112,17 @@ private:
     void rawInput(float dt, const InputSystem::InputData& input);
     /// Collects the trees from the joined layouts and hands their selections to the input system.
     void rebuild();
+    /// scaling() of a layout of scale mode `mode`, looked up in the host's render context.
+    static float scalingOf(Layout::ScaleMode mode);
 
     lang::Property<float> m_sizeScaling;
     bool m_dirty = false;
+    /// During the pass: the scaling of the layouts scaled by width, then of those scaled by height.
+    bool m_passing = false;
+    float m_passScaling[2] = {1.0f, 1.0f};
     std::vector<Node<Layout>> m_nodes;
+    /// The entity of each node's layout, in the order of m_nodes.
+    std::vector<const Entity*> m_nodeEntities;
     std::vector<Node<Layout>*> m_roots;
     /// The selection of each root, as handed to the input system.
     std::vector<Selection> m_selections;

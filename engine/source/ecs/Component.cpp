@@ -35,6 +35,13 @@ lang::Identifier Component::type() const {
     return identifier;
 }
 
+void Component::noteHandledEvent(std::int32_t id) {
+    m_handledEvents |= eventBit(id);
+    if (m_entity) {
+        m_entity->m_handledEvents |= m_handledEvents;
+    }
+}
+
 void Component::initialize(Entity* entity) {
     m_entity = entity;
 }

@@ -95,6 +95,7 @@ void Entity::addComponent(Component* component) {
     }
     component->initialize(this);
     m_components.emplace_back(component);
+    m_handledEvents |= component->handledEvents();
     if (!m_transform && component->type() == Transform::TYPE) {
         m_transform = static_cast<Transform*>(component);
     }
@@ -346,6 +347,10 @@ void Entity::eraseComponent(Component* component) {
     if (component == m_transform) {
         m_transform = findTransform(this);
     }
+    m_handledEvents = 0;
+    for (const lang::Ptr<Component>& kept : m_components) {
+        m_handledEvents |= kept->handledEvents();
+    }
     if (held->referenceCount() > 1 && held->getEntity() == this) {
         held->initialize(nullptr); // it outlives its place here
     }
@@ -355,6 +360,7 @@ void Entity::releaseComponents() {
     std::vector<lang::Ptr<Component>> components = std::move(m_components);
     m_components.clear();
     m_transform = nullptr;
+    m_handledEvents = 0;
     for (lang::Ptr<Component>& component : components) {
         if (component->referenceCount() > 1 && component->getEntity() == this) {
             component->initialize(nullptr); // it outlives this entity

@@ -82,25 +82,44 @@ void Layout::onAttach() {
         lang::log::log("Layout", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "No LayoutSystem present!");
     }
+    if (m_debugFrameEntity && !m_debugListening) {
+        if (Entity* entity = getEntity()) {
+            entity->registerAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
+            m_debugListening = true;
+        }
+    }
     invalidate();
 }
 
 void Layout::onDetach() {
+    stopListeningToDebugFrame();
     m_system = nullptr;
 }
 
+void Layout::stopListeningToDebugFrame() {
+    Entity* entity = getEntity();
+    if (m_debugListening && entity) {
+        entity->removeAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
+    }
+    m_debugListening = false;
+}
+
 float Layout::scaling() const {
-    return LayoutSystem::scaling(this);
+    return m_system ? m_system->scaling(scaleMode()) : LayoutSystem::scaling(this);
 }
 
 float Layout::parentFactor(const Node<Layout>& node) const {
-    if (!node.parent || !node.parent->component) {
+    const Layout* parent = node.parent ? node.parent->component : nullptr;
+    if (!parent || parent->scaleMode() == scaleMode()) {
         return 1.0f;
     }
-    return LayoutSystem::scaling(node.parent->component) / scaling();
+    return parent->scaling() / scaling();
 }
 
 math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) {
+    if (m_system) {
+        m_system->prefetchAfter(node);
+    }
     const float k = parentFactor(node);
     const math::float2 offer(available.x / k, available.y / k);
 
@@ -134,6 +153,9 @@ math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) 
 }
 
 math::float2 Layout::arrange(const math::rect& rect, Node<Layout>& node) {
+    if (m_system) {
+        m_system->prefetchAfter(node);
+    }
     const float k = parentFactor(node);
     const math::rect local(rect.x, rect.y, rect.width / k, rect.height / k);
     const float s = scaling();
@@ -165,10 +187,7 @@ void Layout::toggleDebug(bool withLabel) {
     if (m_debugFrameEntity) {
         m_debugFrameEntity->detachFromParent();
         m_debugFrameEntity = nullptr;
-        if (m_debugListening && entity) {
-            entity->removeAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
-        }
-        m_debugListening = false;
+        stopListeningToDebugFrame();
         return;
     }
     if (!entity) {

@@ -290,12 +290,15 @@ private:
         m_sortValues.assign(first, first + count);
         m_sorting = m_sortValues.data();
         m_sortKeys.resize(count);
-        constexpr std::size_t AHEAD = 8; // the keys lie all over the arena: ask for them early
+        constexpr std::size_t AHEAD = 16; // the keys lie all over the arena: ask for them early
         for (std::size_t i = 0; i < count && i < AHEAD; ++i)
             __builtin_prefetch(keyOf(first[i]));
         for (std::size_t i = 0; i < count; ++i) {
-            if (i + AHEAD < count)
-                __builtin_prefetch(keyOf(first[i + AHEAD]));
+            if (i + AHEAD < count) {
+                const auto* ahead = reinterpret_cast<const char*>(keyOf(first[i + AHEAD]));
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(KeyRecord) + 16); // the bytes the words read
+            }
             const KeyRecord* key = keyOf(first[i]);
             m_sortKeys[i] =
                 SortKey{key->prefix, key->wordAt(8), key->wordAt(16), key->size, static_cast<uint32_t>(i)};
@@ -319,6 +322,10 @@ private:
         uint64_t third;
         uint32_t size;
         uint32_t index; ///< the member's position, in m_sorting
+
+        SortKey() {} // left unset: the buffers of keys are filled before they are read
+        SortKey(uint64_t p, uint64_t s, uint64_t t, uint32_t n, uint32_t i)
+            : prefix(p), second(s), third(t), size(n), index(i) {}
     };
 
     /// The key of a member being sorted.
@@ -344,52 +351,96 @@ private:
 
     /// The byte at `depth` (0 to 23) of a sort key's first 24 bytes.
     static unsigned byteAt(const SortKey& key, int depth) {
-        const uint64_t word = depth < 8 ? key.prefix : depth < 16 ? key.second : key.third;
-        return static_cast<unsigned>(word >> (56 - 8 * (depth % 8))) & 0xFF;
+        return static_cast<unsigned>(wordAt(key, depth) >> (56 - 8 * (depth % 8))) & 0xFF;
+    }
+
+    /// The word of a sort key that holds byte `depth` (0 to 23) of its first 24 bytes.
+    static uint64_t wordAt(const SortKey& key, int depth) {
+        return depth < 8 ? key.prefix : depth < 16 ? key.second : key.third;
+    }
+
+    /// The first byte at or after `depth` in which some of the keys differ, or 24 when they agree up to
+    /// there; the keys agree before `depth`. One look at each key per word rather than per byte.
+    static int firstDifference(const SortKey* keys, std::size_t count, int depth) {
+        while (depth < 24) {
+            const uint64_t first = wordAt(keys[0], depth);
+            uint64_t differ = 0;
+            for (std::size_t i = 1; i < count; ++i)
+                differ |= wordAt(keys[i], depth) ^ first;
+            // Bytes run from the top of the word down; those before depth agree already.
+            differ &= ~uint64_t{0} >> (8 * (depth % 8));
+            if (differ != 0)
+                return depth - depth % 8 + __builtin_clzll(differ) / 8;
+            depth += 8 - depth % 8;
+        }
+        return 24;
     }
 
     /// Sorts keys whose bytes before `depth` agree, by their bytes from `depth` on: one bucket per value of
-    /// the byte, each sorted the same way one byte deeper; small buckets, and keys that agree in all 24
-    /// bytes, by comparison. (Comparisons of such keys, which often share long beginnings, are what made
-    /// sorting slow.)
+    /// the first byte in which they differ, each sorted the same way one byte deeper; small buckets, and
+    /// keys that agree in all 24 bytes, by comparison. (Comparisons of such keys, which often share long
+    /// beginnings, are what made sorting slow.) `scratch` holds as many keys.
     void radixSort(SortKey* keys, SortKey* scratch, std::size_t count, int depth) const {
-        for (;;) {
-            if (count <= 32) {
-                for (std::size_t i = 1; i < count; ++i) {
-                    const SortKey moving = keys[i];
-                    std::size_t j = i;
-                    for (; j > 0 && sortKeyLess(moving, keys[j - 1]); --j)
-                        keys[j] = keys[j - 1];
-                    keys[j] = moving;
-                }
-                return;
-            }
-            if (depth == 24) {
-                std::sort(keys, keys + count,
-                          [this](const SortKey& a, const SortKey& b) { return sortKeyLess(a, b); });
-                return;
-            }
-            std::size_t counts[256] = {};
-            for (std::size_t i = 0; i < count; ++i)
-                ++counts[byteAt(keys[i], depth)];
-            if (counts[byteAt(keys[0], depth)] == count) {
-                ++depth; // all agree in this byte
-                continue;
-            }
-            std::size_t starts[256];
-            std::size_t next[256];
-            for (std::size_t b = 0, offset = 0; b < 256; ++b) {
-                starts[b] = next[b] = offset;
-                offset += counts[b];
-            }
-            for (std::size_t i = 0; i < count; ++i)
-                scratch[next[byteAt(keys[i], depth)]++] = keys[i];
-            std::copy(scratch, scratch + count, keys);
-            for (std::size_t b = 0; b < 256; ++b) {
-                if (counts[b] > 1)
-                    radixSort(keys + starts[b], scratch + starts[b], counts[b], depth + 1);
-            }
+        if (count <= 32 || (depth = firstDifference(keys, count, depth)) == 24) {
+            sortByComparison(keys, count);
             return;
+        }
+        std::size_t starts[257];
+        distribute(keys, scratch, count, depth, starts);
+        for (std::size_t b = 0; b < 256; ++b) {
+            const std::size_t size = starts[b + 1] - starts[b];
+            if (size > 1)
+                radixSortInto(scratch + starts[b], keys + starts[b], size, depth + 1);
+            else if (size == 1)
+                keys[starts[b]] = scratch[starts[b]];
+        }
+    }
+
+    /// radixSort of the keys at `from`, leaving them sorted at `to` (both hold `count` keys; `from` is
+    /// left as scratch).
+    void radixSortInto(SortKey* from, SortKey* to, std::size_t count, int depth) const {
+        if (count <= 32 || (depth = firstDifference(from, count, depth)) == 24) {
+            std::copy(from, from + count, to);
+            sortByComparison(to, count);
+            return;
+        }
+        std::size_t starts[257];
+        distribute(from, to, count, depth, starts);
+        for (std::size_t b = 0; b < 256; ++b) {
+            const std::size_t size = starts[b + 1] - starts[b];
+            if (size > 1)
+                radixSort(to + starts[b], from + starts[b], size, depth + 1);
+        }
+    }
+
+    /// Places the keys of `from` at `to` by their byte at `depth`, in order of its value, keeping the order
+    /// of equal ones; the bucket of value b spans starts[b] to starts[b + 1].
+    static void distribute(const SortKey* from, SortKey* to, std::size_t count, int depth, std::size_t* starts) {
+        std::size_t counts[256] = {};
+        for (std::size_t i = 0; i < count; ++i)
+            ++counts[byteAt(from[i], depth)];
+        std::size_t next[256];
+        starts[0] = 0;
+        for (std::size_t b = 0; b < 256; ++b) {
+            next[b] = starts[b];
+            starts[b + 1] = starts[b] + counts[b];
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            to[next[byteAt(from[i], depth)]++] = from[i];
+    }
+
+    /// Sorts a few keys, or keys that agree in their first 24 bytes, by comparing them.
+    void sortByComparison(SortKey* keys, std::size_t count) const {
+        if (count > 32) {
+            std::sort(keys, keys + count, [this](const SortKey& a, const SortKey& b) { return sortKeyLess(a, b); });
+            return;
+        }
+        for (std::size_t i = 1; i < count; ++i) {
+            const SortKey moving = keys[i];
+            std::size_t j = i;
+            for (; j > 0 && sortKeyLess(moving, keys[j - 1]); --j)
+                keys[j] = keys[j - 1];
+            keys[j] = moving;
         }
     }
 

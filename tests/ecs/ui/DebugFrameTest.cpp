@@ -1,4 +1,5 @@
 #include "../ResourceSupport.h"
+#include "../layout/LayoutSupport.h"
 #include "UiSupport.h"
 
 #include <ecs/Entity.h>
@@ -171,6 +172,28 @@ TEST_F(DebugFrameTest, TheAttachedFrameIsLaidOutOverTheLayoutsRectangle) {
     EXPECT_EQ(border.columns()[1], 310); // (120 - 20 × 4/11) × 11/4, whole
     EXPECT_EQ(border.rows()[1], 117);
     EXPECT_EQ(shown->getTransform().getTranslation(), math::float2(0.0f, 0.0f));
+}
+
+TEST_F(DebugFrameTest, ALayoutRemovedWhileItsFrameShowsNoLongerHearsOfFramesAttaching) {
+    const Ptr<layouttest::CountingLayout> removed = new layouttest::CountingLayout;
+    m_page->removeComponent(m_layout.get());
+    m_page->addComponent(removed.get());
+    ecs::flushEntityEvents();
+    frame({ecs::Layout::DEBUG_KEY});
+    ASSERT_NE(removed->debugFrameEntity(), nullptr);
+
+    m_page->removeComponent(removed.get());
+    ecs::flushEntityEvents();
+    ecs::Node<ecs::Layout> node;
+    node.component = removed.get();
+    removed->measure(math::float2(100.0f, 100.0f), node);
+    const int measures = removed->measures;
+    const Ptr<ecs::Entity> another = new ecs::Entity("another");
+    another->addComponent(new ecs::Tag("debugframe"));
+    m_page->addChild(another.get());
+    ecs::flushEntityEvents();
+    removed->measure(math::float2(100.0f, 100.0f), node);
+    EXPECT_EQ(removed->measures, measures) << "still cached: the frame's attach handler left with the layout";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -251,6 +252,8 @@ private:
     /// Decodes a string with escapes whose content starts at `start`, the bytes before `in` plain, into
     /// m_decoded. @return as readString.
     const char* decodeEscaped(const char* start, const char* in);
+    /// Makes m_decoded hold at least `capacity` bytes, keeping its first `used`.
+    void growDecoded(std::size_t capacity, std::size_t used);
 
     Sink& m_sink;
     const char* m_end = nullptr; ///< the end of the readable bytes
@@ -259,7 +262,11 @@ private:
     bool m_hasRoot = false;
     bool m_pendingKey = false;
     int m_line = 1; ///< the line being read (line feeds between tokens)
-    std::string m_decoded;
+    /// The bytes of the latest string with escapes, decoded: m_decodedSize of m_decodedCapacity, never
+    /// cleared (strings are decoded into it one after the other).
+    std::unique_ptr<char[]> m_decoded;
+    std::size_t m_decodedCapacity = 0;
+    std::size_t m_decodedSize = 0;
     const char* m_errorPosition = nullptr;
     const char* m_errorReason = nullptr;
 };
@@ -370,7 +377,7 @@ const char* Tokenizer<Sink>::readString(const char* p) {
             in = decodeEscaped(start, in);
             if (!in)
                 return nullptr;
-            text = m_decoded;
+            text = std::string_view(m_decoded.get(), m_decodedSize);
             break;
         }
         if (c < 32) {
@@ -401,17 +408,27 @@ const char* Tokenizer<Sink>::readString(const char* p) {
 }
 
 template <class Sink>
+void Tokenizer<Sink>::growDecoded(std::size_t capacity, std::size_t used) {
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (used > 0)
+        std::memcpy(grown.get(), m_decoded.get(), used);
+    m_decoded = std::move(grown);
+    m_decodedCapacity = capacity;
+}
+
+template <class Sink>
 const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in) {
     // The decoded bytes are written through a pointer; each step first makes room for what it may write.
-    m_decoded.resize(std::max<std::size_t>(m_decoded.capacity(), 64));
-    char* out = m_decoded.data();
-    char* limit = out + m_decoded.size();
+    if (m_decodedCapacity < 64)
+        growDecoded(64, 0);
+    char* out = m_decoded.get();
+    char* limit = out + m_decodedCapacity;
     const auto room = [&](std::size_t bytes) {
         if (static_cast<std::size_t>(limit - out) < bytes) {
-            const auto used = static_cast<std::size_t>(out - m_decoded.data());
-            m_decoded.resize(std::max(m_decoded.size() * 2, used + bytes));
-            out = m_decoded.data() + used;
-            limit = m_decoded.data() + m_decoded.size();
+            const auto used = static_cast<std::size_t>(out - m_decoded.get());
+            growDecoded(std::max(m_decodedCapacity * 2, used + bytes), used);
+            out = m_decoded.get() + used;
+            limit = m_decoded.get() + m_decodedCapacity;
         }
     };
     room(static_cast<std::size_t>(in - start));
@@ -438,7 +455,7 @@ const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in) {
         room(8); // a character or an escape writes at most four bytes
         const auto c = static_cast<unsigned char>(*in);
         if (c == '\0' || c == '"') {
-            m_decoded.resize(static_cast<std::size_t>(out - m_decoded.data()));
+            m_decodedSize = static_cast<std::size_t>(out - m_decoded.get());
             return c == '"' ? in + 1 : in;
         }
         if (c < 32)

@@ -2,7 +2,10 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLExtensions.h>
@@ -26,6 +29,35 @@ void* lookUp(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
+/// The surfaceless display once a host initialised it; it stays initialised for the next hosts.
+EGLDisplay s_display = EGL_NO_DISPLAY;
+
+/// Keeps the GL driver's modules loaded until the process ends: terminating the display would unload them,
+/// and with them the globals through which the driver still reaches some of its memory.
+int keepDriverLoaded(dl_phdr_info* info, std::size_t, void*) {
+    const char* path = info->dlpi_name;
+    if (path && (std::strstr(path, "_dri.so") || std::strstr(path, "libEGL_mesa") ||
+                 std::strstr(path, "libgallium") || std::strstr(path, "libglapi"))) {
+        if (void* handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(handle);
+    }
+    return 0;
+}
+
+/// Terminates the display when the program exits. The driver keeps threads for as long as the display
+/// lives (llvmpipe: a rasteriser per core and a compute pool); terminated here, they are joined before the
+/// libraries' own teardown, rather than left running while the process comes apart (and while a leak
+/// checker stops every thread to scan their stacks).
+void terminateDisplayAtExit() {
+    if (s_display != EGL_NO_DISPLAY) {
+        dl_iterate_phdr(keepDriverLoaded, nullptr);
+        eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglTerminate(s_display);
+        eglReleaseThread();
+        s_display = EGL_NO_DISPLAY;
+    }
+}
+
 } // namespace
 
 HeadlessGLHost::HeadlessGLHost(int width, int height) : m_width(width), m_height(height) {
@@ -43,6 +75,11 @@ HeadlessGLHost::HeadlessGLHost(int width, int height) : m_width(width), m_height
     if (!eglInitialize(display, nullptr, nullptr))
         fail("eglInitialize");
     m_display = display;
+    if (s_display == EGL_NO_DISPLAY) {
+        static const bool terminating = std::atexit(terminateDisplayAtExit) == 0;
+        (void)terminating;
+        s_display = display;
+    }
 
     try {
         if (!eglBindAPI(EGL_OPENGL_ES_API))

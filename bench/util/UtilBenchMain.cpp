@@ -1,0 +1,18 @@
+// The utility library's benchmark runner: the usual table, then the goal ratios (support/GoalRatios.h), on
+// the processor time of the parsing thread.
+
+#include <support/GoalRatios.h>
+
+int main(int argc, char* argv[]) {
+    using bench::GoalRatio;
+    return bench::runWithGoals(
+        argc, argv,
+        {
+            {"JSON strings, 64 KiB: util::JSON parse / RapidJSON parse", {"JSONParse_Zelmar/strings/65536"},
+             {{"JSONParse_RapidJSON/strings/65536"}}, 1.0, GoalRatio::CPU},
+            {"JSON strings, 1 MiB: util::JSON parse / RapidJSON parse", {"JSONParse_Zelmar/strings/1048576"},
+             {{"JSONParse_RapidJSON/strings/1048576"}}, 1.0, GoalRatio::CPU},
+            {"JSON strings, 8 MiB: util::JSON parse / RapidJSON parse", {"JSONParse_Zelmar/strings/8388608"},
+             {{"JSONParse_RapidJSON/strings/8388608"}}, 1.0, GoalRatio::CPU},
+        });
+}
