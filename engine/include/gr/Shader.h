@@ -104,6 +104,11 @@ public:
     /// caller owns it.
     virtual Shader* clone() const = 0;
 
+    /// The shader this one was cloned from, through any number of clones, or this shader itself. Shaders of
+    /// one prototype run the same programs with the same render states, so that 2D items drawn with any of
+    /// them can share a batch, which draws with the prototype (RenderBatcher).
+    virtual Shader* prototype() { return this; }
+
     /// Selects the technique named `name` for the following draws; an empty or null name selects
     /// "Default". With no technique of that name the shader is disabled (enabled() false, begin() 0)
     /// until a later call names an existing one.

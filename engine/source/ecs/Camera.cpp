@@ -101,6 +101,8 @@ void Camera::render(gr::Context* context) {
         Renderable* renderable = element.renderable;
         renderable->render(*context, renderable->getEntity()->getWorldTransform());
     }
+    // What the drawables handed the 2D batcher is drawn under this camera's view and projection.
+    context->flush();
 }
 
 void Camera::refreshRenderables() {

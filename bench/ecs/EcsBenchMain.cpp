@@ -1,0 +1,22 @@
+// The scene library's benchmark runner: the usual table, then the goal ratios (support/GoalRatios.h), each
+// on the processor time of the thread that runs the scene.
+
+#include <support/GoalRatios.h>
+
+int main(int argc, char* argv[]) {
+    using bench::GoalRatio;
+    return bench::runWithGoals(
+        argc, argv,
+        {
+            {"1 000 scene sprites / the same quads through the batcher", {"BM_SpritesThroughGraphicsSystem/1000"},
+             {{"BM_QuadsThroughBatcher/1000"}}, 1.3, GoalRatio::CPU},
+            {"10 000 scene sprites / the same quads through the batcher",
+             {"BM_SpritesThroughGraphicsSystem/10000"}, {{"BM_QuadsThroughBatcher/10000"}}, 1.3, GoalRatio::CPU},
+            {"attach, per drawable: 100 000 / 1 000", {"BM_AttachDrawables/100000", 100000},
+             {{"BM_AttachDrawables/1000", 1000}}, 1.5, GoalRatio::CPU},
+            {"detach, per drawable: 100 000 / 1 000", {"BM_DetachDrawables/100000", 100000},
+             {{"BM_DetachDrawables/1000", 1000}}, 1.5, GoalRatio::CPU},
+            {"camera rebuild, per drawable: 100 000 / 1 000", {"BM_CameraRebuild/100000", 100000},
+             {{"BM_CameraRebuild/1000", 1000}}, 2.0, GoalRatio::CPU},
+        });
+}
