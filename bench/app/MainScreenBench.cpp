@@ -3,13 +3,14 @@
 // same drawables straight through the context's 2D batcher (the quads the sprites and nine-slice panels
 // render, the labels' lines through their fonts). Each frame ends with glFinish, so that the software
 // rasteriser's work is counted in every variant alike; the CPU times are the whole process's, the
-// rasteriser's threads included.
+// rasteriser's threads included. The main-screen frame reports its GL draw calls as "draws".
 
 #include "HeadlessAppScene.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdint>
 #include <core/GameApp.h>
 #include <core/Singleton.h>
 #include <ecs/Camera.h>
@@ -26,6 +27,7 @@
 #include <game/WrapLines.h>
 #include <gr/RenderBatcher.h>
 #include <gr/RenderState2D.h>
+#include <gr/gles2/GLTable.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <math/Transform.h>
@@ -66,10 +68,13 @@ void BM_MainScreenFrame(benchmark::State& state) {
         return;
     }
     gr::Context* context = appbench::headlessAppScene().context.get();
+    const std::uint64_t before = gr::gles2::gl().calls(gr::gles2::GLFunction::drawArrays);
     for (auto _ : state) {
         app->update(FRAME, context, BOTH);
         glFinish();
     }
+    state.counters["draws"] = static_cast<double>(gr::gles2::gl().calls(gr::gles2::GLFunction::drawArrays) - before) /
+                              static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MainScreenFrame)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
@@ -101,18 +106,15 @@ struct BatchedDraw {
     game::Anchor anchor;
 };
 
-/// The quad of the six vertices (two triangles: corners 0-1-2 and 2-1-3) that `vertices` points at.
-BatchedDraw quadOf(const ecs::Sprite::Vertex* vertices, gr::Image* image, gr::Shader* shader) {
+/// A quad of `image` drawn with `shader`, as a drawable hands it to the batcher.
+BatchedDraw quadOf(const gr::RenderBatcher::Quad& quad, gr::Image* image, gr::Shader* shader) {
     BatchedDraw draw;
     draw.image = image;
     draw.shader = shader;
-    static constexpr int VERTEX_OF_CORNER[4] = {0, 1, 2, 5};
     for (int corner = 0; corner < 4; ++corner) {
-        const ecs::Sprite::Vertex& vertex = vertices[VERTEX_OF_CORNER[corner]];
-        draw.positions[corner] = math::float3(vertex.position[0], vertex.position[1], vertex.position[2]);
-        draw.uvs[corner] = math::float2(vertex.uv[0], vertex.uv[1]);
-        draw.colors[corner] = math::float4(255.0f * vertex.color[0], 255.0f * vertex.color[1],
-                                           255.0f * vertex.color[2], 255.0f * vertex.color[3]);
+        draw.positions[corner] = quad.positions[corner];
+        draw.uvs[corner] = quad.texCoords[corner];
+        draw.colors[corner] = quad.colors[corner];
     }
     return draw;
 }
@@ -134,17 +136,17 @@ std::vector<BatchedDraw> collectDrawables(gr::Context* context, int& sprites, in
             }
             if (auto* sprite = dynamic_cast<ecs::Sprite*>(renderable)) {
                 if (sprite->getSprite() && sprite->shader()) {
-                    ecs::Sprite::Vertex vertices[6];
-                    sprite->buildVertices(world, viewport, vertices);
-                    draws.push_back(quadOf(vertices, sprite->getSprite()->getImage(), sprite->shader()));
+                    gr::RenderBatcher::Quad quad;
+                    sprite->buildQuad(world, viewport, quad);
+                    draws.push_back(quadOf(quad, sprite->getSprite()->getImage(), sprite->shader()->prototype()));
                     ++sprites;
                 }
             } else if (auto* panel = dynamic_cast<ecs::StretchBox*>(renderable)) {
                 if (panel->loaded() && panel->shader()) {
-                    ecs::StretchBox::Vertex vertices[ecs::StretchBox::VERTICES];
-                    panel->buildVertices(world, viewport, vertices);
+                    gr::RenderBatcher::Quad quads[ecs::StretchBox::CELLS];
+                    panel->buildQuads(world, viewport, quads);
                     for (int cell = 0; cell < ecs::StretchBox::CELLS; ++cell) {
-                        draws.push_back(quadOf(vertices + 6 * cell, panel->sprite(cell)->getImage(), panel->shader()));
+                        draws.push_back(quadOf(quads[cell], panel->sprite(cell)->getImage(), panel->shader()->prototype()));
                     }
                     ++panels;
                 }

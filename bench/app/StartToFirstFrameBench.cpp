@@ -1,6 +1,8 @@
 // The time from the program's start to its first drawn frame, headless over the generated bundle, against
-// its peer: the splash screen's own loads of the shared sprite sheets (SplashState::loadSharedSheets, the
-// same files through the same scene resource scope), which a run makes in its second frame.
+// its peers: a minimal EGL + GLES2 program that opens the same headless window and draws one textured quad
+// (bench/app/peer), and the splash screen's own loads of the shared sprite sheets
+// (SplashState::loadSharedSheets, the same files through the same scene resource scope), which a run makes
+// in its second frame.
 //
 // Each start is a process of its own (this program, started again with FIRST_FRAME_OPTION), so that the
 // whole start-up counts: loading the libraries, making the GL context, compiling shaders, reading the
@@ -118,9 +120,10 @@ struct StartTimes {
     double cpu = 0;   ///< the processor time of all its threads
 };
 
-/// Starts this program with FIRST_FRAME_OPTION on the data and cache folders below `folder` and waits
-/// for it.
-StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder) {
+/// Starts `program` with `arguments` and the time file's name after them, on the data and cache folders
+/// below `folder`, and waits for it.
+StartTimes startProgram(benchmark::State& state, const std::string& folder, std::string program,
+                        std::vector<std::string> arguments) {
     const std::string timeFile = folder + "/first-frame";
     const std::string output = folder + "/output";
     std::remove(timeFile.c_str());
@@ -134,10 +137,13 @@ StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder)
         "XDG_DATA_HOME=" + folder + "/data",
         "XDG_CACHE_HOME=" + folder + "/cache",
     });
-    std::string program = "/proc/self/exe";
-    std::string option = appbench::FIRST_FRAME_OPTION;
-    std::string timeArgument = timeFile;
-    char* argv[] = {program.data(), option.data(), timeArgument.data(), nullptr};
+    arguments.insert(arguments.begin(), program);
+    arguments.push_back(timeFile);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -146,7 +152,7 @@ StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder)
 
     const auto started = std::chrono::steady_clock::now().time_since_epoch();
     pid_t child = 0;
-    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.envp());
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.envp());
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -161,6 +167,11 @@ StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder)
         static_cast<double>(drawn - std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()) / 1e9;
     times.cpu = static_cast<double>(cpu) / 1e9;
     return times;
+}
+
+/// Starts this program with FIRST_FRAME_OPTION on the data and cache folders below `folder`.
+StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder) {
+    return startProgram(state, folder, "/proc/self/exe", {appbench::FIRST_FRAME_OPTION});
 }
 
 /// Times each iteration's start: the wall time as the benchmark's (manual) time, the started program's
@@ -195,6 +206,23 @@ void BM_FirstStartToFirstFrame(benchmark::State& state) {
     timeStarts(state, "", true);
 }
 BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The peer of the starts: a minimal EGL + GLES2 program opening the same headless window and drawing one
+// textured quad, started and timed the same way.
+void BM_MinimalEGLFirstFrame(benchmark::State& state) {
+    io::test::TemporaryFolder folder;
+    double cpu = 0;
+    for (auto _ : state) {
+        const StartTimes times = startProgram(state, folder.path(), MINIMAL_FIRST_FRAME, {});
+        if (times.wall < 0) {
+            return;
+        }
+        state.SetIterationTime(times.wall);
+        cpu += times.cpu;
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MinimalEGLFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_SplashSheetLoads(benchmark::State& state) {
     gr::Context* context = appbench::headlessAppScene().context.get();

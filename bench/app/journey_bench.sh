@@ -9,43 +9,11 @@
 # ever adds time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${ZELMAR_BUILD_DIR:-$root/build}"
 frames="${1:-600}"
-program="$build/source/dashmoor-companion"
-server="$build/tools/dashmoor-gameserver"
-settings="$root/settings/development.json"
-for file in "$program" "$server"; do
-  [ -x "$file" ] || { echo "journey_bench: $file is missing; build first (cmake --build build)" >&2; exit 1; }
-done
-
-work="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -z "$server_pid" ] || { kill "$server_pid" 2> /dev/null; wait "$server_pid" 2> /dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export ALSOFT_DRIVERS=null MESA_GLES_VERSION_OVERRIDE=2.0 ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_SETTINGS="$settings"
+# shellcheck source=journey_common.sh
+. "$root/bench/app/journey_common.sh"
 
 now_ns() { date +%s%N; }
-
-start_server() {
-  "$server" --settings "$settings" "$1" > "$work/server" 2>&1 &
-  server_pid=$!
-  local address=""
-  for _ in $(seq 100); do
-    address="$(sed -n 's/^Game server on //p' "$work/server")"
-    [ -n "$address" ] && break
-    sleep 0.05
-  done
-  [ -n "$address" ] || { echo "journey_bench: the game server did not start" >&2; cat "$work/server" >&2; exit 1; }
-  export ZELMAR_GAME_SERVER_ADDRESS="$address"
-}
-
-stop_server() {
-  kill "$server_pid" 2> /dev/null; wait "$server_pid" 2> /dev/null || true
-  server_pid=""
-}
 
 # Runs the program for $2 + 1 frames against a fresh server playing $1, in fresh folders, capturing frames 0
 # and $2; prints the nanoseconds from its start to the first capture and between the two captures.
@@ -65,7 +33,7 @@ run_program() {
 }
 
 printf '%-12s %16s %12s\n' scenario "first frame ms" "frames/s"
-for scenario in "$root"/tools/gameserver/scenarios/journey/*.json "$root/tools/gameserver/scenarios/demo.json"; do
+for scenario in $(scenarios); do
   first_ns=""
   frames_ns=""
   for _ in 1 2 3; do

@@ -1,6 +1,7 @@
 // Scene sprites per frame through the graphics system (one camera, one layer) on the headless GL host,
-// against the same 16 x 16 quads sent straight through the render context's 2D batcher (the peer), at
-// 500, 2000 and 8000 quads. Each benchmark reports the GL draw calls of a frame as "draws".
+// against the same 16 x 16 tinted quads (clip-space corners, texture coordinates and colours, with the
+// sprites' shader "ptc") handed straight to the render context's 2D batcher (the peer), at 100, 1000 and
+// 10000 quads. Each benchmark reports the GL draw calls of a frame as "draws".
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +17,15 @@
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
+#include <gr/RenderBatcher.h>
+#include <gr/RenderState2D.h>
+#include <gr/Shader.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_Context.h>
 #include <lang/Ptr.h>
+#include <math/float2.h>
+#include <math/float3.h>
+#include <math/float4.h>
 #include <string>
 #include <support/HeadlessScreen.h>
 #include <vector>
@@ -39,12 +46,25 @@ void BM_QuadsThroughBatcher(benchmark::State& state) {
     HeadlessScreen screen;
     gr::gles2::GL_Context* context = screen.context.get();
     gr::Image* sheet = screen.image.get();
+    const lang::Ptr<gr::Shader> shader = context->createShader(context->shaderPath() + "/ptc", 0);
+    const math::float2 uvs[4] = {{0, 0}, {1 / 16.0f, 0}, {0, 1 / 16.0f}, {1 / 16.0f, 1 / 16.0f}};
+    const math::float4 white(255, 255, 255, 255);
+    const math::float4 colors[4] = {white, white, white, white};
     const int quads = static_cast<int>(state.range(0));
     const auto frame = [&] {
         {
             gr::Context::RenderScene scene(context);
-            for (int i = 0; i < quads; ++i)
-                sheet->draw(context, quadX(i), quadY(i), 0, 0, 16, 16, 16.0f, 16.0f);
+            const gr::Rect& viewport = context->viewport();
+            for (int i = 0; i < quads; ++i) {
+                const float x = quadX(i);
+                const float y = quadY(i);
+                const math::float3 positions[4] = {gr::RenderState2D::pixelToClip(x, y, 0.5f, viewport),
+                                                   gr::RenderState2D::pixelToClip(x + 16, y, 0.5f, viewport),
+                                                   gr::RenderState2D::pixelToClip(x, y + 16, 0.5f, viewport),
+                                                   gr::RenderState2D::pixelToClip(x + 16, y + 16, 0.5f, viewport)};
+                context->batcher()->render(gr::RenderBatcher::TYPE_IMAGE, shader.get(), positions, uvs, colors,
+                                           sheet);
+            }
         }
         screen.show();
     };
@@ -56,7 +76,7 @@ void BM_QuadsThroughBatcher(benchmark::State& state) {
                               static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * quads);
 }
-BENCHMARK(BM_QuadsThroughBatcher)->Arg(500)->Arg(2000)->Arg(8000);
+BENCHMARK(BM_QuadsThroughBatcher)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_SpritesThroughGraphicsSystem(benchmark::State& state) {
     HeadlessScreen screen;
@@ -109,6 +129,6 @@ void BM_SpritesThroughGraphicsSystem(benchmark::State& state) {
     ecs::host::reset();
     ecs::host::detail::setContext(nullptr);
 }
-BENCHMARK(BM_SpritesThroughGraphicsSystem)->Arg(500)->Arg(2000)->Arg(8000);
+BENCHMARK(BM_SpritesThroughGraphicsSystem)->Arg(100)->Arg(1000)->Arg(10000);
 
 } // namespace

@@ -209,7 +209,9 @@ public:
 
     /// @name Sounds
     /// Clips are played by the names of soundClipNames() on mixer track 0. An unknown name plays nothing
-    /// and gives -1; it is logged once as a WARNING, unless its file was reported missing at start.
+    /// and gives -1; it is logged once as a WARNING, unless its file was reported missing when the clips
+    /// were registered. The first frame needs no sound: the clips are registered when the second frame
+    /// starts, or before, at the first use of a sound or of resources().
     /// @{
     /// Whether an instance of the clip is playing.
     bool isSoundPlaying(const std::string& name) const;
@@ -223,7 +225,12 @@ public:
     /// already current goes on untouched, even when it has ended.
     void playAmbientMusic(const std::string& name, bool loop);
     /// The registry of the clips and their audio output.
-    game::Resources& resources() const { return *m_resources; }
+    game::Resources& resources() const {
+        registerSoundClips();
+        return *m_resources;
+    }
+    /// Whether the clips are registered.
+    bool soundClipsRegistered() const { return m_clipsRegistered; }
     /// @}
 
     /// The screen-state manager.
@@ -415,7 +422,10 @@ private:
     static void setSaveFileAside(const std::string& reason);
     void registerScreens();
     void fillContentTables();
+    /// Makes the audio output and starts it; the clips are registered later (registerSoundClips).
     void createAudio(gr::Context* context);
+    /// Registers the clips of soundClipNames() once; a clip that does not load is left out with an ERROR.
+    void registerSoundClips() const;
     void onActivateAudio(bool active);
     /// Logs the first time that a clip is asked for under a name that has none.
     void reportMissingClip(const std::string& name) const;
@@ -480,6 +490,8 @@ private:
     std::string m_currentAmbient;
     /// Clip names already reported missing; each is logged once.
     mutable std::set<std::string> m_missingClips;
+    mutable bool m_clipsRegistered = false;
+    bool m_frameDrawn = false; // a first frame was drawn
     /// Set to end the login thread's waiting; it lives until the thread is joined.
     lang::Signal m_loginSignal;
     lang::Ptr<lang::Thread> m_loginThread;

@@ -29,6 +29,9 @@ void callEverySystem(const lang::event::Event<void(Argument)>& pass, Argument ar
 const std::string GameApp::ADS_PLACEMENT = "MainMenuPopup";
 
 void GameApp::update(float dt, gr::Context* context, int flags) {
+    if (m_frameDrawn) {
+        registerSoundClips(); // what the first frame did not need comes after it
+    }
     createAdsManagerWhenAvailable(context);
     if (flags & FLAG_UPDATE) {
         updateApp(dt, context);
@@ -37,6 +40,7 @@ void GameApp::update(float dt, gr::Context* context, int flags) {
         --m_framesToSkip;
     } else if ((flags & FLAG_DRAW) && context) {
         drawApp(context);
+        m_frameDrawn = true;
     }
 }
 

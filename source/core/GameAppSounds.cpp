@@ -99,6 +99,13 @@ void GameApp::createAudio(gr::Context* context) {
     m_resources = new game::Resources(context);
     m_resources->createAudioOutput(OUTPUT_CONFIGURATION);
     m_resources->startAudioOutput();
+}
+
+void GameApp::registerSoundClips() const {
+    if (m_clipsRegistered || !m_resources) {
+        return;
+    }
+    m_clipsRegistered = true;
     for (const std::string& name : soundClipNames()) {
         try {
             m_resources->createAudio(soundClipFile(name), name, true);
@@ -128,11 +135,11 @@ void GameApp::reportMissingClip(const std::string& name) const {
 }
 
 bool GameApp::isSoundPlaying(const std::string& name) const {
-    return m_resources->isAudioPlaying(name);
+    return resources().isAudioPlaying(name);
 }
 
 int GameApp::playSound(const std::string& name, float volume, bool loop) {
-    if (!m_resources->getAudio(name)) {
+    if (!resources().getAudio(name)) {
         reportMissingClip(name);
         return -1;
     }
@@ -140,7 +147,7 @@ int GameApp::playSound(const std::string& name, float volume, bool loop) {
 }
 
 void GameApp::stopSound(const std::string& name) {
-    m_resources->stopAudio(name);
+    resources().stopAudio(name);
 }
 
 int GameApp::playUISound(const std::string& name, float volume, bool loop) {
@@ -153,6 +160,6 @@ void GameApp::playAmbientMusic(const std::string& name, bool loop) {
         return;
     }
     m_currentAmbient = name;
-    m_resources->stopAllAudio();
+    resources().stopAllAudio();
     playSound(name, AMBIENT_VOLUME, loop);
 }

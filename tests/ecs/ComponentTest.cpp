@@ -170,6 +170,66 @@ TEST(SystemMembership, AddedTwiceIsHeldTwiceAndRemovedAtOnce) {
     EXPECT_TRUE(system->components().empty());
 }
 
+/// The event a WalkingSystem delivers to its components one by one.
+const lang::event::Event<void()> WALK;
+
+/// A system that delivers WALK to each joined component.
+class WalkingSystem : public ecs::System {
+public:
+    void walk() { callEach(WALK); }
+};
+
+/// A probe that writes its label when WALK reaches it and then makes `leaving` leave `system`.
+class Walker : public test::Probe {
+public:
+    Walker(std::string label, WalkingSystem& system) : Probe(std::move(label)), m_system(system) {
+        registerHandler(WALK, {this, &Walker::walked});
+    }
+    Walker* leaving = nullptr;
+
+private:
+    void walked() {
+        journal().push_back(where());
+        if (leaving) {
+            m_system.remove(leaving);
+        }
+    }
+    WalkingSystem& m_system;
+};
+
+TEST(SystemMembership, AWalkReachesEveryComponentStillJoinedWhenItsTurnComes) {
+    const struct {
+        const char* name;
+        int walker;  // who makes another leave
+        int leaving; // who leaves
+        Journal walked;
+        Journal joinedAfter;
+    } cases[] = {
+        {"one leaves by itself", 1, 1, {"?.a", "?.b", "?.c", "?.d"}, {"?.a", "?.c", "?.d"}},
+        {"a later one is made to leave", 1, 2, {"?.a", "?.b", "?.d"}, {"?.a", "?.b", "?.d"}},
+        {"an earlier one is made to leave", 2, 0, {"?.a", "?.b", "?.c", "?.d"}, {"?.b", "?.c", "?.d"}},
+    };
+    for (const auto& c : cases) {
+        const Ptr<WalkingSystem> system = new WalkingSystem;
+        std::vector<Ptr<Walker>> walkers;
+        for (const char* label : {"a", "b", "c", "d"}) {
+            walkers.push_back(new Walker(label, *system));
+            system->add(walkers.back().get());
+        }
+        walkers[static_cast<std::size_t>(c.walker)]->leaving = walkers[static_cast<std::size_t>(c.leaving)].get();
+        journal().clear();
+        system->walk();
+        EXPECT_EQ(journal(), c.walked) << c.name;
+        Journal joined;
+        for (const Ptr<ecs::Component>& component : system->components()) {
+            joined.push_back(static_cast<test::Probe&>(*component).where());
+        }
+        EXPECT_EQ(joined, c.joinedAfter) << c.name;
+        walkers.clear();
+        journal().clear();
+    }
+}
+
 using DynamicPropertyTest = test::SceneTest;
 
 TEST_F(DynamicPropertyTest, NamedLikeAClassPropertyIsRefusedAndTheClassPropertyKept) {

@@ -1,19 +1,21 @@
 #pragma once
 
 // A render context for drawable tests that draws nothing and records what the drawables ask of it: the
-// calls made on its shaders and the vertices handed to its device.
+// calls made on its shaders and the batches its 2D batcher draws.
 
 #include "gr/StubContext.h"
 
 #include <cstring>
-#include <ecs/Sprite.h>
+#include <gr/DIPrimitive.h>
+#include <gr/Primitive.h>
+#include <gr/RenderBatcher.h>
 #include <gr/Shader.h>
-#include <gr/dev/Device.h>
-#include <gr/dev/VertexFormat.h>
+#include <gr/VertexFormat.h>
+#include <math/float4.h>
 #include <lang/Ptr.h>
 #include <map>
-#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -71,48 +73,83 @@ private:
     std::map<std::string, math::float4x4> m_matrices;
 };
 
-/// A device that keeps the sprite vertices of each draw; it throws instead when `fail` is set.
-class RecordingDevice : public gr::dev::Device {
+/// A 2D batch as the batcher drew it: its triangles' vertices (positions, texture coordinates and colours,
+/// channels 0 to 255), its shader and the texture set as "BASEMAP".
+struct RecordedBatch {
+    std::vector<math::float4> positions;
+    std::vector<math::float4> texCoords;
+    std::vector<math::float4> colors;
+    gr::Shader* shader = nullptr;
+    gr::BaseTexture* texture = nullptr;
+};
+
+/// A dynamic primitive that hands what it holds to `batches` when it renders, and draws nothing.
+class RecordingPrimitive : public gr::DIPrimitive {
 public:
-    struct Draw {
-        unsigned triangles;
-        gr::dev::VertexFormat format;
-        std::vector<ecs::Sprite::Vertex> vertices;
-    };
-
-    explicit RecordingDevice(std::vector<std::string>& calls) : m_calls(calls) {}
-
-    void setShader(gr::Shader* shader) override { m_calls.push_back("setShader " + shader->name()); }
-    void draw(Primitive, unsigned triangles, const gr::dev::VertexFormat& format, unsigned* vertexData,
-              unsigned*) override {
-        m_calls.push_back("draw " + std::to_string(triangles));
-        if (fail) {
-            throw std::runtime_error("device lost");
-        }
-        const auto* first = reinterpret_cast<const ecs::Sprite::Vertex*>(vertexData);
-        draws.push_back({triangles, format, {first, first + triangles * 3}});
+    RecordingPrimitive(const gr::VertexFormat& format, int vertices, std::vector<RecordedBatch>& batches,
+                       std::vector<std::string>& calls)
+        : m_batches(batches), m_calls(calls) {
+        setFormat(format, vertices, 0);
     }
 
-    bool fail = false;
-    std::vector<Draw> draws;
+    void setShader(gr::Shader* shader) override { m_shader = shader; }
+    PrimType type() const override { return PRIM_TRIANGLES; }
+    gr::Shader* shader() const override { return m_shader; }
+    void render() override {
+        const int count = vertexRangeEnd() - vertexRangeBegin();
+        m_calls.push_back("draw " + std::to_string(count / 3));
+        RecordedBatch batch;
+        batch.shader = m_shader;
+        batch.texture = m_shader->getTexture("BASEMAP");
+        const auto read = [&](gr::VertexFormat::DataType type, std::vector<math::float4>& out) {
+            if (vertexFormat().getDataFormat(type) != gr::VertexFormat::DF_NONE) {
+                out.resize(static_cast<std::size_t>(count));
+                getVertexData(type, vertexRangeBegin(), out.data(), count);
+            }
+        };
+        read(gr::VertexFormat::DT_POSITION, batch.positions);
+        read(gr::VertexFormat::DT_TEX0, batch.texCoords);
+        read(gr::VertexFormat::DT_DIFFUSE, batch.colors);
+        // Colours are kept as four bytes, which the GL reads unsigned and the read-back signed.
+        for (math::float4& color : batch.colors) {
+            for (float* channel : {&color.x, &color.y, &color.z, &color.w}) {
+                *channel = *channel < 0 ? *channel + 256 : *channel;
+            }
+        }
+        m_batches.push_back(std::move(batch));
+    }
 
 private:
+    gr::Shader* m_shader = nullptr;
+    std::vector<RecordedBatch>& m_batches;
     std::vector<std::string>& m_calls;
 };
 
-/// A stub context whose shaders and device record; "flush" is recorded too.
+/// A stub context whose shaders record, and whose 2D batcher draws into `batches` through recording
+/// primitives; the context's flush is recorded as "flush" and draws the pending batch.
 class RecordingContext : public gr::test::StubContext {
 public:
-    RecordingContext() : device(new RecordingDevice(calls)) { setDevice(device.get()); }
-
     gr::Shader* createShader(const std::string& name, int) override {
         shaders.push_back(name);
         return new RecordingShader(name, calls);
     }
-    void flush() override { calls.push_back("flush"); }
+    gr::Primitive* getDynamicPrimitive(gr::Primitive::PrimType, const gr::VertexFormat& format, int vertices,
+                                       int) override {
+        return new RecordingPrimitive(format, vertices, batches, calls);
+    }
+    void flush() override {
+        calls.push_back("flush");
+        batcher()->flush();
+    }
+
+    /// Draws the pending batch and hands over every batch drawn since the last call.
+    std::vector<RecordedBatch> drawnBatches() {
+        batcher()->flush();
+        return std::move(batches);
+    }
 
     std::vector<std::string> shaders;
-    lang::Ptr<RecordingDevice> device;
+    std::vector<RecordedBatch> batches;
 };
 
 } // namespace test

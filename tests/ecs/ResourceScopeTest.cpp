@@ -92,6 +92,30 @@ TEST_F(Scope, SystemFontsTakeTheirColourAndTheFirstOfferedName) {
     }
 }
 
+TEST_F(Scope, ABitmapFontIsLoadedWhenItIsFirstAskedFor) {
+    ::mkdir((m_folder / "fonts").c_str(), 0700);
+    write("fonts/late.dat", "font");
+    int loads = 0;
+    ResourceScope::MediaLoaders counting = test::describingLoaders();
+    counting.bitmapFont = [&loads, describing = counting.bitmapFont](gr::Context* context,
+                                                                    const std::string& file) {
+        ++loads;
+        return describing(context, file);
+    };
+    ResourceScope::setMediaLoaders(counting);
+    m_scope->deserialize(parsed(R"({"fonts": [{"type": "bitmap", "id": "late", "filename": "fonts/late.dat"}]})"));
+    EXPECT_EQ(loads, 0) << "a scene's start does not wait for its fonts";
+    EXPECT_EQ(test::describe(m_scope->getFont("late")), "bitmap fonts/late.dat");
+    EXPECT_EQ(m_scope->createBitmapFont("fonts/late.dat"), m_scope->getFont("late"));
+    EXPECT_EQ(loads, 1) << "loaded once";
+    EXPECT_THROW(m_scope->deserialize(parsed(R"({"fonts": [{"type": "bitmap", "id": "gone",
+                                                            "filename": "fonts/gone.dat"}]})")),
+                 io::IOException)
+        << "a missing file fails the scene at once";
+    EXPECT_EQ(loads, 1);
+    ResourceScope::setMediaLoaders(test::describingLoaders());
+}
+
 TEST_F(Scope, BitmapFontsAreKeyedByBaseNameAndDuplicatesAreSkipped) {
     ::mkdir((m_folder / "fonts").c_str(), 0700);
     ::mkdir((m_folder / "other").c_str(), 0700);

@@ -1,5 +1,7 @@
 #include "gr/gl/ContextGLTest.h"
+#include "support/AllocationCount.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ecs/Camera.h>
 #include <ecs/Entity.h>
@@ -39,6 +41,11 @@ protected:
         m_image->blt(0, 0, white.data(), 64 * 4, 0, 64, 64, img::SurfaceFormat::A8B8G8R8);
         m_sheet = new game::SpriteSheet(m_image.get());
         m_sheet->createSprite("square", 0, 0, 60, 60, 0, 0, game::Sprite::ROTATION_NONE);
+        m_secondImage =
+            context->createImage(64, 64, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
+        m_secondImage->blt(0, 0, white.data(), 64 * 4, 0, 64, 64, img::SurfaceFormat::A8B8G8R8);
+        m_secondSheet = new game::SpriteSheet(m_secondImage.get());
+        m_secondSheet->createSprite("square", 0, 0, 60, 60, 0, 0, game::Sprite::ROTATION_NONE);
 
         ecs::host::reset();
         ecs::host::detail::setContext(context.get());
@@ -50,9 +57,11 @@ protected:
         ecs::host::detail::setRootEntity(m_root.get());
         m_ui = m_root->addChild(new ecs::Entity("ui"));
         m_ui->addComponent(new ecs::Layer(lang::Identifier("ui")));
+        m_top = m_root->addChild(new ecs::Entity("top"));
+        m_top->addComponent(new ecs::Layer(lang::Identifier("top")));
         const Ptr<ecs::Entity> eye = m_root->addChild(new ecs::Entity("camera"));
         m_camera = new ecs::Camera;
-        m_camera->setLayers({lang::Identifier("ui")});
+        m_camera->setLayers({lang::Identifier("ui"), lang::Identifier("top")});
         eye->addComponent(m_camera.get());
         ecs::flushEntityEvents();
     }
@@ -66,11 +75,15 @@ protected:
         m_layers = nullptr;
         m_sheet = nullptr;
         m_image = nullptr;
+        m_secondSheet = nullptr;
+        m_secondImage = nullptr;
         ContextGLTest::TearDown();
     }
 
-    /// An attached tinted square at (x, y, z).
-    ecs::Entity* square(std::uint32_t argb, float x, float y, float z) {
+    /// An attached tinted square at (x, y, z), of the first sheet or of the second, on the layer "ui" or
+    /// "top".
+    ecs::Entity* square(std::uint32_t argb, float x, float y, float z, bool secondSheet = false,
+                        bool top = false) {
         const Ptr<ecs::Entity> entity = new ecs::Entity("square");
         math::Transform at;
         at.matrix(0, 3) = x;
@@ -81,8 +94,8 @@ protected:
         sprite->setAnchor({0, 0});
         sprite->setColor(argb);
         entity->addComponent(sprite);
-        sprite->setSprite(m_sheet->getSprite("square"));
-        m_ui->addChild(entity.get());
+        sprite->setSprite((secondSheet ? m_secondSheet : m_sheet)->getSprite("square"));
+        (top ? m_top : m_ui)->addChild(entity.get());
         ecs::flushEntityEvents();
         return entity.get();
     }
@@ -97,10 +110,13 @@ protected:
 
     Ptr<gr::Image> m_image;
     Ptr<game::SpriteSheet> m_sheet;
+    Ptr<gr::Image> m_secondImage;
+    Ptr<game::SpriteSheet> m_secondSheet;
     Ptr<ecs::LayerSystem> m_layers;
     Ptr<ecs::GraphicsSystem> m_graphics;
     Ptr<ecs::Entity> m_root;
     ecs::Entity* m_ui = nullptr;
+    ecs::Entity* m_top = nullptr;
     Ptr<ecs::Camera> m_camera;
 };
 
@@ -110,7 +126,7 @@ TEST_F(SpriteGLTest, SpritesOfOneLayerDrawFromTheLargestZDown) {
     square(0xFF00FF00, 60, 40, 0);
     const std::uint64_t before = calls(GLFunction::drawArrays);
     drawFrame();
-    EXPECT_EQ(calls(GLFunction::drawArrays) - before, 3u);
+    EXPECT_EQ(calls(GLFunction::drawArrays) - before, 1u) << "one sheet, one shader: one draw";
     EXPECT_EQ(pixel(50, 50), gltest::RED);
     EXPECT_EQ(pixel(70, 50), GREEN) << "z 0 over z 1";
     EXPECT_EQ(pixel(90, 50), BLUE) << "z -1 last";
@@ -148,6 +164,49 @@ TEST_F(SpriteGLTest, AViewportAwayFromTheOriginDrawsTheSpriteWhereTheSceneSaysIt
     EXPECT_EQ(pixel(205, 255), gltest::RED);
     EXPECT_EQ(pixel(145, 205), gltest::WHITE);
     EXPECT_EQ(pixel(215, 205), gltest::WHITE);
+}
+
+TEST_F(SpriteGLTest, AFrameDrawsOncePerChangeOfSheetOrLayer) {
+    const struct {
+        const char* name;
+        std::vector<bool> secondSheet; // per sprite, in drawing order
+        std::vector<bool> top;
+        std::uint64_t draws;
+    } cases[] = {
+        {"one sheet", {false, false, false, false}, {false, false, false, false}, 1},
+        {"sheets in runs", {false, false, true, true}, {false, false, false, false}, 2},
+        {"sheets alternating", {false, true, false, true}, {false, false, false, false}, 4},
+        {"one sheet on two layers", {false, false, false, false}, {false, false, true, true}, 1},
+        {"a sheet per layer", {false, false, true, true}, {false, false, true, true}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<Ptr<ecs::Entity>> shown;
+        for (std::size_t i = 0; i < c.secondSheet.size(); ++i) {
+            shown.emplace_back(square(0xFFFF0000, 10.0f * static_cast<float>(i), 40, 0, c.secondSheet[i], c.top[i]));
+        }
+        const std::uint64_t before = calls(GLFunction::drawArrays);
+        drawFrame();
+        EXPECT_EQ(calls(GLFunction::drawArrays) - before, c.draws) << c.name;
+        for (const Ptr<ecs::Entity>& entity : shown) {
+            entity->detachFromParent();
+        }
+        ecs::flushEntityEvents();
+    }
+}
+
+TEST_F(SpriteGLTest, SpritesAllocateNothingPerFrame) {
+    const auto allocationsOfAFrame = [this] {
+        drawFrame();
+        const std::size_t before = test::allocationCount();
+        drawFrame();
+        return test::allocationCount() - before;
+    };
+    square(0xFFFF0000, 40, 40, 0);
+    const std::size_t one = allocationsOfAFrame();
+    for (int i = 0; i < 40; ++i) {
+        square(0xFF00FF00, static_cast<float>(5 * i), 100, 0);
+    }
+    EXPECT_EQ(allocationsOfAFrame(), one);
 }
 
 } // namespace

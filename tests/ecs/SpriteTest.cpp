@@ -18,7 +18,7 @@
 #include <lang/Ptr.h>
 #include <math/OBB2D.h>
 #include <math/Transform.h>
-#include <stdexcept>
+#include <math/float4.h>
 #include <string>
 #include <vector>
 
@@ -56,11 +56,12 @@ protected:
         return sprite;
     }
 
-    std::vector<ecs::Sprite::Vertex> drawOnce(const math::Transform& world = math::Transform()) {
-        m_context.device->draws.clear();
+    /// What one render of the sprite draws: its batch, empty when it drew nothing.
+    test::RecordedBatch drawOnce(const math::Transform& world = math::Transform()) {
+        m_context.drawnBatches();
         m_sprite->render(m_context, world);
-        return m_context.device->draws.empty() ? std::vector<ecs::Sprite::Vertex>()
-                                               : m_context.device->draws.back().vertices;
+        std::vector<test::RecordedBatch> batches = m_context.drawnBatches();
+        return batches.empty() ? test::RecordedBatch() : batches.back();
     }
 
     test::RecordingContext m_context;
@@ -126,45 +127,34 @@ TEST_F(SpriteTest, AClipRectangleCutsTheQuadAndItsTextureCoordinates) {
     show(16, 16, 8, 8);
     m_sprite->setClipRect(gr::Rect(0, 0, 16, 8));
     expectCorners(m_sprite->getCorners(), {{-8, -8}, {8, -8}, {-8, 0}, {8, 0}}, "upper half");
-    const std::vector<ecs::Sprite::Vertex> clipped = drawOnce();
+    const std::vector<math::float4> clipped = drawOnce().texCoords;
     ASSERT_EQ(clipped.size(), 6u);
     // Triangles 0, 1, 2 and 2, 1, 3: vertex 0 is corner 0, vertex 5 corner 3.
-    EXPECT_FLOAT_EQ(clipped[0].uv[1], 0);
-    EXPECT_FLOAT_EQ(clipped[5].uv[0], 16 / 256.0f);
-    EXPECT_FLOAT_EQ(clipped[5].uv[1], 8 / 256.0f) << "half-way towards the top";
+    EXPECT_FLOAT_EQ(clipped[0].y, 0);
+    EXPECT_FLOAT_EQ(clipped[5].x, 16 / 256.0f);
+    EXPECT_FLOAT_EQ(clipped[5].y, 8 / 256.0f) << "half-way towards the top";
 
     m_sprite->setClipRect(ecs::uninitializedRect);
     expectCorners(m_sprite->getCorners(), {{-8, -8}, {8, -8}, {-8, 8}, {8, 8}}, "restored");
-    EXPECT_FLOAT_EQ(drawOnce()[5].uv[1], 16 / 256.0f);
+    EXPECT_FLOAT_EQ(drawOnce().texCoords[5].y, 16 / 256.0f);
 }
 
-TEST_F(SpriteTest, TheColourWordTintsAllSixVerticesOfTheThirtySixByteLayout) {
+TEST_F(SpriteTest, TheColourWordTintsAllSixVertices) {
     show(16, 16, 8, 8);
     const struct {
         std::uint32_t argb;
         float rgba[4];
-    } cases[] = {{0x80FFFFFF, {1, 1, 1, 0.5019608f}}, {0xFF000000, {0, 0, 0, 1}}};
+    } cases[] = {{0x80FFFFFF, {255, 255, 255, 128}}, {0xFF000000, {0, 0, 0, 255}}, {0x40102030, {16, 32, 48, 64}}};
     for (const auto& c : cases) {
         m_sprite->setColor(c.argb);
-        const std::vector<ecs::Sprite::Vertex> vertices = drawOnce();
-        ASSERT_EQ(vertices.size(), 6u);
-        for (const ecs::Sprite::Vertex& vertex : vertices) {
+        const std::vector<math::float4> colors = drawOnce().colors;
+        ASSERT_EQ(colors.size(), 6u);
+        for (const math::float4& color : colors) {
+            const float channels[4] = {color.x, color.y, color.z, color.w};
             for (int i = 0; i < 4; ++i) {
-                EXPECT_FLOAT_EQ(vertex.color[i], c.rgba[i]) << std::hex << c.argb << " channel " << i;
+                EXPECT_FLOAT_EQ(channels[i], c.rgba[i]) << std::hex << c.argb << " channel " << i;
             }
         }
-    }
-    const test::RecordingDevice::Draw& draw = m_context.device->draws.back();
-    EXPECT_EQ(draw.triangles, 2u);
-    EXPECT_EQ(draw.format.stride, 36u);
-    ASSERT_EQ(draw.format.attributeCount, 3u);
-    const int offsets[3] = {0, 16, 24};
-    const int semantics[3] = {gr::dev::VertexFormat::SEMANTIC_DIFFUSE,
-                              gr::dev::VertexFormat::SEMANTIC_TEXCOORD0,
-                              gr::dev::VertexFormat::SEMANTIC_POSITION};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(draw.format.attributes[i].offset, offsets[i]);
-        EXPECT_EQ(draw.format.attributes[i].semantic, semantics[i]);
     }
 }
 
@@ -183,36 +173,40 @@ TEST_F(SpriteTest, PositionsMapThroughTheWorldTransformIntoTheViewport) {
     };
     for (const auto& c : cases) {
         m_context.setViewport(c.viewport);
-        const std::vector<ecs::Sprite::Vertex> vertices = drawOnce(world);
-        ASSERT_EQ(vertices.size(), 6u) << c.name;
-        EXPECT_FLOAT_EQ(vertices[0].position[0], c.topLeft[0]) << c.name;
-        EXPECT_FLOAT_EQ(vertices[0].position[1], c.topLeft[1]) << c.name;
-        EXPECT_FLOAT_EQ(vertices[0].position[2], 0.5f) << c.name;
-        EXPECT_FLOAT_EQ(vertices[5].position[0] - vertices[0].position[0], 20 * 2 / 320.0f) << c.name;
+        const std::vector<math::float4> positions = drawOnce(world).positions;
+        ASSERT_EQ(positions.size(), 6u) << c.name;
+        EXPECT_FLOAT_EQ(positions[0].x, c.topLeft[0]) << c.name;
+        EXPECT_FLOAT_EQ(positions[0].y, c.topLeft[1]) << c.name;
+        EXPECT_FLOAT_EQ(positions[0].z, 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(positions[5].x - positions[0].x, 20 * 2 / 320.0f) << c.name;
     }
 }
 
-TEST_F(SpriteTest, DrawingFlushesFirstAndEndsTheShaderEvenWhenTheDeviceFails) {
+TEST_F(SpriteTest, TheQuadWaitsInTheBatcherAndIsDrawnWithThePrototypeOfTheShader) {
     show(16, 16, 8, 8);
     m_context.calls.clear();
-    drawOnce();
-    EXPECT_EQ(m_context.calls,
-              (std::vector<std::string>{"flush", "begin", "beginPass 0", "setShader shaders/ptc", "draw 2",
-                                        "endPass", "end"}));
-    EXPECT_EQ(m_sprite->shader()->getTexture("BASEMAP"), m_image->getTexture());
+    m_sprite->render(m_context, math::Transform());
+    EXPECT_TRUE(m_context.calls.empty()) << "nothing drawn yet";
+    EXPECT_EQ(m_context.batcher()->vertexCount(), 6);
+    EXPECT_EQ(m_context.batcher()->getShader(), m_sprite->shader()->prototype());
+    EXPECT_EQ(m_context.batcher()->getImage(), m_image.get());
 
-    m_context.calls.clear();
-    m_context.device->fail = true;
-    EXPECT_THROW(m_sprite->render(m_context, math::Transform()), std::runtime_error);
-    EXPECT_EQ(m_context.calls,
-              (std::vector<std::string>{"flush", "begin", "beginPass 0", "setShader shaders/ptc", "draw 2",
-                                        "endPass", "end"}));
+    const std::vector<test::RecordedBatch> batches = m_context.drawnBatches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].texture, m_image->getTexture());
+    EXPECT_EQ(m_context.calls, (std::vector<std::string>{"begin", "beginPass 0", "draw 2", "endPass", "end"}));
+}
+
+TEST_F(SpriteTest, AnEmptyViewportDrawsNothing) {
+    show(16, 16, 8, 8);
+    m_context.setViewport(gr::Rect(10, 10, 10, 40));
+    EXPECT_TRUE(drawOnce().positions.empty());
 }
 
 TEST_F(SpriteTest, AnInvisibleSpriteDrawsNothingButStillAnswersBoxAndLayout) {
     show(100, 50, 50, 25);
     m_sprite->setVisible(false);
-    EXPECT_TRUE(drawOnce().empty());
+    EXPECT_TRUE(drawOnce().positions.empty());
 
     math::OBB2D box;
     bool found = false;
@@ -261,7 +255,7 @@ TEST_F(SpriteTest, WithoutASpriteNothingIsDrawnOrAnswered) {
     EXPECT_FALSE(found);
     EXPECT_FALSE(measured);
     EXPECT_EQ(size, float2(-1, -1));
-    EXPECT_TRUE(drawOnce().empty());
+    EXPECT_TRUE(drawOnce().positions.empty());
 }
 
 TEST_F(SpriteTest, SetCornersChangesTheDrawnQuadUntilTheNextRebuildButNotTheBox) {
@@ -282,7 +276,7 @@ TEST_F(SpriteTest, AShownSpriteOutlivesItsSheet) {
     m_sheet = nullptr; // the sheet and its table of sprites go
     ASSERT_NE(m_sprite->getSprite(), nullptr);
     EXPECT_EQ(m_sprite->getSprite()->getSheet(), nullptr);
-    EXPECT_EQ(drawOnce().size(), 6u);
+    EXPECT_EQ(drawOnce().positions.size(), 6u);
 }
 
 TEST_F(SpriteTest, ANameWithoutAScopeAboveShowsNothingAndWarns) {

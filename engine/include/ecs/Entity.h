@@ -169,6 +169,8 @@ public:
     void setTranslation(const math::float2& translation);
     /// "local" of the first ecs::Transform, or the identity.
     const math::Transform& getTransform() const;
+    /// The first ecs::Transform of the entity, or null.
+    Transform* transformComponent() const { return m_transform; }
     /// The world transform of the first ecs::Transform of this entity or, failing that, of its nearest
     /// ancestor that has one; the identity when none has.
     const math::Transform& getWorldTransform() const;

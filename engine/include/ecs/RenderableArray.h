@@ -38,6 +38,7 @@ public:
         int index = 0; ///< the position in the list
         int depth = 0; ///< the depth key: (int)(camera-space z × −65535), 0 until computed
         Renderable* renderable = nullptr; ///< not owned
+        Entity* entity = nullptr;         ///< the drawable's entity when it was listed
         lang::Identifier layer; ///< the name the nearest layer answered, when `layered`
         bool layered = false;   ///< whether a layer above the drawable answered
         std::uint64_t layerRevision = 0; ///< ecs::Layer::revision() when `layer` was read
@@ -80,6 +81,11 @@ public:
 
     /// The layer names.
     const std::vector<lang::Identifier>& layers() const { return m_layers; }
+
+    /// Asks the processor ahead of a walk over `elements` now at `i` for what the walk reads later: the
+    /// entities some elements on, and the world transforms of the elements nearer, so that a long list does
+    /// not wait on memory at every element.
+    static void prefetch(const std::vector<PositionedRenderable>& elements, std::size_t i);
 
     /// The depth key of a camera-space z: (int)(z × −65535) truncated towards zero, held to the range of
     /// int (NaN gives 0).

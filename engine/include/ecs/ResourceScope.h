@@ -118,7 +118,9 @@ public:
     /// - "compos": createCompositeInfo of each file name;
     /// - "fonts": {"type": "bitmap", "id", "filename"} or {"type": "system", "id", "size", "color", "name"};
     ///   an id registered already logs the WARNING "Font with same ID already exists, preventing
-    ///   overwrite" (empty tag) and the entry is skipped; other types load nothing;
+    ///   overwrite" (empty tag) and the entry is skipped; other types load nothing. A bitmap font's file
+    ///   must open here, but the font is loaded when it is first asked for (getFont), so that a scene's
+    ///   start does not wait for fonts its first frame does not show;
     /// - "audioclips": {"id", "stream", "filename"}; an id registered already logs the WARNING "Audio clip
     ///   with same ID already exists, preventing overwrite" (empty tag) and the entry is skipped.
     /// Fonts, clips and systems read from the document are not recorded again: serialize returns the
@@ -146,7 +148,9 @@ public:
     /// @return the description kept under the file name, held by the scope, or null.
     util::JSON* createCompositeInfo(const std::string& filename);
 
-    /// The font registered in this scope under `id`, or null; other scopes are not asked.
+    /// The font registered in this scope under `id`, or null; other scopes are not asked. A bitmap font
+    /// registered by deserialize is loaded by its first getFont.
+    /// @throws what the bitmap font's loader throws for its file.
     Font* getFont(const std::string& id) const;
     /// The clip registered in this scope under `id`, or null; other scopes are not asked.
     AudioClip* getAudioClip(const std::string& id) const;
@@ -186,7 +190,9 @@ private:
     void readFonts(const util::JSON& entries);
     void readAudioClips(const util::JSON& entries);
 
-    std::map<std::string, lang::Ptr<Font>> m_fonts;
+    mutable std::map<std::string, lang::Ptr<Font>> m_fonts;
+    /// The files of the bitmap fonts registered but not loaded yet, by id.
+    mutable std::map<std::string, std::string> m_bitmapFontFiles;
     std::map<std::string, lang::Ptr<AudioClip>> m_audioClips;
     std::map<std::string, lang::Ptr<util::JSON>> m_compositeInfos;
     util::JSON m_document;

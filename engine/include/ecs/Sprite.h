@@ -6,6 +6,7 @@
 #include <game/Anchor.h>
 #include <game/Sprite.h>
 #include <gr/Rect.h>
+#include <gr/RenderBatcher.h>
 #include <lang/Property.h>
 #include <lang/PropertyObject.h>
 #include <lang/Ptr.h>
@@ -60,13 +61,6 @@ public:
     /// Art pixels to design units at a sheet scale of 1: 4/11.
     static constexpr float ART_TO_DESIGN = 4.0f / 11.0f;
 
-    /// One vertex as the device reads it: colour at offset 0, texture coordinate at 16, position at 24.
-    struct Vertex {
-        float color[4];
-        float uv[2];
-        float position[3];
-    };
-
     /// Nothing shown, anchor pivot/pivot, no clipping, opaque white.
     Sprite();
     ~Sprite() override;
@@ -76,9 +70,10 @@ public:
     /// Names the shader "ptc" when "shader" is empty.
     void onAttach() override;
 
-    /// Draws the quad through the context's device, after flushing the 2D batch. Nothing is drawn while
-    /// "visible" is false, without a shown sprite or shader, without a device, or for an empty viewport.
-    /// The shader is ended (and its pass) also when drawing throws.
+    /// Hands the quad to the context's 2D batcher (gr::RenderBatcher), with the prototype of the shader
+    /// (gr::Shader::prototype), which draws it with the next batch: consecutive sprites of one image and
+    /// shader are one draw, and a frame's sprites allocate nothing. Nothing is drawn while "visible" is
+    /// false, without a shown sprite or shader, or for an empty viewport.
     void render(gr::Context& context, const math::Transform& world) override;
 
     /// The box of the whole art for the current anchor (the clip rectangle and setCorners take no part),
@@ -102,9 +97,10 @@ public:
     /// meaning put the top or left edge on the anchor point.
     void getVertices(math::float2* out, const game::Anchor& anchor) const;
 
-    /// The six vertices of the two triangles (corners 0, 1, 2 and 2, 1, 3) that render draws, for the
-    /// world transform `world` and the viewport `viewport`. Requires a shown sprite.
-    void buildVertices(const math::Transform& world, const gr::Rect& viewport, Vertex* out) const;
+    /// The quad that render hands the batcher, for the world transform `world` and the viewport
+    /// `viewport`: the corners in clip space, their texture coordinates and the tint, channels 0 to 255.
+    /// Requires a shown sprite.
+    void buildQuad(const math::Transform& world, const gr::Rect& viewport, gr::RenderBatcher::Quad& out) const;
 
     const std::string& spriteName() const { return m_spriteName.get(); }
     void setSpriteName(const std::string& name) { m_spriteName.set(name); }

@@ -50,30 +50,59 @@ public:
     ~System() override;
 
     /// Appends a reference to `component` to the joined list, also when it is there already. Systems that
-    /// keep their own indexes override both operations and call the base.
+    /// keep their own indexes override both operations and call the base. Amortised O(1).
     virtual void add(Component* component);
-    /// Erases every reference to `component` from the joined list. It is looked for from the end of the
-    /// list, where the last to join are, and those joined after it move up by one.
+    /// Erases every reference to `component` from the joined list; those joined after it keep their order.
+    /// O(1) amortised for a component joined once: its entry is emptied where it stands and the list is
+    /// closed up once a good part of it is empty, or when it is next read through components().
     virtual void remove(Component* component);
 
-    /// The joined components, in joining order.
-    const std::vector<lang::Ptr<Component>>& components() const { return m_components; }
+    /// The joined components, in joining order. While callEach walks the list, the entries of components
+    /// that left during the walk stay, empty (null), until the walk ends.
+    const std::vector<lang::Ptr<Component>>& components() const;
 
 protected:
     /// Delivers `event` with `args` to each joined component alone (Component::call), in joining order.
     /// The list is read afresh at each step, so components that join during the walk are reached in the
-    /// same walk; each component is held while it runs, as its handler may make it leave.
+    /// same walk and those that leave before their turn are not; each component is held while it runs, as
+    /// its handler may make it leave.
     template <class Sig, class... Args>
     void callEach(const lang::event::Event<Sig>& event, Args&&... args) {
+        const Walk walk(*this);
         for (std::size_t i = 0; i < m_components.size(); ++i) {
             const lang::Ptr<Component> component = m_components[i];
-            component->call(event, args...);
+            if (component) {
+                component->call(event, args...);
+            }
         }
     }
 
 private:
-    std::vector<lang::Ptr<Component>> m_components;
-    std::unordered_map<const Component*, std::size_t> m_entries; // how often each joined component is listed
+    /// Where a joined component stands: its latest entry and how many entries it has.
+    struct Entries {
+        std::size_t latest;
+        std::size_t count;
+    };
+
+    /// Keeps the list's entries in place while callEach walks it.
+    class Walk {
+    public:
+        explicit Walk(System& system) : m_system(system) { ++m_system.m_walks; }
+        ~Walk();
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        System& m_system;
+    };
+
+    /// Closes up the emptied entries, unless a walk is under way.
+    void closeUp() const;
+
+    mutable std::vector<lang::Ptr<Component>> m_components;
+    mutable std::unordered_map<const Component*, Entries> m_entries;
+    mutable std::size_t m_emptied = 0; // entries emptied by remove and not yet closed up
+    int m_walks = 0;
 };
 
 } // namespace ecs

@@ -44,6 +44,14 @@ public:
         TYPE_IMAGE = 2,
     };
 
+    /// One quad item as drawables build it: the corners top-left, top-right, bottom-left, bottom-right in
+    /// clip space, their texture coordinates and their colours (channels 0 to 255).
+    struct Quad {
+        math::float3 positions[4];
+        math::float2 texCoords[4];
+        math::float4 colors[4];
+    };
+
     /// The most vertices one batch holds: 2048 quads of six vertices. An item that would pass it starts
     /// a new batch.
     static constexpr int VERTEX_CAPACITY = 6 * 2048;
@@ -63,6 +71,11 @@ public:
     /// @throws what flush() throws.
     void render(Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
                 const math::float4* colors, Image* image);
+
+    /// render(type, shader, the quad's positions, texture coordinates and colours, image).
+    void render(Type type, Shader* shader, const Quad& quad, Image* image) {
+        render(type, shader, quad.positions, quad.texCoords, quad.colors, image);
+    }
 
     /// Appends an item to the pending batch without any test; a first item starts the batch with its
     /// kind, shader, image and a copy of the context's 2D state. Callers keep the batch consistent (see

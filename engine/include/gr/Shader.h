@@ -104,6 +104,12 @@ public:
     /// caller owns it.
     virtual Shader* clone() const = 0;
 
+    /// The shader this one was cloned from, through any number of clones, or this shader itself. Shaders of
+    /// one prototype run the same programs with the same render states: drawables that each hold their own
+    /// clone hand the 2D batcher the prototype, so that their quads share a batch (RenderBatcher compares
+    /// shaders by identity). Parameters set on a clone do not reach such draws.
+    virtual Shader* prototype() { return this; }
+
     /// Selects the technique named `name` for the following draws; an empty or null name selects
     /// "Default". With no technique of that name the shader is disabled (enabled() false, begin() 0)
     /// until a later call names an existing one.

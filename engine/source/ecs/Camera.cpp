@@ -97,10 +97,14 @@ void Camera::render(gr::Context* context) {
     if (m_dirty) {
         refreshRenderables();
     }
-    for (const RenderableArray::PositionedRenderable& element : m_renderables.getRenderables()) {
-        Renderable* renderable = element.renderable;
+    const std::vector<RenderableArray::PositionedRenderable>& elements = m_renderables.getRenderables();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        RenderableArray::prefetch(elements, i);
+        Renderable* renderable = elements[i].renderable;
         renderable->render(*context, renderable->getEntity()->getWorldTransform());
     }
+    // What the drawables handed the 2D batcher is drawn under this camera's view and projection.
+    context->flush();
 }
 
 void Camera::refreshRenderables() {

@@ -4,6 +4,7 @@
 #include <ecs/Layer.h>
 #include <ecs/Renderable.h>
 #include <ecs/RenderableArray.h>
+#include <ecs/Transform.h>
 #include <limits>
 #include <math/Transform.h>
 #include <math/float3.h>
@@ -124,6 +125,7 @@ void RenderableArray::eraseEntry(Positions::iterator place) {
 void RenderableArray::insert(Entity* entity, Renderable* renderable) {
     PositionedRenderable element;
     element.renderable = renderable;
+    element.entity = entity;
     element.layerRevision = Layer::revision();
     if (!entity || !renderable || !layerOf(renderable, element.layer) ||
         (std::find(m_layers.begin(), m_layers.end(), allLayers()) == m_layers.end() &&
@@ -223,9 +225,10 @@ void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers
             if (layer != all && !(elements[i].layered && elements[i].layer == layer)) {
                 continue;
             }
+            prefetch(elements, i);
             PositionedRenderable element = elements[i];
             element.index = static_cast<int>(i); // the source order, which breaks ties
-            const Entity* entity = element.renderable->getEntity();
+            const Entity* entity = element.entity;
             const math::float3x4& world = entity ? entity->getWorldTransform().matrix : math::float3x4();
             const math::float3 position(world(0, 3), world(1, 3), world(2, 3));
             element.depth = depthKey(view.transform(position).z);
@@ -242,6 +245,21 @@ void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers
         std::sort(m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(), byDepth);
     }
     renumber(0);
+}
+
+void RenderableArray::prefetch(const std::vector<PositionedRenderable>& elements, std::size_t i) {
+    constexpr std::size_t AHEAD = 8;
+    if (i + 2 * AHEAD < elements.size()) {
+        __builtin_prefetch(elements[i + 2 * AHEAD].entity);
+        __builtin_prefetch(elements[i + 2 * AHEAD].renderable);
+    }
+    if (i + AHEAD < elements.size()) {
+        if (const Entity* entity = elements[i + AHEAD].entity) {
+            if (const Transform* transform = entity->transformComponent()) {
+                __builtin_prefetch(&transform->world());
+            }
+        }
+    }
 }
 
 int RenderableArray::depthKey(float z) {

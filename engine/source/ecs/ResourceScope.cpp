@@ -10,6 +10,7 @@
 #include <game/Resources.h>
 #include <game/Sprite.h>
 #include <game/SystemFont.h>
+#include <io/BundleInputStream.h>
 #include <gr/Color.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
@@ -190,13 +191,21 @@ void ResourceScope::readFonts(const util::JSON& entries) {
     for (const util::JSON& entry : entries.getArray()) {
         const std::string& type = entry.getString("type");
         const std::string& id = entry.getString("id");
-        if (getFont(id)) {
+        if (m_fonts.count(id) || m_bitmapFontFiles.count(id)) {
             warn(__LINE__, "Font with same ID already exists, preventing overwrite");
             continue;
         }
         lang::Ptr<Font> font;
         if (type == "bitmap") {
-            font = loadBitmapFont(entry.getString("filename"));
+            const std::string& filename = entry.getString("filename");
+            if (!loaders().bitmapFont) {
+                throwNoLoader("bitmap font", filename);
+            }
+            {
+                const io::BundleInputStream file(filename); // a missing file fails the scene here, as a load would
+            }
+            m_bitmapFontFiles[id] = filename;
+            continue;
         } else if (type == "system") {
             const int size = entry.getInt("size");
             const std::uint32_t color = fontColor(entry);
@@ -252,9 +261,8 @@ System* ResourceScope::createSystem(const std::string& type) {
 
 ResourceScope::Font* ResourceScope::createBitmapFont(const std::string& filename) {
     const std::string id = io::PathName(filename).basename();
-    const auto found = m_fonts.find(id);
-    if (found != m_fonts.end()) {
-        return found->second.get();
+    if (Font* registered = getFont(id)) {
+        return registered;
     }
     const lang::Ptr<Font> font = loadBitmapFont(filename);
     util::JSON record;
@@ -302,7 +310,18 @@ util::JSON* ResourceScope::createCompositeInfo(const std::string& filename) {
 
 ResourceScope::Font* ResourceScope::getFont(const std::string& id) const {
     const auto found = m_fonts.find(id);
-    return found == m_fonts.end() ? nullptr : found->second.get();
+    if (found != m_fonts.end()) {
+        return found->second.get();
+    }
+    const auto registered = m_bitmapFontFiles.find(id);
+    if (registered == m_bitmapFontFiles.end()) {
+        return nullptr;
+    }
+    const std::string filename = registered->second;
+    const lang::Ptr<Font> font = loadBitmapFont(filename);
+    m_bitmapFontFiles.erase(id);
+    m_fonts[id] = font;
+    return font.get();
 }
 
 ResourceScope::AudioClip* ResourceScope::getAudioClip(const std::string& id) const {

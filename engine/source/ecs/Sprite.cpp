@@ -6,19 +6,14 @@
 #include <ecs/ResourceScope.h>
 #include <ecs/Sprite.h>
 #include <game/SpriteSheet.h>
-#include <gr/Color.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
-#include <gr/Texture.h>
-#include <gr/dev/Device.h>
-#include <gr/dev/VertexFormat.h>
 #include <lang/Log.h>
 #include <math/OBB2D.h>
 #include <math/Transform.h>
 #include <math/float2x3.h>
-#include <math/float4x4.h>
 
 namespace ecs {
 
@@ -123,10 +118,8 @@ float Sprite::designScale() const {
     return m_sheetScale > 0.0f ? ART_TO_DESIGN / m_sheetScale : ART_TO_DESIGN;
 }
 
-void Sprite::buildVertices(const math::Transform& world, const gr::Rect& viewport, Vertex* out) const {
-    const math::float4 tint = gr::Color(color()).getColorAsFloat4();
-
-    math::float2 uv[4];
+void Sprite::buildQuad(const math::Transform& world, const gr::Rect& viewport, gr::RenderBatcher::Quad& out) const {
+    math::float2* uv = out.texCoords;
     for (int i = 0; i < 4; ++i) {
         uv[i] = m_sprite->textureCoordinates()[i];
     }
@@ -146,34 +139,25 @@ void Sprite::buildVertices(const math::Transform& world, const gr::Rect& viewpor
         uv[3] += math::float2(right, bottom);
     }
 
-    Vertex corners[4];
+    const math::float4 tint = detail::batchColor(color());
     for (int i = 0; i < 4; ++i) {
         const math::float2 local(m_scale.x * m_corners[i].x, m_scale.y * m_corners[i].y);
         const float px = world.matrix(0, 0) * local.x + world.matrix(0, 1) * local.y + world.matrix(0, 3);
         const float py = world.matrix(1, 0) * local.x + world.matrix(1, 1) * local.y + world.matrix(1, 3);
-        const math::float3 position = gr::RenderState2D::pixelToClip(px, py, detail::SPRITE_CLIP_Z, viewport);
-        corners[i] = {
-            {tint.x, tint.y, tint.z, tint.w}, {uv[i].x, uv[i].y}, {position.x, position.y, position.z}};
-    }
-    static constexpr int TRIANGLES[6] = {0, 1, 2, 2, 1, 3};
-    for (int i = 0; i < 6; ++i) {
-        out[i] = corners[TRIANGLES[i]];
+        out.positions[i] = gr::RenderState2D::pixelToClip(px, py, detail::SPRITE_CLIP_Z, viewport);
+        out.colors[i] = tint;
     }
 }
 
 void Sprite::render(gr::Context& context, const math::Transform& world) {
     gr::Shader* shader = this->shader();
-    if (!visible() || !m_sprite || !shader) {
+    const gr::Rect& viewport = context.viewport();
+    if (!visible() || !m_sprite || !shader || !detail::viewportShows(viewport)) {
         return;
     }
-    gr::dev::Device* device = detail::spriteDevice(context);
-    if (!device) {
-        return;
-    }
-    Vertex vertices[6];
-    buildVertices(world, context.viewport(), vertices);
-
-    detail::drawSpriteTriangles(context, *device, *shader, m_sprite->getImage(), vertices, 2);
+    gr::RenderBatcher::Quad quad;
+    buildQuad(world, viewport, quad);
+    detail::batchQuad(context, *shader, m_sprite->getImage(), quad);
 }
 
 void Sprite::getOBB2D(math::OBB2D* box, bool* found) const {

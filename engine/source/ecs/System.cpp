@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <ecs/System.h>
-#include <iterator>
 #include <lang/Log.h>
 #include <type_traits>
 
@@ -14,6 +13,7 @@ const lang::event::Event<void(float)> System::UPDATE_PRE_RENDER;
 const lang::event::Event<void(gr::Context*)> System::UPDATE_RENDER;
 
 System::~System() {
+    closeUp();
     if (m_components.empty()) {
         return;
     }
@@ -21,15 +21,32 @@ System::~System() {
                    "Destructing system with %zd attached components, detaching...",
                    static_cast<std::make_signed_t<std::size_t>>(m_components.size()));
     for (std::size_t i = m_components.size(); i-- > 0;) {
-        m_components[i]->detachSystem(this, false);
+        if (m_components[i]) {
+            m_components[i]->detachSystem(this, false);
+        }
     }
     m_components.clear();
     m_entries.clear();
 }
 
+System::Walk::~Walk() {
+    if (--m_system.m_walks == 0 && 2 * m_system.m_emptied > m_system.m_components.size()) {
+        m_system.closeUp();
+    }
+}
+
+const std::vector<lang::Ptr<Component>>& System::components() const {
+    closeUp();
+    return m_components;
+}
+
 void System::add(Component* component) {
+    const auto [entries, first] = m_entries.try_emplace(component, Entries{m_components.size(), 1});
+    if (!first) {
+        entries->second.latest = m_components.size();
+        ++entries->second.count;
+    }
     m_components.emplace_back(component);
-    ++m_entries[component];
 }
 
 void System::remove(Component* component) {
@@ -37,15 +54,33 @@ void System::remove(Component* component) {
     if (found == m_entries.end()) {
         return;
     }
-    const std::size_t entries = found->second;
+    const Entries entries = found->second;
     m_entries.erase(found);
     const lang::Ptr<Component> held(component); // released once the list is consistent again
-    if (entries == 1) {
-        const auto last = std::find(m_components.rbegin(), m_components.rend(), component);
-        m_components.erase(std::next(last).base());
+    if (entries.count == 1) {
+        m_components[entries.latest] = nullptr;
+        ++m_emptied;
     } else {
-        m_components.erase(std::remove(m_components.begin(), m_components.end(), component),
-                           m_components.end());
+        for (lang::Ptr<Component>& entry : m_components) {
+            if (entry.get() == component) {
+                entry = nullptr;
+                ++m_emptied;
+            }
+        }
+    }
+    if (m_walks == 0 && 2 * m_emptied > m_components.size()) {
+        closeUp();
+    }
+}
+
+void System::closeUp() const {
+    if (m_emptied == 0 || m_walks > 0) {
+        return;
+    }
+    m_components.erase(std::remove(m_components.begin(), m_components.end(), nullptr), m_components.end());
+    m_emptied = 0;
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        m_entries[m_components[i].get()].latest = i;
     }
 }
 

@@ -28,7 +28,7 @@ void Transform::updateWorldTransforms(Entity* root) {
 
 void Transform::updateWorldTransforms(Entity* entity, const math::Transform& parentWorld) {
     const math::Transform* world = &parentWorld;
-    if (auto* transform = static_cast<Transform*>(entity->findComponent(TYPE))) {
+    if (Transform* transform = entity->transformComponent()) {
         transform->m_world =
             math::Transform(parentWorld.matrix * transform->local().matrix, math::Transform::MODE_3D);
         world = &transform->m_world;

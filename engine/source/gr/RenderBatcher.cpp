@@ -17,13 +17,17 @@ constexpr int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
 
 template <class T>
 void append(std::vector<T>& list, const T* items, RenderBatcher::Type type) {
+    const std::size_t first = list.size();
     if (type == RenderBatcher::TYPE_LINE) {
-        list.push_back(items[0]);
-        list.push_back(items[1]);
+        list.resize(first + 2);
+        list[first] = items[0];
+        list[first + 1] = items[1];
         return;
     }
+    list.resize(first + 6);
+    T* out = list.data() + first;
     for (int corner : QUAD_ORDER)
-        list.push_back(items[corner]);
+        *out++ = items[corner];
 }
 
 } // namespace

@@ -212,6 +212,18 @@ TEST_F(AppSceneTest, UpdateFlagsChooseTheLogicAndTheDrawingAndSkippedFramesCount
     }
 }
 
+TEST_F(AppSceneTest, TheSoundClipsAreRegisteredAfterTheFirstDrawnFrame) {
+    start();
+    const int both = framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW;
+    m_app->update(0.016f, m_context.get(), framework::App::FLAG_UPDATE);
+    EXPECT_FALSE(m_app->soundClipsRegistered()) << "no frame drawn yet";
+    m_app->update(0.016f, m_context.get(), both);
+    EXPECT_FALSE(m_app->soundClipsRegistered()) << "the first frame needs no sound";
+    m_app->update(0.016f, m_context.get(), both);
+    EXPECT_TRUE(m_app->soundClipsRegistered()) << "the second frame starts with them";
+    EXPECT_NE(m_app->resources().getAudio("fx_button"), nullptr);
+}
+
 TEST_F(AppSceneTest, ADrawnFrameIsClearedToWhite) {
     start();
     m_app->update(0.016f, m_context.get(), framework::App::FLAG_DRAW); // no screen yet: nothing on the white

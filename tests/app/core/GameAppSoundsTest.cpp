@@ -143,6 +143,8 @@ protected:
 TEST_F(DamagedAudioTest, ABadClipIsLeftOutWithOneErrorAndTheApplicationRuns) {
     support::LogCapture log;
     GameApp app(nullptr, nullptr);
+    EXPECT_TRUE(log.records.empty()) << "the clips wait for their first use, or the second frame";
+    app.resources();
     std::vector<std::string> leftOut;
     for (const lang::log::Event& record : log.records) {
         EXPECT_EQ(record.priority, lang::log::PRIORITY_ERROR) << record.message;

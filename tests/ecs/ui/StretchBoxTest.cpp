@@ -59,10 +59,10 @@ protected:
         ecs::flushEntityEvents();
     }
 
-    std::vector<test::RecordingDevice::Draw> draw() {
-        m_recording.device->draws.clear();
+    std::vector<test::RecordedBatch> draw() {
+        m_recording.drawnBatches();
         m_box->render(m_recording, math::Transform());
-        return m_recording.device->draws;
+        return m_recording.drawnBatches();
     }
 
     float2 measure(float2 offered) {
@@ -166,20 +166,20 @@ TEST_F(StretchBoxTest, WithoutAScopeOrBaseNameItWarns) {
 
 TEST_F(StretchBoxTest, DetachedAndAttachedAgainItLooksTheSpritesUpAgain) {
     attach();
-    const std::vector<test::RecordingDevice::Draw> before = draw();
+    const std::vector<test::RecordedBatch> before = draw();
     m_entity->detachFromParent();
     ecs::flushEntityEvents();
     EXPECT_FALSE(m_box->loaded());
     EXPECT_EQ(m_box->sprite(4), nullptr);
     attach();
     ASSERT_TRUE(m_box->loaded());
-    const std::vector<test::RecordingDevice::Draw> after = draw();
+    const std::vector<test::RecordedBatch> after = draw();
     ASSERT_EQ(after.size(), 1u);
     ASSERT_EQ(before.size(), 1u);
-    EXPECT_EQ(after[0].triangles, 18u);
-    for (std::size_t i = 0; i < after[0].vertices.size(); ++i) {
-        EXPECT_EQ(after[0].vertices[i].uv[0], before[0].vertices[i].uv[0]) << i;
-        EXPECT_EQ(after[0].vertices[i].position[0], before[0].vertices[i].position[0]) << i;
+    EXPECT_EQ(after[0].positions.size(), 54u);
+    for (std::size_t i = 0; i < after[0].positions.size(); ++i) {
+        EXPECT_EQ(after[0].texCoords[i].x, before[0].texCoords[i].x) << i;
+        EXPECT_EQ(after[0].positions[i].x, before[0].positions[i].x) << i;
     }
 }
 
@@ -199,15 +199,15 @@ TEST_F(StretchBoxTest, DrawsNineTintedCellsUnlessHidden) {
     m_box->setColor(0x80FFFFFFu);
     attach();
     m_entity->call(ecs::LayoutSystem::LAYOUT_ARRANGE, float2(100.0f, 40.0f), 4.0f / 11.0f);
-    const std::vector<test::RecordingDevice::Draw> draws = draw();
+    const std::vector<test::RecordedBatch> draws = draw();
     ASSERT_EQ(draws.size(), 1u);
-    ASSERT_EQ(draws[0].vertices.size(), 54u);
-    EXPECT_FLOAT_EQ(draws[0].vertices[0].color[3], 0.5019608f);
-    EXPECT_FLOAT_EQ(draws[0].vertices[53].color[0], 1.0f);
+    ASSERT_EQ(draws[0].positions.size(), 54u);
+    EXPECT_FLOAT_EQ(draws[0].colors[0].w, 128.0f);
+    EXPECT_FLOAT_EQ(draws[0].colors[53].x, 255.0f);
     // The top-left corner's texture: BOX_0 at (0, 0) of the 128 x 16 sheet, 10 x 10 pixels.
-    EXPECT_FLOAT_EQ(draws[0].vertices[0].uv[0], 0.0f);
-    EXPECT_FLOAT_EQ(draws[0].vertices[5].uv[0], 10.0f / 128.0f);
-    EXPECT_FLOAT_EQ(draws[0].vertices[5].uv[1], 10.0f / 16.0f);
+    EXPECT_FLOAT_EQ(draws[0].texCoords[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(draws[0].texCoords[5].x, 10.0f / 128.0f);
+    EXPECT_FLOAT_EQ(draws[0].texCoords[5].y, 10.0f / 16.0f);
 
     m_box->setVisible(false);
     EXPECT_TRUE(draw().empty());
@@ -225,11 +225,11 @@ TEST_F(StretchBoxTest, CellsOnSeveralSheetsDrawOneRunPerSheet) {
     m_box->setBaseName("SPLIT");
     attach();
     ASSERT_TRUE(m_box->loaded());
-    const std::vector<test::RecordingDevice::Draw> draws = draw();
+    const std::vector<test::RecordedBatch> draws = draw();
     ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].triangles, 6u);
-    EXPECT_EQ(draws[1].triangles, 12u);
-    EXPECT_FLOAT_EQ(draws[1].vertices[0].uv[0], 0.0f) << "SPLIT_3 at the left of its own sheet";
+    EXPECT_EQ(draws[0].positions.size(), 18u);
+    EXPECT_EQ(draws[1].positions.size(), 36u);
+    EXPECT_FLOAT_EQ(draws[1].texCoords[0].x, 0.0f) << "SPLIT_3 at the left of its own sheet";
 }
 
 TEST_F(StretchBoxTest, ColumnsAndRowsTakeTheLargestSpriteAndWarnOnMismatches) {

@@ -121,11 +121,16 @@ TEST_F(GL_ContextTest, CreateShaderLoadsEachEffectOnceAndHandsOutClones) {
     EXPECT_NE(second.get(), first.get());
     EXPECT_EQ(second->name(), "2d-sprite");
     EXPECT_EQ(second->referenceCount(), 1);
+    EXPECT_EQ(first->prototype(), first.get());
+    EXPECT_EQ(second->prototype(), first.get()) << "a clone keeps the shader made from the file";
+    const lang::Ptr<gr::Shader> third(second->clone());
+    EXPECT_EQ(third->prototype(), first.get()) << "through any number of clones";
 
     lang::Ptr<gr::Shader> uncached = context->createShader("data/shaders/gles2/2d-sprite.fx", 4);
     EXPECT_EQ(calls(GLFunction::compileShader) - compiles, 4u) << "flag 4 loads the file again";
     EXPECT_EQ(uncached->referenceCount(), 1);
-    EXPECT_EQ(first->referenceCount(), 2);
+    EXPECT_EQ(uncached->prototype(), uncached.get());
+    EXPECT_EQ(first->referenceCount(), 4) << "held by the cache and the two clones";
 }
 
 TEST_F(GL_ContextTest, AMissingEffectFileFailsAndIsNotCached) {
@@ -249,7 +254,11 @@ TEST_F(GL_ContextTest, FactoriesCountWhatTheyCreate) {
 TEST_F(GL_ContextTest, AnImageIsReadFromAStreamAndDrawn) {
     const std::vector<std::uint8_t> file = png(4, 2, gltest::RED);
     io::ByteArrayInputStream stream(file.data(), static_cast<int>(file.size()));
+    const std::uint64_t created = calls(GLFunction::texImage2D);
+    const std::uint64_t filled = calls(GLFunction::texSubImage2D);
     lang::Ptr<gr::Image> image = context->createImage(stream, "red.png");
+    EXPECT_EQ(calls(GLFunction::texImage2D) - created, 1u) << "the texture is created with its pixels";
+    EXPECT_EQ(calls(GLFunction::texSubImage2D) - filled, 0u) << "never allocated empty, then filled";
     EXPECT_EQ(image->width(), 4);
     EXPECT_EQ(image->height(), 2);
     EXPECT_EQ(image->getTexture()->getName(), "red.png");

@@ -2,7 +2,9 @@
 #include "gr/gl/GLTestSupport.h"
 #include "support/ExceptionMessage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <gr/Context.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLExtensions.h>
 #include <gr/gles2/GLTable.h>
@@ -222,6 +224,40 @@ TEST_F(GLTextureTest, ASubRectangleLandsAtItsPlaceInItsLevel) {
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(level1[(y * 4 + x) * 4], (x == 3 && y == 2) ? 255 : 0) << x << "," << y;
     }
+}
+
+TEST_F(GLTextureTest, ATextureLoadedFromAFileIsCreatedWithItsPixels) {
+    const Bytes pixels = randomBytes(8 * 4 * 4, 11);
+    const struct {
+        const char* name;
+        int usage;
+        int x, width; // the upload: columns x to x + width of all four rows
+        std::uint64_t created, filled;
+    } cases[] = {
+        {"a plain texture: created empty, then filled", 0, 0, 8, 1, 1},
+        {"from a file, the whole level: created with the pixels", gr::Context::USAGE_FROM_FILE, 0, 8, 1, 0},
+        {"from a file, part of the level: created empty first", gr::Context::USAGE_FROM_FILE, 2, 6, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t created = gl().calls(GLFunction::texImage2D);
+        const std::uint64_t filled = gl().calls(GLFunction::texSubImage2D);
+        lang::Ptr<GL_Texture> texture = new GL_Texture(nullptr, 8, 4, 0, SurfaceFormat::A8B8G8R8, c.usage);
+        Bytes part;
+        for (int y = 0; y < 4; ++y)
+            part.insert(part.end(), pixels.begin() + (y * 8 + c.x) * 4, pixels.begin() + (y * 8 + c.x + c.width) * 4);
+        texture->blt(c.x, 0, part.data(), c.width * 4, 0, c.width, 4, SurfaceFormat::A8B8G8R8);
+        EXPECT_EQ(gl().calls(GLFunction::texImage2D) - created, c.created) << c.name;
+        EXPECT_EQ(gl().calls(GLFunction::texSubImage2D) - filled, c.filled) << c.name;
+        const Bytes actual = gltest::readTexture(texture->textureName(), 8, 4);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = c.x; x < c.x + c.width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y * 8 + x) * 4;
+                EXPECT_TRUE(std::equal(actual.begin() + at, actual.begin() + at + 4, pixels.begin() + at))
+                    << c.name << " at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(glErrors(), 0);
 }
 
 TEST_F(GLTextureTest, CompressedPixelsTheDeviceLacksAreDecodedInSoftware) {

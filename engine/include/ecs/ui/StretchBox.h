@@ -7,6 +7,7 @@
 #include <ecs/TypeIdentifier.h>
 #include <game/Sprite.h>
 #include <gr/Rect.h>
+#include <gr/RenderBatcher.h>
 #include <lang/Property.h>
 #include <lang/PropertyObject.h>
 #include <lang/Ptr.h>
@@ -64,10 +65,6 @@ public:
 
     /// The number of cells.
     static constexpr int CELLS = 9;
-    /// The number of vertices drawn: two triangles a cell.
-    static constexpr int VERTICES = CELLS * 6;
-    /// A vertex as ecs::Sprite draws it.
-    using Vertex = Sprite::Vertex;
 
     /// No sprites, empty base name, opaque white.
     StretchBox();
@@ -81,10 +78,10 @@ public:
     /// Forgets the sprites, so that the next attach looks them up again.
     void onDetach() override;
 
-    /// Draws the nine cells through the context's device after flushing its 2D batch, one draw for each run
-    /// of cells on the same sheet. Nothing is drawn while "visible" is false, before the sprites are loaded,
-    /// without a shader or device, or for an empty viewport. The shader is ended (and its pass) also when
-    /// drawing throws.
+    /// Hands the nine cells, as quads, to the context's 2D batcher with the prototype of the shader, as
+    /// ecs::Sprite does: cells and drawables in a row that share a sheet and a shader are one draw. Nothing
+    /// is drawn while "visible" is false, before the sprites are loaded, without a shader, or for an empty
+    /// viewport.
     void render(gr::Context& context, const math::Transform& world) override;
 
     /// The drawn box in world space. Leaves both untouched before the sprites are loaded.
@@ -110,9 +107,9 @@ public:
     /// The smallest size in design units: the border, ((c0 + c2) × k, (r0 + r2) × k). Requires the sprites.
     math::float2 minimumSize() const;
 
-    /// The VERTICES vertices render draws, cell after cell, for the world transform `world` and the
-    /// viewport `viewport`. Requires the sprites.
-    void buildVertices(const math::Transform& world, const gr::Rect& viewport, Vertex* out) const;
+    /// The CELLS quads render hands the batcher, cell after cell (as ecs::Sprite::buildQuad), for the world
+    /// transform `world` and the viewport `viewport`. Requires the sprites.
+    void buildQuads(const math::Transform& world, const gr::Rect& viewport, gr::RenderBatcher::Quad* out) const;
 
     /// The answer to ecs::LayoutSystem::LAYOUT_MEASURE: the offer, but not less than minimumSize(); nothing
     /// before the sprites are loaded.

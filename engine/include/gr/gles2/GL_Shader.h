@@ -43,6 +43,8 @@ public:
     ~GL_Shader() override;
 
     Shader* clone() const override;
+    /// The shader the context made from the effect file, which every clone of it and of its clones keeps.
+    Shader* prototype() override { return m_prototype ? m_prototype.get() : this; }
 
     void setTechnique(const char* name) override;
     bool hasTechnique(const char* name) const override;
@@ -117,6 +119,7 @@ private:
     static const T* find(const List<T>& list, const char* name);
 
     std::vector<lang::Ptr<GL_Technique>> m_techniques;
+    lang::Ptr<Shader> m_prototype; // null in the shader made from the file
     std::string m_name;
     std::string m_filePath;
     std::int32_t m_flags;

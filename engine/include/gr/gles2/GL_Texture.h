@@ -5,6 +5,7 @@
 #include <gr/gles2/ShadowingSurfaceData.h>
 #include <img/SurfaceFormat.h>
 #include <lang/Ptr.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,9 @@ public:
     ~GL_Texture() override;
 
     /// Deletes the GL objects (deallocate()) and creates them anew for the texture's own format: the
-    /// texture name with its levels (none for a block-compressed format, whose levels come from blt()),
+    /// texture name with its levels (none for a block-compressed format, whose levels come from blt(), and
+    /// none for a texture whose usage holds Context::USAGE_FROM_FILE: the loader's first blt() of each
+    /// level creates it with its pixels, so that no level is allocated empty and then filled),
     /// filters, and, for a render target, the framebuffer and depth buffer, cleared to the colour
     /// (1, 0, 1, 0). The framebuffer bound before the call stays bound. `context` and `format` are not
     /// consulted.
@@ -75,7 +78,8 @@ public:
     Rect rect() const override { return Rect(m_width, m_height); }
 
     /// Uploads width x height pixels of `format` from `data` into mip `level` at (x, y). Rows are tightly
-    /// packed; `pitch` is only recorded. A block-compressed `format` gives one whole level (x and y are
+    /// packed; `pitch` is only recorded. A level not created yet (USAGE_FROM_FILE) is created with these
+    /// pixels when they fill it in the texture's own format, else created empty first. A block-compressed `format` gives one whole level (x and y are
     /// ignored), handed to GL compressed where the device takes it, decoded into the texture's format
     /// otherwise.
     /// @throws gr::GraphicsException "Unsupported texture format: <name>" for a format without a GL form.
@@ -132,6 +136,10 @@ public:
 
 private:
     bool isShadowing() const;
+    /// Creates mip `level` empty, unless it exists.
+    void createLevel(int level);
+    /// Whether mip `level` awaits its creation by blt().
+    bool levelPending(int level) const;
 
     GLuint m_texture = 0;
     GLuint m_framebuffer = 0;
@@ -144,6 +152,7 @@ private:
     CreationParameters m_creation;
     std::vector<lang::Ptr<ShadowingSurfaceData>> m_shadows;
     bool m_restoring = false;
+    std::uint32_t m_pendingLevels = 0; // bit i: mip level i is not created yet
 };
 
 } // namespace gr::gles2

@@ -13,16 +13,12 @@
 #include <ecs/resource/SpriteManager.h>
 #include <ecs/ui/StretchBox.h>
 #include <game/SpriteSheet.h>
-#include <gr/Color.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
-#include <gr/Texture.h>
-#include <gr/dev/Device.h>
 #include <lang/Identifier.h>
 #include <lang/Log.h>
 #include <math/OBB2D.h>
-#include <math/float4x4.h>
 
 namespace ecs {
 
@@ -174,7 +170,8 @@ void StretchBox::layoutArrange(const math::float2& size, float scaling) {
     m_drawScale = math::float2(k / scaling, k / scaling);
 }
 
-void StretchBox::buildVertices(const math::Transform& world, const gr::Rect& viewport, Vertex* out) const {
+void StretchBox::buildQuads(const math::Transform& world, const gr::Rect& viewport,
+                            gr::RenderBatcher::Quad* out) const {
     float xs[4] = {0.0f};
     float ys[4] = {0.0f};
     for (int n = 0; n < 3; ++n) {
@@ -192,43 +189,30 @@ void StretchBox::buildVertices(const math::Transform& world, const gr::Rect& vie
                 gr::RenderState2D::pixelToClip(px, py, detail::SPRITE_CLIP_Z, viewport);
         }
     }
-    const math::float4 tint = gr::Color(color()).getColorAsFloat4();
-    static constexpr int CORNER_OF_VERTEX[6] = {0, 1, 2, 2, 1, 3};
+    const math::float4 tint = detail::batchColor(color());
     static constexpr int POINT_OF_CORNER[4] = {0, 1, 4, 5};
     for (int cell = 0; cell < CELLS; ++cell) {
         const int first = 4 * (cell / 3) + cell % 3; // the cell's top-left grid point
         const math::float2* uv = m_sprites[static_cast<std::size_t>(cell)]->textureCoordinates();
-        for (int v = 0; v < 6; ++v) {
-            const int corner = CORNER_OF_VERTEX[v];
-            const math::float3& p = points[first + POINT_OF_CORNER[corner]];
-            out[6 * cell + v] = {
-                {tint.x, tint.y, tint.z, tint.w}, {uv[corner].x, uv[corner].y}, {p.x, p.y, p.z}};
+        gr::RenderBatcher::Quad& quad = out[cell];
+        for (int corner = 0; corner < 4; ++corner) {
+            quad.positions[corner] = points[first + POINT_OF_CORNER[corner]];
+            quad.texCoords[corner] = uv[corner];
+            quad.colors[corner] = tint;
         }
     }
 }
 
 void StretchBox::render(gr::Context& context, const math::Transform& world) {
     gr::Shader* shader = this->shader();
-    if (!visible() || !m_loaded || !shader) {
+    const gr::Rect& viewport = context.viewport();
+    if (!visible() || !m_loaded || !shader || !detail::viewportShows(viewport)) {
         return;
     }
-    gr::dev::Device* device = detail::spriteDevice(context);
-    if (!device) {
-        return;
-    }
-    Vertex vertices[VERTICES];
-    buildVertices(world, context.viewport(), vertices);
-
-    // One draw per run of cells cut from the same image: one draw when all nine share a sheet.
-    for (int first = 0; first < CELLS;) {
-        const gr::Image* image = m_sprites[static_cast<std::size_t>(first)]->getImage();
-        int end = first + 1;
-        while (end < CELLS && m_sprites[static_cast<std::size_t>(end)]->getImage() == image) {
-            ++end;
-        }
-        detail::drawSpriteTriangles(context, *device, *shader, image, vertices + 6 * first,
-                                    static_cast<unsigned>(2 * (end - first)));
-        first = end;
+    gr::RenderBatcher::Quad quads[CELLS];
+    buildQuads(world, viewport, quads);
+    for (int cell = 0; cell < CELLS; ++cell) {
+        detail::batchQuad(context, *shader, m_sprites[static_cast<std::size_t>(cell)]->getImage(), quads[cell]);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <io/PathName.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
+#include <memory>
 #include <vector>
 
 namespace gr::gles2 {
@@ -33,21 +34,26 @@ math::float4x4 mirrorY(const math::float4x4& matrix) {
 }
 
 /// Reads every level of `reader` into `object` (a texture or an image), converted to the object's format;
-/// levels after the first add their bytes to `memoryCounter`.
+/// levels after the first add their bytes to `memoryCounter`. The levels are decoded into a buffer that
+/// is not cleared first: the reader writes every byte of a level or throws.
 template <class Object>
 void readLevels(img::ImageReader& reader, Object* object, Context::Statistics& statistics,
                 Context::Statistics::Counter memoryCounter) {
     const img::SurfaceFormat format = object->format();
     const int levels = reader.mipLevels();
-    std::vector<unsigned char> pixels;
+    std::unique_ptr<unsigned char[]> pixels;
+    std::size_t capacity = 0;
     for (int level = 0; level < levels; ++level) {
         const int width = reader.surfaceWidth();
         const int height = reader.surfaceHeight();
         const int bytes = format.getMemoryUsage(width, height);
-        pixels.assign(static_cast<std::size_t>(bytes), 0);
-        reader.readSurface(pixels.data(), format.getMemoryUsage(width, 1), width, height, format, nullptr,
+        if (static_cast<std::size_t>(bytes) > capacity) {
+            capacity = static_cast<std::size_t>(bytes);
+            pixels.reset(new unsigned char[capacity]);
+        }
+        reader.readSurface(pixels.get(), format.getMemoryUsage(width, 1), width, height, format, nullptr,
                            img::SurfaceFormat());
-        object->blt(0, 0, pixels.data(), format.getMemoryUsage(width, 1), level, width, height, format);
+        object->blt(0, 0, pixels.get(), format.getMemoryUsage(width, 1), level, width, height, format);
         if (level > 0)
             statistics.add(memoryCounter, bytes);
     }

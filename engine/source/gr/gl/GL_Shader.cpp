@@ -38,7 +38,9 @@ GL_Shader::GL_Shader(GL_Context* context, const std::string& name, const std::st
 }
 
 GL_Shader::GL_Shader(const GL_Shader& other)
-    : Shader(), m_name(other.m_name), m_filePath(other.m_filePath), m_flags(other.m_flags),
+    : Shader(), m_prototype(other.m_prototype ? other.m_prototype
+                                              : lang::Ptr<Shader>(const_cast<GL_Shader*>(&other))),
+      m_name(other.m_name), m_filePath(other.m_filePath), m_flags(other.m_flags),
       m_sort(other.m_sort), m_priority(other.m_priority), m_techniqueIndex(other.m_techniqueIndex),
       m_enabled(other.m_enabled), m_floats(other.m_floats), m_vectors(other.m_vectors),
       m_matrices(other.m_matrices), m_matrixArrays(other.m_matrixArrays), m_textures(other.m_textures) {

@@ -110,6 +110,10 @@ void GL_Texture::allocate(Context*, int width, int height, int mipLevels, const 
 
     if (!m_format.isCompressed()) {
         for (int level = 0; level <= mipLevels; ++level) {
+            if ((usage & Context::USAGE_FROM_FILE) && level < 32) {
+                m_pendingLevels |= std::uint32_t{1} << level;
+                continue;
+            }
             api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), levelSize(width, level),
                            levelSize(height, level), 0, glFormat, type, nullptr);
             ZELMAR_GL_CHECK();
@@ -164,7 +168,24 @@ void GL_Texture::allocate(Context*, int width, int height, int mipLevels, const 
     GL_State::bindTexture(GL_TEXTURE_2D, 0, false);
 }
 
+bool GL_Texture::levelPending(int level) const {
+    return level >= 0 && level < 32 && (m_pendingLevels >> level) & 1;
+}
+
+void GL_Texture::createLevel(int level) {
+    if (!levelPending(level))
+        return;
+    m_pendingLevels &= ~(std::uint32_t{1} << level);
+    unsigned type = 0;
+    unsigned glFormat = 0;
+    getGLFormat(m_format, &type, &glFormat);
+    gl().texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), levelSize(m_width, level),
+                    levelSize(m_height, level), 0, glFormat, type, nullptr);
+    ZELMAR_GL_CHECK();
+}
+
 void GL_Texture::deallocate() {
+    m_pendingLevels = 0;
     GLTable& api = gl();
     if (m_texture) {
         GLint units = 0;
@@ -224,7 +245,15 @@ void GL_Texture::blt(int x, int y, const void* data, int pitch, int level, int w
             getGLFormat(target, &type, &glFormat);
             api.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
             ZELMAR_GL_CHECK();
-            api.texSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, glFormat, type, decoded.data());
+            if (levelPending(level) && target == m_format && width == levelSize(m_width, level) &&
+                height == levelSize(m_height, level)) {
+                m_pendingLevels &= ~(std::uint32_t{1} << level);
+                api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), width, height, 0, glFormat,
+                               type, decoded.data());
+            } else {
+                createLevel(level);
+                api.texSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, glFormat, type, decoded.data());
+            }
             ZELMAR_GL_CHECK();
         }
     } else {
@@ -238,7 +267,15 @@ void GL_Texture::blt(int x, int y, const void* data, int pitch, int level, int w
         } else {
             api.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
             ZELMAR_GL_CHECK();
-            api.texSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, glFormat, type, data);
+            if (levelPending(level) && data && format == m_format && x == 0 && y == 0 &&
+                width == levelSize(m_width, level) && height == levelSize(m_height, level)) {
+                m_pendingLevels &= ~(std::uint32_t{1} << level);
+                api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), width, height, 0, glFormat,
+                               type, data);
+            } else {
+                createLevel(level);
+                api.texSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, glFormat, type, data);
+            }
             ZELMAR_GL_CHECK();
         }
     }
