@@ -41,7 +41,6 @@ public:
 
     void init() override {
         GameApp::init();
-        ecs::Editor::registerType();
         ecs::host::getEntityRoot()->addComponent(lang::Identifier(ecs::Editor::TYPE.name()));
     }
 };
