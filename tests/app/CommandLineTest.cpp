@@ -180,6 +180,17 @@ TEST_F(CommandLineTest, RunKeepsTheCallersFolderAndShowsNoBuildWhenNothingIsBuil
     EXPECT_TRUE(exists("shot.png"));
 }
 
+TEST_F(CommandLineTest, RunRefusesAGameServerAddressThatIsNotHttpsOrOnThisMachineNamingTheOption) {
+    const std::string runScript = "ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "' '" DASHMOOR_SOURCE_DIR "/run' ";
+    for (const char* address : {"ftp://example.com", "example.com", "http://example.com:80", "https://"}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(run("", runScript + "--headless --game-server '" + address + "'"), 1);
+        EXPECT_EQ(m_err, std::string("run: --game-server needs an https address, or an http one on this machine "
+                                     "(localhost, 127.x.x.x or [::1]), not \"") +
+                             address + "\"\n");
+    }
+}
+
 TEST_F(CommandLineTest, TheLastFrameCaptureIsTheLastFrameDrawnWhateverFramesFollowUndrawn) {
     // The main screen comes in frame 1 and draws nothing in the two frames after it.
     ASSERT_EQ(program("--headless --frames 4 --capture-at 1:drawn.png"), 0) << m_err;
