@@ -10,6 +10,7 @@
 #include <framework/AppController.h>
 #include <framework/DesktopHost.h>
 #include <framework/HeadlessHost.h>
+#include <framework/QuitSignals.h>
 #include <framework/RunScript.h>
 #include <framework/ShellOptions.h>
 #include <framework/Startup.h>
@@ -41,7 +42,6 @@ public:
 
     void init() override {
         GameApp::init();
-        ecs::Editor::registerType();
         ecs::host::getEntityRoot()->addComponent(lang::Identifier(ecs::Editor::TYPE.name()));
     }
 };
@@ -160,6 +160,8 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
 
 int main(int argc, char* argv[]) {
     framework::StdoutLogger logger;
+    // Ctrl+C and SIGTERM end the run as closing the window does: the program shuts down as usual.
+    const framework::QuitSignals quitSignals;
     try {
         return runShell(argc, argv);
     } catch (const std::exception& e) {

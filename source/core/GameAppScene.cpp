@@ -40,12 +40,14 @@ const char* const CAMERA_LAYERS[] = {
     "popup2",   "popup3",   "top",      "effects",  "effects1", "kartflag", "kartbadge",
 };
 
-/// The depth of every layer but "default", which has none and reads 0.
+/// The depth of every layer but "default", which has none and reads 0. The in-app editor's console (layer
+/// "editor", drawn by a camera of its own after the main camera's) takes touches before every other layer.
 const std::pair<const char*, int> LAYER_DEPTHS[] = {
     {"bg", 100},       {"uibg", 200},      {"ui", 300},         {"effects", 350},   {"effects1", 351},
     {"kartrow0", 150}, {"kartrow1", 151},  {"kartrow2", 152},   {"kartrow3", 153},  {"kartrow4", 154},
     {"kartflag", 160}, {"kartbadge", 161}, {"dragdrop", 50000}, {"overlay", 59999}, {"popup0", 60000},
     {"popup1", 60001}, {"popup2", 60002},  {"popup3", 60003},   {"top", 65000},     {"debug", 65536},
+    {"editor", 100000},
 };
 
 const std::string DEBUG_BORDER_SHEET = "data/debugborder.json";

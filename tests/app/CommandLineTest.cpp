@@ -180,4 +180,71 @@ TEST_F(CommandLineTest, RunKeepsTheCallersFolderAndShowsNoBuildWhenNothingIsBuil
     EXPECT_TRUE(exists("shot.png"));
 }
 
+TEST_F(CommandLineTest, RunRefusesAGameServerAddressThatIsNotHttpsOrOnThisMachineNamingTheOption) {
+    const std::string runScript = "ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "' '" DASHMOOR_SOURCE_DIR "/run' ";
+    for (const char* address : {"ftp://example.com", "example.com", "http://example.com:80", "https://"}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(run("", runScript + "--headless --game-server '" + address + "'"), 1);
+        EXPECT_EQ(m_err, std::string("run: --game-server needs an https address, or an http one on this machine "
+                                     "(localhost, 127.x.x.x or [::1]), not \"") +
+                             address + "\"\n");
+    }
+}
+
+TEST_F(CommandLineTest, TheLastFrameCaptureIsTheLastFrameDrawnWhateverFramesFollowUndrawn) {
+    // The main screen comes in frame 1 and draws nothing in the two frames after it.
+    ASSERT_EQ(program("--headless --frames 4 --capture-at 1:drawn.png"), 0) << m_err;
+    for (const char* frames : {"3", "4"}) {
+        SCOPED_TRACE(frames);
+        ASSERT_EQ(program(std::string("--headless --frames ") + frames + " --capture last.png"), 0) << m_err;
+        EXPECT_EQ(m_err, "Wrote the last frame to last.png\n");
+        EXPECT_EQ(read("last.png"), read("drawn.png"));
+    }
+}
+
+/// A shell command that starts `command` in the background, waits until its log shows the main screen
+/// (the log goes out line by line), sends it `signal` and exits with its status; "stopped" is echoed when
+/// `alsoGone` names no process that is still running afterwards.
+std::string signalOnceOnTheMainScreen(const std::string& command, const char* signal,
+                                      const std::string& alsoGone = "") {
+    return "sh -c '" + command + " > log 2> errors & pid=$!; i=0; " +
+           "until grep -qs \"> MainState\" log || [ $i -ge 1200 ]; do sleep 0.05; i=$((i + 1)); done; " +
+           (alsoGone.empty() ? "" : "other=$(" + alsoGone + "); ") + "kill -" + signal + " $pid; " +
+           "wait $pid; status=$?; " +
+           (alsoGone.empty() ? "" : "sleep 0.2; kill -0 $other 2> /dev/null || echo stopped; ") +
+           "exit $status'";
+}
+
+TEST_F(CommandLineTest, SigintAndSigtermEndTheRunAsClosingTheWindowDoes) {
+    const struct {
+        const char* environment;
+        const char* arguments;
+        const char* signal;
+    } cases[] = {
+        {"", "--headless", "INT"},
+        {"", "--headless", "TERM"},
+        {"SDL_VIDEODRIVER=offscreen", "", "TERM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.arguments) + " SIG" + c.signal);
+        ASSERT_EQ(std::system(("rm -rf '" + m_root + "data'").c_str()), 0);
+        const std::string command = std::string(c.environment) + " timeout -s KILL 120 \"" DASHMOOR_EXECUTABLE
+                                    "\" --frames 1000000000 " + c.arguments;
+        EXPECT_EQ(run("", signalOnceOnTheMainScreen(command, c.signal)), 0) << read("errors");
+        const std::string log = read("log");
+        EXPECT_NE(log.find(std::string("[INFO]: Quitting on SIG") + c.signal + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("[INFO]: < MainState\n"), std::string::npos) << "the screens closed";
+        EXPECT_TRUE(exists("data/dashmoor-companion/nimbl_analog.pb")) << "the analytics store, written at the end";
+    }
+}
+
+TEST_F(CommandLineTest, RunEndsWithTheProgramsStatusOnSigtermAndStopsTheLocalGameServer) {
+    const std::string script = "ZELMAR_BUILD_DIR=\"" DASHMOOR_BUILD_DIR "\" \"" DASHMOOR_SOURCE_DIR
+                             "/run\" --headless --frames 1000000000";
+    EXPECT_EQ(run("", signalOnceOnTheMainScreen(script, "TERM", "pgrep -P $pid -f dashmoor-gameserver")), 0)
+        << read("errors");
+    EXPECT_NE(read("log").find("[INFO]: Quitting on SIGTERM\n"), std::string::npos);
+    EXPECT_EQ(m_out, "stopped\n") << "the game server still runs";
+}
+
 } // namespace

@@ -183,8 +183,7 @@ TEST(AudioOutput, RunsSilentlyWhenTheDeviceDoesNotOpen) {
     lang::Ptr<AudioOutput> output = new AudioOutput({2, 16, 44100});
     AudioOutputImpl::setDeviceName("");
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Audio",
-                        "Failed to open the audio device \"no such sound device\" (Invalid Value); running "
-                        "without sound"),
+                        "No audio device: \"no such sound device\" did not open, so the program runs silent"),
               1);
     EXPECT_TRUE(output->impl().isSilent());
     ASSERT_TRUE(output->startOutput());

@@ -15,7 +15,11 @@
 #include <editor/console/Console.h>
 #include <gtest/gtest.h>
 #include <lang/Ptr.h>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <string>
+#include <support/JSONText.h>
 #include <support/LogCapture.h>
 #include <vector>
 
@@ -210,6 +214,31 @@ TEST_F(EditorComponentTest, DestroyingTheEditorLeavesItsConsoleWithoutParser) {
     debug->removeComponent(editor);
     ecs::App::flushEvents(0);
     EXPECT_TRUE(input->inputParser().empty());
+}
+
+/// Scene data that names the editor, in a process where nothing registered it by hand; exits 0 when the
+/// editor was made, logging its registration once.
+void createTheEditorFromSceneDataInAFreshProcess() {
+    support::LogCapture log;
+    const lang::Ptr<ecs::Entity> entity = new ecs::Entity;
+    try {
+        entity->deserialize(support::parsed(R"({"name": "debug", "comps": [{"type": "ecs::Editor"}]})"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::exit(1);
+    }
+    if (entity->findComponent(ecs::Editor::TYPE) == nullptr ||
+        log.count(lang::log::PRIORITY_INFO, "", "Loading Component: ecs::Editor") != 1) {
+        std::fprintf(stderr, "no editor, or not registered once\n");
+        std::exit(1);
+    }
+    std::fprintf(stderr, "made by name\n");
+    std::exit(0);
+}
+
+TEST(EditorRegistrationDeathTest, SceneDataMakesTheEditorByNameWithNothingCalledFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(createTheEditorFromSceneDataInAFreshProcess(), testing::ExitedWithCode(0), "made by name");
 }
 
 TEST(EntityPathTest, JoinsTheNamesFromTheRootDown) {

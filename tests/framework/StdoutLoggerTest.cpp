@@ -1,8 +1,11 @@
+#include <csignal>
 #include <cstdio>
 #include <framework/StdoutLogger.h>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,34 @@ TEST(StdoutLoggerTest, PrintsEachKindOfRecordInItsForm) {
 TEST(StdoutLoggerTest, PrintsNothingOnceDestroyed) {
     { framework::StdoutLogger logger; }
     EXPECT_EQ(printed([] { lang::log::log("App", __FILE__, __func__, __LINE__, 1, "gone"); }), "");
+}
+
+TEST(StdoutLoggerTest, AKilledRunKeepsEveryLineItLoggedIntoAPipe) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        framework::StdoutLogger logger;
+        lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "saved");
+        lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "still running");
+        std::raise(SIGKILL);
+    }
+    ::close(pipeEnds[1]);
+    std::string received;
+    char buffer[256];
+    for (ssize_t count; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(received, "[INFO] (App): saved\n[INFO] (App): still running\n");
 }
 
 } // namespace

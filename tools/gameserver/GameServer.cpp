@@ -1,10 +1,12 @@
 #include "GameServer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <httplib.h> // its defines come with PkgConfig::HTTPLIB, as the packaged library was built
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <sys/socket.h>
 #include <util/SHA1.h>
 
 namespace gameserver {
@@ -73,6 +75,13 @@ util::JSON strings(const std::vector<std::string>& texts) {
 GameServer::GameServer(Scenario scenario, std::string clientVersion, std::string salt)
     : m_scenario(std::move(scenario)), m_clientVersion(std::move(clientVersion)), m_salt(std::move(salt)),
       m_server(std::make_unique<httplib::Server>()) {
+    // The library's default also sets SO_REUSEPORT, with which a second server binds a port that another
+    // one listens on and shares its connections. SO_REUSEADDR alone lets a port be bound again at once
+    // after a scripted refusal, and never while another socket listens on it.
+    m_server->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     route();
 }
 
@@ -81,9 +90,13 @@ GameServer::~GameServer() {
 }
 
 void GameServer::start(int port) {
+    errno = 0;
     m_port = port > 0 ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1)
                       : m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
+        if (errno == EADDRINUSE) {
+            throw lang::Exception(lang::Format("Port {0} of 127.0.0.1 is in use", port));
+        }
         throw lang::Exception(lang::Format("Cannot bind 127.0.0.1 port {0}", port));
     }
     {

@@ -57,7 +57,8 @@ System* getSystem(const lang::Identifier& type);
 /// registration), not the order in which the systems were added. The frame passes visit them this way.
 const SystemMap& getSystems();
 
-/// The component factory.
+/// The component factory, with the types of the ecs library and then those of every library that added a
+/// registration (detail::addComponentRegistration) registered.
 ComponentFactory& getComponentFactory();
 
 /// The pre-order list of attached entities.
@@ -94,5 +95,11 @@ void setContext(gr::Context* context);
 /// True while reset or setRootEntity takes the installed root down: attach steps of entities that are
 /// already on their way out are skipped then.
 bool tearingDown();
+
+/// Has a library built on this one register its component types like the ecs library's own: `registration`
+/// runs once, at the next use of the component factory, after the ecs library's types, so that scene data
+/// can name those types with nothing else to call first. Registrations run in the order they were added;
+/// one may use the factory itself. Safe from any thread, and from static initialisation.
+void addComponentRegistration(void (*registration)());
 
 } // namespace ecs::host::detail

@@ -41,10 +41,10 @@ class Entity;
 /// an editor::ConsoleLogger (the console command "log") and a camera that draws the console's layer
 /// "editor"; attaching again reuses that entity while it is still a child.
 ///
-/// Scene data brings the editor in by its type name, once registerType has run:
+/// Scene data brings the editor in by its type name, like any component (a program that links the editor
+/// library registers it at the first use of the component factory):
 ///
 /// ```
-/// ecs::Editor::registerType();
 /// entity->deserialize(json);   // {"name": "debug", "comps": [{"type": "ecs::Editor"}]}
 /// app->addChild(entity.get()); // at the next flush: db.host.app.debug, its components, the console
 /// ```
@@ -58,7 +58,8 @@ public:
     static constexpr float CONSOLE_CAMERA_DEPTH = 1000.0f;
 
     /// Registers the editor's types, then "ecs::Editor" (logging "Loading Component: ecs::Editor") and the
-    /// console's types in the host's component factory. Runs once, whoever calls it first; main thread.
+    /// console's types in the host's component factory. Runs once, whoever calls it first; main thread. The
+    /// host calls it at the first use of its factory, so nothing else needs to.
     static void registerType();
 
     /// Builds "db" with the meta tables (hack::getEditorMetaInitList, in order).

@@ -76,16 +76,19 @@ public:
     /// failure status.
     void update();
 
-    /// Polls the host and runs a frame per poll while the driver runs, until the host reports a quit or,
-    /// when `frames` is above 0, `frames` frames have run (then it asks the host to quit). Paces frames to
-    /// the configured frame rate when pacing is on.
+    /// Polls the host and runs a frame per poll while the driver runs, until the host reports a quit, SIGINT
+    /// or SIGTERM arrives while a QuitSignals exists (logged as INFO "Quitting on SIGTERM"), or, when
+    /// `frames` is above 0, `frames` frames have run (then it asks the host to quit). Paces frames to the
+    /// configured frame rate when pacing is on.
     /// @return 0, or 1 when a requested capture failed (captureError() says why).
     int run(int frames);
 
     /// Shows the frame the render context finished (its present callback), capturing it first when asked.
     void present();
 
-    /// Writes the last frame that run() presents to `fileName` (format by its extension).
+    /// Writes the last frame that run() presents to `fileName` (format by its extension): the frame of the
+    /// last frame run when it draws one, else the last one drawn before it (the app may skip the drawing of
+    /// frames), which run() keeps in memory until a later one is drawn.
     void setCaptureFile(std::string fileName) { m_captureFile = std::move(fileName); }
     /// Writes the frame that run() presents as frame `frame` (counted from 0) to `fileName` as well; any
     /// number of frames, and several files for one frame, may be asked for.
@@ -131,6 +134,10 @@ private:
     void activateApp(bool active);
     /// Writes the current frame to `fileName`; keeps the first failure in m_captureError.
     bool capture(const std::string& fileName);
+    /// Keeps the current frame's pixels for the capture file, in case no later frame is drawn.
+    void keepFrame();
+    /// Writes the kept frame to `fileName`; keeps the first failure in m_captureError.
+    bool writeKeptFrame(const std::string& fileName);
     [[noreturn]] static void unhandled(const char* message);
 
     Host& m_host;
@@ -154,6 +161,10 @@ private:
     /// The frame run() is at, or -1 outside run().
     int m_frame = -1;
     std::string m_captureFile;
+    /// The last frame drawn before the one that is to be captured: 4 bytes (R, G, B, A) a pixel, top row first.
+    std::vector<unsigned char> m_keptFrame;
+    int m_keptWidth = 0;
+    int m_keptHeight = 0;
     struct FrameCapture {
         int frame;
         std::string fileName;

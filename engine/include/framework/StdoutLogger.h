@@ -12,10 +12,11 @@ namespace framework {
 /// ```
 ///
 /// Raw records (those without a source file) print their text as it is, with no newline added. The shell
-/// keeps one on `main`'s stack for the whole run.
+/// keeps one on `main`'s stack for the whole run. Standard output goes out line by line from then on, also
+/// to a file or a pipe, so that a run that is killed keeps every line it completed in its log.
 class StdoutLogger : public lang::log::Listener {
 public:
-    /// Starts listening to the log.
+    /// Makes standard output line-buffered and starts listening to the log.
     StdoutLogger();
 
     StdoutLogger(const StdoutLogger&) = delete;

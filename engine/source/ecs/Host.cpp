@@ -5,8 +5,11 @@
 #include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
 #include <ecs/Host.h>
+#include <atomic>
 #include <exception>
 #include <lang/Log.h>
+#include <mutex>
+#include <vector>
 
 namespace ecs::host {
 namespace {
@@ -26,6 +29,34 @@ State& state() {
     ecs::detail::registerLibrary();
     static State* const instance = new State;
     return *instance;
+}
+
+/// The component registrations of other libraries that have not run yet.
+struct LateRegistrations {
+    std::recursive_mutex mutex; // held while one runs: another thread waits for the types it registers
+    std::vector<void (*)()> pending;
+    std::atomic<bool> any{false};
+};
+
+/// Made at first use and never destroyed: libraries add to it during static initialisation.
+LateRegistrations& lateRegistrations() {
+    static LateRegistrations* const registrations = new LateRegistrations;
+    return *registrations;
+}
+
+void runLateRegistrations() {
+    LateRegistrations& registrations = lateRegistrations();
+    if (!registrations.any.load()) {
+        return;
+    }
+    const std::lock_guard<std::recursive_mutex> lock(registrations.mutex);
+    // Each leaves the list before it runs, so that its own use of the factory does not run it again.
+    while (!registrations.pending.empty()) {
+        void (*const registration)() = registrations.pending.front();
+        registrations.pending.erase(registrations.pending.begin());
+        registration();
+    }
+    registrations.any = false;
 }
 
 /// Drains passes that may throw: a step that throws is logged and the drain goes on after it, for at most
@@ -100,6 +131,7 @@ const SystemMap& getSystems() {
 
 ComponentFactory& getComponentFactory() {
     ecs::detail::registerLibrary();
+    runLateRegistrations();
     return ecs::detail::componentFactory();
 }
 
@@ -139,6 +171,13 @@ void detail::setContext(gr::Context* context) {
 
 bool detail::tearingDown() {
     return state().tearingDown;
+}
+
+void detail::addComponentRegistration(void (*registration)()) {
+    LateRegistrations& registrations = lateRegistrations();
+    const std::lock_guard<std::recursive_mutex> lock(registrations.mutex);
+    registrations.pending.push_back(registration);
+    registrations.any = true;
 }
 
 } // namespace ecs::host

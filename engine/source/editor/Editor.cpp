@@ -43,6 +43,9 @@ void bind(editor::Table& table, T* object) {
 } // namespace
 
 void Editor::registerType() {
+    // The host runs this at the first use of its factory: asking for the factory first lets that run happen
+    // before this one registers.
+    host::getComponentFactory();
     static const bool registered = [] {
         editor::detail::ensureRegistered();
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Loading Component: %s",
@@ -254,3 +257,9 @@ void getEntityPath(Entity* entity, Entity* root, std::string& out) {
 }
 
 } // namespace ecs
+
+/// Scene data names the editor by its type like any component: the host registers it at the first use of its
+/// factory. The library's link options name this variable, which keeps it in every program that links the
+/// library.
+extern "C" const bool zelmar_editor_registration =
+    (ecs::host::detail::addComponentRegistration(&ecs::Editor::registerType), true);

@@ -1,16 +1,25 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <framework/AppController.h>
+#include <framework/QuitSignals.h>
 #include <framework/ShellOSInterface.h>
 #include <framework/Startup.h>
 #include <gr/Context.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GL_Context.h>
+#include <img/ImageWriter.h>
+#include <img/SurfaceFormat.h>
+#include <io/FileFormat.h>
+#include <io/OutputStream.h>
 #include <lang/Event.h>
 #include <lang/EventQueue.h>
+#include <lang/Exception.h>
 #include <lang/Log.h>
 #include <thread>
 
@@ -25,6 +34,51 @@ void presentFrame() {
     if (s_presenting) {
         s_presenting->present();
     }
+}
+
+/// Bytes written to it, kept in memory.
+class ByteBuffer : public io::OutputStream {
+public:
+    explicit ByteBuffer(std::vector<unsigned char>& bytes) : io::OutputStream(nullptr), m_bytes(bytes) {}
+    void write(const void* data, int count) override {
+        if (count > 0) {
+            m_bytes.insert(m_bytes.end(), static_cast<const unsigned char*>(data),
+                           static_cast<const unsigned char*>(data) + count);
+        }
+    }
+    std::string toString() const override { return "the kept frame"; }
+
+private:
+    std::vector<unsigned char>& m_bytes;
+};
+
+/// Writes `bytes` to "<fileName>.tmp", then renames it over `fileName`; the temporary file goes on failure.
+/// @throws lang::Exception naming the file and the system's reason.
+void replaceFile(const std::string& fileName, const std::vector<unsigned char>& bytes) {
+    const std::string temporary = fileName + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    int error = file ? 0 : errno;
+    if (file) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
+            error = errno ? errno : EIO;
+        }
+        if (std::fclose(file) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error == 0 && std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            std::remove(temporary.c_str());
+        }
+    }
+    if (error != 0) {
+        throw lang::Exception(lang::Format("Failed to write {0}: {1}", fileName, std::strerror(error)));
+    }
+}
+
+const char* signalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
 } // namespace
@@ -219,11 +273,15 @@ void AppController::update() {
 
 void AppController::present() {
     if (m_context) {
-        const bool last = m_captureNext && !m_captureFile.empty();
-        m_captureNext = false;
-        if (last) {
-            m_captured = capture(m_captureFile);
+        if (!m_captureFile.empty()) {
+            if (m_captureNext) {
+                m_captured = capture(m_captureFile);
+                m_keptFrame.clear();
+            } else {
+                keepFrame();
+            }
         }
+        m_captureNext = false;
         for (auto it = m_frameCaptures.begin(); it != m_frameCaptures.end();) {
             if (it->frame == m_frame) {
                 capture(it->fileName);
@@ -248,12 +306,47 @@ bool AppController::capture(const std::string& fileName) {
     }
 }
 
+void AppController::keepFrame() {
+    m_keptFrame.clear();
+    try {
+        ByteBuffer frame(m_keptFrame);
+        m_context->capture(frame, io::FILEFORMAT_RAW);
+    } catch (const std::exception& e) {
+        m_keptFrame.clear();
+        if (m_captureError.empty()) {
+            m_captureError = lang::Format("Cannot keep the frame for {0}: {1}", m_captureFile, e.what()).format();
+        }
+        return;
+    }
+    m_keptWidth = m_context->width();
+    m_keptHeight = m_context->height();
+    if (m_keptFrame.size() != static_cast<std::size_t>(m_keptWidth) * static_cast<std::size_t>(m_keptHeight) * 4) {
+        std::swap(m_keptWidth, m_keptHeight); // a sideways screen
+    }
+}
+
+bool AppController::writeKeptFrame(const std::string& fileName) {
+    try {
+        std::vector<unsigned char> encoded;
+        ByteBuffer out(encoded);
+        img::ImageWriter::write(out, io::guessFileFormat(fileName), m_keptFrame.data(), m_keptWidth, m_keptHeight,
+                                img::SurfaceFormat::A8B8G8R8, img::SurfaceFormat::A8B8G8R8);
+        replaceFile(fileName, encoded);
+        return true;
+    } catch (const std::exception& e) {
+        if (m_captureError.empty()) {
+            m_captureError = lang::Format("Cannot write the capture {0}: {1}", fileName, e.what()).format();
+        }
+        return false;
+    }
+}
+
 int AppController::run(int frames) {
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::microseconds(1000000 * frameInterval(m_config.framerate) / 60);
     auto next = Clock::now();
     int done = 0;
-    while (m_host.poll(*this)) {
+    while (!QuitSignals::received() && m_host.poll(*this)) {
         if (m_driverRunning) {
             m_captureNext = frames > 0 && done + 1 == frames;
             m_frame = done;
@@ -273,6 +366,15 @@ int AppController::run(int frames) {
                 next = now;
             }
         }
+    }
+    if (const int signal = QuitSignals::received()) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Quitting on %s",
+                       signalName(signal));
+    }
+    // The app may draw nothing in the last frames: the capture is then the last frame it drew.
+    if (!m_captureFile.empty() && !m_captured && !m_keptFrame.empty()) {
+        m_captured = writeKeptFrame(m_captureFile);
+        m_keptFrame.clear();
     }
     if (!m_captureFile.empty() && !m_captured && m_captureError.empty()) {
         m_captureError = lang::Format("No frame was presented to capture to {0}", m_captureFile).format();

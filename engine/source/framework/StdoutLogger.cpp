@@ -5,6 +5,10 @@
 namespace framework {
 
 StdoutLogger::StdoutLogger() {
+    // A file or a pipe is fully buffered by default: a run that is killed, or read while it runs, would
+    // lose or cut its last lines.
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     lang::log::addListener(this);
 }
 

@@ -2,6 +2,9 @@
 
 #include <GameServer.h>
 #include <chrono>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <core/GameServerRequest.h>
 #include <core/GameServerSettings.h>
@@ -160,6 +163,31 @@ TEST_F(LocalGameServerTest, ScriptedFailuresReplaceTheirAnswers) {
         }
     }
     EXPECT_TRUE(answered);
+}
+
+TEST_F(LocalGameServerTest, APortInUseIsRefused) {
+    const std::string inUse = "Port " + std::to_string(m_server.port()) + " of 127.0.0.1 is in use";
+    gameserver::GameServer second(scenario(TIMELINE), "1.0.0", SALT);
+    try {
+        second.start(m_server.port());
+        ADD_FAILURE() << "a second server listens on the port";
+    } catch (const lang::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), inUse);
+    }
+
+    const std::string program = "'" DASHMOOR_GAMESERVER_EXECUTABLE "' --settings '" DASHMOOR_SOURCE_DIR
+                                "/settings/development.json' --port " + std::to_string(m_server.port()) + " '" +
+                                DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json' 2>&1";
+    std::FILE* output = ::popen(program.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::string printed;
+    char buffer[256];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
+        printed.append(buffer, count);
+    }
+    const int status = ::pclose(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(printed, "dashmoor-gameserver: " + inUse + "\n");
 }
 
 TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {

@@ -238,6 +238,31 @@ TEST_F(ButtonSkinTest, EmptyNamesKeepTheNormalSprite) {
     EXPECT_EQ(sprite->spriteName(), "normal");
 }
 
+TEST_F(ButtonSkinTest, EmptyNamesKeepASpriteGivenAfterAttach) {
+    ecs::Sprite* sprite = skin("", "", "", "");
+    sprite->setSprite(m_sheet->getSprite("hover")); // as a screen shows its kart on the button
+    began(1, 10, 10);
+    frame();
+    EXPECT_EQ(sprite->spriteName(), "hover");
+    ended(1, 10, 10);
+    frame();
+    EXPECT_EQ(sprite->spriteName(), "hover");
+    m_button->disable();
+    m_button->enable();
+    EXPECT_EQ(sprite->spriteName(), "hover");
+}
+
+TEST_F(ButtonSkinTest, AfterItsOwnSpriteAnEmptyNameShowsTheSpriteGivenBeforeIt) {
+    ecs::Sprite* sprite = skin("", "", "down", "");
+    sprite->setSprite(m_sheet->getSprite("hover"));
+    began(1, 10, 10);
+    frame();
+    EXPECT_EQ(sprite->spriteName(), "down");
+    ended(1, 10, 10);
+    frame();
+    EXPECT_EQ(sprite->spriteName(), "hover");
+}
+
 TEST_F(ButtonSkinTest, AnImageButtonWithoutASpriteSaysSoAndChangesNothing) {
     support::LogCapture log;
     m_entity->addComponent(new ecs::ImageButton);

@@ -13,9 +13,10 @@ namespace ecs {
 /// "sprite" of the entity's ecs::Sprite.
 ///
 /// String properties "idle", "hover", "pressed" and "disabled", each a sprite name, default empty. An
-/// empty name shows the button's normal sprite: "idle", or, while that is empty too, the sprite the
-/// ecs::Sprite showed when the button attached. So a button without a "pressed" sprite keeps its look
-/// while pressed.
+/// empty name leaves the sprite the ecs::Sprite shows, unless it shows one of the button's own names: then
+/// it goes back to "idle", or, while that is empty too, to the sprite shown before the button changed it.
+/// So a button without a "pressed" sprite keeps its look while pressed, and a button with empty names
+/// keeps whatever sprite its page or its screen gives it.
 ///
 /// | change                              | sprite shown |
 /// |-------------------------------------|--------------|
@@ -37,14 +38,14 @@ public:
 
     lang::Identifier type() const override { return TYPE; }
 
-    /// Notes the normal sprite and shows "idle".
+    /// Shows "idle".
     void onAttach() override;
 
     /// The handler of ecs::Clickable::STATE_CHANGE (table above).
     void input(Clickable::Event event, Clickable::State from, Clickable::State to);
 
-    /// Sets the "sprite" of the entity's first ecs::Sprite to `name`, or to the normal sprite for an empty
-    /// name. Without a sprite logs INFO "ImageButton requires a Sprite" under the tag "ImageButton".
+    /// Sets the "sprite" of the entity's first ecs::Sprite to `name`; for an empty name see the class
+    /// comment. Without a sprite logs INFO "ImageButton requires a Sprite" under the tag "ImageButton".
     void setSprite(const std::string& name);
 
     const std::string& idle() const { return m_idle.get(); }
@@ -61,7 +62,8 @@ private:
     lang::Property<std::string> m_hover;
     lang::Property<std::string> m_pressed;
     lang::Property<std::string> m_disabled;
-    std::string m_normal; // the sprite shown when the button attached
+    std::string m_normal; // the sprite shown before the button showed one of its own
+    std::string m_shown;  // the name the button showed last; empty when it showed none of its own
 };
 
 } // namespace ecs

@@ -154,10 +154,11 @@ bool AudioOutputImpl::openDevice() {
     const std::string name = deviceName();
     m_device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
     if (!m_device) {
-        const ALCenum error = alcGetError(nullptr);
+        // OpenAL names no cause worth showing here (a machine without a sound card reads "Out of Memory").
+        alcGetError(nullptr);
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Failed to open the audio device \"%s\" (%s); running without sound",
-                       name.empty() ? "default" : name.c_str(), alcErrorText(nullptr, error));
+                       "No audio device: \"%s\" did not open, so the program runs silent",
+                       name.empty() ? "default" : name.c_str());
         return false;
     }
     m_context = alcCreateContext(m_device, nullptr);

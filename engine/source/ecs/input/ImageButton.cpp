@@ -24,9 +24,7 @@ ImageButton::ImageButton() {
 ImageButton::~ImageButton() = default;
 
 void ImageButton::onAttach() {
-    if (const Sprite* sprite = spriteOf(getEntity())) {
-        m_normal = sprite->spriteName();
-    }
+    m_shown.clear();
     setSprite(m_idle.get());
 }
 
@@ -68,10 +66,18 @@ void ImageButton::setSprite(const std::string& name) {
                        "ImageButton requires a Sprite");
         return;
     }
+    // A sprite shown by someone else (the page, the screen's code) is the button's normal sprite from now on.
+    const bool showsOwn = !m_shown.empty() && sprite->spriteName() == m_shown;
     if (!name.empty()) {
+        if (!showsOwn) {
+            m_normal = sprite->spriteName();
+        }
         sprite->setSpriteName(name);
-    } else {
-        sprite->setSpriteName(m_idle.get().empty() ? m_normal : m_idle.get());
+        m_shown = name;
+    } else if (showsOwn) {
+        const std::string& normal = m_idle.get().empty() ? m_normal : m_idle.get();
+        sprite->setSpriteName(normal);
+        m_shown = m_idle.get();
     }
 }
 
