@@ -25,6 +25,9 @@ void registerConsoleType(ecs::host::ComponentFactory& factory) {
 } // namespace
 
 void registerComponentTypes() {
+    // The host runs its late registrations, the editor's among them, at the first use of its factory, and the
+    // editor's comes back here: asking for the factory first lets that run end before this one starts.
+    ecs::host::getComponentFactory();
     static const bool registered = [] {
         ecs::host::ComponentFactory& factory = ecs::host::getComponentFactory();
         registerConsoleType<Console>(factory);
