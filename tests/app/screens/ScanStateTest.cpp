@@ -178,8 +178,7 @@ TEST_F(ScanStateTest, ClosingTheAlertRebuildsTheScreenWithANewScanner) {
     ASSERT_NE(qrSystem()->scanner(), nullptr);
 
     showCode(AMBER_ARROW_CODE); // for the camera of the next scanner
-    ASSERT_TRUE(tap("close"));
-    EXPECT_TRUE(m_app->isSoundPlaying("qyv_ui_dismiss"));
+    EXPECT_TRUE(tapPlays("close", "qyv_ui_dismiss"));
     EXPECT_EQ(qrSystem()->scanner(), nullptr) << "the scan dialog left with its scanner";
     frames(2);
     ScanState* rebuilt = Singleton<ScanState>::m_instance;

@@ -1,4 +1,4 @@
-#include <analyticsevents.pb.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/CloudServiceException.h>
 #include <cloud/CompressGzip.h>
 #include <cloud/Identity.h>
