@@ -29,4 +29,7 @@ function(zelmar_header_check)
   # Only the parse matters: no optimisation keeps each file cheap.
   target_compile_options(zelmar_header_check PRIVATE -O0)
   target_link_libraries(zelmar_header_check PRIVATE zelmar_engine zelmar_warnings)
+  if(TARGET zelmar_cloud_generated_headers)
+    add_dependencies(zelmar_header_check zelmar_cloud_generated_headers)
+  endif()
 endfunction()

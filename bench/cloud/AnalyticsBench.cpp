@@ -1,6 +1,6 @@
 #include "../tests/net/LoopbackServer.h"
 
-#include <analyticsevents.pb.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <benchmark/benchmark.h>
 #include <cloud/CloudServiceException.h>
 #include <cloud/Identity.h>

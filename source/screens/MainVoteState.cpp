@@ -195,8 +195,6 @@ void MainVoteState::processKart(ecs::Entity* karts, ecs::Entity* kart) {
 }
 
 void MainVoteState::onSelect(ecs::Entity* slot, ecs::Entity* kart) {
-    lang::log::log("MainState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Dropped %s on %s",
-                   kart->name().c_str(), slot->name().c_str());
     const int n = voteSlotIndex(slot);
     if (n >= 0) {
         voteSelection()[n] = kart->name();
@@ -213,6 +211,9 @@ void MainVoteState::onSelect(ecs::Entity* slot, ecs::Entity* kart) {
 }
 
 void MainVoteState::attachKartToSlotAndPlaySound(ecs::Entity* slot, ecs::Entity* kart) {
+    // The drop only: the fresh kart that then takes the dropped one's place in the slot selects it again.
+    lang::log::log("MainState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Dropped %s on %s",
+                   kart->name().c_str(), slot->name().c_str());
     GameApp* app = Singleton<GameApp>::m_instance;
     if (const KartDescription* description = app->getDescription(kart->name())) {
         screens::playUISound(description->abilityClipName);

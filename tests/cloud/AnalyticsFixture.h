@@ -5,7 +5,7 @@
 
 #include "cloud/CloudFixture.h"
 
-#include <analyticsevents.pb.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/analytics/EventDispatcher.h>
 #include <cstdlib>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "cloud/AnalyticsFixture.h"
 
-#include <analyticsevents.pb.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/analytics/EventConverter.h>
 #include <gtest/gtest.h>
 

@@ -96,9 +96,7 @@ TEST_F(CarInfoStateTest, TheSoundButtonsPlayTheKartsSounds) {
                  {"AUDIOBUTTON3_1.GARAGE_AUDIO_ICONS_L0", amberArrow().driftClipName},
                  {"AUDIOBUTTON4_0.GARAGE_AUDIO_ICONS_L0", amberArrow().abilityClipName}};
     for (const auto& c : cases) {
-        m_app->stopSound(c.clip);
-        ASSERT_TRUE(tap(c.button)) << c.button;
-        EXPECT_TRUE(m_app->isSoundPlaying(c.clip)) << c.button;
+        EXPECT_TRUE(tapPlays(c.button, c.clip)) << c.button;
     }
 }
 

@@ -32,11 +32,9 @@ protected:
         return entity->parent() == root && entity->isAttached();
     }
 
-    /// Taps `button`, then checks that `sound` plays.
+    /// Taps `button`, then checks that its click played `sound`.
     void tapWithSound(const std::string& button, const std::string& sound) {
-        app().stopSound(sound);
-        ASSERT_TRUE(tap(button)) << button;
-        EXPECT_TRUE(app().isSoundPlaying(sound)) << button;
+        EXPECT_TRUE(tapPlays(button, sound)) << button << " with " << sound;
     }
 };
 

@@ -20,6 +20,7 @@
 #include <io/TestFiles.h>
 #include <lang/EventLink.h>
 #include <lang/EventQueue.h>
+#include <lang/OutsideWork.h>
 #include <map>
 #include <memory>
 #include <screens/ScreenSupport.h>
@@ -96,14 +97,17 @@ protected:
         return static_cast<dmma::QrSystem*>(ecs::host::getSystem(dmma::QrSystem::TYPE));
     }
 
-    /// Frames in which no time passes for the application, until `done` or ten seconds of real time: for
-    /// what the camera and the game server deliver.
+    /// Frames in which no time passes for the application, until `done`: for what the camera and the game
+    /// server deliver. Before each frame the work under way outside the main thread (a decode, a request) is
+    /// waited for, so that its result arrives in the same frame however busy the machine is; a minute of
+    /// real time, which only a hang takes, ends the wait.
     bool waitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) {
                 return false;
             }
+            lang::OutsideWork::waitUntilIdle(1000);
             frames(1, 0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -116,23 +120,6 @@ protected:
         for (int frame = 0; frame < count; ++frame) {
             m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE);
         }
-    }
-
-    /// Taps `button` and tells whether `sound` was playing right after the button's click handler ran: a
-    /// screen that opens in the same frame may stop every sound again with its music.
-    bool tapPlays(const std::string& button, const std::string& sound) {
-        auto* clickable = screens::findComponent<ecs::Clickable>(find(button), button);
-        if (!clickable) {
-            return false;
-        }
-        bool played = false;
-        const std::function<void(ecs::Entity*)> handler = clickable->onClick;
-        clickable->onClick = [&, handler](ecs::Entity* entity) {
-            app().stopSound(sound);
-            handler(entity);
-            played = app().isSoundPlaying(sound);
-        };
-        return tap(button) && played;
     }
 
     /// The parameters of every "glimmet_scanned" sent, oldest first.

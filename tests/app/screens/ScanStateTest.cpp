@@ -181,8 +181,7 @@ TEST_F(ScanStateTest, ClosingTheAlertRebuildsTheScreenWithANewScanner) {
 
     showCode(AMBER_ARROW_CODE); // for the camera of the next scanner
     logicFrames(90, FRAME_DT);  // the user reads the alert; meanwhile the next identification becomes due
-    ASSERT_TRUE(tap("close"));
-    EXPECT_TRUE(m_app->isSoundPlaying("qyv_ui_dismiss"));
+    EXPECT_TRUE(tapPlays("close", "qyv_ui_dismiss"));
     EXPECT_EQ(qrSystem()->scanner(), nullptr) << "the scan dialog left with its scanner";
     frames(2);
     ScanState* rebuilt = Singleton<ScanState>::m_instance;

@@ -29,10 +29,12 @@
 #include <core/GameStateManager.h>
 #include <core/Singleton.h>
 #include <cstdint>
+#include <functional>
 #include <ecs/Entity.h>
 #include <ecs/GraphicsSystem.h>
 #include <ecs/Host.h>
 #include <ecs/InputSystem.h>
+#include <ecs/input/Clickable.h>
 #include <ecs/LayoutSystem.h>
 #include <framework/App.h>
 #include <framework/TouchEvent.h>
@@ -51,6 +53,7 @@
 #include <pf/Launcher.h>
 #include <pf/RecordingLauncherBackend.h>
 #include <screens/MainState.h>
+#include <screens/ScreenSupport.h>
 #include <string>
 #include <sys/stat.h>
 #include <util/Settings.h>
@@ -228,6 +231,34 @@ protected:
     /// dragPixels between two points given in design units.
     void dragAt(const math::float2& from, const math::float2& to, int steps = 8) {
         dragPixels(designToScreen(from), designToScreen(to), steps);
+    }
+
+    /// Makes `trigger` (a button's onClick, a slot's onDrop ...) stop `sound` before it runs and note whether
+    /// `sound` plays right after it ran: a short sound may be over by the end of the frame on a busy machine,
+    /// where a look after the frames would miss it. @return the note, false until the trigger runs.
+    template <class... Arguments>
+    std::shared_ptr<const bool> noteSound(std::function<void(Arguments...)>& trigger, const std::string& sound) {
+        const auto played = std::make_shared<bool>(false);
+        const std::function<void(Arguments...)> original = trigger;
+        trigger = [this, original, sound, played](Arguments... arguments) {
+            m_app->stopSound(sound);
+            if (original) {
+                original(arguments...);
+            }
+            *played = m_app->isSoundPlaying(sound);
+        };
+        return played;
+    }
+
+    /// Taps `button` and tells whether `sound` was playing right after the button's click handler ran (a
+    /// screen that opens in the same frame may stop every sound again with its music).
+    bool tapPlays(const std::string& button, const std::string& sound) {
+        auto* clickable = screens::findComponent<ecs::Clickable>(find(button), button);
+        if (!clickable) {
+            return false;
+        }
+        const std::shared_ptr<const bool> played = noteSound(clickable->onClick, sound);
+        return tap(button) && *played;
     }
 
     /// Every log record since the test began (or since clearRecords), as "tag|message".

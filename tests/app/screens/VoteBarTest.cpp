@@ -3,6 +3,7 @@
 
 #include "app/screens/BarScreenFixture.h"
 
+#include <Components/DropTarget.h>
 #include <Components/Droppable.h>
 #include <Components/DroppableSystem.h>
 #include <core/SharedSelectionState.h>
@@ -101,14 +102,17 @@ TEST_F(VoteBarTest, TheButtonIsEnabledOnceThreeSlotsHoldKartsAndADropPlaysTheKar
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(slots[n]);
         clearRecords();
+        auto* target = screens::findComponent<dmma::DropTarget>(find(slots[n]), slots[n]);
+        ASSERT_NE(target, nullptr);
+        const auto played = noteSound(target->onDrop, app().getDescription(kart(n))->abilityClipName);
         dragKart(kart(n), find(slots[n]));
         EXPECT_EQ(kartIn(slots[n]), kart(n));
         EXPECT_EQ(voted()[static_cast<std::size_t>(n)], kart(n));
-        EXPECT_GE(logCount(lang::log::PRIORITY_INFO, "MainState", "Dropped " + kart(n) + " on " + slots[n]),
+        EXPECT_EQ(logCount(lang::log::PRIORITY_INFO, "MainState", "Dropped " + kart(n) + " on " + slots[n]),
                   1);
+        EXPECT_TRUE(*played) << "the kart's ability sound";
         EXPECT_EQ(submitButton()->enabled(), n == 2);
     }
-    EXPECT_TRUE(app().isSoundPlaying(app().getDescription(kart(2))->abilityClipName));
     capture("vote-bar-three-karts.png");
 }
 

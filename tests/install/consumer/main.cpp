@@ -1,8 +1,10 @@
 // Proves that an installed engine is usable from another project: it interns a
 // name, formats a message, composes two transforms, finds a scene type in the
 // editor's registry, compiles a built-in effect read from the installed shader
-// folder and percent-encodes a form with the cloud client.
+// folder, percent-encodes a form with the cloud client and turns a logged analytics event into the collector's
+// message, whose generated class comes with the installed headers.
 #include <cloud/FormData.h>
+#include <cloud/analytics/EventConverter.h>
 #include <cmath>
 #include <cstdio>
 #include <editor/TypeRegistry.h>
@@ -63,6 +65,15 @@ int main() {
     form.append("client id", "a/b");
     if (form.to_url_encoded_string() != "client%20id=a%2Fb") {
         std::fprintf(stderr, "unexpected form: %s\n", form.to_url_encoded_string().c_str());
+        return 1;
+    }
+    lang::analytics::Event logged;
+    logged.name = "started";
+    logged.parameters = {{"screen", "main"}};
+    const nimbl::analytics::Event converted = nimbl::analytics::EventConverter::eventToCollectorEvent(logged, 0);
+    if (converted.name() != "started" || converted.parameters_size() != 1 ||
+        converted.parameters(0).value() != "main") {
+        std::fprintf(stderr, "unexpected collector event: %s\n", converted.name().c_str());
         return 1;
     }
     std::puts(text.c_str());

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <lang/analytics/Event.h>
 #include <string>
 
 namespace nimbl::analytics {
-
-class Event;
 
 /// Turns logged analytics events into the form the collector receives.
 class EventConverter {

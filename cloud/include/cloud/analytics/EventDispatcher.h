@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cloud/analytics/EventQueueListener.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <cstdint>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
@@ -22,9 +23,7 @@ class Identity;
 
 namespace nimbl::analytics {
 
-class EventLog;
 class EventQueue;
-class StoredLogs;
 
 /// Moves analytics events from a nimbl::analytics::EventQueue to the cloud's analytics collector on a thread
 /// of its own, keeping every event not yet delivered in the store file LOGFILE_NAME of the

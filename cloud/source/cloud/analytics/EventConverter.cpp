@@ -1,4 +1,4 @@
-#include <analyticsevents.pb.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/analytics/EventConverter.h>
 #include <cstdio>
 #include <ctime>

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <analyticsevents.pb.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/CloudServiceException.h>
 #include <cloud/CompressGzip.h>
 #include <cloud/Identity.h>

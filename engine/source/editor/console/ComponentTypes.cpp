@@ -25,11 +25,10 @@ void registerConsoleType(ecs::host::ComponentFactory& factory) {
 } // namespace
 
 void registerComponentTypes() {
-    // The host runs its late registrations, the editor's among them, at the first use of its factory, and the
-    // editor's comes back here: asking for the factory first lets that run end before this one starts.
-    ecs::host::getComponentFactory();
-    static const bool registered = [] {
-        ecs::host::ComponentFactory& factory = ecs::host::getComponentFactory();
+    // The first use of the factory registers the editor, whose registration calls this one: that runs
+    // before this call's own registration starts.
+    ecs::host::ComponentFactory& factory = ecs::host::getComponentFactory();
+    static const bool registered = [&factory] {
         registerConsoleType<Console>(factory);
         registerConsoleType<OpenConsoleButton>(factory);
         registerConsoleType<View>(factory);
