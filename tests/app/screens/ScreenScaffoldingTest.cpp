@@ -130,7 +130,9 @@ TEST_F(ScreenScaffoldingTest, ThreePopupsStackOnTheirLayersAndCloseWhereverTheyA
     ecs::Entity* next = openTutorial();
     frames();
     EXPECT_EQ(layerOf(next), "popup2") << "the next popup takes the place the stack gives";
-    EXPECT_TRUE(tapPlays("close", "qyv_ui_dismiss")) << "a touch reaches the top popup's button";
+    app().stopSound("qyv_ui_dismiss");
+    ASSERT_TRUE(tap("close")) << "a touch reaches the top popup's button";
+    EXPECT_TRUE(app().isSoundPlaying("qyv_ui_dismiss"));
     EXPECT_EQ(mainScreen().m_popups, (std::vector<ecs::Entity*>{popups[0], popups[2]}));
 }
 
