@@ -207,7 +207,8 @@ TEST_F(CommandLineTest, TheLastFrameCaptureIsTheLastFrameDrawnWhateverFramesFoll
 /// `alsoGone` names no process that is still running afterwards.
 std::string signalOnceOnTheMainScreen(const std::string& command, const char* signal,
                                       const std::string& alsoGone = "") {
-    return "sh -c '" + command + " > log 2> errors & pid=$!; i=0; " +
+    // The log of an earlier run goes first: the background command truncates it only once it starts.
+    return "sh -c 'rm -f log; " + command + " > log 2> errors & pid=$!; i=0; " +
            "until grep -qs \"> MainState\" log || [ $i -ge 1200 ]; do sleep 0.05; i=$((i + 1)); done; " +
            (alsoGone.empty() ? "" : "other=$(" + alsoGone + "); ") + "kill -" + signal + " $pid; " +
            "wait $pid; status=$?; " +
