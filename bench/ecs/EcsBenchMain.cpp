@@ -20,5 +20,9 @@ int main(int argc, char* argv[]) {
              {{"BM_CameraRebuild/1000", 1000}}, 2.0, GoalRatio::CPU},
             {"layout first pass, per layout: 20 000 / 2 000", {"BM_LayoutFirstPass/20000", 21111},
              {{"BM_LayoutFirstPass/2000", 2111}}, 1.5, GoalRatio::CPU},
+            {"500 labels a frame / SDL2_ttf with cached glyph textures", {"BM_LabelsThroughGraphicsSystem/500"},
+             {{"BM_LabelsSDLttfGlyphCache/500"}}, 1.0, GoalRatio::CPU},
+            {"2 000 labels a frame / SDL2_ttf with cached glyph textures", {"BM_LabelsThroughGraphicsSystem/2000"},
+             {{"BM_LabelsSDLttfGlyphCache/2000"}}, 1.0, GoalRatio::CPU},
         });
 }

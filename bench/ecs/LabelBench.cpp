@@ -1,12 +1,16 @@
 // Scene labels on the headless GL host, in DejaVu Sans at 16 pixels (a system font of a resource scope):
 // - one multiline label of 100 B, 1 KB and 10 KB of words, each iteration measuring its bounds, measuring
 //   and arranging it wrapped into 100 design units (about 275 pixels), and drawing it (cost should grow
-//   linearly with the text);
+//   linearly with the text); the GPU's work is waited for outside the timing;
 // - 500 and 2 000 one-line labels per frame through the graphics system with the label cache warm (2 000
-//   labels take more than the cache's budget, which holds for labels not drawn in the current frame), against
-//   SDL2_ttf making the same texts with TTF_RenderUTF8_Blended (the peer keeps no rendered texts, so it
-//   renders each label each frame). The GPU's work is waited for outside the timing, since the peer draws nothing;
-//   compare the CPU times.
+//   labels take more than the cache's budget, which holds for labels not drawn in the current frame), each
+//   frame drawn and finished (glFinish) inside the timing, against the peer a game built on SDL2_ttf would
+//   write: each glyph rendered once with TTF_RenderGlyph32_Blended into an atlas texture, every frame laying
+//   out all labels (advances, SDL2_ttf's kerning) and drawing their glyph quads on the same screen, finished
+//   the same way (support/TtfGlyphLabels.h);
+// - the same texts made by SDL2_ttf with TTF_RenderUTF8_Blended each frame (a caller that keeps no rendered
+//   texts; it draws nothing, so compare its CPU time with care).
+#include <array>
 #include <benchmark/benchmark.h>
 #include <ecs/Camera.h>
 #include <ecs/Entity.h>
@@ -28,6 +32,7 @@
 #include <string>
 #include <support/HeadlessScreen.h>
 #include <support/TtfFont.h>
+#include <support/TtfGlyphLabels.h>
 #include <util/JSON.h>
 #include <vector>
 
@@ -163,8 +168,9 @@ void BM_LabelsThroughGraphicsSystem(benchmark::State& state) {
     LabelScene scene(context);
     const std::vector<std::string> texts = bench::labelTexts(count);
     for (int i = 0; i < count; ++i) {
-        scene.add(texts[static_cast<std::size_t>(i)], static_cast<float>((i / 36) % 4 * 256),
-                  static_cast<float>(i % 36 * 21 + 16), false);
+        // The anchor puts the baseline on y.
+        const std::array<float, 2> place = bench::labelPlace(i);
+        scene.add(texts[static_cast<std::size_t>(i)], place[0], place[1] + LABEL_PIXEL_SIZE, false);
     }
     scene.start();
     const auto frame = [&] {
@@ -178,7 +184,10 @@ void BM_LabelsThroughGraphicsSystem(benchmark::State& state) {
     frame(); // the label cache warms
     frame();
     const int made = game::LabelPool::instance().added();
-    timeFrames(state, frame);
+    for (auto _ : state) {
+        frame();
+        gr::gles2::gl().finish();
+    }
     state.SetItemsProcessed(state.iterations() * count);
     // Labels rendered per frame once the cache is warm: 0 while every label of a frame stays cached.
     state.counters["made_per_frame"] =
@@ -190,5 +199,10 @@ void BM_LabelsSDLttf(benchmark::State& state) {
     bench::renderLabelsSDLttf(state, LABEL_PIXEL_SIZE);
 }
 BENCHMARK(BM_LabelsSDLttf)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_LabelsSDLttfGlyphCache(benchmark::State& state) {
+    bench::drawLabelsSDLttfGlyphCache(state, LABEL_PIXEL_SIZE);
+}
+BENCHMARK(BM_LabelsSDLttfGlyphCache)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

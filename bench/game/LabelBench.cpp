@@ -1,8 +1,11 @@
 // A frame of labels through the public path, game::SystemFont drawing into the OpenGL ES 2 context with its
-// label cache warm, against SDL2_ttf making the same texts with TTF_RenderUTF8_Blended (SDL2_ttf keeps no
-// rendered texts, so a caller renders each label each frame). Same face, size and texts; 100, 500 and 2000
-// labels per frame. The engine's frame ends with present(); the GPU's work is waited for outside the timing,
-// since the peer draws nothing. Compare the CPU times.
+// label cache warm, against the peer a game built on SDL2_ttf would write: each glyph rendered once with
+// TTF_RenderGlyph32_Blended into an atlas texture, each frame laying out every label and drawing its glyph
+// quads (support/TtfGlyphLabels.h). Both draw to the same screen and wait for the GL to finish each frame
+// inside the timing. Beside them, SDL2_ttf making the same texts with TTF_RenderUTF8_Blended each frame (a
+// caller that keeps no rendered texts; it draws nothing). Same face, size and texts; 100, 500 and 2000
+// labels per frame.
+#include <array>
 #include <benchmark/benchmark.h>
 #include <game/SystemFont.h>
 #include <gr/Color.h>
@@ -12,6 +15,7 @@
 #include <string>
 #include <support/HeadlessScreen.h>
 #include <support/TtfFont.h>
+#include <support/TtfGlyphLabels.h>
 #include <vector>
 
 namespace {
@@ -26,10 +30,11 @@ void LabelsSystemFont(benchmark::State& state) {
         new game::SystemFont(context, "DejaVu Sans", LABEL_PIXEL_SIZE, gr::Color(0xFFFFFFFF), 0);
     const std::vector<std::string> texts = bench::labelTexts(count);
     const auto frame = [&] {
-        for (int i = 0; i < count; ++i)
-            font->drawString(context, texts[static_cast<std::size_t>(i)],
-                             static_cast<float>((i / 36) % 4 * 256), static_cast<float>(i % 36 * 21),
-                             game::Anchor(), 1.0f, 1.0f);
+        for (int i = 0; i < count; ++i) {
+            const std::array<float, 2> place = bench::labelPlace(i);
+            font->drawString(context, texts[static_cast<std::size_t>(i)], place[0], place[1], game::Anchor(),
+                             1.0f, 1.0f);
+        }
         context->present();
     };
     frame(); // the cache warms
@@ -37,9 +42,7 @@ void LabelsSystemFont(benchmark::State& state) {
     gr::gles2::gl().finish();
     for (auto _ : state) {
         frame();
-        state.PauseTiming();
         gr::gles2::gl().finish();
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
     font = nullptr;
@@ -50,5 +53,10 @@ void LabelsSDLttf(benchmark::State& state) {
     bench::renderLabelsSDLttf(state, LABEL_PIXEL_SIZE);
 }
 BENCHMARK(LabelsSDLttf)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void LabelsSDLttfGlyphCache(benchmark::State& state) {
+    bench::drawLabelsSDLttfGlyphCache(state, LABEL_PIXEL_SIZE);
+}
+BENCHMARK(LabelsSDLttfGlyphCache)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
