@@ -114,6 +114,7 @@ protected:
         EXPECT_EQ(controller->run(frames), 0) << controller->captureError();
     }
 
+public:
     /// Taps (began, ended) at the screen point (x, y) on `frame` and the one after, as script lines.
     static std::string tap(int frame, int id, int x, int y) {
         return std::to_string(frame) + " began " + std::to_string(id) + " " + std::to_string(x) + " " +
@@ -121,6 +122,7 @@ protected:
                std::to_string(x) + " " + std::to_string(y) + "\n";
     }
 
+protected:
     framework::HeadlessHost host;
     std::unique_ptr<framework::AppController> controller;
     /// The application of the current run.

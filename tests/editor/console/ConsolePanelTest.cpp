@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
+#include <ecs/InputSystem.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
 #include <ecs/StateMachine.h>
@@ -16,6 +17,7 @@
 #include <game/Sprite.h>
 #include <gtest/gtest.h>
 #include <lang/Ptr.h>
+#include <math/OBB2D.h>
 #include <math/Transform.h>
 #include <math/float2.h>
 #include <string>
@@ -126,6 +128,14 @@ TEST_F(ConsolePanel, EightByEightSlicesFrameTheAreaAndLeaveTheContentInside) {
         EXPECT_EQ(sprite->getSprite()->getName(), example.sprite);
         EXPECT_EQ(quad(sprite), example.quad);
     }
+
+    // The panel's input takes touches on all of it as drawn, the frame beyond the area included.
+    math::OBB2D box;
+    bool found = false;
+    panel->call(ecs::InputSystem::GET_INPUT_OBB2D, &box, &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(box.getTransform().getTranslation(), float2(60, 25));
+    EXPECT_EQ(box.getExtents(), float2(54, 19));
 }
 
 TEST_F(ConsolePanel, SizesThatDoNotFitAreClampedNeverInfiniteOrNegative) {

@@ -1,6 +1,7 @@
 // The console on the headless host, with its sheet and font from the generated bundle: the closed button, a
 // tap that opens the console, a typed line that reaches the parser and comes back into the history, closing
-// and opening again, and a capture of the open console kept as a test artefact.
+// and opening again, a capture of the open console kept as a test artefact, and the touches an open
+// console's window keeps from an application's button below it.
 
 #include "../ConsoleHost.h"
 
@@ -9,10 +10,13 @@
 #include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
 #include <ecs/Host.h>
+#include <ecs/InputSystem.h>
+#include <ecs/LayerSystem.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/Sprite.h>
 #include <ecs/System.h>
 #include <ecs/Transform.h>
+#include <ecs/input/Clickable.h>
 #include <ecs/ui/Label.h>
 #include <editor/ConsoleLogger.h>
 #include <editor/console/ComponentTypes.h>
@@ -35,8 +39,11 @@
 #include <lang/EventQueue.h>
 #include <lang/Log.h>
 #include <lang/Ptr.h>
+#include <math/OBB2D.h>
 #include <math/Transform.h>
+#include <math/float2x3.h>
 #include <memory>
+#include <ostream>
 #include <pf/TextInput.h>
 #include <string>
 #include <support/JSONText.h>
@@ -198,5 +205,87 @@ TEST_F(ConsoleOnTheHost, ATypedLineReachesTheParserAndItsEchoShowsAfterTheNextUp
         << "the rows are new, the lines they show the console's";
     EXPECT_TRUE(std::filesystem::exists(EDITOR_ARTEFACT_DIR "/console-open.png"));
 }
+
+/// Gives its entity's input the whole screen as its box: a button of the application under everything.
+class WholeScreen : public ecs::Component {
+public:
+    WholeScreen() { registerHandler(ecs::InputSystem::GET_INPUT_OBB2D, {this, &WholeScreen::bounds}); }
+
+private:
+    void bounds(math::OBB2D* box, bool* found) {
+        const math::float2 half(SCREEN_WIDTH / 2.0f, SCREEN_HEIGHT / 2.0f);
+        *box = math::OBB2D(math::float2x3(math::float2(1, 0), math::float2(0, 1), half), half);
+        *found = true;
+    }
+};
+
+/// A touch script on the console over an application, the state the console ends in, and the clicks of the
+/// application's button.
+struct TouchCase {
+    const char* name;
+    std::string script;
+    const char* state;
+    int appClicks;
+};
+
+void PrintTo(const TouchCase& touches, std::ostream* out) {
+    *out << touches.name;
+}
+
+/// The console over an application: below the console a button "app" on the layer "ui" that covers the
+/// screen, with the layer depths of the application (the console's layer above every other).
+class ConsoleOverAnApp : public ConsoleOnTheHost, public testing::WithParamInterface<TouchCase> {
+protected:
+    void SetUp() override {
+        setUpHost([this] {
+            console::registerComponentTypes();
+            lang::event::call(ecs::LayerSystem::SET_LAYER_Z, lang::Identifier("ui"), 300);
+            lang::event::call(ecs::LayerSystem::SET_LAYER_Z, lang::Identifier("editor"), 100000);
+            lang::Ptr<ecs::Entity> root = new ecs::Entity;
+            root->deserialize(support::parsed(R"({"name": "root",
+                "comps": [{"type": "ecs::ResourceScope"}],
+                "children": [
+                    {"name": "camera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["editor"]}}]},
+                    {"name": "app", "comps": [{"type": "ecs::Layer", "data": {"layer": "ui"}}]},
+                    {"name": "console", "comps": [{"type": "console::Console"}]}]})"));
+            ecs::Entity* appButton = root->findEntityByName("app");
+            const lang::Ptr<ecs::Clickable> button = new ecs::Clickable;
+            button->onClick = [this](ecs::Entity*) { ++appClicks; };
+            appButton->addComponent(button.get());
+            appButton->addComponent(new WholeScreen);
+            return root;
+        });
+    }
+
+    int appClicks = 0;
+};
+
+TEST_P(ConsoleOverAnApp, TheAppBelowGetsTheTouchesThatMissTheConsole) {
+    run(GetParam().script, 13);
+    EXPECT_TRUE(stateEntity(GetParam().state));
+    EXPECT_EQ(appClicks, GetParam().appClicks);
+}
+
+// The open console's windows: the history from (30, 30) to about (270, 230), the entry field below it down to
+// about 260 (half the screen's width, at the console's place (20, 20)). The console opens on frame 3.
+const std::string OPEN = editortest::ConsoleHost::tap(3, 1, 20, 20);
+
+/// A tap of a second finger at (x, y) on frame 8, when an opened console shows.
+std::string tapAt(int x, int y) {
+    return editortest::ConsoleHost::tap(8, 2, x, y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Touches, ConsoleOverAnApp,
+    testing::Values(TouchCase{"ClosedATapWhereTheHistoryWouldBe", tapAt(100, 100), "closed", 1},
+                    TouchCase{"ClosedATapOnTheOpenButton", OPEN, "open", 0},
+                    TouchCase{"OpenATapOnTheHistory", OPEN + tapAt(100, 100), "open", 0},
+                    TouchCase{"OpenATapOnTheHistorysFrame", OPEN + tapAt(268, 150), "open", 0},
+                    TouchCase{"OpenATapOnTheEntryField", OPEN + tapAt(100, 245), "open", 0},
+                    TouchCase{"OpenAPressOnTheHistoryDraggedOffAndReleasedBesideIt",
+                              OPEN + "8 began 2 100 100\n9 moved 2 400 300\n10 ended 2 400 300\n", "open", 0},
+                    TouchCase{"OpenATapBesideTheWindows", OPEN + tapAt(400, 300), "open", 1},
+                    TouchCase{"OpenATapBelowTheWindows", OPEN + tapAt(100, 290), "open", 1}),
+    [](const testing::TestParamInfo<TouchCase>& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -18,7 +18,9 @@ namespace console {
 /// (gui::Bevel). The corners are drawn at full size, the edges stretch between them and the centre fills
 /// the rest, each slice an entity ("rightBottom", "rightMiddle", "rightTop", "middleBottom", "middleMiddle",
 /// "middleTop", "LeftBottom", "LeftMiddle", "leftTop") under a new entity "UIPanel", which becomes the last
-/// child of `parent`.
+/// child of `parent`. "UIPanel" also carries an ecs::Input whose box is what the slices cover: it marks
+/// every pointer event that hits the panel consumed, so that the inputs of the layers below the console
+/// do not act on a touch of its window.
 ///
 /// The content area reaches 5 units into the left, top and right frame and 10 into the bottom one. Sizes are
 /// clamped: a rectangle smaller than its corners gives stretched slices and a content area of size 0, never

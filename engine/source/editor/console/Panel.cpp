@@ -1,5 +1,4 @@
-#include <editor/console/Panel.h>
-
+#include "PanelInput.h"
 #include "SliceSprite.h"
 #include "ViewSupport.h"
 
@@ -9,9 +8,11 @@
 #include <ecs/ResourceScope.h>
 #include <ecs/Sprite.h>
 #include <editor/console/Element.h>
+#include <editor/console/Panel.h>
 #include <editor/gui/Bevel.h>
 #include <lang/Log.h>
 #include <lang/Ptr.h>
+#include <limits>
 #include <math/float2.h>
 #include <vector>
 
@@ -36,11 +37,31 @@ float gap(float length) {
     return std::max(length, 0.0f);
 }
 
-/// Gives a slice its quad, `width` by `height` art pixels from its origin, and moves its entity to (x, y).
-void placeSlice(const Element& element, float width, float height, float x, float y) {
+/// The rectangle the slices placed so far cover, in the panel's frame.
+class Cover {
+public:
+    void add(float x, float y, float width, float height) {
+        m_left = std::min(m_left, x);
+        m_top = std::min(m_top, y);
+        m_right = std::max(m_right, x + width);
+        m_bottom = std::max(m_bottom, y + height);
+    }
+    gui::Area area() const { return {m_left, m_top, m_right - m_left, m_bottom - m_top}; }
+
+private:
+    float m_left = std::numeric_limits<float>::max();
+    float m_top = std::numeric_limits<float>::max();
+    float m_right = std::numeric_limits<float>::lowest();
+    float m_bottom = std::numeric_limits<float>::lowest();
+};
+
+/// Gives a slice its quad, `width` by `height` art pixels from its origin, moves its entity to (x, y) and
+/// adds the quad to `cover`.
+void placeSlice(const Element& element, float width, float height, float x, float y, Cover& cover) {
     const math::float2 corners[4] = {{0.0f, 0.0f}, {width, 0.0f}, {0.0f, height}, {width, height}};
     static_cast<detail::SliceSprite*>(element.sprite)->keepCorners(corners);
     detail::placeAt(element.entity, x, y);
+    cover.add(x, y, width, height);
 }
 
 } // namespace
@@ -92,25 +113,29 @@ gui::Area createPanel(ecs::Entity* parent, const gui::Area& area, const std::str
     content.width = gap(width - lm.sizeX - rm.sizeX + 10.0f);
     content.height = gap(height - mt.sizeY - mb.sizeY + 15.0f);
 
+    Cover cover;
     placeSlice(elements[0], rb.sizeX * rb.scaleX, rb.sizeY * rb.scaleY, x + width - rb.sizeX + rb.offsetX,
-               y + height - rb.sizeY + rb.offsetY);
+               y + height - rb.sizeY + rb.offsetY, cover);
     placeSlice(elements[1], rm.sizeX * rm.scaleX, gap(height - rt.sizeY - rb.sizeY) * rm.scaleY,
-               x + width - rm.sizeX + rm.offsetX, y + rt.sizeY + rm.offsetY);
+               x + width - rm.sizeX + rm.offsetX, y + rt.sizeY + rm.offsetY, cover);
     placeSlice(elements[2], rt.sizeX * rt.scaleX, rt.sizeY * rt.scaleY, x + width - rt.sizeX + rt.offsetX,
-               y + rt.offsetY);
+               y + rt.offsetY, cover);
     placeSlice(elements[3], gap(width - lb.sizeX - rb.sizeX) * mb.scaleX, mb.sizeY * mb.scaleY,
-               x + lb.sizeX + mb.offsetX, y + height - mb.sizeY + mb.offsetY);
+               x + lb.sizeX + mb.offsetX, y + height - mb.sizeY + mb.offsetY, cover);
     placeSlice(elements[4], gap(width - lm.sizeX - rm.sizeX) * mm.scaleX,
                gap(height - mt.sizeY - mb.sizeY) * mm.scaleY, x + lm.sizeX + mm.offsetX,
-               y + mt.sizeY + mm.offsetY);
+               y + mt.sizeY + mm.offsetY, cover);
     placeSlice(elements[5], gap(width - lt.sizeX - rt.sizeX) * mt.scaleX, mt.sizeY * mt.scaleY,
-               x + lt.sizeX + mt.offsetX, y + mt.offsetY);
+               x + lt.sizeX + mt.offsetX, y + mt.offsetY, cover);
     placeSlice(elements[6], lb.sizeX * lb.scaleX, lb.sizeY * lb.scaleY, x + lb.offsetX,
-               y + height - lb.sizeY + lb.offsetY);
+               y + height - lb.sizeY + lb.offsetY, cover);
     placeSlice(elements[7], lm.sizeX * lm.scaleX, gap(height - lt.sizeY - lb.sizeY) * lm.scaleY,
-               x + lm.offsetX, y + lt.sizeY + lm.offsetY);
-    placeSlice(elements[8], lt.sizeX * lt.scaleX, lt.sizeY * lt.scaleY, x + lt.offsetX, y + lt.offsetY);
+               x + lm.offsetX, y + lt.sizeY + lm.offsetY, cover);
+    placeSlice(elements[8], lt.sizeX * lt.scaleX, lt.sizeY * lt.scaleY, x + lt.offsetX, y + lt.offsetY,
+               cover);
 
+    // The window swallows the touches that hit it, so that nothing behind the console gets them.
+    panel->addComponent(new detail::PanelInput(cover.area()));
     parent->addChild(panel.get());
     return content;
 }
