@@ -237,7 +237,9 @@ void MainVoteState::updateSubmitButton() {
 void MainVoteState::submit() {
     GameApp* app = Singleton<GameApp>::m_instance;
     screens::playUISound("qyv_general_launch_fire");
-    if (m_votePending) {
+    // A vote is sent once: not again while it waits for its answer, nor once the answer accepted it (a
+    // second tap can land between the reply and the frame that closes the bar).
+    if (m_votePending || !app->isVoteNeeded()) {
         return;
     }
     m_votePending = true;

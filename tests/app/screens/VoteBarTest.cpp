@@ -182,6 +182,22 @@ TEST_F(VoteBarTest, DraggingAKartOutOfASlotFreesTheSlotAndDisablesTheButton) {
     EXPECT_NE(islandKart(kart(1)), nullptr);
 }
 
+TEST_F(VoteBarTest, APressAfterTheVoteWasAcceptedSendsNoSecondVote) {
+    gameserver::GameServer& server = startServer(voteScenario());
+    startWithChoice({kart(0), kart(1), kart(2)});
+    clearRecords();
+    pressSubmit();
+    ASSERT_TRUE(framesUntil([this] { return !bar() || !bar()->votePending(); }));
+    ASSERT_EQ(server.received("/selectcontestants").size(), 1u);
+    // The answer came before the frame that closes the bar: a second tap on the button meets it there.
+    if (bar()) {
+        tap("btnSubmit");
+        frames(30);
+    }
+    EXPECT_EQ(server.received("/selectcontestants").size(), 1u);
+    EXPECT_EQ(analyticsEvents("race_started").size(), 1u);
+}
+
 TEST_F(VoteBarTest, TwoPressesSendOneVoteWhoseAcceptanceStartsTheRace) {
     gameserver::GameServer& server = startServer(voteScenario());
     startWithChoice({kart(0), kart(1), kart(2)});
