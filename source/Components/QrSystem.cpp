@@ -8,36 +8,25 @@
 #include "core/Util.h"
 #include "linux/DeviceID.h"
 
-#include <cstdint>
 #include <exception>
-#include <functional>
 #include <lang/Log.h>
 #include <util/JSON.h>
 
 namespace dmma {
 namespace {
 
-/// The game server's answer to a scan request, posted by the request's worker.
-const lang::event::Event<void(net::HttpResponse)> QR_SCAN_ANSWERED;
-/// A scan request that ended without an answer.
-const lang::event::Event<void()> QR_SCAN_FAILED;
-
 const char* const SCAN_PATH = "/scanglimmet";
 
 } // namespace
 
-QrSystem::QrSystem() : m_failurePauseMs(GameServerClient::FAILURE_PAUSE_MS) {
+QrSystem::QrSystem() : m_pacer(std::string("Scan request ") + SCAN_PATH, "answered again") {
     registerTypes();
     registerHandler(UPDATE_LOGIC, {this, &QrSystem::update});
-    m_links.push_back(
-        lang::event::listen(QR_SCAN_ANSWERED, [this](const net::HttpResponse& response) { scanAnswered(response); }));
-    m_links.push_back(lang::event::listen(QR_SCAN_FAILED, [this] { scanFailed(); }));
 }
 
 QrSystem::~QrSystem() {
-    // The request's worker goes first: nothing it posts may reach a system that is gone.
+    // The request's outcome goes first: it may not reach a system that is gone.
     m_requests.reset();
-    m_links.clear();
     m_scanner.reset();
 }
 
@@ -56,15 +45,7 @@ int QrSystem::requestsRunning() const {
     return m_requests ? m_requests->running() : 0;
 }
 
-void QrSystem::setFailurePause(int milliseconds) {
-    m_failurePauseMs = milliseconds;
-    if (m_requests) {
-        m_requests->setFailurePause(milliseconds);
-    }
-}
-
-void QrSystem::update(float dt) {
-    m_pacing.advance(dt);
+void QrSystem::update(float) {
     if (components().empty()) {
         return;
     }
@@ -79,7 +60,7 @@ void QrSystem::update(float dt) {
             identify = identify || static_cast<const Qr&>(*component).identify();
         }
     }
-    const bool scan = wanted && !m_asking && !m_identified && (!identify || m_pacing.due());
+    const bool scan = wanted && !m_asking && !m_identified && (!identify || m_pacer.isDue());
     if (scan != m_scanning) {
         m_scanning = scan;
         scan ? m_scanner->start() : m_scanner->stop();
@@ -106,7 +87,6 @@ void QrSystem::requestIdentification(const std::string& code) {
         // Reading the id goes through the registry file: once per system is enough.
         if (m_deviceId.empty()) {
             m_deviceId = getDeviceID();
-            m_pacing.seed(static_cast<std::uint32_t>(std::hash<std::string>()(m_deviceId)));
         }
         const std::string& deviceId = m_deviceId;
         util::JSON body = util::JSON::Members();
@@ -115,11 +95,13 @@ void QrSystem::requestIdentification(const std::string& code) {
         const GameServerRequest request = GameServerRequest::post(SCAN_PATH, deviceId + code, body);
         if (!m_requests) {
             m_requests = std::make_unique<GameServerClient>();
-            m_requests->setFailurePause(m_failurePauseMs);
         }
-        m_requests->start(request, QR_SCAN_ANSWERED, QR_SCAN_FAILED);
+        // The client runs neither handler once it is gone, and it goes before the system does.
+        m_requests->start(
+            request, [this](const net::HttpResponse& response) { scanAnswered(response); },
+            [this](const std::string& cause) { scanFailed(cause); });
     } catch (const std::exception&) {
-        scanFailed();
+        scanFailed("the request could not be made");
     }
 }
 
@@ -153,37 +135,19 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
         identificationFailed(response, "the reply is not JSON");
         return;
     }
-    succeeded();
+    m_pacer.succeeded();
     m_identified = true;
     lang::event::post(Qr::KART_IDENTIFIED, glimmetType, qrCode);
 }
 
 void QrSystem::identificationFailed(const net::HttpResponse& response, const std::string& cause) {
-    failed(cause);
+    m_pacer.failed(cause);
     lang::event::post(Qr::KART_IDENTIFICATION_ERROR, response);
 }
 
-void QrSystem::scanFailed() {
+void QrSystem::scanFailed(const std::string& cause) {
     m_asking = false;
-    failed("no answer");
-}
-
-void QrSystem::failed(const std::string& cause) {
-    m_pacing.failed();
-    if (cause != m_failure) {
-        m_failure = cause;
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Scan request %s failed: %s", SCAN_PATH, cause.c_str());
-    }
-}
-
-void QrSystem::succeeded() {
-    m_pacing.succeeded();
-    if (!m_failure.empty()) {
-        m_failure.clear();
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
-                       "Scan request %s answered again", SCAN_PATH);
-    }
+    m_pacer.failed(cause);
 }
 
 } // namespace dmma

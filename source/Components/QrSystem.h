@@ -1,16 +1,12 @@
 #pragma once
 
-#include "Components/ScanPacing.h"
+#include "core/RequestPacer.h"
 
 #include <ecs/System.h>
 #include <ecs/TypeIdentifier.h>
-#include <lang/Event.h>
-#include <lang/EventLink.h>
-#include <lang/Ptr.h>
 #include <memory>
 #include <net/HttpResponse.h>
 #include <string>
-#include <vector>
 
 class GameServerClient;
 class QrScanner;
@@ -25,22 +21,24 @@ namespace dmma {
 /// "/scanglimmet" on a worker (GameServerClient): a 200 answer with the texts "glimmetType" and "qrCode"
 /// posts dmma::Qr::KART_IDENTIFIED and leaves the camera closed; any other answer, or a 200 answer that does
 /// not read so, posts dmma::Qr::KART_IDENTIFICATION_ERROR; an exchange that fails posts nothing. After a
-/// failure the camera opens again once the next identification is due (ScanPacing: 1 s, doubling up to
-/// 60 s while failures go on), unless every dmma::Qr is paused by then. A code that a decode still under way
-/// delivers after the camera closed is dropped, so one code held to the camera makes one request.
+/// failure the camera opens again once the next identification is due (RequestPacer: about 1 s, doubling
+/// up to 60 s while failures go on, on lang::System's clock), unless every dmma::Qr is paused by then. A
+/// code that a decode still under way delivers after the camera closed is dropped, so one code held to the
+/// camera makes one request.
 ///
 /// Each kind of failure is logged once, at WARNING under the empty tag, when it begins ("Scan request
-/// /scanglimmet failed: status 404"), and the first success after failures once at INFO; the code itself
-/// never reaches the log.
+/// /scanglimmet failed: status 404", "... failed: connection refused"), and the first success after
+/// failures once at INFO ("Scan request /scanglimmet answered again"); the code itself never reaches the
+/// log.
 ///
 /// When the last dmma::Qr leaves, the scanner goes (closing the camera) and a request under way is
-/// cancelled and waited for; so is it when the system goes. The pacing outlives the scanner, so a page
-/// built again does not ask sooner. Created by name as "dmma::QrSystem". Main thread only.
+/// cancelled, its outcome dropped; so is it when the system goes. The pacing outlives the scanner, so a
+/// page built again does not ask sooner. Created by name as "dmma::QrSystem". Main thread only.
 class QrSystem : public ecs::System {
 public:
     static inline const ecs::TypeIdentifier TYPE{"dmma::QrSystem"};
 
-    /// No scanner yet; runs update on ecs::System::UPDATE_LOGIC and listens for the scan answers.
+    /// No scanner yet; runs update on ecs::System::UPDATE_LOGIC.
     QrSystem();
     ~QrSystem() override;
 
@@ -57,40 +55,30 @@ public:
     QrScanner* scanner() const { return m_scanner.get(); }
     /// The number of scan requests not yet ended.
     int requestsRunning() const;
-    /// Changes the pause of the request's worker before it reports a failed exchange (tests shorten it).
-    void setFailurePause(int milliseconds);
     /// When the next identification may go.
-    const ScanPacing& pacing() const { return m_pacing; }
+    const RequestPacer& pacer() const { return m_pacer; }
 
 private:
     /// Sends `code` to the game server for identification.
     void requestIdentification(const std::string& code);
     /// The game server answered the scan request.
     void scanAnswered(const net::HttpResponse& response);
-    /// The scan request ended without an answer.
-    void scanFailed();
-    /// Posts the identification error after `cause`.
+    /// The scan request ended without an answer, for `cause`.
+    void scanFailed(const std::string& cause);
+    /// Paces the next identification after `cause` and posts the identification error.
     void identificationFailed(const net::HttpResponse& response, const std::string& cause);
-    /// Paces the next identification and logs `cause` when it is a new one.
-    void failed(const std::string& cause);
-    /// Ends the pacing and says so when failures came before.
-    void succeeded();
 
     std::unique_ptr<QrScanner> m_scanner;
     std::unique_ptr<GameServerClient> m_requests;
     /// The device id the requests name, read at the first request.
     std::string m_deviceId;
-    int m_failurePauseMs;
-    std::vector<lang::Ptr<lang::event::Link>> m_links;
-    ScanPacing m_pacing;
+    RequestPacer m_pacer;
     /// The camera was opened for the components and not closed since.
     bool m_scanning = false;
     /// A request is under way.
     bool m_asking = false;
     /// A kart was identified: the camera stays closed until the scanner goes.
     bool m_identified = false;
-    /// The failure logged last; empty while requests succeed.
-    std::string m_failure;
 };
 
 } // namespace dmma

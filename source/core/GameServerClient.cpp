@@ -76,21 +76,6 @@ void GameServerClient::start(const GameServerRequest& request, ReplyHandler onRe
     worker.detach();
 }
 
-void GameServerClient::start(const GameServerRequest& request,
-                             const lang::event::Event<void(net::HttpResponse)>& answered,
-                             const lang::event::Event<void()>& failed) {
-    const float pause = static_cast<float>(m_failurePauseMs) / 1000.0f;
-    start(
-        request, [answered](const net::HttpResponse& response) { lang::event::call(answered, response); },
-        [failed, pause](const std::string&) {
-            if (pause > 0) {
-                lang::event::postDelay(pause, failed);
-            } else {
-                lang::event::call(failed);
-            }
-        });
-}
-
 int GameServerClient::running() const {
     return m_shared->running;
 }

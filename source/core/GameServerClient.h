@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <functional>
-#include <lang/Event.h>
 #include <memory>
 #include <net/HttpResponse.h>
 #include <string>
@@ -41,9 +40,6 @@ public:
     static const std::string NO_SETTINGS;        ///< "settings missing": the request could not be made
     /// @}
 
-    /// The pause before an event-reported failure is delivered, in milliseconds (see the second start()).
-    static constexpr int FAILURE_PAUSE_MS = 1000;
-
     GameServerClient();
     ~GameServerClient();
 
@@ -52,16 +48,6 @@ public:
 
     /// Starts `request` on a new worker; `onReply` or `onFailure` runs later on the main thread, at most once.
     void start(const GameServerRequest& request, ReplyHandler onReply, FailureHandler onFailure);
-
-    /// Starts `request` on a new worker and delivers its outcome as an event: the response, whatever its
-    /// status, with `answered`; an exchange that brought none with `failed`, once the failure pause has passed
-    /// in the event queue's time (the frames' time when the clock follows them). For callers that pace by
-    /// the pause alone.
-    void start(const GameServerRequest& request, const lang::event::Event<void(net::HttpResponse)>& answered,
-               const lang::event::Event<void()>& failed);
-
-    /// Changes the pause before an event-reported failure is delivered (tests shorten it).
-    void setFailurePause(int milliseconds) { m_failurePauseMs = milliseconds; }
 
     /// The number of workers not yet ended.
     int running() const;
@@ -77,5 +63,4 @@ private:
     };
 
     std::shared_ptr<Shared> m_shared;
-    int m_failurePauseMs = FAILURE_PAUSE_MS;
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <functional>
 #include <lang/System.h>
+#include <utility>
 
-RequestPacer::RequestPacer(std::string request) : m_request(std::move(request)) {}
+RequestPacer::RequestPacer(std::string request, std::string recovered)
+    : m_request(std::move(request)), m_recovered(std::move(recovered)) {}
 
 std::int64_t RequestPacer::waitMs() const {
     const std::uint64_t now = lang::System::currentTimeMillis();
@@ -53,8 +55,8 @@ void RequestPacer::pause() {
 
 void RequestPacer::endTrouble() {
     if (!m_cause.empty()) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s succeeds again",
-                       m_request.c_str());
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s %s", m_request.c_str(),
+                       m_recovered.c_str());
         m_cause.clear();
     }
 }

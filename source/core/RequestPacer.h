@@ -15,7 +15,8 @@
 ///
 /// The log says when a trouble starts, once, at WARNING (or the priority the caller gives, ERROR for a
 /// refused document) under the empty tag: "<request> failed: <cause>"; a new cause is said again; the first
-/// success after it says "<request> succeeds again" at INFO.
+/// success after it says "<request> succeeds again" at INFO (or the words the caller gives in place of
+/// "succeeds again").
 ///
 /// ```
 /// RequestPacer pacer("REQUEST_GETSTATE");
@@ -33,8 +34,9 @@ public:
     /// The longest pause, in milliseconds.
     static constexpr std::int64_t LONGEST_PAUSE_MS = 60000;
 
-    /// `request` names the request in the log lines.
-    explicit RequestPacer(std::string request);
+    /// `request` names the request in the log lines; `recovered` follows it in the line that says a trouble
+    /// is over.
+    explicit RequestPacer(std::string request, std::string recovered = "succeeds again");
 
     /// Whether an attempt may go out now.
     bool isDue() const { return waitMs() == 0; }
@@ -70,6 +72,7 @@ private:
     void endTrouble();
 
     std::string m_request;
+    std::string m_recovered;
     std::string m_cause;
     int m_streak = 0;
     /// The millisecond of the clock before which no attempt goes out.

@@ -9,13 +9,16 @@
 #include "ecs/SceneSupport.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <cstdint>
 #include <ecs/Host.h>
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
 #include <iterator>
 #include <lang/EventQueue.h>
+#include <lang/OutsideWork.h>
+#include <lang/System.h>
 #include <string>
 #include <thread>
 #include <util/SHA1.h>
@@ -29,10 +32,11 @@ using lang::Ptr;
 const std::string QR_TEST_SALT = "QrTestSaltQrTestSalt";
 
 /// A scene with a QR system, a camera that plays one frame of a folder, and the local game server, which
-/// knows the code "Q" as the kart "G".
+/// knows the code "Q" as the kart "G". The clock is stopped: it moves with the frames, as in a headless run.
 class QrSystemTest : public test::SceneTest {
 protected:
     void SetUp() override {
+        lang::System::stopClock();
         util::Settings& settings = util::Settings::instance();
         settings.set("cameraFrameRate", "200");
         settings.set("cameraDevices", "false");
@@ -60,12 +64,12 @@ protected:
         m_links.clear();
         lang::event::clearEvents();
         util::Settings::instance().set("cameraFrames", "");
+        lang::System::startClock();
     }
 
     void addSystems() override {
         SceneTest::addSystems();
         m_system = new dmma::QrSystem;
-        m_system->setFailurePause(0);
         ecs::host::addSystem(dmma::QrSystem::TYPE, m_system.get());
     }
 
@@ -88,10 +92,12 @@ protected:
         return component;
     }
 
-    /// One frame: the logic pass, the deferred events, the entity-event flush.
-    void frame() {
-        m_system->call(ecs::System::UPDATE_LOGIC, 1.0f / 60);
-        lang::event::process(1.0f / 60);
+    /// One frame of `dt` seconds, by which the clock moves first: the logic pass, the deferred events, the
+    /// entity-event flush.
+    void frame(float dt = 1.0f / 60) {
+        lang::System::advanceStoppedClock(static_cast<std::int64_t>(dt * 1e6f + 0.5f));
+        m_system->call(ecs::System::UPDATE_LOGIC, dt);
+        lang::event::process(dt);
         ecs::flushEntityEvents();
     }
 
@@ -102,17 +108,35 @@ protected:
         }
     }
 
-    /// The number of frames that make `seconds`, rounded up.
-    static int secondsOfFrames(double seconds) { return static_cast<int>(std::ceil(seconds * 60)); }
+    /// Moves the clock by `milliseconds`, then runs a frame in which no more time passes.
+    void passMs(std::int64_t milliseconds) {
+        lang::System::advanceStoppedClock(milliseconds * 1000);
+        frame(0.0f);
+    }
 
-    /// Frames until `done` or ten seconds.
+    /// Frames in which no time passes, until `done` or ten seconds of real time: for what the game server
+    /// delivers. Before each frame the request under way is waited for, so that its outcome arrives in that
+    /// frame however busy the machine is.
     template <class F>
     void frameUntil(F done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done() && std::chrono::steady_clock::now() < end) {
-            frame();
+            lang::OutsideWork::waitUntilIdle(1000);
+            frame(0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+    }
+
+    /// Expects the pause after a failure to lie within a tenth of `stepMs` (and within 1 s to 60 s), the
+    /// camera to stay closed until its last millisecond and to open when it has passed.
+    void expectPauseOf(std::int64_t stepMs) {
+        const std::int64_t pause = m_system->pacer().waitMs();
+        EXPECT_GE(pause, std::max<std::int64_t>(stepMs - stepMs / 10, 1000)) << stepMs;
+        EXPECT_LE(pause, std::min<std::int64_t>(stepMs + stepMs / 10, 60000)) << stepMs;
+        passMs(pause - 1);
+        EXPECT_FALSE(cameraOpen()) << "before the pause of " << stepMs << " ms ends";
+        passMs(1);
+        EXPECT_TRUE(cameraOpen()) << "once the pause of " << stepMs << " ms has passed";
     }
 
     /// Has the scanner report `code`, as its worker would.
@@ -175,7 +199,7 @@ TEST_F(QrSystemTest, AnAnswerThatIsNoIdentificationPostsTheErrorAndReopensTheCam
         frameUntil([this] { return m_events.size() == 2; });
         EXPECT_EQ(m_events, (std::vector<std::string>{"decoded Q", c.error})) << c.what;
         EXPECT_FALSE(cameraOpen()) << c.what << ": the next identification is not due yet";
-        frames(secondsOfFrames(m_system->pacing().pause() * 1.1));
+        passMs(m_system->pacer().waitMs());
         EXPECT_TRUE(cameraOpen()) << c.what;
     }
 }
@@ -188,17 +212,19 @@ TEST_F(QrSystemTest, ARefusedConnectionIsLoggedOnceAndTheCameraReopensOnceDue) {
     support::LogCapture log;
     qr(true);
     frame();
+    const std::int64_t steps[] = {1000, 2000, 4000};
     for (int attempt = 0; attempt < 3; ++attempt) {
         decode("Q");
         frame();
         EXPECT_FALSE(cameraOpen()) << "closed while the request runs";
-        frameUntil([this] { return m_system->requestsRunning() == 0; });
-        frame();
-        frameUntil([this] { return cameraOpen(); });
+        frameUntil([this, attempt] { return m_system->pacer().streak() == attempt + 1; });
+        ASSERT_EQ(m_system->pacer().streak(), attempt + 1);
+        EXPECT_EQ(m_system->requestsRunning(), 0);
+        expectPauseOf(steps[attempt]); // 1 s, then 2 s, then 4 s
         ASSERT_TRUE(cameraOpen());
     }
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "Scan request /scanglimmet failed: no answer"), 1);
-    EXPECT_EQ(m_system->pacing().pause(), 4.0) << "1 s, then 2 s, then 4 s";
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "Scan request /scanglimmet failed: connection refused"),
+              1);
     EXPECT_EQ(m_events, (std::vector<std::string>(3, "decoded Q")));
 }
 
@@ -207,25 +233,22 @@ TEST_F(QrSystemTest, FailuresInARowDoubleThePauseUpToAMinuteAndASuccessEndsIt) {
     support::LogCapture log;
     qr(true);
     frame();
-    const double expected[] = {1, 2, 4, 8, 16, 32, 60, 60};
-    for (const double pause : expected) {
+    const std::int64_t expected[] = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
+    for (const std::int64_t step : expected) {
         decode("UNKNOWN");
         frameUntil([this] { return m_events.size() == 2; });
         ASSERT_EQ(m_events, (std::vector<std::string>{"decoded UNKNOWN", "error 404"}));
         m_events.clear();
-        EXPECT_EQ(m_system->pacing().pause(), pause);
-        frames(secondsOfFrames(pause) - 1);
-        EXPECT_FALSE(cameraOpen()) << "before " << pause << " s";
-        frames(secondsOfFrames(pause * 0.1) + 2);
-        EXPECT_TRUE(cameraOpen()) << "by " << pause * 1.1 << " s";
+        expectPauseOf(step);
     }
     EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "Scan request /scanglimmet failed: status 404"), 1);
 
     decode("Q");
     frameUntil([this] { return m_events.size() == 2; });
     EXPECT_EQ(m_events, (std::vector<std::string>{"decoded Q", "identified G Q"}));
-    EXPECT_EQ(m_system->pacing().pause(), 0.0);
-    EXPECT_TRUE(m_system->pacing().due());
+    EXPECT_EQ(m_system->pacer().streak(), 0);
+    EXPECT_TRUE(m_system->pacer().isDue());
+    EXPECT_EQ(m_system->pacer().nextStepMs(), 1000) << "a later failure pauses 1 s again";
     EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "Scan request /scanglimmet answered again"), 1);
     EXPECT_EQ(m_server->received("/scanglimmet").size(), std::size(expected) + 1);
 }
@@ -247,7 +270,7 @@ TEST_F(QrSystemTest, EachKindOfFailureIsLoggedWhenItBegins) {
         decode(attempt == 3 ? "UNKNOWN" : "Q");
         frameUntil([this] { return m_events.size() == 2; });
         m_events.clear();
-        frames(secondsOfFrames(m_system->pacing().pause() * 1.1));
+        passMs(m_system->pacer().waitMs());
     }
     std::vector<std::string> warnings;
     for (const lang::log::Event& record : log.records) {

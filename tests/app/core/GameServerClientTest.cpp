@@ -4,21 +4,14 @@
 #include <core/GameServerClient.h>
 #include <core/GameServerRequest.h>
 #include <gtest/gtest.h>
-#include <lang/Event.h>
+#include <lang/EventQueue.h>
 #include <lang/OutsideWork.h>
-#include <lang/System.h>
 #include <net/HttpResponse.h>
 
 namespace apptest {
 namespace {
 
-class GameServerClientTest : public GameServerFixture {
-protected:
-    void TearDown() override {
-        lang::System::startClock();
-        GameServerFixture::TearDown();
-    }
-};
+class GameServerClientTest : public GameServerFixture {};
 
 TEST_F(GameServerClientTest, AFailureArrivesWithItsCauseInTheFrameAfterTheWait) {
     std::string cause;
@@ -32,22 +25,6 @@ TEST_F(GameServerClientTest, AFailureArrivesWithItsCauseInTheFrameAfterTheWait) 
     EXPECT_TRUE(cause.empty()) << "the outcome runs on the main thread";
     lang::event::process(0);
     EXPECT_EQ(cause, GameServerClient::CONNECTION_REFUSED);
-}
-
-TEST_F(GameServerClientTest, AnEventReportedFailureWaitsThePauseInTheFramesTime) {
-    static const lang::event::Event<void(net::HttpResponse)> ANSWERED;
-    static const lang::event::Event<void()> FAILED;
-    bool failed = false;
-    const lang::Ptr<lang::event::Link> link = lang::event::listen(FAILED, [&failed] { failed = true; });
-    lang::System::stopClock();
-    GameServerClient client;
-    client.start(GameServerRequest::get("/getstate/device", "device"), ANSWERED, FAILED);
-    ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
-    lang::event::process(0);
-    lang::event::process(0.6f);
-    EXPECT_FALSE(failed) << "the pause runs in the frames' time";
-    lang::event::process(0.6f);
-    EXPECT_TRUE(failed);
 }
 
 TEST_F(GameServerClientTest, DestroyingTheClientDoesNotWaitForTheReplyAndNothingArrivesAfter) {

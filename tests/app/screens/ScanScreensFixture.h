@@ -21,6 +21,7 @@
 #include <lang/EventLink.h>
 #include <lang/EventQueue.h>
 #include <lang/OutsideWork.h>
+#include <lang/System.h>
 #include <map>
 #include <memory>
 #include <screens/ScreenSupport.h>
@@ -43,9 +44,13 @@ inline const std::string UNKNOWN_CODE = "GLIMMET-UNKNOWN";
 /// The parameters of one analytics event.
 using Parameters = std::map<std::string, std::string>;
 
+/// The clock is stopped and moves with the frames, as in a headless run, so the pause after a failed
+/// identification passes in the frames' time.
 class ScanScreensFixture : public apptest::ScreenFixture {
 protected:
     void SetUp() override {
+        lang::System::stopClock();
+        m_clockFollowsFrames = true;
         ScreenFixture::SetUp();
         util::Settings& settings = util::Settings::instance();
         settings.set("cameraDevices", "false");
@@ -56,7 +61,6 @@ protected:
         m_decodedLink = lang::event::listen(dmma::Qr::QRCODE_DECODED,
                                             [this](const std::string& code) { m_decoded.push_back(code); });
         startOnMainScreen();
-        qrSystem()->setFailurePause(0);
     }
 
     void TearDown() override {
@@ -64,6 +68,7 @@ protected:
         ScreenFixture::TearDown();
         m_server.reset();
         lang::event::process(0);
+        lang::System::startClock();
     }
 
     /// (Re)starts the local game server with the karts' codes and `failures`, on the settings' client version
@@ -118,6 +123,7 @@ protected:
     /// that a test runs ahead of the game server's scripted delays.
     void logicFrames(int count, float dt) {
         for (int frame = 0; frame < count; ++frame) {
+            clockFollows(dt);
             m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE);
         }
     }

@@ -264,14 +264,17 @@ TEST_F(ScanStateTest, WithTheGameServerDownTheConnectionAlertOpensAfterFiveSecon
     showCode(AMBER_ARROW_CODE);
     ScanState& scan = openScan();
     ASSERT_TRUE(waitFor([&] { return scan.isWaiting(); }));
-    // The camera opens again after each failed exchange and reads the code once more; that is the same
-    // wait, which runs out after its five seconds.
+    // The camera opens again once the pause after each failed exchange has passed and reads the code once
+    // more; that is the same wait, which runs out after its five seconds. Each failure arrives in the frame
+    // after its exchange, as in a headless run.
     for (int frame = 0; frame < 319; ++frame) {
+        lang::OutsideWork::waitUntilIdle(1000);
         logicFrames(1, STEP);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(scan.isWaiting());
-    EXPECT_GT(m_decoded.size(), 1u) << "the code was read again meanwhile";
+    EXPECT_EQ(m_decoded.size(), 3u) << "the code was read again meanwhile: at once, about 1 s after the first "
+                                       "failure and about 2 s after the second";
     logicFrames(1, STEP);
     EXPECT_FALSE(scan.isWaiting());
     frames();

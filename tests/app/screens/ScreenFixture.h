@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 #include <io/DirectoryRoots.h>
 #include <lang/Log.h>
+#include <lang/System.h>
 #include <lang/analytics/Listener.h>
 #include <map>
 #include <math/OBB2D.h>
@@ -133,7 +134,15 @@ protected:
     /// Runs `count` whole frames (logic and drawing) of `dt` seconds each.
     void frames(int count = 1, float dt = FRAME_DT) {
         for (int frame = 0; frame < count; ++frame) {
+            clockFollows(dt);
             m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW);
+        }
+    }
+
+    /// Moves the stopped clock by a frame of `dt` seconds when the fixture lets it follow the frames.
+    void clockFollows(float dt) const {
+        if (m_clockFollowsFrames) {
+            lang::System::advanceStoppedClock(static_cast<std::int64_t>(dt * 1e6f + 0.5f));
         }
     }
 
@@ -326,6 +335,9 @@ protected:
     std::unique_ptr<GameApp> m_app;
     framework::ViewController m_touches;
     std::int32_t m_touchId = 0;
+    /// Whether each frame moves the clock by its time step, as a headless run does; for fixtures that stop
+    /// the clock (lang::System::stopClock) for the whole test.
+    bool m_clockFollowsFrames = false;
     support::LogCapture m_log;
     AnalyticsCapture m_analytics;
 };
