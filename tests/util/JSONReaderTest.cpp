@@ -294,10 +294,10 @@ TEST(JSONReaderTest, StringBytesAreCheckedWhereverTheyStandInLongRuns) {
         {"\xE0\x80\xAF", "", INVALID, 0},          // overlong
         {"\xED\xA0\x80" + filler, "", INVALID, 0}, // an encoded surrogate
         {"\xFF" + filler, "", INVALID, 0},
-        {filler + "\\n\xC3", "", INVALID, 22},     // after an escape
+        {filler + "\\n\xC3", "", INVALID, 22}, // after an escape
         {"\xC3\xA9\x01", "", CONTROL, -1},
         {"\xC3\xA9" + filler + "\x1F", "", CONTROL, -1},
-        {"\x01\xFF", "", CONTROL, -1},             // the first error counts
+        {"\x01\xFF", "", CONTROL, -1}, // the first error counts
         {"\xFF\x01", "", INVALID, 0},
         {"\\x\xFF", "", ESCAPE, -1},
         {"\xFF\\x", "", INVALID, 0},

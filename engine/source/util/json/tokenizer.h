@@ -202,8 +202,9 @@ private:
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         // A byte up to 31 is its own unsigned minimum with 31.
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(31)), bytes);
-        const __m128i special = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const __m128i special =
+            _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
         const int plain = mask == 0 ? PLAIN_STEP : __builtin_ctz(mask);
         // Signed, the bytes from 0x80 to 0xBF (continuations) are below -64, the leads of two bytes (0xC2 to
@@ -212,8 +213,8 @@ private:
         const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
         const auto continuations =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
-        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))));
+        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))));
         const unsigned expected = leads << 1 | nonASCII.lead; // where continuations must be, one more bit
         const unsigned run = (1u << plain) - 1;
         const unsigned after = expected >> plain & 1; // a lead right before the end of the run
@@ -231,7 +232,8 @@ private:
         // Each test may flag a byte after one it flags rightly, never one before: the lowest flag is right.
         // Bytes from 128 on are never flagged as control bytes.
         const uint64_t flags =
-            (zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '\\') | ((word - ONES * 0x20) & ~word)) & HIGHS;
+            (zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '\\') | ((word - ONES * 0x20) & ~word)) &
+            HIGHS;
         // The first byte in memory is the lowest (little-endian).
         const int plain = flags == 0 ? PLAIN_STEP : __builtin_ctzll(flags) / 8;
         const uint64_t run = plain == PLAIN_STEP ? ~uint64_t{0} : (uint64_t{1} << 8 * plain) - 1;
@@ -252,7 +254,9 @@ private:
         return p;
     }
     /// Whether `c` goes into a string as it stands: neither a quote, a backslash nor a control byte.
-    static bool isPlain(char c) { return static_cast<unsigned char>(c) >= 32 && c != '"' && c != '\\'; }
+    static bool isPlain(char c) {
+        return static_cast<unsigned char>(c) >= 32 && c != '"' && c != '\\';
+    }
     /// Checks that the bytes of a string read so far, from `start` to `stop`, are UTF-8, unless the plain
     /// runs found them so; an error in them comes before any other in the string.
     /// @return false after recording the error.
