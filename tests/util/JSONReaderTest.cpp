@@ -264,6 +264,72 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"[\r\n1 x\r\n]", "Unexpected character", 2, "x"},
                     ErrorCase{LONG_LINE, "Unexpected character", 1, std::string(80, 'x')}));
 
+TEST(JSONReaderTest, StringBytesAreCheckedWhereverTheyStandInLongRuns) {
+    // The reader looks at plain runs many bytes at once: each piece is read after every count of plain
+    // bytes from 0 to 40, in a value and in a key, and must give the same value or the same first error as
+    // anywhere else. `at` is where the error is reported, counted from the piece; -1 is the string's start.
+    struct Case {
+        std::string piece; // string content, followed by the closing quote
+        std::string value; // the value read, when `reason` is null
+        const char* reason;
+        int at;
+    };
+    const char* const INVALID = "Invalid UTF-8 in string";
+    const char* const CONTROL = "Control characters not allowed in strings";
+    const char* const ESCAPE = "Unrecognized escape sequence";
+    const std::string filler(20, 'b');
+    const Case cases[] = {
+        {"\xC3\xA9" + filler, "\xC3\xA9" + filler, nullptr, 0},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9", nullptr, 0},
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80" + filler, "\xE2\x82\xAC\xF0\x9F\x98\x80" + filler, nullptr, 0},
+        {"\xC3\xA9\\n\xC3\xA9", "\xC3\xA9\n\xC3\xA9", nullptr, 0},
+        {"\\u00e9\xC3\xA9" + filler, "\xC3\xA9\xC3\xA9" + filler, nullptr, 0},
+        {"\xC3", "", INVALID, 0},                  // cut by the closing quote
+        {"\xC3\\n", "", INVALID, 0},               // cut by an escape
+        {"\xC3\x01", "", INVALID, 0},              // cut by a control byte
+        {"\xC3" + filler, "", INVALID, 0},         // cut by an ASCII byte
+        {"\xC3\xA9\xA9" + filler, "", INVALID, 2}, // a continuation without a lead
+        {"\xA9", "", INVALID, 0},
+        {"\xC1\xBF", "", INVALID, 0},              // overlong
+        {"\xE0\x80\xAF", "", INVALID, 0},          // overlong
+        {"\xED\xA0\x80" + filler, "", INVALID, 0}, // an encoded surrogate
+        {"\xFF" + filler, "", INVALID, 0},
+        {filler + "\\n\xC3", "", INVALID, 22}, // after an escape
+        {"\xC3\xA9\x01", "", CONTROL, -1},
+        {"\xC3\xA9" + filler + "\x1F", "", CONTROL, -1},
+        {"\x01\xFF", "", CONTROL, -1}, // the first error counts
+        {"\xFF\x01", "", INVALID, 0},
+        {"\\x\xFF", "", ESCAPE, -1},
+        {"\xFF\\x", "", INVALID, 0},
+        {"\xC3\xA9\\u12G4\xFF", "", "Bad unicode codepoint", 2},
+        {"\xC3\\u12G4", "", INVALID, 0},
+    };
+    for (const Case& c : cases) {
+        for (int plain = 0; plain <= 40; ++plain) {
+            const std::string content = std::string(static_cast<std::size_t>(plain), 'a') + c.piece;
+            for (const bool asKey : {false, true}) {
+                // Both forms put the string's content two bytes in.
+                const std::string text = asKey ? "{\"" + content + "\":1}" : "[\"" + content + "\"]";
+                JSON value;
+                try {
+                    value.parse(text);
+                    ASSERT_EQ(nullptr, c.reason) << testing::PrintToString(text);
+                    const std::string expected = std::string(static_cast<std::size_t>(plain), 'a') + c.value;
+                    if (asKey)
+                        EXPECT_EQ(1, value.getInt(expected)) << testing::PrintToString(text);
+                    else
+                        EXPECT_EQ(expected, value[0].getString()) << testing::PrintToString(text);
+                } catch (const JSON::ParseError& error) {
+                    ASSERT_NE(nullptr, c.reason) << testing::PrintToString(text) << ": " << error.what();
+                    const std::size_t offset = 2 + (c.at < 0 ? 0 : static_cast<std::size_t>(plain + c.at));
+                    EXPECT_EQ(c.reason, error.getReason()) << testing::PrintToString(text);
+                    EXPECT_EQ(text.substr(offset, 80), error.getInput()) << testing::PrintToString(text);
+                }
+            }
+        }
+    }
+}
+
 TEST(JSONReaderTest, KeysKeepZeroCharacters) {
     const JSON value = parsed(R"({"k\u0000":1,"k":2,"k\u0000x":3})");
     ASSERT_EQ(3u, value.getObject().size());

@@ -252,6 +252,30 @@ TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {
     EXPECT_LT(test::allocationCount() - before, 60u);
 }
 
+TEST(JSONStorageTest, KeysThatRepeatAfterARunOfNewOnesAreKeptOnce) {
+    // A table of 5000 texts keyed by name, then the objects of RepeatedKeysAreKeptOnce: their keys are kept
+    // once again once they repeat (were each kept per member, the arena would need about 2.4 MB more).
+    std::mt19937 random(12);
+    std::string text = "{\"texts\":{";
+    for (int i = 0; i < 5000; ++i)
+        text += (i ? ",\"" : "\"") + std::string("screen.label") + std::to_string(i) + "\":\"a text\"";
+    text += "},\"objects\":[";
+    for (int i = 0; i < 10000; ++i) {
+        text += i ? ",{" : "{";
+        for (int m = 0; m < 6; ++m)
+            text += (m ? ",\"" : "\"") + std::string("component property ") + std::to_string(random() % 200) +
+                    "\":1";
+        text += "}";
+    }
+    text += "]}";
+    JSON value;
+    const std::size_t before = test::allocationCount();
+    value.parse(text);
+    EXPECT_LT(test::allocationCount() - before, 60u);
+    EXPECT_EQ(5000u, value.getObject("texts").size());
+    EXPECT_EQ("a text", value.get("texts").getString("screen.label4999"));
+}
+
 TEST(JSONStorageTest, ReadersOnSeveralThreadsShareTheStringsOfAParsedTree) {
     const JSON tree = parsed(R"({"messages":["one","two","three"],"k":{"long key of a member":1}})");
     std::vector<const std::string*> seen(8);

@@ -106,8 +106,8 @@ bool sameKey(const Staged& a, const Staged& b) {
 
 /// Builds the final nodes from the tokens: values wait on a stack until their container closes, which then
 /// gets one block of exactly its nodes in the arena, an object's sorted by key with the first of equal keys
-/// kept. Keys are kept once for all the members that name them (among the keys met lately). One builder
-/// serves one parse at a time (start), keeping its buffers for the next.
+/// kept. Keys are kept once for all the members that name them (among the keys met lately; see intern). One
+/// builder serves one parse at a time (start), keeping its buffers for the next.
 class Builder {
 public:
     /// Readies the builder for a parse into `arena`.
@@ -121,6 +121,8 @@ public:
         if (m_knownKeys > 0)
             std::fill(m_keys.begin(), m_keys.end(), KnownKey{}); // their records lie in the last arena
         m_knownKeys = 0;
+        m_newKeys = 0;
+        m_keysToSkip = 0;
     }
 
     /// The bytes of the buffers the builder holds.
@@ -171,8 +173,16 @@ public:
     }
 
     void key(std::string_view text) {
-        if (!m_treePath)
-            m_pendingKey = Access::keyBits(intern(text));
+        if (m_treePath)
+            return;
+        KeyRecord* record;
+        if (m_keysToSkip > 0) {
+            --m_keysToSkip;
+            record = m_arena->makeKey(text, KeyRecord::prefixOf(text));
+        } else {
+            record = intern(text);
+        }
+        m_pendingKey = Access::keyBits(record);
     }
 
     void string(std::string_view text) {
@@ -220,7 +230,9 @@ private:
     }
 
     /// The record of a key: the one made for the same bytes before, or a new one. The table of known keys
-    /// grows up to a bound; beyond it, keys it does not hold get records of their own.
+    /// grows up to a bound; beyond it, keys it does not hold get records of their own. Looking keys up pays
+    /// where they repeat, and only costs in a run of new keys (a table of texts keyed by name): after
+    /// NEW_KEY_RUN new keys in a row, only every KEY_SAMPLE-th key is looked up until one is found again.
     KeyRecord* intern(std::string_view text) {
         const uint64_t prefix = KeyRecord::prefixOf(text);
         const std::size_t mask = m_keys.size() - 1;
@@ -228,6 +240,8 @@ private:
             KnownKey& known = m_keys[slot];
             if (!known.record) {
                 KeyRecord* record = m_arena->makeKey(text, prefix);
+                if (++m_newKeys >= NEW_KEY_RUN)
+                    m_keysToSkip = KEY_SAMPLE - 1;
                 if (m_knownKeys * 2 >= m_keys.size() && !growKeys())
                     return record;
                 // Growing moved the slots: look for a free one again.
@@ -241,8 +255,10 @@ private:
             // The prefix kept beside the record spares a look at a record that does not match.
             if (known.prefix == prefix && known.record->size == text.size() &&
                 (text.size() <= 8 ||
-                 std::memcmp(known.record->bytes() + 8, text.data() + 8, text.size() - 8) == 0))
+                 std::memcmp(known.record->bytes() + 8, text.data() + 8, text.size() - 8) == 0)) {
+                m_newKeys = 0;
                 return known.record;
+            }
         }
     }
 
@@ -465,6 +481,10 @@ private:
     bool m_treePath = false;
     std::vector<KnownKey> m_keys = std::vector<KnownKey>(64); ///< open addressing, a power of two long
     std::size_t m_knownKeys = 0;
+    static constexpr int NEW_KEY_RUN = 64;
+    static constexpr int KEY_SAMPLE = 16;
+    int m_newKeys = 0;    ///< the keys looked up in a row that were new
+    int m_keysToSkip = 0; ///< the keys to make without looking them up
 };
 
 /// The builder of the parses on this thread, kept between them unless its buffers grew past KEPT_BYTES.

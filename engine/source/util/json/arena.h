@@ -54,9 +54,19 @@ struct KeyRecord {
         return prefix;
     }
 
-    /// The eight bytes of the key from `offset` on as prefixOf gives them.
+    /// The eight bytes of the key from `offset` on as prefixOf gives them; `offset` is 8 or more.
     uint64_t wordAt(std::size_t offset) const noexcept {
-        return offset < size ? prefixOf(view().substr(offset)) : 0;
+        if (offset >= size)
+            return 0;
+        const std::size_t left = size - offset;
+        uint64_t word;
+        if (left >= 8) {
+            std::memcpy(&word, bytes() + offset, 8);
+            return __builtin_bswap64(word);
+        }
+        // The key's last eight bytes (it has more than eight), moved up so that those from `offset` lead.
+        std::memcpy(&word, bytes() + size - 8, 8);
+        return __builtin_bswap64(word) << 8 * (8 - left);
     }
 
     /// Orders two keys by their bytes from `offset` on, those before being equal: byte by byte as unsigned,

@@ -186,18 +186,43 @@ private:
 #else
     static constexpr int PLAIN_STEP = 8;
 #endif
+    /// What the plain runs of one string tell of its bytes that are not ASCII, so that they need not stop
+    /// at each: most such bytes in data files are letters of two bytes, which the runs check as they go.
+    struct NonASCII {
+        /// Some byte may not be UTF-8: the string's bytes are checked one by one once it ends.
+        bool unsure = false;
+        /// 1 when the last byte looked at is the first of a character of two bytes.
+        unsigned lead = 0;
+    };
     /// How many of the PLAIN_STEP bytes at `p` are plain string bytes before the first that ends or
-    /// interrupts the run (a quote, a backslash, a control byte or a byte of a non-ASCII character):
-    /// PLAIN_STEP when none does.
-    static int plainBytes(const char* p) {
+    /// interrupts the run (a quote, a backslash or a control byte): PLAIN_STEP when none does. Tells
+    /// `nonASCII` of the plain bytes.
+    static int plainBytes(const char* p, NonASCII& nonASCII) {
 #if defined(__SSE2__)
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed, bytes from 128 on are below 32 too.
-        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(32)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-        const int mask = _mm_movemask_epi8(special);
-        return mask == 0 ? PLAIN_STEP : __builtin_ctz(static_cast<unsigned>(mask));
+        // A byte up to 31 is its own unsigned minimum with 31.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(31)), bytes);
+        const __m128i special =
+            _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        const int plain = mask == 0 ? PLAIN_STEP : __builtin_ctz(mask);
+        // Signed, the bytes from 0x80 to 0xBF (continuations) are below -64, the leads of two bytes (0xC2 to
+        // 0xDF) from -62 to -33. A plain run of well-formed characters of one and two bytes has each of its
+        // bytes from 0x80 on either such a lead or the continuation right after one.
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        const auto continuations =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
+        const auto leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))));
+        const unsigned expected = leads << 1 | nonASCII.lead; // where continuations must be, one more bit
+        const unsigned run = (1u << plain) - 1;
+        const unsigned after = expected >> plain & 1; // a lead right before the end of the run
+        const bool stopped = plain < PLAIN_STEP;
+        nonASCII.unsure |= (((high ^ (leads | expected)) | (expected & ~continuations)) & run) != 0 ||
+                           (stopped && after != 0);
+        nonASCII.lead = stopped ? 0 : after;
+        return plain;
 #else
         constexpr uint64_t ONES = 0x0101010101010101ull;
         constexpr uint64_t HIGHS = 0x8080808080808080ull;
@@ -205,24 +230,43 @@ private:
         std::memcpy(&word, p, sizeof word);
         const auto zeroByte = [](uint64_t v) { return (v - ONES) & ~v & HIGHS; };
         // Each test may flag a byte after one it flags rightly, never one before: the lowest flag is right.
-        const uint64_t flags = (zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '\\') |
-                                ((word - ONES * 0x20) & ~word) | word) &
-                               HIGHS;
-        return flags == 0 ? PLAIN_STEP : __builtin_ctzll(flags) / 8;
+        // Bytes from 128 on are never flagged as control bytes.
+        const uint64_t flags =
+            (zeroByte(word ^ ONES * '"') | zeroByte(word ^ ONES * '\\') | ((word - ONES * 0x20) & ~word)) &
+            HIGHS;
+        // The first byte in memory is the lowest (little-endian).
+        const int plain = flags == 0 ? PLAIN_STEP : __builtin_ctzll(flags) / 8;
+        const uint64_t run = plain == PLAIN_STEP ? ~uint64_t{0} : (uint64_t{1} << 8 * plain) - 1;
+        nonASCII.unsure |= (word & HIGHS & run) != 0;
+        return plain;
 #endif
     }
     /// The first byte from `p` on that is not a plain string byte (see plainBytes).
-    const char* skipPlain(const char* p) const {
+    const char* skipPlain(const char* p, NonASCII& nonASCII) const {
         while (m_end - p >= PLAIN_STEP) {
-            const int plain = plainBytes(p);
+            const int plain = plainBytes(p, nonASCII);
             p += plain;
             if (plain < PLAIN_STEP)
                 return p;
         }
-        while (static_cast<unsigned char>(*p) >= 32 && static_cast<unsigned char>(*p) < 0x80 && *p != '"' &&
-               *p != '\\')
-            ++p;
+        for (; isPlain(*p); ++p)
+            nonASCII.unsure |= static_cast<unsigned char>(*p) >= 0x80;
         return p;
+    }
+    /// Whether `c` goes into a string as it stands: neither a quote, a backslash nor a control byte.
+    static bool isPlain(char c) {
+        return static_cast<unsigned char>(c) >= 32 && c != '"' && c != '\\';
+    }
+    /// Checks that the bytes of a string read so far, from `start` to `stop`, are UTF-8, unless the plain
+    /// runs found them so; an error in them comes before any other in the string.
+    /// @return false after recording the error.
+    bool checkUTF8(const char* start, const char* stop, const NonASCII& nonASCII) {
+        if (!nonASCII.unsure && nonASCII.lead == 0)
+            return true;
+        const char* invalid = firstInvalidUTF8(start, stop);
+        if (invalid)
+            fail(invalid, reason::INVALID_UTF8);
+        return !invalid;
     }
     /// Whether `c` ends a number token (the zero byte that ends the text included).
     static bool endsNumber(char c) {
@@ -249,9 +293,9 @@ private:
     /// The float token from `p` to `end`.
     const char* readFloat(const char* p, const char* end);
     const char* readLiteral(const char* p);
-    /// Decodes a string with escapes whose content starts at `start`, the bytes before `in` plain, into
-    /// m_decoded. @return as readString.
-    const char* decodeEscaped(const char* start, const char* in);
+    /// Decodes a string with escapes whose content starts at `start`, the bytes before `in` plain (as
+    /// `nonASCII` tells of them), into m_decoded. @return as readString.
+    const char* decodeEscaped(const char* start, const char* in, NonASCII nonASCII);
     /// Makes m_decoded hold at least `capacity` bytes, keeping its first `used`.
     void growDecoded(std::size_t capacity, std::size_t used);
 
@@ -363,39 +407,26 @@ const char* Tokenizer<Sink>::readString(const char* p) {
     if (m_depth == 0)
         return fail(p, reason::UNEXPECTED_CHARACTER);
     const char* const start = p + 1;
-    const char* in = start;
+    NonASCII nonASCII;
+    const char* in = skipPlain(start, nonASCII);
     std::string_view text;
-    for (;;) {
-        in = skipPlain(in);
-        const auto c = static_cast<unsigned char>(*in);
-        if (c == '"') {
-            text = std::string_view(start, static_cast<std::size_t>(in - start));
-            ++in;
-            break;
-        }
-        if (c == '\\') {
-            in = decodeEscaped(start, in);
-            if (!in)
-                return nullptr;
-            text = std::string_view(m_decoded.get(), m_decodedSize);
-            break;
-        }
-        if (c < 32) {
-            if (c == '\0') {
-                // The text ends inside the string; the open container reports it.
-                text = std::string_view(start, static_cast<std::size_t>(in - start));
-                break;
-            }
-            return fail(start, reason::CONTROL_CHARACTER);
-        }
-        if (c >= 0x80) {
-            const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(in), SIZE_MAX);
-            if (length == 0)
-                return fail(in, reason::INVALID_UTF8);
-            in += length;
-            continue;
-        }
+    if (*in == '"') {
+        if (!checkUTF8(start, in, nonASCII))
+            return nullptr;
+        text = std::string_view(start, static_cast<std::size_t>(in - start));
         ++in;
+    } else if (*in == '\\') {
+        in = decodeEscaped(start, in, nonASCII);
+        if (!in)
+            return nullptr;
+        text = std::string_view(m_decoded.get(), m_decodedSize);
+    } else {
+        if (!checkUTF8(start, in, nonASCII))
+            return nullptr;
+        if (*in != '\0')
+            return fail(start, reason::CONTROL_CHARACTER);
+        // The text ends inside the string; the open container reports it.
+        text = std::string_view(start, static_cast<std::size_t>(in - start));
     }
     if (!m_pendingKey && inObject()) {
         m_sink.key(text);
@@ -417,7 +448,7 @@ void Tokenizer<Sink>::growDecoded(std::size_t capacity, std::size_t used) {
 }
 
 template <class Sink>
-const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in) {
+const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in, NonASCII nonASCII) {
     // The decoded bytes are written through a pointer; each step first makes room for what it may write.
     if (m_decodedCapacity < 64)
         growDecoded(64, 0);
@@ -431,42 +462,43 @@ const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in) {
             limit = m_decoded.get() + m_decodedCapacity;
         }
     };
+    // An error in an escape comes after one in the bytes before it.
+    const auto failAfterUTF8 = [&](const char* position, const char* why) -> std::nullptr_t {
+        if (checkUTF8(start, in, nonASCII))
+            fail(position, why);
+        return nullptr;
+    };
     room(static_cast<std::size_t>(in - start));
     std::memcpy(out, start, static_cast<std::size_t>(in - start));
     out += in - start;
     for (;;) {
-        // Plain runs go over eight bytes at a time (all eight copied, the output moving on by the plain
-        // ones).
+        // Plain runs go over PLAIN_STEP bytes at a time (all of them copied, the output moving on by the
+        // plain ones).
         while (m_end - in >= PLAIN_STEP) {
             room(PLAIN_STEP);
-            const int plain = plainBytes(in);
+            const int plain = plainBytes(in, nonASCII);
             std::memcpy(out, in, PLAIN_STEP);
             out += plain;
             in += plain;
             if (plain < PLAIN_STEP)
                 break;
         }
-        while (static_cast<unsigned char>(*in) >= 32 && static_cast<unsigned char>(*in) < 0x80 &&
-               *in != '"' && *in != '\\') {
+        for (; isPlain(*in); ++in) {
             room(1);
-            *out++ = *in++;
+            nonASCII.unsure |= static_cast<unsigned char>(*in) >= 0x80;
+            *out++ = *in;
         }
 
-        room(8); // a character or an escape writes at most four bytes
+        room(8); // an escape writes at most four bytes
         const auto c = static_cast<unsigned char>(*in);
-        if (c == '\0' || c == '"') {
+        if (c != '\\') {
+            // The end of the string, a control byte or the end of the text.
+            if (c != '\0' && c != '"')
+                return failAfterUTF8(start, reason::CONTROL_CHARACTER);
+            if (!checkUTF8(start, in, nonASCII))
+                return nullptr;
             m_decodedSize = static_cast<std::size_t>(out - m_decoded.get());
             return c == '"' ? in + 1 : in;
-        }
-        if (c < 32)
-            return fail(start, reason::CONTROL_CHARACTER);
-        if (c >= 0x80) {
-            const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(in), SIZE_MAX);
-            if (length == 0)
-                return fail(in, reason::INVALID_UTF8);
-            for (int i = 0; i < length; ++i)
-                *out++ = *in++;
-            continue;
         }
         switch (in[1]) {
         case '"':
@@ -492,7 +524,7 @@ const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in) {
         case 'u': {
             const int unit = readHex4(in + 2);
             if (unit < 0)
-                return fail(in, reason::BAD_UNICODE);
+                return failAfterUTF8(in, reason::BAD_UNICODE);
             uint32_t codepoint = static_cast<uint32_t>(unit);
             // A high surrogate escape followed by a low one is one character.
             if (unit >= 0xD800 && unit <= 0xDBFF && in[6] == '\\' && in[7] == 'u') {
@@ -507,7 +539,7 @@ const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in) {
             continue;
         }
         default:
-            return fail(start, reason::UNRECOGNIZED_ESCAPE);
+            return failAfterUTF8(start, reason::UNRECOGNIZED_ESCAPE);
         }
         in += 2;
     }

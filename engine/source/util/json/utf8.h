@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace util::json {
 
@@ -34,6 +35,39 @@ inline int utf8SequenceLength(const unsigned char* p, std::size_t available) {
                                                                                                          : 0;
     }
     return 0;
+}
+
+/// The first byte of [p, end) that does not start a well-formed UTF-8 sequence lying within those bytes,
+/// reading them as a sequence of characters from `p` on; null when all of them are well formed.
+inline const char* firstInvalidUTF8(const char* p, const char* end) {
+    const auto* in = reinterpret_cast<const unsigned char*>(p);
+    const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+    for (;;) {
+        // ASCII runs go eight bytes at a time.
+        while (stop - in >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in, sizeof word);
+            const uint64_t high = word & 0x8080808080808080ull;
+            if (high != 0) {
+                in += __builtin_ctzll(high) / 8; // the first byte in memory is the lowest (little-endian)
+                break;
+            }
+            in += 8;
+        }
+        while (in < stop && *in < 0x80)
+            ++in;
+        if (in == stop)
+            return nullptr;
+        // Two bytes, the most common case (Latin letters with accents).
+        if (in[0] >= 0xC2 && in[0] < 0xE0 && stop - in >= 2 && (in[1] & 0xC0) == 0x80) {
+            in += 2;
+            continue;
+        }
+        const int length = utf8SequenceLength(in, static_cast<std::size_t>(stop - in));
+        if (length == 0)
+            return reinterpret_cast<const char*>(in);
+        in += length;
+    }
 }
 
 /// The UTF-16 unit of a surrogate written as three UTF-8 bytes (ED A0..BF 80..BF) at `p`, or 0 when the
