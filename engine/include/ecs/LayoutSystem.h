@@ -10,6 +10,7 @@
 #include <lang/PropertyObject.h>
 #include <math/Transform.h>
 #include <math/float2.h>
+#include <memory>
 #include <vector>
 
 namespace ecs {
@@ -115,6 +116,8 @@ private:
     /// scaling() of a layout of scale mode `mode`, looked up in the host's render context.
     static float scalingOf(Layout::ScaleMode mode);
 
+    struct RebuildScratch;
+
     lang::Property<float> m_sizeScaling;
     bool m_dirty = false;
     /// During the pass: the scaling of the layouts scaled by width, then of those scaled by height.
@@ -126,6 +129,7 @@ private:
     std::vector<Node<Layout>*> m_roots;
     /// The selection of each root, as handed to the input system.
     std::vector<Selection> m_selections;
+    std::unique_ptr<RebuildScratch> m_scratch;
 };
 
 } // namespace ecs

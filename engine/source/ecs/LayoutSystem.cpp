@@ -7,6 +7,7 @@
 #include <gr/Context.h>
 #include <lang/Log.h>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace ecs {
@@ -39,15 +40,26 @@ Layout* layoutAbove(const Entity* entity) {
 
 /// The first layout of each entity that carries a joined layout: a table with open addressing, filled once
 /// per rebuild, so that finding the layouts of the entities met while collecting costs no look at their
-/// components.
+/// components. It also notes which entities the trees collected so far hold.
 class FirstLayouts {
 public:
-    explicit FirstLayouts(const std::vector<lang::Ptr<Component>>& layouts) {
+    struct Slot {
+        const Entity* entity;
+        Layout* layout;
+        bool collected; ///< the entity is a node of a tree collected during this rebuild
+    };
+
+    /// Fills the table from `layouts`, keeping the storage of `slots` (left empty afterwards when it
+    /// fits); `entities` receives the entity of each layout, in the order of `layouts`.
+    FirstLayouts(const std::vector<lang::Ptr<Component>>& layouts, std::vector<Slot>& slots,
+                 std::vector<const Entity*>& entities)
+        : m_slots(slots) {
         std::size_t size = 16;
         while (size < layouts.size() * 2) {
             size *= 2;
         }
-        m_slots.assign(size, Slot{nullptr, nullptr});
+        m_slots.assign(size, Slot{nullptr, nullptr, false});
+        entities.resize(layouts.size());
         constexpr std::size_t AHEAD = 8; // the layouts lie all over the heap: ask for them early
         for (std::size_t i = 0; i < layouts.size(); ++i) {
             if (i + AHEAD < layouts.size()) {
@@ -58,39 +70,19 @@ public:
             }
             const lang::Ptr<Component>& component = layouts[i];
             const Entity* entity = component->getEntity();
+            entities[i] = entity;
             if (!entity) {
                 continue;
             }
-            Slot& slot = find(entity);
+            Slot& slot = of(entity);
             // An entity with more than one layout is rare: its component order decides.
             slot.layout = slot.entity ? firstLayout(entity) : static_cast<Layout*>(component.get());
             slot.entity = entity;
         }
     }
 
-    /// The first layout of `entity`, or null when it carries none.
-    Layout* of(const Entity* entity) const { return find(entity).layout; }
-
-    /// The first layout of the nearest ancestor of `entity` that has one, or null.
-    Layout* above(const Entity* entity) const {
-        for (const Entity* ancestor = entity->parent(); ancestor; ancestor = ancestor->parent()) {
-            if (Layout* layout = of(ancestor)) {
-                return layout;
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    struct Slot {
-        const Entity* entity;
-        Layout* layout;
-    };
-
-    Slot& find(const Entity* entity) {
-        return const_cast<Slot&>(static_cast<const FirstLayouts&>(*this).find(entity));
-    }
-    const Slot& find(const Entity* entity) const {
+    /// The slot of `entity`: its first layout, null when it carries none.
+    Slot& of(const Entity* entity) {
         const std::size_t mask = m_slots.size() - 1;
         std::size_t at = (reinterpret_cast<std::uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
         while (m_slots[at].entity && m_slots[at].entity != entity) {
@@ -99,7 +91,18 @@ private:
         return m_slots[at];
     }
 
-    std::vector<Slot> m_slots;
+    /// The first layout of the nearest ancestor of `entity` that has one, or null.
+    Layout* above(const Entity* entity) {
+        for (const Entity* ancestor = entity->parent(); ancestor; ancestor = ancestor->parent()) {
+            if (Layout* layout = of(ancestor).layout) {
+                return layout;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<Slot>& m_slots;
 };
 
 /// A node while the trees are collected: the vector of nodes may still move, so the links are indexes.
@@ -108,42 +111,42 @@ struct PendingNode {
 
     std::size_t parent;
     std::size_t firstChild;
+    std::size_t lastChild;
     std::size_t nextSibling;
     std::size_t children;
     Layout* layout;
+    const Entity* entity;
 };
 
 /// Collects the trees in one walk over the entities below their roots.
 class TreeCollector {
 public:
-    TreeCollector(const FirstLayouts& layouts, std::vector<PendingNode>& nodes)
-        : m_layouts(layouts), m_nodes(nodes) {}
+    TreeCollector(FirstLayouts& layouts, std::vector<PendingNode>& nodes) : m_layouts(layouts), m_nodes(nodes) {}
 
-    /// Appends the node of `layout` as a root, then the nodes of the layouts below it, and fills
-    /// `selection` with what hangs below the tree without being laid out. @return the root's index.
-    std::size_t collect(Layout* layout, Selection& selection) {
-        const std::size_t index = add(PendingNode::NONE, layout);
+    /// Appends the node of `layout` (the first layout of `entity`) as a root, then the nodes of the layouts
+    /// below it, and fills `selection` with what hangs below the tree without being laid out.
+    /// @return the root's index.
+    std::size_t collect(Layout* layout, const Entity* entity, Selection& selection) {
+        const std::size_t index = add(PendingNode::NONE, layout, entity);
         selection.root = layout->getEntity();
-        below(layout->getEntity(), index, selection);
+        below(entity, index, selection);
         return index;
     }
 
 private:
-    std::size_t add(std::size_t parent, Layout* layout) {
+    std::size_t add(std::size_t parent, Layout* layout, const Entity* entity) {
         const std::size_t index = m_nodes.size();
-        m_nodes.push_back(PendingNode{parent, PendingNode::NONE, PendingNode::NONE, 0, layout});
+        m_nodes.push_back(PendingNode{parent, PendingNode::NONE, PendingNode::NONE, PendingNode::NONE, 0, layout,
+                                      entity});
         if (parent != PendingNode::NONE) {
             PendingNode& above = m_nodes[parent];
             if (above.children == 0) {
                 above.firstChild = index;
             } else {
-                m_nodes[m_lastChild[parent]].nextSibling = index;
+                m_nodes[above.lastChild].nextSibling = index;
             }
+            above.lastChild = index;
             ++above.children;
-        }
-        m_lastChild.push_back(PendingNode::NONE);
-        if (parent != PendingNode::NONE) {
-            m_lastChild[parent] = index;
         }
         return index;
     }
@@ -155,8 +158,10 @@ private:
     bool below(const Entity* entity, std::size_t parent, Selection& selection) {
         bool found = false;
         for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
-            if (Layout* childLayout = m_layouts.of(child)) {
-                below(child, add(parent, childLayout), selection);
+            FirstLayouts::Slot& slot = m_layouts.of(child);
+            if (slot.layout) {
+                slot.collected = true;
+                below(child, add(parent, slot.layout, child), selection);
                 found = true;
                 continue;
             }
@@ -171,12 +176,20 @@ private:
         return found;
     }
 
-    const FirstLayouts& m_layouts;
+    FirstLayouts& m_layouts;
     std::vector<PendingNode>& m_nodes;
-    std::vector<std::size_t> m_lastChild; ///< per node, its last child so far
 };
 
 } // namespace
+
+/// What a rebuild works with, kept from one rebuild to the next so that it allocates nothing once it has
+/// seen trees of that size.
+struct LayoutSystem::RebuildScratch {
+    std::vector<FirstLayouts::Slot> slots;
+    std::vector<const Entity*> entities;
+    std::vector<PendingNode> pending;
+    std::vector<std::size_t> rootIndexes;
+};
 
 // Numbered in this order.
 const lang::event::Event<void(math::float2&, float, bool&)> LayoutSystem::LAYOUT_MEASURE;
@@ -320,31 +333,43 @@ void LayoutSystem::rawInput(float, const InputSystem::InputData& input) {
 
 void LayoutSystem::rebuild() {
     m_dirty = false;
-    m_nodes.clear();
     clear();
+    if (!m_scratch) {
+        m_scratch = std::make_unique<RebuildScratch>();
+    }
+    RebuildScratch& scratch = *m_scratch;
+    std::vector<PendingNode>& pending = scratch.pending;
+    pending.clear();
+    scratch.rootIndexes.clear();
 
-    const FirstLayouts firstLayouts(components());
-    std::vector<PendingNode> pending;
-    pending.reserve(components().size());
+    FirstLayouts firstLayouts(components(), scratch.slots, scratch.entities);
     TreeCollector collector(firstLayouts, pending);
-    std::vector<std::size_t> rootIndexes;
-    // An entity is one node, laid out by its first layout, however many layouts it carries.
-    for (const lang::Ptr<Component>& component : components()) {
-        const Entity* entity = component->getEntity();
-        if (entity && firstLayouts.of(entity) == component.get() && !firstLayouts.above(entity)) {
-            m_selections.emplace_back();
-            auto* root = static_cast<Layout*>(component.get());
-            rootIndexes.push_back(collector.collect(root, m_selections.back()));
+    // An entity is one node, laid out by its first layout, however many layouts it carries; an entity that
+    // a tree already holds has a layout above it.
+    for (std::size_t i = 0; i < components().size(); ++i) {
+        const Entity* entity = scratch.entities[i];
+        if (!entity) {
+            continue;
         }
+        FirstLayouts::Slot& slot = firstLayouts.of(entity);
+        auto* layout = static_cast<Layout*>(components()[i].get());
+        if (slot.layout != layout || slot.collected || firstLayouts.above(entity)) {
+            continue;
+        }
+        slot.collected = true;
+        m_selections.emplace_back();
+        scratch.rootIndexes.push_back(collector.collect(layout, entity, m_selections.back()));
     }
 
+    // The nodes keep their storage from one rebuild to the next: a page attached again costs no allocation.
     m_nodes.resize(pending.size());
     m_nodeEntities.resize(pending.size());
     for (std::size_t i = 0; i < pending.size(); ++i) {
         Node<Layout>& node = m_nodes[i];
-        m_nodeEntities[i] = pending[i].layout->getEntity();
+        m_nodeEntities[i] = pending[i].entity;
         node.component = pending[i].layout;
         node.parent = pending[i].parent == PendingNode::NONE ? nullptr : &m_nodes[pending[i].parent];
+        node.children.clear();
         node.children.reserve(pending[i].children);
         for (std::size_t child = pending[i].firstChild; child != PendingNode::NONE;
              child = pending[child].nextSibling) {
@@ -353,8 +378,8 @@ void LayoutSystem::rebuild() {
     }
 
     InputSystem* input = inputSystem();
-    for (std::size_t i = 0; i < rootIndexes.size(); ++i) {
-        m_roots.push_back(&m_nodes[rootIndexes[i]]);
+    for (std::size_t i = 0; i < scratch.rootIndexes.size(); ++i) {
+        m_roots.push_back(&m_nodes[scratch.rootIndexes[i]]);
         if (input) {
             input->addHierarchy(m_selections[i]);
         }
