@@ -38,28 +38,40 @@ Layout* layoutAbove(const Entity* entity) {
     return nullptr;
 }
 
+/// Asks for the memory of `entity` to be brought near.
+void prefetchEntity(const Entity* entity) {
+    const auto* at = reinterpret_cast<const char*>(entity);
+    for (std::size_t offset = 0; offset < sizeof(Entity); offset += 64) {
+        __builtin_prefetch(at + offset);
+    }
+}
+
 /// The first layout of each entity that carries a joined layout: a table with open addressing, filled once
 /// per rebuild, so that finding the layouts of the entities met while collecting costs no look at their
-/// components. It also notes which entities the trees collected so far hold.
+/// components. Beside it, per joined layout, whether a tree collected so far holds its entity.
 class FirstLayouts {
 public:
+    /// The index of a layout in the joined layouts, or NONE.
+    using Index = std::uint32_t;
+    static constexpr Index NONE = std::numeric_limits<Index>::max();
+
     struct Slot {
         const Entity* entity;
-        Layout* layout;
-        bool collected; ///< the entity is a node of a tree collected during this rebuild
+        Index layout; ///< the entity's first layout, NONE in an empty slot
     };
 
-    /// Fills the table from `layouts`, keeping the storage of `slots` (left empty afterwards when it
-    /// fits); `entities` receives the entity of each layout, in the order of `layouts`.
+    /// The table and marks of `layouts`, in the storage of `scratch`, whose vectors keep their capacity from
+    /// one rebuild to the next.
     FirstLayouts(const std::vector<lang::Ptr<Component>>& layouts, std::vector<Slot>& slots,
-                 std::vector<const Entity*>& entities)
-        : m_slots(slots) {
+                 std::vector<const Entity*>& entities, std::vector<bool>& collected)
+        : m_layouts(layouts), m_slots(slots), m_entities(entities), m_collected(collected) {
         std::size_t size = 16;
-        while (size < layouts.size() * 2) {
+        while (2 * size < 3 * layouts.size()) {
             size *= 2;
         }
-        m_slots.assign(size, Slot{nullptr, nullptr, false});
-        entities.resize(layouts.size());
+        m_slots.assign(size, Slot{nullptr, NONE});
+        m_entities.resize(layouts.size());
+        m_collected.assign(layouts.size(), false);
         constexpr std::size_t AHEAD = 8; // the layouts lie all over the heap: ask for them early
         for (std::size_t i = 0; i < layouts.size(); ++i) {
             if (i + AHEAD < layouts.size()) {
@@ -68,21 +80,50 @@ public:
                     __builtin_prefetch(ahead + offset);
                 }
             }
-            const lang::Ptr<Component>& component = layouts[i];
-            const Entity* entity = component->getEntity();
-            entities[i] = entity;
+            const Entity* entity = layouts[i]->getEntity();
+            m_entities[i] = entity;
             if (!entity) {
                 continue;
             }
-            Slot& slot = of(entity);
+            Slot& slot = find(entity);
             // An entity with more than one layout is rare: its component order decides.
-            slot.layout = slot.entity ? firstLayout(entity) : static_cast<Layout*>(component.get());
+            if (!slot.entity || firstLayout(entity) == layouts[i].get()) {
+                slot.layout = static_cast<Index>(i);
+            }
             slot.entity = entity;
         }
     }
 
-    /// The slot of `entity`: its first layout, null when it carries none.
-    Slot& of(const Entity* entity) {
+    /// The entity of the joined layout `index`, null for none.
+    const Entity* entity(std::size_t index) const { return m_entities[index]; }
+    /// The joined layout `index`.
+    Layout* layout(Index index) const { return static_cast<Layout*>(m_layouts[index].get()); }
+
+    /// The index of the first layout of `entity`, NONE when it carries none.
+    Index of(const Entity* entity) const { return find(entity).layout; }
+
+    /// Whether the layout `index` is the first of its entity.
+    bool isFirst(std::size_t index) const { return of(m_entities[index]) == index; }
+
+    /// Whether a tree collected so far holds the entity of the layout `index`.
+    bool collected(Index index) const { return m_collected[index]; }
+    void markCollected(Index index) { m_collected[index] = true; }
+
+    /// Whether an ancestor of `entity` carries a layout.
+    bool hasLayoutAbove(const Entity* entity) const {
+        for (const Entity* ancestor = entity->parent(); ancestor; ancestor = ancestor->parent()) {
+            if (of(ancestor) != NONE) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    Slot& find(const Entity* entity) {
+        return const_cast<Slot&>(static_cast<const FirstLayouts&>(*this).find(entity));
+    }
+    const Slot& find(const Entity* entity) const {
         const std::size_t mask = m_slots.size() - 1;
         std::size_t at = (reinterpret_cast<std::uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
         while (m_slots[at].entity && m_slots[at].entity != entity) {
@@ -91,18 +132,10 @@ public:
         return m_slots[at];
     }
 
-    /// The first layout of the nearest ancestor of `entity` that has one, or null.
-    Layout* above(const Entity* entity) {
-        for (const Entity* ancestor = entity->parent(); ancestor; ancestor = ancestor->parent()) {
-            if (Layout* layout = of(ancestor).layout) {
-                return layout;
-            }
-        }
-        return nullptr;
-    }
-
-private:
+    const std::vector<lang::Ptr<Component>>& m_layouts;
     std::vector<Slot>& m_slots;
+    std::vector<const Entity*>& m_entities;
+    std::vector<bool>& m_collected;
 };
 
 /// A node while the trees are collected: the vector of nodes may still move, so the links are indexes.
@@ -158,10 +191,14 @@ private:
     bool below(const Entity* entity, std::size_t parent, Selection& selection) {
         bool found = false;
         for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
-            FirstLayouts::Slot& slot = m_layouts.of(child);
-            if (slot.layout) {
-                slot.collected = true;
-                below(child, add(parent, slot.layout, child), selection);
+            // The siblings lie apart on the heap: the next one is asked for while this one's subtree is walked.
+            if (const Entity* next = child->nextSibling()) {
+                prefetchEntity(next);
+            }
+            const FirstLayouts::Index layout = m_layouts.of(child);
+            if (layout != FirstLayouts::NONE) {
+                m_layouts.markCollected(layout);
+                below(child, add(parent, m_layouts.layout(layout), child), selection);
                 found = true;
                 continue;
             }
@@ -187,6 +224,7 @@ private:
 struct LayoutSystem::RebuildScratch {
     std::vector<FirstLayouts::Slot> slots;
     std::vector<const Entity*> entities;
+    std::vector<bool> collected;
     std::vector<PendingNode> pending;
     std::vector<std::size_t> rootIndexes;
 };
@@ -313,10 +351,7 @@ void LayoutSystem::prefetchAfter(const Node<Layout>& node) const {
     for (std::size_t offset = 0; offset < sizeof(Layout); offset += 64) {
         __builtin_prefetch(layout + offset);
     }
-    const auto* entity = reinterpret_cast<const char*>(m_nodeEntities[next]);
-    for (std::size_t offset = 0; offset < sizeof(Entity); offset += 64) {
-        __builtin_prefetch(entity + offset);
-    }
+    prefetchEntity(m_nodeEntities[next]);
 }
 
 void LayoutSystem::rawInput(float, const InputSystem::InputData& input) {
@@ -342,23 +377,20 @@ void LayoutSystem::rebuild() {
     pending.clear();
     scratch.rootIndexes.clear();
 
-    FirstLayouts firstLayouts(components(), scratch.slots, scratch.entities);
+    FirstLayouts firstLayouts(components(), scratch.slots, scratch.entities, scratch.collected);
     TreeCollector collector(firstLayouts, pending);
     // An entity is one node, laid out by its first layout, however many layouts it carries; an entity that
     // a tree already holds has a layout above it.
     for (std::size_t i = 0; i < components().size(); ++i) {
-        const Entity* entity = scratch.entities[i];
-        if (!entity) {
+        const auto index = static_cast<FirstLayouts::Index>(i);
+        const Entity* entity = firstLayouts.entity(i);
+        if (!entity || firstLayouts.collected(index) || !firstLayouts.isFirst(i) ||
+            firstLayouts.hasLayoutAbove(entity)) {
             continue;
         }
-        FirstLayouts::Slot& slot = firstLayouts.of(entity);
-        auto* layout = static_cast<Layout*>(components()[i].get());
-        if (slot.layout != layout || slot.collected || firstLayouts.above(entity)) {
-            continue;
-        }
-        slot.collected = true;
+        firstLayouts.markCollected(index);
         m_selections.emplace_back();
-        scratch.rootIndexes.push_back(collector.collect(layout, entity, m_selections.back()));
+        scratch.rootIndexes.push_back(collector.collect(firstLayouts.layout(index), entity, m_selections.back()));
     }
 
     // The nodes keep their storage from one rebuild to the next: a page attached again costs no allocation.
