@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ecs/Entity.h>
 #include <ecs/Host.h>
 #include <ecs/InputSystem.h>
 #include <ecs/LayoutSystem.h>
+#include <ecs/Transform.h>
 #include <gr/Context.h>
 #include <lang/Log.h>
 #include <limits>
@@ -109,6 +111,13 @@ public:
     bool collected(Index index) const { return m_collected[index]; }
     void markCollected(Index index) { m_collected[index] = true; }
 
+    /// Asks for the memory of `entity` and of its place in the table to be brought near; `entity` may be
+    /// gone (nothing is read).
+    void prefetch(const Entity* entity) const {
+        prefetchEntity(entity);
+        __builtin_prefetch(&m_slots[home(entity)]);
+    }
+
     /// Whether an ancestor of `entity` carries a layout.
     bool hasLayoutAbove(const Entity* entity) const {
         for (const Entity* ancestor = entity->parent(); ancestor; ancestor = ancestor->parent()) {
@@ -123,9 +132,12 @@ private:
     Slot& find(const Entity* entity) {
         return const_cast<Slot&>(static_cast<const FirstLayouts&>(*this).find(entity));
     }
+    std::size_t home(const Entity* entity) const {
+        return (reinterpret_cast<std::uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & (m_slots.size() - 1);
+    }
     const Slot& find(const Entity* entity) const {
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = (reinterpret_cast<std::uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        std::size_t at = home(entity);
         while (m_slots[at].entity && m_slots[at].entity != entity) {
             at = (at + 1) & mask;
         }
@@ -154,7 +166,12 @@ struct PendingNode {
 /// Collects the trees in one walk over the entities below their roots.
 class TreeCollector {
 public:
-    TreeCollector(FirstLayouts& layouts, std::vector<PendingNode>& nodes) : m_layouts(layouts), m_nodes(nodes) {}
+    /// Collects into `nodes`, writing the entities met in `met`; `metBefore` holds those of the last
+    /// collection: trees are usually collected again as they were, so the entities met there a few steps on
+    /// are asked for ahead.
+    TreeCollector(FirstLayouts& layouts, std::vector<PendingNode>& nodes, std::vector<const Entity*>& met,
+                  const std::vector<const Entity*>& metBefore)
+        : m_layouts(layouts), m_nodes(nodes), m_met(met), m_metBefore(metBefore) {}
 
     /// Appends the node of `layout` (the first layout of `entity`) as a root, then the nodes of the layouts
     /// below it, and fills `selection` with what hangs below the tree without being laid out.
@@ -191,10 +208,11 @@ private:
     bool below(const Entity* entity, std::size_t parent, Selection& selection) {
         bool found = false;
         for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
-            // The siblings lie apart on the heap: the next one is asked for while this one's subtree is walked.
-            if (const Entity* next = child->nextSibling()) {
-                prefetchEntity(next);
+            constexpr std::size_t AHEAD = 8;
+            if (m_met.size() + AHEAD < m_metBefore.size()) {
+                m_layouts.prefetch(m_metBefore[m_met.size() + AHEAD]);
             }
+            m_met.push_back(child);
             const FirstLayouts::Index layout = m_layouts.of(child);
             if (layout != FirstLayouts::NONE) {
                 m_layouts.markCollected(layout);
@@ -215,6 +233,8 @@ private:
 
     FirstLayouts& m_layouts;
     std::vector<PendingNode>& m_nodes;
+    std::vector<const Entity*>& m_met;
+    const std::vector<const Entity*>& m_metBefore;
 };
 
 } // namespace
@@ -227,6 +247,9 @@ struct LayoutSystem::RebuildScratch {
     std::vector<bool> collected;
     std::vector<PendingNode> pending;
     std::vector<std::size_t> rootIndexes;
+    /// The entities met below the roots, in the order of the walk, in this rebuild and in the last.
+    std::vector<const Entity*> met;
+    std::vector<const Entity*> metBefore;
 };
 
 // Numbered in this order.
@@ -330,28 +353,49 @@ void LayoutSystem::update(float) {
     // By index: a layout may make the system clear its roots meanwhile.
     for (std::size_t i = 0; i < m_roots.size(); ++i) {
         Node<Layout>& root = *m_roots[i];
+        startSweep(root);
         root.component->measure(size, root);
         const math::float2 position = root.component->basePosition();
+        startSweep(root);
         root.component->arrange(math::rect(position.x, position.y, size.x, size.y), root);
     }
 }
 
-void LayoutSystem::prefetchAfter(const Node<Layout>& node) const {
-    constexpr std::size_t DISTANCE = 6;
-    const auto at = reinterpret_cast<std::uintptr_t>(&node);
-    const auto first = reinterpret_cast<std::uintptr_t>(m_nodes.data());
-    if (at < first) {
+void LayoutSystem::prefetchAfter(const Node<Layout>& node, PassStep step) {
+    const Node<Layout>* const first = m_nodes.data();
+    if (&node < first || &node >= first + m_nodes.size()) {
+        return; // a node of trees the system did not build
+    }
+    const auto index = static_cast<std::size_t>(&node - first);
+    const std::size_t end = std::min(index + PREFETCH_DISTANCE + 1, m_nodes.size());
+    for (std::size_t next = std::max(m_prefetched, index + 1); next < end; ++next) {
+        const auto* layout = reinterpret_cast<const char*>(m_nodes[next].component);
+        // The layout with the first members of a variant.
+        for (std::size_t offset = 0; offset < sizeof(Layout) + 128; offset += 64) {
+            __builtin_prefetch(layout + offset);
+        }
+        prefetchEntity(m_nodeEntities[next]);
+    }
+    m_prefetched = std::max(m_prefetched, end);
+    if (step != PassStep::ARRANGE) {
         return;
     }
-    const std::size_t next = (at - first) / sizeof(Node<Layout>) + DISTANCE;
-    if (next >= m_nodes.size()) {
-        return;
+    // The transforms of the entities asked for half the distance ago, which have come near meanwhile.
+    const std::size_t transformsEnd = std::min(index + PREFETCH_DISTANCE / 2 + 1, m_nodes.size());
+    for (std::size_t next = std::max(m_transformsPrefetched, index + 1); next < transformsEnd; ++next) {
+        if (const Transform* transform = m_nodeEntities[next]->transformComponent()) {
+            const auto* local = reinterpret_cast<const char*>(&transform->local());
+            for (std::size_t offset = 0; offset < sizeof(math::Transform); offset += 64) {
+                __builtin_prefetch(local + offset);
+            }
+        }
     }
-    const auto* layout = reinterpret_cast<const char*>(m_nodes[next].component);
-    for (std::size_t offset = 0; offset < sizeof(Layout); offset += 64) {
-        __builtin_prefetch(layout + offset);
-    }
-    prefetchEntity(m_nodeEntities[next]);
+    m_transformsPrefetched = std::max(m_transformsPrefetched, transformsEnd);
+}
+
+void LayoutSystem::startSweep(const Node<Layout>& root) {
+    m_prefetched = static_cast<std::size_t>(&root - m_nodes.data()) + 1;
+    m_transformsPrefetched = m_prefetched;
 }
 
 void LayoutSystem::rawInput(float, const InputSystem::InputData& input) {
@@ -378,7 +422,9 @@ void LayoutSystem::rebuild() {
     scratch.rootIndexes.clear();
 
     FirstLayouts firstLayouts(components(), scratch.slots, scratch.entities, scratch.collected);
-    TreeCollector collector(firstLayouts, pending);
+    scratch.met.swap(scratch.metBefore);
+    scratch.met.clear();
+    TreeCollector collector(firstLayouts, pending, scratch.met, scratch.metBefore);
     // An entity is one node, laid out by its first layout, however many layouts it carries; an entity that
     // a tree already holds has a layout above it.
     for (std::size_t i = 0; i < components().size(); ++i) {
