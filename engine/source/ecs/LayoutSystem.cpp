@@ -111,12 +111,8 @@ public:
     bool collected(Index index) const { return m_collected[index]; }
     void markCollected(Index index) { m_collected[index] = true; }
 
-    /// Asks for the memory of `entity` and of its place in the table to be brought near; `entity` may be
-    /// gone (nothing is read).
-    void prefetch(const Entity* entity) const {
-        prefetchEntity(entity);
-        __builtin_prefetch(&m_slots[home(entity)]);
-    }
+    /// Asks for the place of `entity` in the table to be brought near; `entity` may be gone (it is not read).
+    void prefetchSlot(const Entity* entity) const { __builtin_prefetch(&m_slots[home(entity)]); }
 
     /// Whether an ancestor of `entity` carries a layout.
     bool hasLayoutAbove(const Entity* entity) const {
@@ -209,10 +205,13 @@ private:
         bool found = false;
         for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
             constexpr std::size_t AHEAD = 8;
-            if (m_met.size() + AHEAD < m_metBefore.size()) {
-                m_layouts.prefetch(m_metBefore[m_met.size() + AHEAD]);
-            }
+            const std::size_t ahead = m_met.size() + AHEAD;
             m_met.push_back(child);
+            if (ahead < m_metBefore.size()) {
+                const Entity* next = m_metBefore[ahead];
+                prefetchEntity(next);
+                m_layouts.prefetchSlot(next);
+            }
             const FirstLayouts::Index layout = m_layouts.of(child);
             if (layout != FirstLayouts::NONE) {
                 m_layouts.markCollected(layout);
