@@ -74,13 +74,18 @@ public:
         m_slots.assign(size, Slot{nullptr, NONE});
         m_entities.resize(layouts.size());
         m_collected.assign(layouts.size(), false);
-        constexpr std::size_t AHEAD = 8; // the layouts lie all over the heap: ask for them early
+        // The layouts lie all over the heap: each is asked for early, and the table slot of its entity half
+        // as early, once the layout has come near.
+        constexpr std::size_t AHEAD = 16;
         for (std::size_t i = 0; i < layouts.size(); ++i) {
             if (i + AHEAD < layouts.size()) {
                 const auto* ahead = reinterpret_cast<const char*>(layouts[i + AHEAD].get());
                 for (std::size_t offset = 0; offset < sizeof(Component); offset += 64) {
                     __builtin_prefetch(ahead + offset);
                 }
+            }
+            if (i + AHEAD / 2 < layouts.size()) {
+                __builtin_prefetch(&m_slots[home(layouts[i + AHEAD / 2]->getEntity())]);
             }
             const Entity* entity = layouts[i]->getEntity();
             m_entities[i] = entity;
