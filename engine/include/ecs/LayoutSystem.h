@@ -10,6 +10,7 @@
 #include <lang/PropertyObject.h>
 #include <math/Transform.h>
 #include <math/float2.h>
+#include <memory>
 #include <vector>
 
 namespace ecs {
@@ -89,10 +90,14 @@ public:
         return m_passing ? m_passScaling[mode == Layout::ScaleMode::HEIGHT] : scalingOf(mode);
     }
 
-    /// Asks for the memory of the layouts that a pass visits a few steps after `node` (a node of roots()), and
-    /// of their entities, to be brought near: a pass visits the nodes in about the order of their trees, and
-    /// the layouts and entities lie all over the heap.
-    void prefetchAfter(const Node<Layout>& node) const;
+    /// The sweeps of a pass over a tree.
+    enum class PassStep { MEASURE, ARRANGE };
+
+    /// Asks for the memory that the sweep `step` of the pass needs a few nodes after `node` (a node of the
+    /// trees of roots(); any other node is ignored) to be brought near: the layouts and their entities, and
+    /// for arranging the entities' transforms. A pass visits the nodes in about the order of their trees,
+    /// while the layouts and entities lie all over the heap. Each node is asked for once per sweep.
+    void prefetchAfter(const Node<Layout>& node, PassStep step);
 
     /// The layout pass; ecs::System::UPDATE_PRE_RENDER runs it. Nothing happens without a render context or
     /// with a viewport of no area (the trees then stay as they are). Otherwise the trees are rebuilt when
@@ -112,20 +117,31 @@ private:
     void rawInput(float dt, const InputSystem::InputData& input);
     /// Collects the trees from the joined layouts and hands their selections to the input system.
     void rebuild();
+    /// Starts a sweep of the pass over the tree of `root` for prefetchAfter.
+    void startSweep(const Node<Layout>& root);
     /// scaling() of a layout of scale mode `mode`, looked up in the host's render context.
     static float scalingOf(Layout::ScaleMode mode);
+
+    struct RebuildScratch;
 
     lang::Property<float> m_sizeScaling;
     bool m_dirty = false;
     /// During the pass: the scaling of the layouts scaled by width, then of those scaled by height.
     bool m_passing = false;
     float m_passScaling[2] = {1.0f, 1.0f};
+    /// How many nodes ahead of the one visited prefetchAfter asks for.
+    static constexpr std::size_t PREFETCH_DISTANCE = 6;
+
     std::vector<Node<Layout>> m_nodes;
+    /// The end of the nodes, and of the transforms of their entities, that the sweep has asked for.
+    std::size_t m_prefetched = 0;
+    std::size_t m_transformsPrefetched = 0;
     /// The entity of each node's layout, in the order of m_nodes.
     std::vector<const Entity*> m_nodeEntities;
     std::vector<Node<Layout>*> m_roots;
     /// The selection of each root, as handed to the input system.
     std::vector<Selection> m_selections;
+    std::unique_ptr<RebuildScratch> m_scratch;
 };
 
 } // namespace ecs

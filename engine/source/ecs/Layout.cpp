@@ -118,7 +118,7 @@ float Layout::parentFactor(const Node<Layout>& node) const {
 
 math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) {
     if (m_system) {
-        m_system->prefetchAfter(node);
+        m_system->prefetchAfter(node, LayoutSystem::PassStep::MEASURE);
     }
     const float k = parentFactor(node);
     const math::float2 offer(available.x / k, available.y / k);
@@ -154,7 +154,7 @@ math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) 
 
 math::float2 Layout::arrange(const math::rect& rect, Node<Layout>& node) {
     if (m_system) {
-        m_system->prefetchAfter(node);
+        m_system->prefetchAfter(node, LayoutSystem::PassStep::ARRANGE);
     }
     const float k = parentFactor(node);
     const math::rect local(rect.x, rect.y, rect.width / k, rect.height / k);

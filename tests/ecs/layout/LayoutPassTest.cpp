@@ -13,8 +13,10 @@
 #include <functional>
 #include <gr/StubContext.h>
 #include <gtest/gtest.h>
+#include <support/AllocationCount.h>
 #include <support/JSONText.h>
 #include <support/LogCapture.h>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,44 @@ TEST_F(LayoutPassTest, AnUnchangedPageCostsNothingAndAResizedDrawableIsLaidOutAg
     EXPECT_EQ(leafDrawable->arranges, 2);
     EXPECT_EQ(leafDrawable->arrangedSize, math::float2(40, 20));
     EXPECT_EQ(rootDrawable->arranges, 2);
+}
+
+TEST_F(LayoutPassTest, APageAttachedAgainIsLaidOutAsBeforeWithoutAllocating) {
+    const Ptr<Entity> page = new Entity("page");
+    page->addComponent(new ecs::StackLayout);
+    const auto fixed = [](float width, float height) {
+        auto* layout = new Layout;
+        layout->setWidth({width, Mode::NUMBER});
+        layout->setHeight({height, Mode::NUMBER});
+        return layout;
+    };
+    Entity* first = child(page.get(), "first", {fixed(120, 40)});
+    Entity* grid = child(child(page.get(), "wrapper", {}), "grid", {fixed(200, 100), new ecs::Grid});
+    Entity* cell = child(grid, "cell", {fixed(30, 30)});
+    child(grid, "cell2", {fixed(30, 30)});
+    Entity* last = child(page.get(), "last", {fixed(60, 80)});
+    attach(page.get());
+    pass();
+    const auto placed = [&] {
+        return std::vector<math::float2>{first->getTransform().getTranslation(), grid->getTransform().getTranslation(),
+                                         cell->getTransform().getTranslation(), last->getTransform().getTranslation()};
+    };
+    const std::vector<math::float2> before = placed();
+    const auto reattach = [&] {
+        page->detachFromParent();
+        ecs::flushEntityEvents();
+        attach(page.get());
+    };
+    reattach();
+    pass();
+
+    reattach();
+    const std::size_t allocations = test::allocationCount();
+    pass();
+    EXPECT_EQ(test::allocationCount(), allocations) << "the trees are rebuilt in the storage of the last rebuild";
+    EXPECT_EQ(placed(), before);
+    ASSERT_EQ(m_layouts->roots().size(), 1u);
+    EXPECT_EQ(m_layouts->roots()[0]->children.size(), 3u);
 }
 
 /// A host without a layout system.
