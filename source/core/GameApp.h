@@ -210,8 +210,9 @@ public:
     /// @name Sounds
     /// Clips are played by the names of soundClipNames() on mixer track 0. An unknown name plays nothing
     /// and gives -1; it is logged once as a WARNING, unless its file was reported missing when the clips
-    /// were registered. The first frame needs no sound: the clips are registered when the second frame
-    /// starts, or before, at the first use of a sound or of resources().
+    /// were registered. The first frame needs no sound: the audio output opens and the clips are registered
+    /// when the second frame starts, or before, at the first use of a sound or of resources(). The output
+    /// plays while the application's audio is active (EVENT_ACTIVATE_AUDIO), from its opening on.
     /// @{
     /// Whether an instance of the clip is playing.
     bool isSoundPlaying(const std::string& name) const;
@@ -226,11 +227,13 @@ public:
     void playAmbientMusic(const std::string& name, bool loop);
     /// The registry of the clips and their audio output.
     game::Resources& resources() const {
-        registerSoundClips();
+        openSound();
         return *m_resources;
     }
     /// Whether the clips are registered.
     bool soundClipsRegistered() const { return m_clipsRegistered; }
+    /// Whether the audio output is open.
+    bool audioOutputOpen() const { return m_resources && m_resources->getAudioOutput(); }
     /// @}
 
     /// The screen-state manager.
@@ -422,10 +425,11 @@ private:
     static void setSaveFileAside(const std::string& reason);
     void registerScreens();
     void fillContentTables();
-    /// Makes the audio output and starts it; the clips are registered later (registerSoundClips).
+    /// Makes the registry of the clips; its audio output opens later (openSound).
     void createAudio(gr::Context* context);
-    /// Registers the clips of soundClipNames() once; a clip that does not load is left out with an ERROR.
-    void registerSoundClips() const;
+    /// Once: opens the audio output, starting it when the audio is active, and registers the clips of
+    /// soundClipNames(); a clip that does not load is left out with an ERROR.
+    void openSound() const;
     void onActivateAudio(bool active);
     /// Logs the first time that a clip is asked for under a name that has none.
     void reportMissingClip(const std::string& name) const;
@@ -491,6 +495,7 @@ private:
     /// Clip names already reported missing; each is logged once.
     mutable std::set<std::string> m_missingClips;
     mutable bool m_clipsRegistered = false;
+    bool m_audioActive = true; // the output plays from its opening until the audio is deactivated
     bool m_frameDrawn = false; // a first frame was drawn
     /// Set to end the login thread's waiting; it lives until the thread is joined.
     lang::Signal m_loginSignal;

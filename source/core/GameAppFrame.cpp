@@ -30,7 +30,7 @@ const std::string GameApp::ADS_PLACEMENT = "MainMenuPopup";
 
 void GameApp::update(float dt, gr::Context* context, int flags) {
     if (m_frameDrawn) {
-        registerSoundClips(); // what the first frame did not need comes after it
+        openSound(); // what the first frame did not need comes after it
     }
     createAdsManagerWhenAvailable(context);
     if (flags & FLAG_UPDATE) {

@@ -97,15 +97,18 @@ std::string GameApp::soundClipFile(const std::string& name) {
 
 void GameApp::createAudio(gr::Context* context) {
     m_resources = new game::Resources(context);
-    m_resources->createAudioOutput(OUTPUT_CONFIGURATION);
-    m_resources->startAudioOutput();
 }
 
-void GameApp::registerSoundClips() const {
+void GameApp::openSound() const {
     if (m_clipsRegistered || !m_resources) {
         return;
     }
     m_clipsRegistered = true;
+    // Opening the device costs as much as drawing the first frame, which plays nothing.
+    m_resources->createAudioOutput(OUTPUT_CONFIGURATION);
+    if (m_audioActive) {
+        m_resources->startAudioOutput();
+    }
     for (const std::string& name : soundClipNames()) {
         try {
             m_resources->createAudio(soundClipFile(name), name, true);
@@ -120,6 +123,10 @@ void GameApp::registerSoundClips() const {
 void GameApp::onActivateAudio(bool active) {
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "onActivateAudio(%s)",
                    active ? "true" : "false");
+    m_audioActive = active;
+    if (!m_resources->getAudioOutput()) {
+        return; // the output starts when it opens
+    }
     if (active) {
         m_resources->startAudioOutput();
     } else {

@@ -108,6 +108,23 @@ TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsThePageAndQuits) {
     expectDrawnPage(capture);
 }
 
+TEST_F(ShellSmokeTest, OnlyAWindowLoadsSdl) {
+    const struct {
+        const char* prefix;
+        const char* arguments;
+        bool loaded;
+    } cases[] = {
+        {"", "--headless --frames 2", false},
+        {"SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\"", "--frames 2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        // The dynamic loader names every library it loads.
+        ASSERT_EQ(runProgram(std::string("LD_DEBUG=files ") + c.prefix, c.arguments), 0) << output();
+        EXPECT_EQ(output().find("file=libSDL2") != std::string::npos, c.loaded);
+    }
+}
+
 TEST_F(ShellSmokeTest, BadCommandLineFailsWithAMessage) {
     EXPECT_EQ(runProgram("", "--headless --frames none"), 1);
     EXPECT_NE(output().find("--frames needs a number from 1 to 1000000000, not \"none\""), std::string::npos)

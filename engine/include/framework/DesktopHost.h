@@ -26,9 +26,10 @@ public:
     /// Starts SDL's video for a display the user sees; init() does it when it has not happened yet. The
     /// program calls it early to refuse a run without a display at once. The "offscreen" driver counts
     /// only when SDL_VIDEODRIVER asks for it.
-    /// @throws lang::Exception "No display to open a window on: ..." with the reason: neither DISPLAY nor
-    ///         WAYLAND_DISPLAY (nor SDL_VIDEODRIVER) is set, SDL's video fails to start, or SDL fell back to
-    ///         a driver that shows nothing.
+    /// SDL itself is loaded here, the first time, rather than with the program.
+    /// @throws lang::Exception "No display to open a window on: ..." with the reason: SDL cannot be loaded,
+    ///         neither DISPLAY nor WAYLAND_DISPLAY (nor SDL_VIDEODRIVER) is set, SDL's video fails to start,
+    ///         or SDL fell back to a driver that shows nothing.
     void startVideo();
 
     /// Takes the size of the window to open; ignored once it is open.

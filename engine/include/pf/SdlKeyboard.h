@@ -20,9 +20,10 @@ namespace pf {
 /// ```
 class SdlKeyboard : public KeyboardBackend {
 public:
-    /// SDL_StartTextInput.
+    /// SDL_StartTextInput, once SDL is loaded (the desktop host loads it with its window); before that there
+    /// is no window to type into, and nothing to do.
     void show() override;
-    /// SDL_StopTextInput.
+    /// SDL_StopTextInput, once SDL is loaded.
     void hide() override;
 
     /// Feeds SDL_TEXTINPUT text to pf::TextInput::insertText, a Backspace key press to

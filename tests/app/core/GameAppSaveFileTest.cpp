@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <core/GameApp.h>
+#include <cstdlib>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
@@ -334,21 +335,24 @@ TEST_F(SaveFileTest, ASaveIntoAReadOnlyFolderKeepsThePreviousFile) {
     ::chmod(savePath().c_str(), 0644);
     ::chmod(appdata("").c_str(), 0555);
     // Permissions bind only a user other than the super-user, which the child process becomes when needed.
+    // The child is a copy of this process without its threads: it ends with _Exit, as exit() would run the
+    // exit-time destructors, and the one that stops the camera queue's thread (started by an earlier test)
+    // would wait for it for ever.
     EXPECT_EXIT(
         {
             if (::geteuid() == 0 && ::setuid(65534) != 0) {
-                std::exit(2);
+                std::_Exit(2);
             }
             bool failed = false;
             {
-                // Gone before exit(), which does not end the objects of this scope: its sound output among
+                // Gone before _Exit(), which does not end the objects of this scope: its sound output among
                 // them.
                 GameApp app(nullptr, nullptr);
                 app.setTutorialDisplayed(false);
                 failed = !app.saveLocalState();
                 app.addScannedCar("6.FlintFlyer");
             }
-            std::exit(failed && io::test::readFile(savePath()) == COMPLETE_SAVE ? 0 : 1);
+            std::_Exit(failed && io::test::readFile(savePath()) == COMPLETE_SAVE ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     ::chmod(appdata("").c_str(), 0700);

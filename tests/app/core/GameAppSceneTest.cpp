@@ -3,6 +3,7 @@
 #include "app/AppFixture.h"
 #include "support/LogCapture.h"
 
+#include <audio/AudioOutput.h>
 #include <core/GameApp.h>
 #include <ecs/Camera.h>
 #include <ecs/Entity.h>
@@ -212,15 +213,19 @@ TEST_F(AppSceneTest, UpdateFlagsChooseTheLogicAndTheDrawingAndSkippedFramesCount
     }
 }
 
-TEST_F(AppSceneTest, TheSoundClipsAreRegisteredAfterTheFirstDrawnFrame) {
+TEST_F(AppSceneTest, TheSoundOpensAfterTheFirstDrawnFrame) {
     start();
     const int both = framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW;
     m_app->update(0.016f, m_context.get(), framework::App::FLAG_UPDATE);
     EXPECT_FALSE(m_app->soundClipsRegistered()) << "no frame drawn yet";
+    EXPECT_FALSE(m_app->audioOutputOpen()) << "no frame drawn yet";
     m_app->update(0.016f, m_context.get(), both);
     EXPECT_FALSE(m_app->soundClipsRegistered()) << "the first frame needs no sound";
+    EXPECT_FALSE(m_app->audioOutputOpen()) << "the first frame needs no sound";
     m_app->update(0.016f, m_context.get(), both);
     EXPECT_TRUE(m_app->soundClipsRegistered()) << "the second frame starts with them";
+    ASSERT_TRUE(m_app->audioOutputOpen()) << "the second frame starts with it";
+    EXPECT_TRUE(m_app->resources().getAudioOutput()->isOutputStarted());
     EXPECT_NE(m_app->resources().getAudio("fx_button"), nullptr);
 }
 

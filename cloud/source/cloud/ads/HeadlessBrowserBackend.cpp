@@ -1,4 +1,5 @@
-#include <SDL.h>
+#include "pf/linux/SdlLibrary.h"
+
 #include <cloud/ads/BrowserController.h>
 #include <cloud/ads/HeadlessBrowserBackend.h>
 #include <lang/EventQueue.h>
@@ -98,8 +99,10 @@ void HeadlessBrowserBackend::showAlert(BrowserController&, const std::string& ti
 
 void HeadlessBrowserBackend::copyToClipboard(const std::string& text) {
     m_clipboard.push_back(text);
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        SDL_SetClipboardText(text.c_str());
+    // The desktop's clipboard too when a window is open; a headless run has not even loaded SDL.
+    const pf::detail::SdlLibrary* sdl = pf::detail::SdlLibrary::ifLoaded();
+    if (sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        sdl->SDL_SetClipboardText(text.c_str());
 }
 
 void HeadlessBrowserBackend::followLink(const std::string& url) {

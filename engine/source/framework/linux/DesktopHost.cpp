@@ -1,6 +1,6 @@
 #include "Framebuffer.h"
+#include "pf/linux/SdlLibrary.h"
 
-#include <SDL.h>
 #include <cstdlib>
 #include <framework/DesktopHost.h>
 #include <gr/Context.h>
@@ -15,13 +15,15 @@ namespace framework {
 
 namespace {
 
+using pf::detail::SdlLibrary;
+
 void* lookUp(const char* name) {
-    return SDL_GL_GetProcAddress(name);
+    return SdlLibrary::get().SDL_GL_GetProcAddress(name);
 }
 
 void logSdlError(const char* step) {
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s failed: %s", step,
-                   SDL_GetError());
+                   SdlLibrary::get().SDL_GetError());
 }
 
 } // namespace
@@ -105,26 +107,32 @@ void DesktopHost::startVideo() {
     if (m_videoInitialised) {
         return;
     }
-    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const SdlLibrary* sdl = nullptr;
+    try {
+        sdl = &SdlLibrary::get();
+    } catch (const lang::Exception& e) {
+        throw lang::Exception(lang::Format("No display to open a window on: {0}", e.what()));
+    }
+    const char* requested = sdl->SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool driverRequested = requested && *requested;
     if (!driverRequested && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         throw lang::Exception(lang::Format("No display to open a window on: DISPLAY is not set"));
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw lang::Exception(lang::Format("No display to open a window on: {0}", SDL_GetError()));
+    if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw lang::Exception(lang::Format("No display to open a window on: {0}", sdl->SDL_GetError()));
     }
     // SDL falls back to drivers that show nothing; a window nobody sees would run for ever.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const std::string driver = sdl->SDL_GetCurrentVideoDriver() ? sdl->SDL_GetCurrentVideoDriver() : "";
     if (driver == "dummy" || (driver == "offscreen" && !driverRequested)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl->SDL_Quit();
         throw lang::Exception(
             lang::Format("No display to open a window on: SDL found only its {0} driver", driver));
     }
     m_videoInitialised = true;
     // Clicks arrive as mouse events; the copies SDL makes as fingers are dropped in poll().
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    sdl->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    sdl->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
 }
 
 void DesktopHost::setPreferredSize(int width, int height) {
@@ -139,32 +147,33 @@ bool DesktopHost::init(PlatformType renderer, int bits, bool depth) {
         return false;
     }
     startVideo();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const SdlLibrary& sdl = SdlLibrary::get();
+    sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl.SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     const bool rgba = bits == 32;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, rgba ? 8 : 5);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgba ? 8 : 6);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgba ? 8 : 5);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgba ? 8 : 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 16 : 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    sdl.SDL_GL_SetAttribute(SDL_GL_RED_SIZE, rgba ? 8 : 5);
+    sdl.SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgba ? 8 : 6);
+    sdl.SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgba ? 8 : 5);
+    sdl.SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgba ? 8 : 0);
+    sdl.SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 16 : 0);
+    sdl.SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     m_window =
-        SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_width, m_height,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        sdl.SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_width,
+                             m_height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!m_window) {
         logSdlError("SDL_CreateWindow");
         return false;
     }
-    m_context = SDL_GL_CreateContext(m_window);
-    if (!m_context || SDL_GL_MakeCurrent(m_window, m_context) != 0) {
+    m_context = sdl.SDL_GL_CreateContext(m_window);
+    if (!m_context || sdl.SDL_GL_MakeCurrent(m_window, m_context) != 0) {
         logSdlError("SDL_GL_CreateContext");
         close();
         return false;
     }
-    SDL_GL_SetSwapInterval(1);
+    sdl.SDL_GL_SetSwapInterval(1);
     gr::gles2::gl().loadExtensions(&lookUp);
     gr::gles2::GL_State::sm_current = gr::gles2::GL_State();
     gr::gles2::gl().bindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -174,9 +183,10 @@ bool DesktopHost::init(PlatformType renderer, int bits, bool depth) {
 }
 
 void DesktopHost::updateSize() {
+    const SdlLibrary& sdl = SdlLibrary::get();
     int points[2] = {m_width, m_height};
-    SDL_GetWindowSize(m_window, &points[0], &points[1]);
-    SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
+    sdl.SDL_GetWindowSize(m_window, &points[0], &points[1]);
+    sdl.SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
     m_scaleX = points[0] > 0 ? static_cast<float>(m_width) / static_cast<float>(points[0]) : 1.0f;
     m_scaleY = points[1] > 0 ? static_cast<float>(m_height) / static_cast<float>(points[1]) : 1.0f;
 }
@@ -198,8 +208,12 @@ std::int32_t DesktopHost::fingerId(std::int64_t finger, bool create) {
 }
 
 bool DesktopHost::poll(Listener& listener) {
+    if (!m_window) {
+        return !m_quit;
+    }
+    const SdlLibrary& sdl = SdlLibrary::get();
     SDL_Event event;
-    while (m_window && SDL_PollEvent(&event)) {
+    while (sdl.SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
             m_quit = true;
@@ -288,7 +302,7 @@ bool DesktopHost::poll(Listener& listener) {
 
 void DesktopHost::swap() {
     if (m_window) {
-        SDL_GL_SwapWindow(m_window);
+        SdlLibrary::get().SDL_GL_SwapWindow(m_window);
     }
 }
 
@@ -297,19 +311,21 @@ std::int64_t DesktopHost::time() {
 }
 
 void DesktopHost::close() {
+    // Whatever is open was opened through the library, which is loaded then.
+    const SdlLibrary* sdl = SdlLibrary::ifLoaded();
     if (m_context) {
-        SDL_GL_MakeCurrent(m_window, nullptr);
-        SDL_GL_DeleteContext(m_context);
+        sdl->SDL_GL_MakeCurrent(m_window, nullptr);
+        sdl->SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }
     if (m_window) {
-        SDL_DestroyWindow(m_window);
+        sdl->SDL_DestroyWindow(m_window);
         m_window = nullptr;
     }
     if (m_videoInitialised) {
         // SDL_Quit also ends the D-Bus connection that the video subsystem opened.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl->SDL_Quit();
         m_videoInitialised = false;
     }
 }

@@ -1,6 +1,8 @@
 #include "pf/linux/SdlAlertBackend.h"
 
-#include <SDL.h>
+#include "pf/linux/SdlLibrary.h"
+
+#include <exception>
 #include <lang/Log.h>
 
 namespace pf::detail {
@@ -20,10 +22,18 @@ int SdlAlertBackend::run(const std::string& title, const std::string& message,
         buttonData.data(),
         nullptr,
     };
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    const SdlLibrary* sdl = nullptr;
+    try {
+        sdl = &SdlLibrary::get();
+    } catch (const std::exception& e) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Failed to show an alert: %s", SDL_GetError());
+                       "Failed to show an alert: %s", e.what());
+        return -1;
+    }
+    int pressed = -1;
+    if (sdl->SDL_ShowMessageBox(&box, &pressed) != 0) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Failed to show an alert: %s", sdl->SDL_GetError());
         return -1;
     }
     return pressed;

@@ -1,15 +1,19 @@
-#include <SDL.h>
+#include "pf/linux/SdlLibrary.h"
+
 #include <pf/SdlKeyboard.h>
 #include <pf/TextInput.h>
 
 namespace pf {
 
+// Without SDL in the process there is no window to type into: a headless run does not load it for this.
 void SdlKeyboard::show() {
-    SDL_StartTextInput();
+    if (const detail::SdlLibrary* sdl = detail::SdlLibrary::ifLoaded())
+        sdl->SDL_StartTextInput();
 }
 
 void SdlKeyboard::hide() {
-    SDL_StopTextInput();
+    if (const detail::SdlLibrary* sdl = detail::SdlLibrary::ifLoaded())
+        sdl->SDL_StopTextInput();
 }
 
 bool SdlKeyboard::handleEvent(const SDL_Event& event) {
