@@ -233,11 +233,9 @@ TEST(JSONStorageTest, ATreeOutlivesTheThreadThatParsedIt) {
     EXPECT_EQ(0, parsed(text)[0].getInt("id"));
 }
 
-TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {
-    // 10000 objects of 6 members named from 200 keys: 60000 nodes (about 2.4 MB) and the keys once; were
-    // the keys kept once per member, the arena would need about as much again.
-    std::mt19937 random(11);
-    std::string text = "[";
+// Appends 10000 objects of 6 members named from 200 keys, separated by commas.
+void appendObjectsOfRepeatedKeys(std::string& text, unsigned seed) {
+    std::mt19937 random(seed);
     for (int i = 0; i < 10000; ++i) {
         text += i ? ",{" : "{";
         for (int m = 0; m < 6; ++m)
@@ -245,6 +243,13 @@ TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {
                     "\":1";
         text += "}";
     }
+}
+
+TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {
+    // 60000 nodes (about 2.4 MB) and the keys once; were the keys kept once per member, the arena would
+    // need about as much again.
+    std::string text = "[";
+    appendObjectsOfRepeatedKeys(text, 11);
     text += "]";
     JSON value;
     const std::size_t before = test::allocationCount();
@@ -255,18 +260,11 @@ TEST(JSONStorageTest, RepeatedKeysAreKeptOnce) {
 TEST(JSONStorageTest, KeysThatRepeatAfterARunOfNewOnesAreKeptOnce) {
     // A table of 5000 texts keyed by name, then the objects of RepeatedKeysAreKeptOnce: their keys are kept
     // once again once they repeat (were each kept per member, the arena would need about 2.4 MB more).
-    std::mt19937 random(12);
     std::string text = "{\"texts\":{";
     for (int i = 0; i < 5000; ++i)
         text += (i ? ",\"" : "\"") + std::string("screen.label") + std::to_string(i) + "\":\"a text\"";
     text += "},\"objects\":[";
-    for (int i = 0; i < 10000; ++i) {
-        text += i ? ",{" : "{";
-        for (int m = 0; m < 6; ++m)
-            text += (m ? ",\"" : "\"") + std::string("component property ") + std::to_string(random() % 200) +
-                    "\":1";
-        text += "}";
-    }
+    appendObjectsOfRepeatedKeys(text, 12);
     text += "]}";
     JSON value;
     const std::size_t before = test::allocationCount();
