@@ -6,8 +6,4 @@ Texture* Image::getTexture() const {
     return nullptr;
 }
 
-bool Image::opaque(const Rect&) const {
-    return false;
-}
-
 } // namespace gr
