@@ -1,10 +1,17 @@
 // The scene library's benchmark runner: the usual table, then the goal ratios (support/GoalRatios.h), each
 // on the processor time of the thread that runs the scene.
 
+#include <malloc.h>
 #include <support/GoalRatios.h>
 
 int main(int argc, char* argv[]) {
     using bench::GoalRatio;
+    // The GL driver frees and allocates its per-frame memory anew every frame. With the C library's
+    // thresholds adapting to what the process freed before, whether that memory comes back with fresh
+    // page faults each frame depends on the benchmarks that ran earlier, so that a drawing benchmark and
+    // its peer could run under different regimes. Fixed thresholds give both the same one.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     return bench::runWithGoals(
         argc, argv,
         {

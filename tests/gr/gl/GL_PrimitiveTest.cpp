@@ -248,9 +248,16 @@ TEST_F(GL_PrimitiveTest, StreamsFeedTheProgramsAttributes) {
         {VertexFormat::DT_TEX0, 2, GL_BYTE, true, 4},
         {VertexFormat::DT_TEX1, 3, GL_SHORT, false, 8},
     };
-    for (int usage : {0, 4}) {
-        SCOPED_TRACE(usage);
-        lang::Ptr<GL_Primitive> primitive = make(Primitive::PRIM_TRIANGLES, 3, 0, usage, format);
+    // Buffers feed the attributes from offset 0, but for a dynamic primitive with indices, which draws
+    // from client memory.
+    struct Case {
+        int usage;
+        int indices;
+        bool clientMemory;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{4, 0, false}, Case{4, 3, true}}) {
+        SCOPED_TRACE(testing::Message() << "usage " << c.usage << ", indices " << c.indices);
+        lang::Ptr<GL_Primitive> primitive = make(Primitive::PRIM_TRIANGLES, 3, c.indices, c.usage, format);
         Recorder recorder;
         CallCounter calls;
         draw(all.get(), primitive.get());
@@ -267,7 +274,7 @@ TEST_F(GL_PrimitiveTest, StreamsFeedTheProgramsAttributes) {
             unsigned char* data = nullptr;
             int stride = 0;
             primitive->getVertexDataPtr(want.type, &data, &stride);
-            EXPECT_EQ(got.pointer, usage == 4 ? static_cast<const void*>(data) : nullptr);
+            EXPECT_EQ(got.pointer, c.clientMemory ? static_cast<const void*>(data) : nullptr);
         }
         EXPECT_EQ(calls(GLFunction::enableVertexAttribArray), std::size(expected));
         EXPECT_EQ(calls(GLFunction::disableVertexAttribArray), std::size(expected));
@@ -333,6 +340,49 @@ TEST_F(GL_PrimitiveTest, BufferNamesFollowTheUsageAndTheFormat) {
     EXPECT_EQ(calls(GLFunction::genBuffers), 1u);
     buffered = nullptr;
     EXPECT_EQ(calls(GLFunction::deleteBuffers), 4u);
+}
+
+TEST_F(GL_PrimitiveTest, ADynamicPrimitiveRefilledEachFrameRewritesItsBuffersInPlace) {
+    // The 2D batcher's case: two triangles without indices, refilled and drawn frame after frame. Their
+    // storage is made once; each draw writes its vertex range into it, so the driver allocates nothing.
+    CallCounter calls;
+    lang::Ptr<GL_Primitive> dynamic = make(Primitive::PRIM_TRIANGLES, 6, 0, gr::Context::USAGE_DYNAMIC);
+    EXPECT_EQ(calls(GLFunction::genBuffers), 1u);
+    EXPECT_EQ(calls(GLFunction::bufferData), 1u);
+    EXPECT_NE(dynamic->vertexBuffer(VertexFormat::DT_POSITION), 0u);
+
+    struct Frame {
+        float half; // the half width of the square drawn
+        Bytes corner; // the pixel near the frame's corner
+    };
+    const Frame frames[] = {
+        {1.0f, {255, 255, 255, 255}},
+        {0.5f, {0, 0, 0, 0}},
+        {1.0f, {255, 255, 255, 255}},
+    };
+    calls.restart();
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.half);
+        {
+            ContextObject::Lock lock(dynamic.get(), ContextObject::LOCK_WRITE);
+            const int corners[6] = {0, 1, 2, 2, 1, 3};
+            for (int v = 0; v < 6; ++v) {
+                const int corner = corners[v];
+                const math::float4 position(corner % 2 ? frame.half : -frame.half,
+                                            corner / 2 ? frame.half : -frame.half, 0.0f, 1.0f);
+                dynamic->setVertexPositions(v, &position, 1);
+            }
+            dynamic->setVertexRangeBegin(0);
+            dynamic->setVertexRangeEnd(6);
+        }
+        clearFrame();
+        draw(shader.get(), dynamic.get());
+        EXPECT_EQ(pixel(1, 62), frame.corner);
+    }
+    EXPECT_EQ(calls(GLFunction::bufferData), 0u);
+    EXPECT_EQ(calls(GLFunction::bufferSubData), std::size(frames));
+    EXPECT_EQ(calls(GLFunction::genBuffers), 0u);
+    EXPECT_EQ(glErrors(), 0);
 }
 
 TEST_F(GL_PrimitiveTest, ADeviceWithoutBufferObjectsDrawsFromClientMemory) {

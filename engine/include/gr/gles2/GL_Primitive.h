@@ -18,8 +18,11 @@ extern bool s_hasVBOsupport;
 /// one GL buffer object per vertex stream and one for the indices.
 ///
 /// Data written under a write lock reaches the buffers when the lock ends (unlock()). A dynamic primitive
-/// (usage Context::USAGE_DYNAMIC, which the 2D batcher refills every frame), or any primitive on a device
-/// without buffer objects, keeps no buffers and draws straight from client memory.
+/// (usage Context::USAGE_DYNAMIC, which the 2D batcher refills every frame) without indices keeps one
+/// buffer per stream whose storage is sized once for its capacity; render() writes the drawn vertex range
+/// into it in place, so that refilling it every frame makes the driver allocate nothing. A dynamic
+/// primitive with indices, or any primitive on a device without buffer objects, keeps no buffers and
+/// draws straight from client memory.
 ///
 /// render() draws with the program of the shader pass that is current (GL_Shader_Platform::
 /// sm_currentPlatformShader): each stream feeds the attribute named after its data type ("DT_POSITION",
@@ -75,8 +78,9 @@ public:
     /// The GL name of a stream's buffer; 0 when there is none.
     GLuint vertexBuffer(VertexFormat::DataType type) const;
 
-    /// The arrays, then (unless dynamic) one buffer name per stream of `format` and one for the indices
-    /// when there are any. Nothing is uploaded yet.
+    /// The arrays, then (unless dynamic with indices) one buffer name per stream of `format` and one for the
+    /// indices when there are any. Nothing is uploaded yet, but a dynamic primitive's stream buffers get
+    /// their storage for the whole capacity.
     void allocate(const VertexFormat& format, int vertexCount, int indexCount) override;
     /// Frees the arrays and deletes the buffers.
     void deallocate() override;
@@ -96,6 +100,8 @@ public:
 private:
     void upload();
     void sortTriangles();
+    /// Whether the primitive is dynamic and draws from stream buffers it rewrites in place.
+    bool streamed() const;
 
     GL_Context* glContext() const;
 

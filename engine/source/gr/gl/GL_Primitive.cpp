@@ -98,9 +98,13 @@ void GL_Primitive::setShader(Shader* shader) {
     m_shader = shader;
 }
 
+bool GL_Primitive::streamed() const {
+    return m_usage == Context::USAGE_DYNAMIC && s_hasVBOsupport && indices() == 0;
+}
+
 void GL_Primitive::allocate(const VertexFormat& format, int vertexCount, int indexCount) {
     DIPrimitive::allocate(format, vertexCount, indexCount);
-    if (m_usage == Context::USAGE_DYNAMIC)
+    if (m_usage == Context::USAGE_DYNAMIC && !streamed())
         return;
     GLTable& api = gl();
     if (indices() > 0) {
@@ -112,13 +116,23 @@ void GL_Primitive::allocate(const VertexFormat& format, int vertexCount, int ind
             continue;
         api.genBuffers(1, &m_vertexBuffers[type]);
         ZELMAR_GL_CHECK();
+        if (streamed()) {
+            // Storage for the whole capacity, made once: each draw overwrites its range in place, so the
+            // driver allocates nothing per draw.
+            unsigned char* data = nullptr;
+            int stride = 0;
+            getVertexDataPtr(static_cast<VertexFormat::DataType>(type), &data, &stride);
+            GL_State::bindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[type]);
+            api.bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride) * vertices(), nullptr,
+                           GL_STREAM_DRAW);
+            ZELMAR_GL_CHECK();
+            GL_State::bindBuffer(GL_ARRAY_BUFFER, 0);
+        }
     }
 }
 
 void GL_Primitive::deallocate() {
     DIPrimitive::deallocate();
-    if (m_usage == Context::USAGE_DYNAMIC)
-        return;
     GLTable& api = gl();
     if (m_indexBuffer) {
         if (GL_State::sm_current.elementArrayBuffer == m_indexBuffer)
@@ -210,9 +224,11 @@ void GL_Primitive::render() {
     sortTriangles();
 
     GLTable& api = gl();
-    const bool dynamic = m_usage == Context::USAGE_DYNAMIC;
+    const bool dynamic = m_usage == Context::USAGE_DYNAMIC && !streamed();
     if (s_hasVBOsupport && dynamic)
         GL_State::bindBuffer(GL_ARRAY_BUFFER, 0);
+    const int firstVertex = vertexRangeBegin();
+    const int endVertex = vertexRangeEnd();
 
     const GL_Shader_Platform* program = GL_Shader_Platform::sm_currentPlatformShader;
     const VertexFormat& format = vertexFormat();
@@ -238,6 +254,12 @@ void GL_Primitive::render() {
         if (!dynamic) {
             GL_State::bindBuffer(GL_ARRAY_BUFFER, m_vertexBuffers[t]);
             pointer = nullptr;
+            if (streamed() && endVertex > firstVertex) {
+                const GLintptr offset = static_cast<GLintptr>(stride) * firstVertex;
+                api.bufferSubData(GL_ARRAY_BUFFER, offset,
+                                  static_cast<GLsizeiptr>(stride) * (endVertex - firstVertex), data + offset);
+                ZELMAR_GL_CHECK();
+            }
         }
         const GLenum attributeType = attributeTypeOf(type, dataFormat);
         const bool normalized = attributeType == GL_BYTE || attributeType == GL_UNSIGNED_BYTE;
