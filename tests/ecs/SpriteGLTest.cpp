@@ -209,4 +209,74 @@ TEST_F(SpriteGLTest, SpritesAllocateNothingPerFrame) {
     EXPECT_EQ(allocationsOfAFrame(), one);
 }
 
+TEST_F(SpriteGLTest, AFullyTransparentTintDrawsNothing) {
+    square(0x00FF0000, 40, 40, 0);
+    square(0x01FF0000, 120, 40, 0);
+    drawFrame();
+    EXPECT_EQ(context->statistics()[gr::Context::Statistics::IMAGE_QUADS], 1);
+    EXPECT_EQ(pixel(50, 50), gltest::WHITE);
+}
+
+// Drawn without blending, an opaque quad writes the pixels blending would: the tint over the white texels.
+TEST_F(SpriteGLTest, LargeOpaqueQuadsOfOpaqueTexelsAreDrawnWithoutBlending) {
+    const auto sheetOf = [this](const std::vector<std::uint8_t>& texels) {
+        const Ptr<gr::Image> image =
+            context->createImage(300, 300, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
+        image->blt(0, 0, texels.data(), 300 * 4, 0, 300, 300, img::SurfaceFormat::A8B8G8R8);
+        const Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image.get());
+        sheet->createSprite("square", 0, 0, 290, 290, 0, 0, game::Sprite::ROTATION_NONE);
+        sheet->createSprite("inner", 2, 2, 286, 286, 0, 0, game::Sprite::ROTATION_NONE);
+        sheet->createSprite("small", 0, 0, 60, 60, 0, 0, game::Sprite::ROTATION_NONE);
+        return sheet;
+    };
+    std::vector<std::uint8_t> texels(300 * 300 * 4, 255);
+    const Ptr<game::SpriteSheet> white = sheetOf(texels);
+    texels[(10 * 300 + 10) * 4 + 3] = 0;
+    const Ptr<game::SpriteSheet> holed = sheetOf(texels);
+    const struct {
+        const char* name;
+        std::uint32_t tint;
+        float x;
+        float scale;
+        game::Sprite* sprite;
+        const char* shader;
+    } cases[] = {
+        {"one to one on whole pixels", 0xFF00FF00, 20, 1, white->getSprite("square"), "ptc-opaque"},
+        {"translucent tint", 0x8000FF00, 20, 1, white->getSprite("square"), "ptc"},
+        {"half a pixel off: filtering reads past the image's edge", 0xFF00FF00, 20.5f, 1,
+         white->getSprite("square"), "ptc"},
+        {"enlarged, opaque texels around", 0xFF00FF00, 20.5f, 1.01f, white->getSprite("inner"), "ptc-opaque"},
+        {"too small to pay for a draw of its own", 0xFF00FF00, 20, 1, white->getSprite("small"), "ptc"},
+        {"a transparent texel", 0xFF00FF00, 20, 1, holed->getSprite("square"), "ptc"},
+    };
+    for (const auto& c : cases) {
+        const Ptr<ecs::Entity> entity = new ecs::Entity("square");
+        math::Transform at;
+        at.matrix(0, 0) = at.matrix(1, 1) = c.scale;
+        at.matrix(0, 3) = c.x;
+        at.matrix(1, 3) = 40;
+        entity->setTransform(at);
+        const Ptr<ecs::Sprite> sprite = new ecs::Sprite;
+        sprite->setAnchor({0, 0});
+        sprite->setColor(c.tint);
+        entity->addComponent(sprite.get());
+        sprite->setSprite(c.sprite);
+        m_ui->addChild(entity.get());
+        ecs::flushEntityEvents();
+
+        clearFrame(0xFFFF0000);
+        gr::Context::RenderScene scene(context.get());
+        ecs::Transform::updateWorldTransforms(m_root.get());
+        sprite->render(*context, entity->getWorldTransform());
+        ASSERT_NE(context->batcher()->getShader(), nullptr) << c.name;
+        EXPECT_EQ(context->batcher()->getShader()->name(), c.shader) << c.name;
+        context->flush();
+        if (c.tint >> 24 == 0xFF) {
+            EXPECT_EQ(pixel(70, 70), GREEN) << c.name;
+        }
+        entity->detachFromParent();
+        ecs::flushEntityEvents();
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <gr/RenderBatcher.h>
 #include <gr/gles2/GL_Image.h>
 #include <gr/gles2/GL_Shader.h>
+#include <gr/gles2/GL_Texture.h>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,85 @@ TEST_F(RenderBatcherTest, APendingBatchIsDroppedWithTheContext) {
     const std::uint64_t draws = calls(GLFunction::drawArrays);
     context = nullptr;
     EXPECT_EQ(calls(GLFunction::drawArrays), draws);
+}
+
+// Quads of a 6 x 5 image on the 320 x 480 screen: where they land and which texels they show.
+struct Mapping {
+    const char* name;
+    float x, y, width, height;
+    int srcX, srcY, srcWidth, srcHeight;
+    bool exact;
+};
+
+class RenderBatcherTexelTest : public RenderBatcherTest, public ::testing::WithParamInterface<Mapping> {};
+
+TEST_P(RenderBatcherTexelTest, OnlyQuadsShowingTheirTexelsOneToOneOnWholePixelsAreDrawnNearest) {
+    const Mapping& m = GetParam();
+    lang::Ptr<gr::Image> sheet =
+        context->createImage(6, 5, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
+    sheet->draw(context.get(), m.x, m.y, m.srcX, m.srcY, m.srcWidth, m.srcHeight, m.width, m.height);
+    ASSERT_TRUE(batcher().pending());
+    EXPECT_EQ(batcher().nearest(), m.exact);
+    context->flush();
+    auto* texture = dynamic_cast<gr::gles2::GL_Texture*>(sheet->getTexture());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->nearestFiltering(), m.exact);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quads, RenderBatcherTexelTest,
+    ::testing::Values(Mapping{"WholeImageOnWholePixels", 10, 20, 6, 5, 0, 0, 6, 5, true},
+                      Mapping{"OneTexelAtTheFarCorner", 319, 479, 1, 1, 5, 4, 1, 1, true},
+                      Mapping{"HalfAPixelOff", 10.5f, 20, 6, 5, 0, 0, 6, 5, false},
+                      Mapping{"Enlarged", 10, 20, 12, 10, 0, 0, 6, 5, false},
+                      Mapping{"SqueezedAcross", 10, 20, 5, 5, 0, 0, 6, 5, false},
+                      Mapping{"Mirrored", 16, 20, -6, 5, 0, 0, 6, 5, false}),
+    [](const ::testing::TestParamInfo<Mapping>& mapping) { return std::string(mapping.param.name); });
+
+TEST_F(RenderBatcherTest, ATransformOfThe2DStateOrOfTheCameraKeepsLinearFiltering) {
+    const math::float3 onPixels[4] = {{-1, 1, 0}, {-1 + 2.0f / 320, 1, 0}, {-1, 1 - 2.0f / 480, 0},
+                                      {-1 + 2.0f / 320, 1 - 2.0f / 480, 0}};
+    const math::float2 oneTexel[4] = {{0, 0}, {0.5f, 0}, {0, 0.5f}, {0.5f, 0.5f}};
+    EXPECT_TRUE(batcher().texelExact(onPixels, oneTexel, image.get()));
+    EXPECT_FALSE(batcher().texelExact(onPixels, nullptr, image.get()));
+    EXPECT_FALSE(batcher().texelExact(onPixels, oneTexel, nullptr));
+    math::float4x4 turned;
+    turned(0, 1) = 1;
+    turned(1, 0) = -1;
+    turned(0, 0) = turned(1, 1) = 0;
+    context->getRenderState2D().transform = turned;
+    EXPECT_FALSE(batcher().texelExact(onPixels, oneTexel, image.get()));
+    context->getRenderState2D().transform = math::float4x4();
+    context->setViewTransform(turned);
+    EXPECT_FALSE(batcher().texelExact(onPixels, oneTexel, image.get()));
+}
+
+// Linear filtering at texel centres reads nothing of the neighbours: the nearest texel is what it shows,
+// whichever filter draws it.
+TEST_F(RenderBatcherTest, AOneToOneQuadShowsEachTexelOnItsPixelAndAScaledOneInItsBatchMakesItLinear) {
+    lang::Ptr<gr::Image> sheet =
+        context->createImage(6, 5, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_DEFAULT);
+    std::vector<std::uint8_t> texels(6 * 5 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : (i * 37) % 256);
+    sheet->blt(0, 0, texels.data(), 6 * 4, 0, 6, 5, img::SurfaceFormat::A8B8G8R8);
+    auto* texture = dynamic_cast<gr::gles2::GL_Texture*>(sheet->getTexture());
+    ASSERT_NE(texture, nullptr);
+    for (const bool withScaled : {false, true}) {
+        clearFrame();
+        const std::uint64_t draws = calls(GLFunction::drawArrays);
+        sheet->draw(context.get(), 301, 470, 0, 0, 6, 5, 6, 5);
+        if (withScaled)
+            sheet->draw(context.get(), 0, 0, 0, 0, 6, 5, 60, 50);
+        context->present();
+        EXPECT_EQ(calls(GLFunction::drawArrays) - draws, 1u) << withScaled;
+        EXPECT_EQ(texture->nearestFiltering(), !withScaled);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const auto at = texels.begin() + (y * 6 + x) * 4;
+                EXPECT_EQ(pixel(301 + x, 470 + y), Bytes(at, at + 4)) << x << "," << y << " " << withScaled;
+            }
+    }
 }
 
 } // namespace

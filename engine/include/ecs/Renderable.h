@@ -50,6 +50,15 @@ public:
     /// The shader loaded from "shader", or null.
     gr::Shader* shader() const { return m_shader.get(); }
 
+    /// The effect of drawables that multiply their texels by a tint and blend the result over what is drawn.
+    static inline const std::string TINT_SHADER{"ptc"};
+    /// The tint effect without blending, which writes the same pixels wherever texels and tint are opaque.
+    static inline const std::string OPAQUE_TINT_SHADER{"ptc-opaque"};
+    /// Whether "shader" names TINT_SHADER.
+    bool tintShaded() const { return m_tintShaded; }
+    /// OPAQUE_TINT_SHADER, loaded on first use, when tintShaded(); else null. Errors of loading propagate.
+    gr::Shader* opaqueTintShader();
+
     /// The shader of the given name from the host's render context: createShader(shaderPath() + "/" + name,
     /// 0). Null for an empty name or without a render context. Errors of loading propagate.
     static lang::Ptr<gr::Shader> loadShader(const std::string& name);
@@ -65,6 +74,8 @@ private:
     lang::Property<std::string> m_shaderName;
     lang::Property<bool> m_visible{true};
     lang::Ptr<gr::Shader> m_shader;
+    lang::Ptr<gr::Shader> m_opaqueTintShader;
+    bool m_tintShaded = false;
 };
 
 } // namespace ecs

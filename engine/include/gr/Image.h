@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gr/ContextObject.h>
+#include <gr/Rect.h>
 #include <img/SurfaceFormat.h>
 #include <math/float2.h>
 #include <math/float3.h>
@@ -44,6 +45,11 @@ public:
     virtual void getData(void** data, int* size) const = 0;
     /// The texture behind the image; null unless the back end overrides this.
     virtual Texture* getTexture() const;
+    /// Whether every texel of `texels` (level 0, in texels of the texture from its top-left corner) has
+    /// full alpha, as far as the image knows from the pixels given to blt(). The answer may be false for an
+    /// opaque rectangle, never true for one with a translucent texel; it is false for an empty rectangle or
+    /// one that leaves the texture. The base answers false.
+    virtual bool opaque(const Rect& texels) const;
 };
 
 } // namespace gr

@@ -23,6 +23,10 @@ class Context;
 /// that changes the GL state the batch depends on, or present() draws the pending batch first. Each
 /// batch copies the context's 2D state when its first item arrives and is drawn with it.
 ///
+/// A batch of image quads that each show their texels one to one on whole pixels (texelExact()) is drawn
+/// with nearest filtering, which reads one texel per pixel where linear filtering reads four to the same
+/// result; one other quad in the batch makes it linear. The filtering never splits a batch.
+///
 /// ```
 /// gr::RenderBatcher* batcher = context->batcher();
 /// batcher->render(gr::RenderBatcher::TYPE_IMAGE, shader, corners, uvs, nullptr, image);
@@ -92,12 +96,22 @@ public:
     /// Empties the pending batch without drawing it.
     void reset();
 
+    /// Whether a quad of `image` with these clip-space corners (top-left, top-right, bottom-left,
+    /// bottom-right) and texture coordinates shows each texel on one whole pixel: the context's view and
+    /// projection and the 2D state's transform are the identity, the corners fall on whole pixels of the
+    /// viewport and on whole texels of the image's texture, upright and unmirrored, one texel per pixel.
+    /// Each pixel centre then lies on a texel centre of the quad's own texel rectangle. False without an
+    /// image, texture or texture coordinates.
+    bool texelExact(const math::float3* positions, const math::float2* texCoords, const Image* image) const;
+
     /// The pending batch's image, or null.
     Image* getImage() const { return m_image.get(); }
     /// The pending batch's shader, or null.
     Shader* getShader() const { return m_shader.get(); }
     /// The pending batch's kind; meaningful while pending() is true.
     Type type() const { return m_type; }
+    /// Whether the pending batch is drawn with nearest filtering: each of its quads is texelExact().
+    bool nearest() const { return m_nearest; }
     /// Whether a batch is pending.
     bool pending() const { return !m_positions.empty(); }
     /// The pending batch's vertices.
@@ -116,6 +130,7 @@ private:
 
     RenderState2D m_state;
     Type m_type = TYPE_IMAGE;
+    bool m_nearest = false;
     Context* m_context;
     lang::Ptr<Image> m_image;
     lang::Ptr<Shader> m_shader;

@@ -26,6 +26,9 @@ public:
     /// The file the texture was loaded from, or empty.
     virtual std::string getName() const = 0;
     virtual void setName(const std::string& name) = 0;
+    /// Makes draws sample the nearest texel (true) or filter between texels (false, the state of a new
+    /// texture). A texture with mip levels keeps its filtering. The base does nothing.
+    virtual void setNearestFiltering(bool) {}
 };
 
 } // namespace gr

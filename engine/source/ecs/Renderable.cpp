@@ -22,6 +22,15 @@ lang::Ptr<gr::Shader> Renderable::loadShader(const std::string& name) {
 
 void Renderable::shaderSet(lang::Property<std::string>& property, const std::string&) {
     m_shader = loadShader(property.get());
+    m_tintShaded = property.get() == TINT_SHADER;
+    m_opaqueTintShader = nullptr;
+}
+
+gr::Shader* Renderable::opaqueTintShader() {
+    if (m_tintShaded && !m_opaqueTintShader) {
+        m_opaqueTintShader = loadShader(OPAQUE_TINT_SHADER);
+    }
+    return m_tintShaded ? m_opaqueTintShader.get() : nullptr;
 }
 
 } // namespace ecs

@@ -157,7 +157,7 @@ void Sprite::render(gr::Context& context, const math::Transform& world) {
     }
     gr::RenderBatcher::Quad quad;
     buildQuad(world, viewport, quad);
-    detail::batchQuad(context, *shader, m_sprite->getImage(), quad);
+    detail::batchQuad(context, *this, m_sprite->getImage(), quad);
 }
 
 void Sprite::getOBB2D(math::OBB2D* box, bool* found) const {

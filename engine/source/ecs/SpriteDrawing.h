@@ -3,12 +3,16 @@
 // What the drawables share: the depth and colours of the quads they hand the render context's 2D batcher,
 // the hand-over itself, and the frame of a visible box.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <ecs/Renderable.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/Rect.h>
 #include <gr/RenderBatcher.h>
 #include <gr/Shader.h>
+#include <gr/Texture.h>
 #include <math/Transform.h>
 #include <math/float2.h>
 #include <math/float2x3.h>
@@ -30,12 +34,84 @@ inline bool viewportShows(const gr::Rect& viewport) {
     return viewport.width() > 0 && viewport.height() > 0;
 }
 
-/// Hands one quad of `image` to the context's 2D batcher, drawn with the prototype of `shader`: the quads of
-/// drawables that show the same image with the same effect in a row become one draw. What the batcher holds
-/// is drawn before anything that draws past it (a flush of the context).
-inline void batchQuad(gr::Context& context, gr::Shader& shader, gr::Image* image,
+/// The texels of `image` that linear filtering reads for `quad`: the rectangle its texture coordinates
+/// span, with one texel more on each side.
+inline gr::Rect sampledTexels(const gr::Image& image, const gr::RenderBatcher::Quad& quad) {
+    const gr::Texture* texture = image.getTexture();
+    if (!texture) {
+        return gr::Rect();
+    }
+    float left = quad.texCoords[0].x, right = left, top = quad.texCoords[0].y, bottom = top;
+    for (const math::float2& uv : quad.texCoords) {
+        left = std::min(left, uv.x);
+        right = std::max(right, uv.x);
+        top = std::min(top, uv.y);
+        bottom = std::max(bottom, uv.y);
+    }
+    const auto width = static_cast<float>(texture->width());
+    const auto height = static_cast<float>(texture->height());
+    return gr::Rect(static_cast<int>(std::floor(left * width)) - 1,
+                    static_cast<int>(std::floor(top * height)) - 1,
+                    static_cast<int>(std::ceil(right * width)) + 1,
+                    static_cast<int>(std::ceil(bottom * height)) + 1);
+}
+
+/// The fewest pixels a quad covers to be drawn without blending: below that, the draw call that the other
+/// shader may add to the frame costs more than the blending it saves.
+inline constexpr float OPAQUE_DRAW_MIN_PIXELS = 256.0f * 256.0f;
+
+/// The pixels the quad covers in `viewport` (as a parallelogram on its top and left edges).
+inline float quadPixels(const gr::RenderBatcher::Quad& quad, const gr::Rect& viewport) {
+    const math::float3& origin = quad.positions[0];
+    const float ax = quad.positions[1].x - origin.x, ay = quad.positions[1].y - origin.y;
+    const float bx = quad.positions[2].x - origin.x, by = quad.positions[2].y - origin.y;
+    return std::fabs(ax * by - ay * bx) * 0.25f * static_cast<float>(viewport.width()) *
+           static_cast<float>(viewport.height());
+}
+
+/// Whether the quad's tint leaves its texels' alpha as it is (alpha 255 at every corner).
+inline bool opaqueTint(const gr::RenderBatcher::Quad& quad) {
+    return std::all_of(std::begin(quad.colors), std::end(quad.colors),
+                       [](const math::float4& colour) { return colour.w >= 255.0f; });
+}
+
+/// Whether the quad's tint makes its texels fully transparent (alpha 0 at every corner).
+inline bool transparentTint(const gr::RenderBatcher::Quad& quad) {
+    return std::all_of(std::begin(quad.colors), std::end(quad.colors),
+                       [](const math::float4& colour) { return colour.w <= 0.0f; });
+}
+
+/// Hands one quad of `image` to the context's 2D batcher, drawn with the prototype of `drawable`'s shader:
+/// the quads of drawables that show the same image with the same effect in a row become one draw. What the
+/// batcher holds is drawn before anything that draws past it (a flush of the context).
+///
+/// With the tint shader (Renderable::TINT_SHADER), a quad whose tint has alpha 0 at every corner is left
+/// out, since blending it would leave every pixel as it is; and a quad of at least OPAQUE_DRAW_MIN_PIXELS
+/// whose tint and every texel it reads are opaque is drawn with the opaque tint shader, which writes the
+/// same pixels without reading those under them. A quad the batcher shows one texel per pixel
+/// (RenderBatcher::texelExact) reads only its own texel rectangle; any other reads one texel more around it
+/// (sampledTexels).
+inline void batchQuad(gr::Context& context, Renderable& drawable, gr::Image* image,
                       const gr::RenderBatcher::Quad& quad) {
-    context.batcher()->render(gr::RenderBatcher::TYPE_IMAGE, shader.prototype(), quad, image);
+    gr::Shader* shader = drawable.shader();
+    gr::RenderBatcher* batcher = context.batcher();
+    if (drawable.tintShaded() && image) {
+        if (transparentTint(quad)) {
+            return;
+        }
+        if (opaqueTint(quad) && quadPixels(quad, context.viewport()) >= OPAQUE_DRAW_MIN_PIXELS) {
+            gr::Rect texels = sampledTexels(*image, quad);
+            if (batcher->texelExact(quad.positions, quad.texCoords, image)) {
+                texels = gr::Rect(texels.left + 1, texels.top + 1, texels.right - 1, texels.bottom - 1);
+            }
+            if (image->opaque(texels)) {
+                if (gr::Shader* opaque = drawable.opaqueTintShader()) {
+                    shader = opaque;
+                }
+            }
+        }
+    }
+    batcher->render(gr::RenderBatcher::TYPE_IMAGE, shader->prototype(), quad, image);
 }
 
 /// The 2D part of `world` followed by a translation to `centre`: the frame of a box centred there.

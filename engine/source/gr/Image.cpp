@@ -6,4 +6,8 @@ Texture* Image::getTexture() const {
     return nullptr;
 }
 
+bool Image::opaque(const Rect&) const {
+    return false;
+}
+
 } // namespace gr

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gr/Context.h>
 #include <gr/ContextObject.h>
 #include <gr/GraphicsException.h>
@@ -6,6 +7,7 @@
 #include <gr/Texture.h>
 #include <gr/VertexFormat.h>
 #include <lang/Format.h>
+#include <math/float4x4.h>
 #include <utility>
 
 namespace gr {
@@ -14,6 +16,18 @@ namespace {
 
 // Two triangles sharing the edge 1-2.
 constexpr int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
+
+// How far from a whole pixel or texel a mapped corner may lie and still count as on it: far below the
+// rasteriser's sub-pixel precision, above the rounding of the clip-space mapping.
+constexpr float WHOLE_TOLERANCE = 1.0f / 1024.0f;
+
+bool whole(float value) {
+    return std::fabs(value - std::nearbyint(value)) <= WHOLE_TOLERANCE;
+}
+
+bool same(float a, float b) {
+    return std::fabs(a - b) <= WHOLE_TOLERANCE;
+}
 
 template <class T>
 void append(std::vector<T>& list, const T* items, RenderBatcher::Type type) {
@@ -53,7 +67,41 @@ void RenderBatcher::render(Type type, Shader* shader, const math::float3* positi
         m_context->statistics().add(Context::Statistics::IMAGE_QUADS, 1);
     if (pending() && !joins(type, shader, texCoords, colors, image))
         flush();
+    // Linear filtering draws every quad right: one that is not texel-exact makes its batch linear rather
+    // than start a batch of its own.
+    if (!pending() || m_nearest)
+        m_nearest = type == TYPE_IMAGE && texelExact(positions, texCoords, image);
     add(type, shader, positions, texCoords, colors, image);
+}
+
+bool RenderBatcher::texelExact(const math::float3* positions, const math::float2* texCoords,
+                               const Image* image) const {
+    const Texture* texture = image && texCoords ? image->getTexture() : nullptr;
+    if (!texture)
+        return false;
+    const Rect& viewport = m_context->viewport();
+    const float halfWidth = 0.5f * static_cast<float>(viewport.width());
+    const float halfHeight = 0.5f * static_cast<float>(viewport.height());
+    const auto textureWidth = static_cast<float>(texture->width());
+    const auto textureHeight = static_cast<float>(texture->height());
+    float x[4], y[4], u[4], v[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = static_cast<float>(viewport.left) + (positions[i].x + 1.0f) * halfWidth;
+        y[i] = static_cast<float>(viewport.top) + (1.0f - positions[i].y) * halfHeight;
+        u[i] = texCoords[i].x * textureWidth;
+        v[i] = texCoords[i].y * textureHeight;
+        if (!whole(x[i]) || !whole(y[i]) || !whole(u[i]) || !whole(v[i]))
+            return false;
+    }
+    const bool upright = same(y[0], y[1]) && same(y[2], y[3]) && same(x[0], x[2]) && same(x[1], x[3]) &&
+                         same(v[0], v[1]) && same(v[2], v[3]) && same(u[0], u[2]) && same(u[1], u[3]);
+    const bool oneToOne = x[1] > x[0] && y[2] > y[0] && same(x[1] - x[0], u[1] - u[0]) &&
+                          same(y[2] - y[0], v[2] - v[0]);
+    if (!upright || !oneToOne)
+        return false;
+    const math::float4x4 identity;
+    return m_context->getRenderState2D().transform == identity && m_context->viewTransform() == identity &&
+           m_context->projectionTransform() == identity;
 }
 
 void RenderBatcher::add(Type type, Shader* shader, const math::float3* positions,
@@ -133,8 +181,11 @@ void RenderBatcher::draw() {
     Shader* shader = m_shader.get();
     shader->setFloat("ALPHA_FACTOR", m_state.alphaFactor);
     shader->setFloat("COLOR_SATURATION", m_state.colorSaturation);
-    if (m_image)
+    if (m_image) {
+        if (Texture* texture = m_image->getTexture())
+            texture->setNearestFiltering(m_nearest);
         shader->setTexture("BASEMAP", m_image->getTexture());
+    }
     primitive->setShader(shader);
 
     const int passes = shader->begin();
@@ -163,6 +214,7 @@ void RenderBatcher::clear() {
     m_positions.clear();
     m_texCoords.clear();
     m_colors.clear();
+    m_nearest = false;
     // The image may die with this reference and ask whether it is still pending: it is not.
     lang::Ptr<Image> image = std::move(m_image);
     lang::Ptr<Shader> shader = std::move(m_shader);

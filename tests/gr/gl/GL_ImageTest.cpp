@@ -154,4 +154,45 @@ TEST_F(GL_ImageTest, QuadsOfAnImageDroppedByItsOwnerAreStillDrawn) {
     EXPECT_EQ(pixel(160, 240), gltest::RED);
 }
 
+// An 8 x 8 RGBA image whose texel (5, 6) has alpha 254, blocks of 4 x 4 texels.
+TEST_F(GL_ImageTest, OpacityIsKnownPerBlockOfTexelsFromThePixelsGiven) {
+    static_assert(gr::gles2::GL_Image::OPACITY_BLOCK == 4);
+    lang::Ptr<gr::Image> image = makeImage(8, 8, img::SurfaceFormat::A8B8G8R8);
+    EXPECT_FALSE(image->opaque(gr::Rect(0, 0, 4, 4))) << "nothing given yet";
+    std::vector<std::uint8_t> texels(8 * 8 * 4, 255);
+    texels[(6 * 8 + 5) * 4 + 3] = 254;
+    image->blt(0, 0, texels.data(), 8 * 4, 0, 8, 8, img::SurfaceFormat::A8B8G8R8);
+    const struct {
+        gr::Rect texels;
+        bool opaque;
+    } cases[] = {
+        {gr::Rect(0, 0, 4, 4), true},   {gr::Rect(1, 1, 3, 3), true},  {gr::Rect(0, 0, 8, 4), true},
+        {gr::Rect(0, 0, 4, 8), true},   {gr::Rect(0, 0, 8, 8), false}, {gr::Rect(5, 6, 6, 7), false},
+        {gr::Rect(3, 3, 5, 5), false},  {gr::Rect(2, 2, 2, 6), false}, {gr::Rect(-1, 0, 4, 4), false},
+        {gr::Rect(0, 0, 9, 4), false},  {gr::Rect(0, 4, 4, 9), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(image->opaque(c.texels), c.opaque)
+            << c.texels.left << "," << c.texels.top << " to " << c.texels.right << "," << c.texels.bottom;
+
+    // A blt over part of a block leaves it counted as translucent; one over whole blocks decides them anew.
+    const std::vector<std::uint8_t> opaque(4 * 4 * 4, 255);
+    image->blt(0, 0, opaque.data(), 2 * 4, 0, 2, 2, img::SurfaceFormat::A8B8G8R8);
+    EXPECT_FALSE(image->opaque(gr::Rect(0, 0, 4, 4)));
+    EXPECT_TRUE(image->opaque(gr::Rect(4, 0, 8, 4)));
+    image->blt(4, 4, opaque.data(), 4 * 4, 0, 4, 4, img::SurfaceFormat::A8B8G8R8);
+    EXPECT_TRUE(image->opaque(gr::Rect(4, 4, 8, 8)));
+}
+
+TEST_F(GL_ImageTest, EveryTexelOfAFormatWithoutAlphaIsOpaque) {
+    lang::Ptr<gr::Image> image = makeImage(6, 5, img::SurfaceFormat::B8G8R8);
+    const std::vector<std::uint8_t> texels(6 * 5 * 3, 0);
+    image->blt(0, 0, texels.data(), 6 * 3, 0, 6, 5, img::SurfaceFormat::B8G8R8);
+    EXPECT_TRUE(image->opaque(gr::Rect(0, 0, 6, 5))) << "the last blocks stop at the texture's edge";
+    lang::Ptr<gr::Image> translucent = makeImage(4, 4, img::SurfaceFormat::R4G4B4A4);
+    const std::vector<std::uint8_t> full(4 * 4 * 2, 255);
+    translucent->blt(0, 0, full.data(), 4 * 2, 0, 4, 4, img::SurfaceFormat::R4G4B4A4);
+    EXPECT_FALSE(translucent->opaque(gr::Rect(0, 0, 4, 4))) << "alpha this does not read counts as translucent";
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <gr/Texture.h>
 #include <img/SurfaceFormat.h>
 #include <lang/Ptr.h>
+#include <vector>
 
 namespace gr::gles2 {
 
@@ -18,6 +19,10 @@ class GL_Context;
 /// shader is the context's "2d-sprite-alpha" when the texture's format has alpha or the 2D alpha factor
 /// is below 1, else "2d-sprite".
 ///
+/// The image notes which blocks of OPACITY_BLOCK x OPACITY_BLOCK texels of level 0 hold only opaque
+/// texels as blt() hands it their pixels, so that drawables can draw opaque parts without blending (see
+/// opaque()). A blt that covers part of a block makes the block count as translucent.
+///
 /// ```
 /// lang::Ptr<gr::Image> sheet = context->createImagefromBundle("data/sheet.png");
 /// sheet->draw(context, 10.0f, 20.0f, 0, 0, 32, 32, 32.0f, 32.0f); // the sheet's first 32 x 32 cell
@@ -26,6 +31,9 @@ class GL_Context;
 /// Main thread only.
 class GL_Image : public Image {
 public:
+    /// The side, in texels, of the blocks whose opacity the image keeps.
+    static constexpr int OPACITY_BLOCK = 4;
+
     /// An image of `width` x `height` pixels whose texture comes from the context's createTexture(). An
     /// image that outlives its context draws nothing.
     /// @throws what the texture's creation throws; no image is made then.
@@ -60,9 +68,14 @@ public:
     void lock(LockType type) override;
     void unlock() override;
     Texture* getTexture() const override { return m_texture.get(); }
+    /// True when every block of OPACITY_BLOCK texels that `texels` touches was last written whole by a blt
+    /// of level 0 whose texels there all have full alpha (any texel of a format without alpha).
+    bool opaque(const Rect& texels) const override;
 
 private:
     void corners(float x, float y, float width, float height, math::float3* out) const;
+    void noteOpacity(int x, int y, const void* data, int pitch, int width, int height,
+                     const img::SurfaceFormat& format);
     Shader* chooseShader() const;
     void submit(Shader* shader, const math::float3* positions, const math::float2* uvs,
                 const math::float4* colors);
@@ -72,6 +85,10 @@ private:
     lang::Ptr<Texture> m_texture;
     int m_width;
     int m_height;
+    /// One flag per block of OPACITY_BLOCK texels, row by row: whether all its texels are opaque.
+    std::vector<bool> m_opaqueBlocks;
+    int m_blockColumns = 0;
+    int m_blockRows = 0;
 };
 
 } // namespace gr::gles2

@@ -91,6 +91,11 @@ public:
     void getData(void** data, int* size) const override;
     std::string getName() const override { return m_name; }
     void setName(const std::string& name) override { m_name = name; }
+    /// Sets both filters of a texture without mip levels to GL_NEAREST or back to GL_LINEAR, binding it to
+    /// unit 0; no GL call when they are so already.
+    void setNearestFiltering(bool nearest) override;
+    /// Whether setNearestFiltering(true) holds.
+    bool nearestFiltering() const { return m_nearest; }
 
     /// Accepts only LOCK_READ, and records the lock.
     /// @throws lang::Exception "Only LOCK_READ is supported when locking texture" for any other type.
@@ -152,6 +157,7 @@ private:
     CreationParameters m_creation;
     std::vector<lang::Ptr<ShadowingSurfaceData>> m_shadows;
     bool m_restoring = false;
+    bool m_nearest = false;
     std::uint32_t m_pendingLevels = 0; // bit i: mip level i is not created yet
 };
 

@@ -212,7 +212,7 @@ void StretchBox::render(gr::Context& context, const math::Transform& world) {
     gr::RenderBatcher::Quad quads[CELLS];
     buildQuads(world, viewport, quads);
     for (int cell = 0; cell < CELLS; ++cell) {
-        detail::batchQuad(context, *shader, m_sprites[static_cast<std::size_t>(cell)]->getImage(), quads[cell]);
+        detail::batchQuad(context, *this, m_sprites[static_cast<std::size_t>(cell)]->getImage(), quads[cell]);
     }
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <gr/RenderBatcher.h>
 #include <gr/gles2/GL_Context.h>
@@ -20,6 +22,22 @@ bool outside(const math::float3* corners) {
     return left || right || below || above;
 }
 
+/// Whether every texel of `width` x `height` `pixels` in `format` has full alpha; false where this cannot
+/// tell (translucent formats other than 8-bit RGBA, compressed formats).
+bool opaqueTexels(const unsigned char* pixels, int pitch, int width, int height, const img::SurfaceFormat& format) {
+    if (!format.hasAlpha())
+        return !format.isCompressed();
+    if (format.type() != img::SurfaceFormat::A8B8G8R8 && format.type() != img::SurfaceFormat::A8R8G8B8)
+        return false;
+    for (int row = 0; row < height; ++row) {
+        const unsigned char* texel = pixels + static_cast<std::ptrdiff_t>(row) * pitch + 3;
+        for (int column = 0; column < width; ++column, texel += 4)
+            if (*texel != 0xFF)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels,
@@ -27,6 +45,9 @@ GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels,
     : m_texture(context->createTexture(width, height, mipLevels, format, usage)), m_width(width),
       m_height(height) {
     bindContext(context);
+    m_blockColumns = (m_texture->width() + OPACITY_BLOCK - 1) / OPACITY_BLOCK;
+    m_blockRows = (m_texture->height() + OPACITY_BLOCK - 1) / OPACITY_BLOCK;
+    m_opaqueBlocks.assign(static_cast<std::size_t>(m_blockColumns) * static_cast<std::size_t>(m_blockRows), false);
 }
 
 GL_Image::~GL_Image() {
@@ -133,6 +154,49 @@ void GL_Image::draw(Context*, const math::float3* positions, const math::float2*
 void GL_Image::blt(int x, int y, const void* data, int pitch, int level, int width, int height,
                    const img::SurfaceFormat& format) {
     m_texture->blt(x, y, data, pitch, level, width, height, format);
+    if (level == 0)
+        noteOpacity(x, y, data, pitch, width, height, format);
+}
+
+void GL_Image::noteOpacity(int x, int y, const void* data, int pitch, int width, int height,
+                           const img::SurfaceFormat& format) {
+    const int textureWidth = m_texture->width();
+    const int textureHeight = m_texture->height();
+    const int right = std::min(x + width, textureWidth);
+    const int bottom = std::min(y + height, textureHeight);
+    if (x < 0 || y < 0 || right <= x || bottom <= y)
+        return;
+    const auto* pixels = static_cast<const unsigned char*>(data);
+    const int bytesPerTexel = format.isCompressed() ? 0 : format.getMemoryUsage(1, 1);
+    for (int blockY = y / OPACITY_BLOCK; blockY * OPACITY_BLOCK < bottom; ++blockY) {
+        const int top = blockY * OPACITY_BLOCK;
+        const int blockBottom = std::min(top + OPACITY_BLOCK, textureHeight);
+        for (int blockX = x / OPACITY_BLOCK; blockX * OPACITY_BLOCK < right; ++blockX) {
+            const int left = blockX * OPACITY_BLOCK;
+            const int blockRight = std::min(left + OPACITY_BLOCK, textureWidth);
+            // A block written in part keeps texels of an earlier write: it counts as translucent.
+            bool opaque = pixels && left >= x && top >= y && blockRight <= right && blockBottom <= bottom;
+            if (opaque) {
+                const unsigned char* first = pixels + static_cast<std::ptrdiff_t>(top - y) * pitch +
+                                             static_cast<std::ptrdiff_t>(left - x) * bytesPerTexel;
+                opaque = opaqueTexels(first, pitch, blockRight - left, blockBottom - top, format);
+            }
+            m_opaqueBlocks[static_cast<std::size_t>(blockY) * static_cast<std::size_t>(m_blockColumns) +
+                           static_cast<std::size_t>(blockX)] = opaque;
+        }
+    }
+}
+
+bool GL_Image::opaque(const Rect& texels) const {
+    if (texels.left < 0 || texels.top < 0 || texels.right > m_texture->width() ||
+        texels.bottom > m_texture->height() || texels.right <= texels.left || texels.bottom <= texels.top)
+        return false;
+    for (int blockY = texels.top / OPACITY_BLOCK; blockY * OPACITY_BLOCK < texels.bottom; ++blockY)
+        for (int blockX = texels.left / OPACITY_BLOCK; blockX * OPACITY_BLOCK < texels.right; ++blockX)
+            if (!m_opaqueBlocks[static_cast<std::size_t>(blockY) * static_cast<std::size_t>(m_blockColumns) +
+                                static_cast<std::size_t>(blockX)])
+                return false;
+    return true;
 }
 
 img::SurfaceFormat GL_Image::format() const {

@@ -72,6 +72,7 @@ GL_Texture::~GL_Texture() {
 
 void GL_Texture::allocate(Context*, int width, int height, int mipLevels, const SurfaceFormat&, int usage) {
     deallocate();
+    m_nearest = false;
     GLTable& api = gl();
 
     int fullChain = levelsOfSize(std::max(m_width, m_height));
@@ -439,6 +440,20 @@ SurfaceFormat GL_Texture::compatibleFormat(const SurfaceFormat& format) {
             return decodedFormat(format);
         return format;
     }
+}
+
+void GL_Texture::setNearestFiltering(bool nearest) {
+    if (nearest == m_nearest || m_creation.mipLevels != 0 || !m_texture)
+        return;
+    GLTable& api = gl();
+    GL_State::activeTexture(GL_TEXTURE0, false);
+    GL_State::bindTexture(GL_TEXTURE_2D, m_texture, false);
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    api.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    ZELMAR_GL_CHECK();
+    api.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    ZELMAR_GL_CHECK();
+    m_nearest = nearest;
 }
 
 } // namespace gr::gles2
