@@ -114,6 +114,8 @@ int runShell(int argc, char* argv[]) {
             scriptCaptures.push_back(fileName + " (frame " + std::to_string(frame) + ")");
         });
     }
+    // Nobody watches a scripted run: only its captures are drawn where they can be seen.
+    controller.setDrawOnlyWhatIsCaptured(script != nullptr);
     controller.setPacing(!options.headless);
     controller.launch();
     controller.becomeActive();

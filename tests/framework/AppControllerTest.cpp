@@ -6,6 +6,7 @@
 #include <gr/Context.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLTable.h>
+#include <gr/gles2/HeadlessGLHost.h>
 #include <lang/Event.h>
 #include <lang/Log.h>
 #include <lang/log/Event.h>
@@ -361,6 +362,51 @@ TEST_F(AppControllerTest, ChosenFramesAreCapturedAsTheyArePresented) {
     EXPECT_EQ(controller->run(2), 1);
     EXPECT_EQ(controller->captureError(), "Frame 9 was not presented, so " + never + " was not written");
     controller.reset();
+}
+
+TEST_F(AppControllerTest, ARunThatDrawsOnlyWhatIsCapturedDrawsTheOtherFramesWhereNobodySeesThem) {
+    struct Case {
+        const char* name;
+        bool onlyCaptured;
+        bool captureFile;
+        std::vector<bool> onScreen; // per frame: drawn into the screen's framebuffer
+        int shownFrame;             // the frame the screen holds after the run
+    };
+    const Case cases[] = {
+        {"every frame drawn", false, false, {true, true, true, true}, 3},
+        {"only the captured frame 1", true, false, {false, true, false, false}, 1},
+        {"a capture file keeps every frame", true, true, {true, true, true, true}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::test::TemporaryFolder folder;
+        HeadlessHost local(WIDTH, HEIGHT);
+        controller = std::make_unique<AppController>(local, std::vector<std::string>{"program"});
+        controller->setDrawOnlyWhatIsCaptured(c.onlyCaptured);
+        controller->addCapture(1, folder.path() + "/second.png");
+        if (c.captureFile) {
+            controller->setCaptureFile(folder.path() + "/last.png");
+        }
+        controller->launch();
+        std::vector<bool> onScreen;
+        int frame = 0;
+        app->onUpdate = [&] {
+            GLint bound = 0;
+            gr::gles2::gl().getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+            onScreen.push_back(static_cast<GLuint>(bound) == local.glHost()->framebuffer());
+            const float shade = 0.25f * static_cast<float>(frame++);
+            gr::gles2::gl().clearColor(shade, shade, shade, 1.0f);
+            gr::gles2::gl().clear(GL_COLOR_BUFFER_BIT);
+            controller->context()->present();
+        };
+        controller->becomeActive();
+        ASSERT_EQ(controller->run(4), 0) << controller->captureError();
+        EXPECT_EQ(onScreen, c.onScreen);
+        const std::vector<std::uint8_t> pixels = local.glHost()->readPixels();
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_NEAR(pixels[0], 64 * c.shownFrame, 1);
+        controller.reset();
+    }
 }
 
 TEST_F(AppControllerTest, TerminateDeletesTheAppAndClosesTheHost) {

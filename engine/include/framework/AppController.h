@@ -95,6 +95,11 @@ public:
     void addCapture(int frame, std::string fileName) { m_frameCaptures.push_back({frame, std::move(fileName)}); }
     /// Why the first requested capture that failed failed; empty when all succeeded or none was asked for.
     const std::string& captureError() const { return m_captureError; }
+    /// Draws only the frames that are captured where they can be seen, for a run nobody watches (a scripted
+    /// headless run): the others go to the host's one-pixel framebuffer (Host::unseenFramebuffer), where every
+    /// call of the frame runs but the rasteriser has next to nothing to fill. Off by default; a capture file
+    /// (setCaptureFile) keeps every frame drawn, as any frame may turn out to be the last one drawn.
+    void setDrawOnlyWhatIsCaptured(bool only) { m_drawOnlyWhatIsCaptured = only; }
     /// Waits between frames so that they follow the frame interval (desktop); off by default.
     void setPacing(bool pacing) { m_pacing = pacing; }
 
@@ -136,6 +141,8 @@ private:
     bool capture(const std::string& fileName);
     /// Keeps the current frame's pixels for the capture file, in case no later frame is drawn.
     void keepFrame();
+    /// Points the screen at its own framebuffer for a frame that is captured, else at the host's unseen one.
+    void chooseScreenFramebuffer();
     /// Writes the kept frame to `fileName`; keeps the first failure in m_captureError.
     bool writeKeptFrame(const std::string& fileName);
     [[noreturn]] static void unhandled(const char* message);
@@ -158,6 +165,9 @@ private:
     bool m_pacing = false;
     bool m_captureNext = false;
     bool m_captured = false;
+    bool m_drawOnlyWhatIsCaptured = false;
+    /// The framebuffer the render context had for the screen before any frame went to the unseen one.
+    std::uint32_t m_screenFramebuffer = 0;
     /// The frame run() is at, or -1 outside run().
     int m_frame = -1;
     std::string m_captureFile;

@@ -93,6 +93,7 @@ public:
     int height() const override { return m_height; }
     bool poll(Listener& listener) override;
     void swap() override;
+    std::uint32_t unseenFramebuffer() override;
     std::int64_t time() override;
     void requestQuit() override { m_quit = true; }
     void close() override;

@@ -258,6 +258,9 @@ void AppController::update() {
             for (int calls = 1; calls < MAX_PROCESS_CALLS && lang::event::dueCount() > 0; ++calls) {
                 lang::event::process(0);
             }
+            if (m_drawOnlyWhatIsCaptured) {
+                chooseScreenFramebuffer();
+            }
             if (m_app) {
                 m_app->update(dt, m_context.get(), App::FLAG_UPDATE | App::FLAG_DRAW);
             }
@@ -304,6 +307,22 @@ bool AppController::capture(const std::string& fileName) {
         }
         return false;
     }
+}
+
+void AppController::chooseScreenFramebuffer() {
+    auto* context = dynamic_cast<gr::gles2::GL_Context*>(m_context.get());
+    const std::uint32_t unseen = m_host.unseenFramebuffer();
+    if (!context || unseen == 0) {
+        return;
+    }
+    if (context->screenFramebuffer() != unseen) {
+        m_screenFramebuffer = context->screenFramebuffer();
+    }
+    bool captured = !m_captureFile.empty();
+    for (const FrameCapture& capture : m_frameCaptures) {
+        captured = captured || capture.frame == m_frame;
+    }
+    context->setScreenFramebuffer(captured ? m_screenFramebuffer : unseen);
 }
 
 void AppController::keepFrame() {

@@ -131,10 +131,14 @@ protected:
     GameApp& app() { return *m_app; }
     GameStateManager& states() { return m_app->stateManager(); }
 
-    /// Runs `count` whole frames (logic and drawing) of `dt` seconds each.
+    /// Runs `count` whole frames (logic and drawing) of `dt` seconds each. Only the last one is looked at
+    /// (pixels(), capture()): the others are drawn into the host's one-pixel framebuffer, where every call
+    /// runs but the rasteriser has next to nothing to fill.
     void frames(int count = 1, float dt = FRAME_DT) {
+        auto& context = static_cast<gr::gles2::GL_Context&>(*m_context);
         for (int frame = 0; frame < count; ++frame) {
             clockFollows(dt);
+            context.setScreenFramebuffer(frame + 1 < count ? m_host.unseenFramebuffer() : m_host.framebuffer());
             m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW);
         }
     }

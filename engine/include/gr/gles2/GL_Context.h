@@ -198,8 +198,9 @@ public:
 
     /// The framebuffer that stands for the screen.
     GLuint screenFramebuffer() const { return m_screenFramebuffer; }
-    /// Makes `framebuffer` the screen's framebuffer, for a shell whose window framebuffer changes.
-    void setScreenFramebuffer(GLuint framebuffer) { m_screenFramebuffer = framebuffer; }
+    /// Makes `framebuffer` the screen's framebuffer, for a shell whose window framebuffer changes or that
+    /// draws a frame nobody looks at elsewhere; binds it at once while the screen is the render target.
+    void setScreenFramebuffer(GLuint framebuffer);
     /// The current render target; null while drawing to the screen.
     Texture* renderTarget() const { return m_renderTarget; }
     /// The front-face winding, GL_CW or GL_CCW.

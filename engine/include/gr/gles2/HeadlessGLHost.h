@@ -39,9 +39,14 @@ public:
     int height() const { return m_height; }
 
     /// The frame's framebuffer object: what the screen is to the render context.
-    GLuint framebuffer() const { return m_framebuffer; }
+    GLuint framebuffer() const { return m_screen.framebuffer; }
     /// The texture holding the frame's colours.
-    GLuint colorTexture() const { return m_colorTexture; }
+    GLuint colorTexture() const { return m_screen.colorTexture; }
+
+    /// A framebuffer of one pixel, with the screen's formats, for frames nobody will look at: drawn there,
+    /// a frame runs every call while the rasteriser has next to nothing to fill. Made at the first call;
+    /// the binding is left as it was.
+    GLuint unseenFramebuffer();
 
     /// Makes the host's context current on the calling thread again.
     void makeCurrent();
@@ -51,7 +56,17 @@ public:
     std::vector<std::uint8_t> readPixels() const;
 
 private:
+    /// A framebuffer object with its colour texture and depth (and stencil) buffer.
+    struct Target {
+        GLuint framebuffer = 0;
+        GLuint colorTexture = 0;
+        GLuint depthBuffer = 0;
+    };
+
     void createFramebuffer();
+    /// Makes a complete target of `width` × `height` pixels and leaves its framebuffer bound.
+    Target makeTarget(int width, int height) const;
+    static void deleteTarget(Target& target);
     void destroy();
 
     int m_width;
@@ -59,9 +74,8 @@ private:
     void* m_display = nullptr;
     void* m_context = nullptr;
     void* m_surface = nullptr;
-    GLuint m_framebuffer = 0;
-    GLuint m_colorTexture = 0;
-    GLuint m_depthBuffer = 0;
+    Target m_screen;
+    Target m_unseen;
 };
 
 } // namespace gr::gles2

@@ -142,6 +142,10 @@ void HeadlessHost::swap() {
     ++m_swaps;
 }
 
+std::uint32_t HeadlessHost::unseenFramebuffer() {
+    return m_gl ? m_gl->unseenFramebuffer() : 0;
+}
+
 std::int64_t HeadlessHost::time() {
     return m_clock ? m_clock() : lang::System::currentTimeMicros();
 }

@@ -249,6 +249,17 @@ void GL_Context::setRenderTarget(Texture* target) {
     setViewport(Rect(0, 0, targetWidth(), targetHeight()));
 }
 
+void GL_Context::setScreenFramebuffer(GLuint framebuffer) {
+    if (framebuffer == m_screenFramebuffer)
+        return;
+    flush();
+    m_screenFramebuffer = framebuffer;
+    if (!m_renderTarget) {
+        gl().bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        ZELMAR_GL_CHECK();
+    }
+}
+
 void GL_Context::setPerspectiveProjection(float fov, float zNear, float zFar, float aspect) {
     math::float4x4 projection;
     projection.setPerspectiveProjection(fov, zNear, zFar, aspect);

@@ -129,12 +129,18 @@ HeadlessGLHost::~HeadlessGLHost() {
 }
 
 void HeadlessGLHost::createFramebuffer() {
+    m_screen = makeTarget(m_width, m_height);
+    GL_State::viewport(0, 0, m_width, m_height, false);
+}
+
+HeadlessGLHost::Target HeadlessGLHost::makeTarget(int width, int height) const {
     GLTable& api = gl();
-    api.genTextures(1, &m_colorTexture);
+    Target target;
+    api.genTextures(1, &target.colorTexture);
     ZELMAR_GL_CHECK();
     GL_State::activeTexture(GL_TEXTURE0, false);
-    GL_State::bindTexture(GL_TEXTURE_2D, m_colorTexture, false);
-    api.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GL_State::bindTexture(GL_TEXTURE_2D, target.colorTexture, false);
+    api.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     ZELMAR_GL_CHECK();
     api.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     api.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -143,28 +149,52 @@ void HeadlessGLHost::createFramebuffer() {
     GL_State::bindTexture(GL_TEXTURE_2D, 0, false);
 
     bool packed = isExtensionSupported("GL_OES_packed_depth_stencil");
-    api.genRenderbuffers(1, &m_depthBuffer);
-    api.bindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
-    api.renderbufferStorage(GL_RENDERBUFFER, packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16, m_width,
-                            m_height);
+    api.genRenderbuffers(1, &target.depthBuffer);
+    api.bindRenderbuffer(GL_RENDERBUFFER, target.depthBuffer);
+    api.renderbufferStorage(GL_RENDERBUFFER, packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16, width,
+                            height);
     ZELMAR_GL_CHECK();
     api.bindRenderbuffer(GL_RENDERBUFFER, 0);
 
-    api.genFramebuffers(1, &m_framebuffer);
-    api.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    api.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
-    api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+    api.genFramebuffers(1, &target.framebuffer);
+    api.bindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    api.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.colorTexture, 0);
+    api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depthBuffer);
     if (packed)
-        api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+        api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.depthBuffer);
     ZELMAR_GL_CHECK();
     GLenum status = api.checkFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
+        deleteTarget(target);
         char code[16];
         std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(status));
         throw GraphicsException(lang::Format(
-            "Headless GL host: the {0}x{1} framebuffer is incomplete (status {2})", m_width, m_height, code));
+            "Headless GL host: the {0}x{1} framebuffer is incomplete (status {2})", width, height, code));
     }
-    GL_State::viewport(0, 0, m_width, m_height, false);
+    return target;
+}
+
+void HeadlessGLHost::deleteTarget(Target& target) {
+    GLTable& api = gl();
+    if (target.framebuffer)
+        api.deleteFramebuffers(1, &target.framebuffer);
+    if (target.depthBuffer)
+        api.deleteRenderbuffers(1, &target.depthBuffer);
+    if (target.colorTexture)
+        api.deleteTextures(1, &target.colorTexture);
+    ZELMAR_GL_CHECK();
+    target = Target();
+}
+
+GLuint HeadlessGLHost::unseenFramebuffer() {
+    if (!m_unseen.framebuffer) {
+        GLint bound = 0;
+        gl().getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        m_unseen = makeTarget(1, 1);
+        gl().bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        ZELMAR_GL_CHECK();
+    }
+    return m_unseen.framebuffer;
 }
 
 void HeadlessGLHost::makeCurrent() {
@@ -181,7 +211,7 @@ std::vector<std::uint8_t> HeadlessGLHost::readPixels() const {
         return rows;
     GLint bound = 0;
     api.getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    api.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    api.bindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
     api.pixelStorei(GL_PACK_ALIGNMENT, 1);
     api.readPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     ZELMAR_GL_CHECK();
@@ -200,16 +230,10 @@ void HeadlessGLHost::destroy() {
     if (!display)
         return;
     if (m_context && eglGetCurrentContext() == static_cast<EGLContext>(m_context)) {
-        GLTable& api = gl();
-        if (m_framebuffer)
-            api.deleteFramebuffers(1, &m_framebuffer);
-        if (m_depthBuffer)
-            api.deleteRenderbuffers(1, &m_depthBuffer);
-        if (m_colorTexture)
-            api.deleteTextures(1, &m_colorTexture);
-        ZELMAR_GL_CHECK();
+        deleteTarget(m_screen);
+        deleteTarget(m_unseen);
     }
-    m_framebuffer = m_depthBuffer = m_colorTexture = 0;
+    m_screen = m_unseen = Target();
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_surface)
         eglDestroySurface(display, static_cast<EGLSurface>(m_surface));
