@@ -58,6 +58,12 @@ endfunction()
 target_compile_options(zelmar_warnings INTERFACE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
 
 # Test programs link the engine's libraries as they are built; only the test code itself compiles
-# at -O1, in half the time that -O2 or -O3 take. Debug builds keep -O0.
+# at -O1, in half the time that -O2 or -O3 take. Debug builds keep -O0, and so do the sanitizer builds:
+# there the instrumented test code takes two to three times longer at -O1 than at -O0, while the tests
+# spend their time in the libraries.
 add_library(zelmar_test_build INTERFACE)
-target_compile_options(zelmar_test_build INTERFACE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+if(ZELMAR_SANITIZE STREQUAL "")
+  target_compile_options(zelmar_test_build INTERFACE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+else()
+  target_compile_options(zelmar_test_build INTERFACE -O0)
+endif()
