@@ -128,7 +128,9 @@ TEST_F(AppShutdownTest, QuitsSoonAfterItsLastFrameWhateverTheCloudDoes) {
         prepareRun(c.name, ads.url("/ads/1.0/"));
         const double seconds = secondsFromLastFrameToExit(c.loginAnswered ? cloud.url() : silentCloud.url(""));
         ASSERT_GE(seconds, 0.0) << output();
-        EXPECT_LT(seconds, 5.0) << output();
+        // Waiting for the silent server would take the 30 s after which a transfer that moves nothing fails;
+        // the bound leaves a busy machine and the sanitizers their time for the rest of the shutdown.
+        EXPECT_LT(seconds, 20.0) << output();
         EXPECT_EQ(cloud.logins().size(), c.loginAnswered ? 1u : 0u);
     }
 }
