@@ -82,8 +82,8 @@ public:
     /// "front", "back", "aspect"), setOrthographicProjection() or setProjection("projtm").
     void apply(gr::Context* context);
     /// Unless disabled: apply, rebuild the draw list when marked, then draw each drawable of the list with
-    /// its entity's world transform (a kept quad as the drawable's render would draw it), and flush the context, so that what the drawables handed its 2D
-    /// batcher is drawn under this camera's view.
+    /// its entity's world transform (a kept quad as the drawable's render would draw it), and flush the
+    /// context, so that what the drawables handed its 2D batcher is drawn under this camera's view.
     void render(gr::Context* context);
     /// Rebuilds the draw list from the master list of the host's graphics system (empty without one), with
     /// the camera's layers in order and the inverse of the camera's world transform as view.

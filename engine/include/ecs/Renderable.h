@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <ecs/Component.h>
 #include <ecs/TypeIdentifier.h>
+#include <gr/Rect.h>
 #include <gr/Shader.h>
 #include <lang/Object.h>
 #include <lang/Property.h>
-#include <cstdint>
-#include <gr/Rect.h>
 #include <lang/PropertyObject.h>
 #include <math/float2.h>
 #include <string>

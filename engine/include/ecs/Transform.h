@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ecs/Component.h>
 #include <ecs/TypeIdentifier.h>
 #include <lang/Event.h>
@@ -46,6 +47,8 @@ public:
     /// relieved of its transform since (hierarchyChanged), only the subtrees of the transforms whose "local"
     /// changed since are computed again: the others would come out as they are.
     static void updateWorldTransforms(Entity* root);
+    /// How many world transforms the last world-transform pass computed.
+    static std::size_t lastPassComputed() { return s_computed; }
 
     /// Makes the next world-transform pass walk its whole tree: an entity was linked or unlinked, or its
     /// transform component came or went.
@@ -66,6 +69,7 @@ private:
     static inline std::vector<Transform*> s_moved;
     static inline bool s_wholeTree = true;
     static inline const Entity* s_lastRoot = nullptr;
+    static inline std::size_t s_computed = 0;
 };
 
 } // namespace ecs

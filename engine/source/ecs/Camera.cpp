@@ -1,3 +1,5 @@
+#include "SpriteDrawing.h"
+
 #include <algorithm>
 #include <ecs/Camera.h>
 #include <ecs/CameraManager.h>
@@ -11,8 +13,6 @@
 #include <lang/Format.h>
 #include <math/Transform.h>
 #include <utility>
-
-#include "SpriteDrawing.h"
 
 namespace ecs {
 namespace {

@@ -7,7 +7,8 @@ namespace ecs {
 Renderable::Renderable() {
     registerProperty("shader", m_shaderName, std::string(),
                      lang::Property<std::string>::Handler(this, &Renderable::shaderSet));
-    registerProperty("visible", m_visible, true, lang::Property<bool>::Handler(this, &Renderable::visibleSet));
+    registerProperty("visible", m_visible, true,
+                     lang::Property<bool>::Handler(this, &Renderable::visibleSet));
 }
 
 Renderable::~Renderable() = default;

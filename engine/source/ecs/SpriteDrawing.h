@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <ecs/Renderable.h>
 #include <ecs/Sprite.h>
+#include <game/Sprite.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
-#include <game/Sprite.h>
 #include <gr/Rect.h>
-#include <gr/RenderState2D.h>
 #include <gr/RenderBatcher.h>
+#include <gr/RenderState2D.h>
 #include <gr/Shader.h>
 #include <gr/Texture.h>
 #include <math/Transform.h>

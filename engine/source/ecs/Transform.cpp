@@ -37,6 +37,7 @@ void Transform::updateWorldTransforms(Entity* root) {
     }
     // Values set on a detached transform call no handler, so only an attached tree is known unchanged.
     const bool known = !s_wholeTree && root == s_lastRoot && root->isAttached();
+    s_computed = 0;
     if (!known || !updateMovedTransforms(root)) {
         updateWorldTransforms(root, math::Transform());
     }
@@ -49,8 +50,8 @@ bool Transform::updateMovedTransforms(Entity* root) {
     static const math::Transform identity;
     // Where each subtree starts, all checked before any is computed. In whatever order they are computed,
     // a moved ancestor computes its moved descendants again after or before them, from its new world.
-    std::vector<std::pair<Entity*, const math::Transform*>> starts;
-    starts.reserve(s_moved.size());
+    static std::vector<std::pair<Entity*, const math::Transform*>> starts; // kept: no allocation per frame
+    starts.clear();
     for (Transform* moved : s_moved) {
         Entity* entity = moved->getEntity();
         if (!entity || entity->transformComponent() != moved) {
@@ -88,6 +89,7 @@ void Transform::updateWorldTransforms(Entity* entity, const math::Transform& par
         transform->m_world =
             math::Transform(parentWorld.matrix * transform->local().matrix, math::Transform::MODE_3D);
         world = &transform->m_world;
+        ++s_computed;
     }
     for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
         updateWorldTransforms(child, *world);
