@@ -52,7 +52,7 @@ TEST_F(TransformTest, DepthEventOnAttachAndOnlyWhenZChanges) {
 TEST_F(TransformTest, APassComputesOnlyWhatMovedSinceTheLastOne) {
     Entity* parent = m_root->addChild(new Entity("parent"));
     parent->setTransform(translated(10, 0));
-    Entity* child = parent->addChild(new Entity("child"));
+    const Ptr<Entity> child = parent->addChild(new Entity("child")); // held while detached below
     child->setTransform(translated(1, 2));
     Entity* other = m_root->addChild(new Entity("other"));
     other->setTransform(translated(0, 5));
@@ -88,7 +88,7 @@ TEST_F(TransformTest, APassComputesOnlyWhatMovedSinceTheLastOne) {
              child->detachFromParent();
              ecs::flushEntityEvents();
              child->setTransform(translated(4, 4));
-             parent->addChild(child);
+             parent->addChild(child.get());
              ecs::flushEntityEvents();
          },
          3},
