@@ -12,6 +12,7 @@
 #include <ecs/LayerSystem.h>
 #include <ecs/Sprite.h>
 #include <ecs/Transform.h>
+#include <functional>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
@@ -151,6 +152,86 @@ TEST_F(SpriteGLTest, MovingInXOrYKeepsTheDrawListAndAZChangeRebuildsIt) {
     EXPECT_TRUE(m_camera->needsRebuild());
 }
 
+// The camera keeps what it draws of each sprite between frames: whatever changes after a frame shows in the
+// next one.
+TEST_F(SpriteGLTest, WhatChangesAfterAFrameShowsInTheNext) {
+    struct Scene {
+        ecs::Entity* holder;
+        ecs::Entity* entity;
+        ecs::Sprite* sprite;
+    };
+    const struct {
+        const char* what;
+        std::function<void(const Scene&)> change;
+        int x, y;
+        Bytes expected;
+    } cases[] = {
+        {"tint", [](const Scene& scene) { scene.sprite->setColor(0xFF0000FF); }, 50, 50, BLUE},
+        {"hidden", [](const Scene& scene) { scene.sprite->setVisible(false); }, 50, 50, gltest::WHITE},
+        {"anchor",
+         [](const Scene& scene) {
+             scene.sprite->setAnchor({game::Anchor::BOTTOM, game::Anchor::RIGHT});
+         },
+         30, 30, gltest::RED},
+        {"clip rectangle", [](const Scene& scene) { scene.sprite->setClipRect(gr::Rect(0, 0, 30, 60)); }, 80,
+         50, gltest::WHITE},
+        {"no sprite", [](const Scene& scene) { scene.sprite->setSprite(nullptr); }, 50, 50, gltest::WHITE},
+        {"no shader", [](const Scene& scene) { scene.sprite->setShaderName(""); }, 50, 50, gltest::WHITE},
+        {"corners",
+         [](const Scene& scene) {
+             const math::float2 corners[4] = {{100, 0}, {110, 0}, {100, 10}, {110, 10}};
+             scene.sprite->setCorners(corners);
+         },
+         145, 45, gltest::RED},
+        {"layout scale",
+         [](const Scene& scene) {
+             scene.sprite->arrangeLayout({120, 60}, 1);
+         },
+         130, 50, gltest::RED},
+        {"the holder moved",
+         [](const Scene& scene) {
+             math::Transform at;
+             at.matrix(0, 3) = 100;
+             scene.holder->setTransform(at);
+         },
+         145, 50, gltest::RED},
+        {"its transform removed, the holder's placing it",
+         [](const Scene& scene) {
+             math::Transform at;
+             at.matrix(0, 3) = 150;
+             scene.holder->setTransform(at);
+             scene.entity->removeComponent(scene.entity->transformComponent());
+             ecs::flushEntityEvents();
+         },
+         155, 5, gltest::RED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ptr<ecs::Entity> holder = m_ui->addChild(new ecs::Entity("holder"));
+        holder->setTransform(math::Transform());
+        const Ptr<ecs::Entity> entity = new ecs::Entity("square");
+        math::Transform at;
+        at.matrix(0, 3) = 40;
+        at.matrix(1, 3) = 40;
+        entity->setTransform(at);
+        auto* sprite = new ecs::Sprite;
+        sprite->setAnchor({0, 0});
+        sprite->setColor(0xFFFF0000);
+        entity->addComponent(sprite);
+        sprite->setSprite(m_sheet->getSprite("square"));
+        holder->addChild(entity.get());
+        ecs::flushEntityEvents();
+        drawFrame();
+        ASSERT_EQ(pixel(50, 50), gltest::RED);
+
+        c.change({holder.get(), entity.get(), sprite});
+        drawFrame();
+        EXPECT_EQ(pixel(c.x, c.y), c.expected);
+        holder->detachFromParent();
+        ecs::flushEntityEvents();
+    }
+}
+
 TEST_F(SpriteGLTest, AViewportAwayFromTheOriginDrawsTheSpriteWhereTheSceneSaysIt) {
     square(0xFFFF0000, 150, 200, 0);
     clearFrame();
@@ -182,7 +263,8 @@ TEST_F(SpriteGLTest, AFrameDrawsOncePerChangeOfSheetOrLayer) {
     for (const auto& c : cases) {
         std::vector<Ptr<ecs::Entity>> shown;
         for (std::size_t i = 0; i < c.secondSheet.size(); ++i) {
-            shown.emplace_back(square(0xFFFF0000, 10.0f * static_cast<float>(i), 40, 0, c.secondSheet[i], c.top[i]));
+            shown.emplace_back(
+                square(0xFFFF0000, 10.0f * static_cast<float>(i), 40, 0, c.secondSheet[i], c.top[i]));
         }
         const std::uint64_t before = calls(GLFunction::drawArrays);
         drawFrame();

@@ -1,6 +1,9 @@
 #include "SceneSupport.h"
 
+#include <cstddef>
+#include <ecs/EntityEventQueue.h>
 #include <ecs/Transform.h>
+#include <functional>
 #include <lang/Event.h>
 
 namespace {
@@ -42,6 +45,64 @@ TEST_F(TransformTest, DepthEventOnAttachAndOnlyWhenZChanges) {
     EXPECT_TRUE(m_changed.empty()) << "x and y only";
     transform->setLocal(translated(3, 4, 6));
     EXPECT_EQ(m_changed, (std::vector<ecs::Transform*>{transform}));
+}
+
+// On an attached tree, a pass computes again only the subtrees of the transforms moved since the last pass,
+// unless the tree's links or transform components changed or the last pass started elsewhere.
+TEST_F(TransformTest, APassComputesOnlyWhatMovedSinceTheLastOne) {
+    Entity* parent = m_root->addChild(new Entity("parent"));
+    parent->setTransform(translated(10, 0));
+    const Ptr<Entity> child = parent->addChild(new Entity("child")); // held while detached below
+    child->setTransform(translated(1, 2));
+    Entity* other = m_root->addChild(new Entity("other"));
+    other->setTransform(translated(0, 5));
+    ecs::flushEntityEvents();
+    ecs::Transform::updateWorldTransforms(m_root.get());
+    ASSERT_EQ(ecs::Transform::lastPassComputed(), 3u);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::size_t computed;
+    } cases[] = {
+        {"nothing changed", [] {}, 0},
+        {"a leaf moved", [&] { child->setTransform(translated(2, 2)); }, 1},
+        {"a parent moved: its subtree", [&] { parent->setTransform(translated(20, 0)); }, 2},
+        {"the last pass started elsewhere: the whole tree",
+         [&] { ecs::Transform::updateWorldTransforms(other); }, 3},
+        {"an entity linked: the whole tree",
+         [&] {
+             m_root->addChild(new Entity("plain"));
+             ecs::flushEntityEvents();
+         },
+         3},
+        {"a transform removed: the whole tree",
+         [&] {
+             child->removeComponent(child->transformComponent());
+             ecs::flushEntityEvents();
+         },
+         2},
+        {"a transform given: the whole tree", [&] { child->setTransform(translated(3, 3)); }, 3},
+        {"moved between detach and attach: the whole tree",
+         [&] {
+             child->detachFromParent();
+             ecs::flushEntityEvents();
+             child->setTransform(translated(4, 4));
+             parent->addChild(child.get());
+             ecs::flushEntityEvents();
+         },
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ecs::Transform::updateWorldTransforms(m_root.get());
+        EXPECT_EQ(ecs::Transform::lastPassComputed(), c.computed);
+        EXPECT_EQ(child->getWorldTransform().matrix.getTranslation(),
+                  parent->getTransform().matrix.getTranslation() +
+                      child->getTransform().matrix.getTranslation());
+        EXPECT_EQ(other->getWorldTransform().matrix.getTranslation(), (math::float3{0, 5, 0}));
+    }
 }
 
 TEST(TransformPass, WorldIsParentWorldTimesLocalAndPassesThroughPlainEntities) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ecs/Component.h>
+#include <ecs/Renderable.h>
 #include <ecs/RenderableArray.h>
 #include <ecs/TypeIdentifier.h>
 #include <gr/Shader.h>
@@ -20,6 +21,9 @@ namespace gr {
 class Context;
 class Texture;
 } // namespace gr
+namespace math {
+struct Transform;
+}
 
 namespace ecs {
 
@@ -32,6 +36,11 @@ namespace ecs {
 /// camera was marked: when it attaches, when its "layers" change, and when the graphics system marks every
 /// camera (a drawable joining or leaving, a layer renamed, a layer depth set, a transform's z changed).
 /// Moving a drawable in x or y alone does not reorder it.
+///
+/// Beside the draw list the camera keeps, in one dense array, what it draws of each drawable: the world
+/// transform its entity is placed by and, for a drawable that answers Renderable::keptQuad, its quad. The
+/// array is taken again after a rebuild and whenever Renderable::keptRevision() moved on, so that a frame
+/// in which no drawable changed its look walks that array alone.
 ///
 /// Properties, in JSON:
 /// - "layers" (std::vector<lang::Identifier>, default empty; an Array of Strings): the layers drawn. A
@@ -73,8 +82,8 @@ public:
     /// "front", "back", "aspect"), setOrthographicProjection() or setProjection("projtm").
     void apply(gr::Context* context);
     /// Unless disabled: apply, rebuild the draw list when marked, then draw each drawable of the list with
-    /// its entity's world transform, and flush the context, so that what the drawables handed its 2D
-    /// batcher is drawn under this camera's view.
+    /// its entity's world transform (a kept quad as the drawable's render would draw it), and flush the
+    /// context, so that what the drawables handed its 2D batcher is drawn under this camera's view.
     void render(gr::Context* context);
     /// Rebuilds the draw list from the master list of the host's graphics system (empty without one), with
     /// the camera's layers in order and the inverse of the camera's world transform as view.
@@ -121,6 +130,18 @@ private:
     void depthSet(lang::Property<float>& property, const float& previous);
     void shaderSet(lang::Property<std::string>& property, const std::string& previous);
 
+    /// What the camera draws of one drawable of its draw list.
+    struct Kept {
+        Renderable* renderable = nullptr;
+        /// The world transform of the drawable's entity.
+        const math::Transform* world = nullptr;
+        /// Whether `quad` holds what the drawable draws.
+        bool batched = false;
+        KeptQuad quad;
+    };
+    /// Takes the kept array again from the draw list.
+    void keepDrawables();
+
     lang::Property<std::vector<lang::Identifier>> m_layers;
     lang::Property<float> m_depth;
     lang::Property<std::string> m_shaderName;
@@ -134,6 +155,9 @@ private:
 
     bool m_dirty = false;
     RenderableArray m_renderables;
+    std::vector<Kept> m_kept;
+    bool m_keptStale = true;
+    std::uint64_t m_keptRevision = 0;
     gr::Texture* m_target = nullptr;
     lang::Ptr<gr::Shader> m_shader;
 };

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <ecs/Component.h>
 #include <ecs/TypeIdentifier.h>
+#include <gr/Rect.h>
 #include <gr/Shader.h>
 #include <lang/Object.h>
 #include <lang/Property.h>
 #include <lang/PropertyObject.h>
+#include <math/float2.h>
 #include <string>
 
+namespace game {
+class Sprite;
+}
 namespace gr {
 class Context;
 }
@@ -17,6 +23,24 @@ class Transform;
 } // namespace math
 
 namespace ecs {
+
+/// What a drawable that draws one tinted quad of sprite art hands the cameras to keep between its changes
+/// (Renderable::keptQuad), so that a camera draws it from this record without visiting the drawable.
+struct KeptQuad {
+    /// The art shown; its texture coordinates, size and image are read when drawing. Null shows nothing.
+    const game::Sprite* art = nullptr;
+    /// The drawable's shader; null shows nothing.
+    gr::Shader* shader = nullptr;
+    /// The four corners (top-left, top-right, bottom-left, bottom-right) in the entity's space, scaled.
+    math::float2 corners[4];
+    /// The part of the art shown, in art pixels within its rectangle; {-1, -1, -1, -1} for all of it.
+    gr::Rect clip{-1, -1, -1, -1};
+    /// The tint 0xAARRGGBB of every vertex.
+    std::uint32_t color = 0xFFFFFFFFu;
+    bool visible = true;
+    /// Whether the shader is Renderable::TINT_SHADER.
+    bool tintShaded = false;
+};
 
 /// The base of every component that draws something: a shader chosen by name and a visibility flag, and
 /// the two operations through which the graphics system (ecs::GraphicsSystem) draws a drawable and asks
@@ -43,6 +67,18 @@ public:
     /// Writes the drawable's box in world space into `box` and sets `*found`; leaves both untouched when
     /// there is nothing to show.
     virtual void getOBB2D(math::OBB2D* box, bool* found) const = 0;
+
+    /// Whether the drawable draws exactly one KeptQuad (then written into `out`) the way render would; a
+    /// camera then keeps the record and draws from it until keptRevision() changes. False by default; a
+    /// drawable that answers calls keptQuadChanged() whenever anything written into `out` changes.
+    virtual bool keptQuad(KeptQuad& out) const;
+
+    /// The revision of every drawable's kept quad and of the transforms their entities are placed by:
+    /// what a camera keeps is stale once it differs from the revision at which it was taken.
+    static std::uint64_t keptRevision() { return s_keptRevision; }
+    /// Makes what the cameras keep stale: a drawable's kept quad changed, or an entity's transform
+    /// component came or went.
+    static void keptQuadChanged() { ++s_keptRevision; }
 
     const std::string& shaderName() const { return m_shaderName.get(); }
     /// Names the shader; on an attached renderable a different name loads it at once.
@@ -71,6 +107,10 @@ protected:
     void shaderSet(lang::Property<std::string>& property, const std::string& previous);
 
 private:
+    void visibleSet(lang::Property<bool>& property, const bool& previous);
+
+    static inline std::uint64_t s_keptRevision = 0;
+
     lang::Property<std::string> m_shaderName;
     lang::Property<bool> m_visible{true};
     lang::Ptr<gr::Shader> m_shader;

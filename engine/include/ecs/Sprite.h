@@ -76,6 +76,10 @@ public:
     /// false, without a shown sprite or shader, or for an empty viewport.
     void render(gr::Context& context, const math::Transform& world) override;
 
+    /// The quad render draws: the shown sprite, shader, corners scaled by the layout scale, clip rectangle,
+    /// tint and visibility. A subclass that draws otherwise overrides this too.
+    bool keptQuad(KeptQuad& out) const override;
+
     /// The box of the whole art for the current anchor (the clip rectangle and setCorners take no part),
     /// scaled by the layout scale, in world space. Leaves both untouched without a shown sprite.
     void getOBB2D(math::OBB2D* box, bool* found) const override;
@@ -128,6 +132,7 @@ private:
     void spriteSet(lang::Property<std::string>& property, const std::string& previous);
     void anchorSet(lang::Property<game::Anchor>& property, const game::Anchor& previous);
     void clipRectSet(lang::Property<gr::Rect>& property, const gr::Rect& previous);
+    void colorSet(lang::Property<int>& property, const int& previous);
     /// Rebuilds the corners from the sprite, anchor and clip rectangle and invalidates the layout.
     void rebuild();
     /// Design units per art pixel for the shown sprite's sheet.

@@ -1,3 +1,5 @@
+#include "SpriteDrawing.h"
+
 #include <algorithm>
 #include <ecs/Camera.h>
 #include <ecs/CameraManager.h>
@@ -97,11 +99,22 @@ void Camera::render(gr::Context* context) {
     if (m_dirty) {
         refreshRenderables();
     }
-    const std::vector<RenderableArray::PositionedRenderable>& elements = m_renderables.getRenderables();
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        RenderableArray::prefetch(elements, i);
-        Renderable* renderable = elements[i].renderable;
-        renderable->render(*context, renderable->getEntity()->getWorldTransform());
+    if (m_keptStale || m_keptRevision != Renderable::keptRevision() ||
+        m_kept.size() != m_renderables.getRenderables().size()) {
+        keepDrawables();
+    }
+    constexpr std::size_t AHEAD = 8;
+    const std::size_t count = m_kept.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + AHEAD < count) {
+            __builtin_prefetch(m_kept[i + AHEAD].world);
+        }
+        const Kept& kept = m_kept[i];
+        if (kept.batched) {
+            detail::drawKeptQuad(*context, *kept.renderable, kept.quad, *kept.world);
+        } else {
+            kept.renderable->render(*context, *kept.world);
+        }
     }
     // What the drawables handed the 2D batcher is drawn under this camera's view and projection.
     context->flush();
@@ -116,6 +129,21 @@ void Camera::refreshRenderables() {
         m_renderables.getRenderables(layers, graphics->getRenderables(), viewOf(worldOf(*this)));
     }
     m_dirty = false;
+    m_keptStale = true;
+}
+
+void Camera::keepDrawables() {
+    const std::vector<RenderableArray::PositionedRenderable>& elements = m_renderables.getRenderables();
+    m_kept.resize(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        RenderableArray::prefetch(elements, i);
+        Kept& kept = m_kept[i];
+        kept.renderable = elements[i].renderable;
+        kept.world = &kept.renderable->getEntity()->getWorldTransform();
+        kept.batched = kept.renderable->keptQuad(kept.quad);
+    }
+    m_keptStale = false;
+    m_keptRevision = Renderable::keptRevision();
 }
 
 void Camera::sortLayers(std::vector<lang::Identifier>& out) const {

@@ -6,6 +6,7 @@
 #include <ecs/EntityHierarchyIterator.h>
 #include <ecs/EntityLifecycle.h>
 #include <ecs/Host.h>
+#include <ecs/Renderable.h>
 #include <ecs/Transform.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -21,6 +22,13 @@ const math::Transform& identity() {
 
 ecs::Transform* findTransform(const Entity* entity) {
     return static_cast<ecs::Transform*>(entity->findComponent(ecs::Transform::TYPE));
+}
+
+/// What follows a change of an entity's transform component: the world-transform pass and the cameras'
+/// kept placements no longer know where the drawables below stand.
+void placementChanged() {
+    Transform::hierarchyChanged();
+    Renderable::keptQuadChanged();
 }
 
 } // namespace
@@ -55,6 +63,9 @@ Entity::~Entity() {
         siblings.pop_back();
     }
 
+    if (m_firstChild) {
+        Transform::hierarchyChanged();
+    }
     for (Entity* child = m_firstChild.get(); child; child = child->m_nextSibling.get()) {
         child->m_parent = nullptr;
     }
@@ -98,6 +109,7 @@ void Entity::addComponent(Component* component) {
     m_handledEvents |= component->handledEvents();
     if (!m_transform && component->type() == Transform::TYPE) {
         m_transform = static_cast<Transform*>(component);
+        placementChanged();
     }
     if (isAttached()) {
         callAddEvents(component);
@@ -285,6 +297,7 @@ void Entity::doEntityAttach(Entity* parent, Entity* before) {
         before = nullptr; // no longer a child of `parent`: append
     }
     m_parent = parent;
+    Transform::hierarchyChanged();
     if (before) {
         m_previousSibling = before->m_previousSibling;
         m_nextSibling = before;
@@ -310,6 +323,7 @@ void Entity::doEntityDetach() {
         return;
     }
     const lang::Ptr<Entity> self(this);
+    Transform::hierarchyChanged();
     if (m_parent->m_lastChild == this) {
         m_parent->m_lastChild = m_previousSibling;
     }
@@ -346,6 +360,7 @@ void Entity::eraseComponent(Component* component) {
     m_components.erase(std::remove(m_components.begin(), m_components.end(), component), m_components.end());
     if (component == m_transform) {
         m_transform = findTransform(this);
+        placementChanged();
     }
     m_handledEvents = 0;
     for (const lang::Ptr<Component>& kept : m_components) {
@@ -359,7 +374,10 @@ void Entity::eraseComponent(Component* component) {
 void Entity::releaseComponents() {
     std::vector<lang::Ptr<Component>> components = std::move(m_components);
     m_components.clear();
-    m_transform = nullptr;
+    if (m_transform) {
+        m_transform = nullptr;
+        placementChanged();
+    }
     m_handledEvents = 0;
     for (lang::Ptr<Component>& component : components) {
         if (component->referenceCount() > 1 && component->getEntity() == this) {

@@ -7,7 +7,8 @@ namespace ecs {
 Renderable::Renderable() {
     registerProperty("shader", m_shaderName, std::string(),
                      lang::Property<std::string>::Handler(this, &Renderable::shaderSet));
-    registerProperty("visible", m_visible);
+    registerProperty("visible", m_visible, true,
+                     lang::Property<bool>::Handler(this, &Renderable::visibleSet));
 }
 
 Renderable::~Renderable() = default;
@@ -24,6 +25,15 @@ void Renderable::shaderSet(lang::Property<std::string>& property, const std::str
     m_shader = loadShader(property.get());
     m_tintShaded = property.get() == TINT_SHADER;
     m_opaqueTintShader = nullptr;
+    keptQuadChanged();
+}
+
+void Renderable::visibleSet(lang::Property<bool>&, const bool&) {
+    keptQuadChanged();
+}
+
+bool Renderable::keptQuad(KeptQuad&) const {
+    return false;
 }
 
 gr::Shader* Renderable::opaqueTintShader() {

@@ -24,7 +24,8 @@ Sprite::Sprite() {
                      lang::Property<game::Anchor>::Handler(this, &Sprite::anchorSet));
     registerProperty("clipRect", m_clipRect, uninitializedRect,
                      lang::Property<gr::Rect>::Handler(this, &Sprite::clipRectSet));
-    registerProperty("color", m_color);
+    registerProperty("color", m_color, static_cast<int>(0xFFFFFFFFu),
+                     lang::Property<int>::Handler(this, &Sprite::colorSet));
 
     registerToSystem(GraphicsSystem::TYPE);
     registerHandler(GraphicsSystem::GET_VISUAL_OBB2D, {this, &Sprite::getOBB2D});
@@ -52,6 +53,7 @@ void Sprite::setCorners(const math::float2* corners) {
     for (int i = 0; i < 4; ++i) {
         m_corners[i] = corners[i];
     }
+    keptQuadChanged();
 }
 
 void Sprite::getVertices(math::float2* out, const game::Anchor& anchor) const {
@@ -109,6 +111,7 @@ void Sprite::rebuild() {
             m_corners[3] += math::float2(-right, -bottom);
         }
     }
+    keptQuadChanged();
     if (Entity* entity = getEntity()) {
         entity->call(LayoutSystem::INVALIDATE);
     }
@@ -118,46 +121,29 @@ float Sprite::designScale() const {
     return m_sheetScale > 0.0f ? ART_TO_DESIGN / m_sheetScale : ART_TO_DESIGN;
 }
 
-void Sprite::buildQuad(const math::Transform& world, const gr::Rect& viewport, gr::RenderBatcher::Quad& out) const {
-    math::float2* uv = out.texCoords;
+bool Sprite::keptQuad(KeptQuad& out) const {
+    out.art = m_sprite.get();
+    out.shader = shader();
     for (int i = 0; i < 4; ++i) {
-        uv[i] = m_sprite->textureCoordinates()[i];
+        out.corners[i] = math::float2(m_scale.x * m_corners[i].x, m_scale.y * m_corners[i].y);
     }
-    const gr::Rect& clip = m_clipRect.get();
-    const float w = static_cast<float>(m_sprite->getWidth());
-    const float h = static_cast<float>(m_sprite->getHeight());
-    if (clip != uninitializedRect && w > 0.0f && h > 0.0f) {
-        const float du = uv[3].x - uv[0].x;
-        const float dv = uv[3].y - uv[0].y;
-        const float left = static_cast<float>(clip.left) * du / w;
-        const float top = static_cast<float>(clip.top) * dv / h;
-        const float right = -(du * (w - static_cast<float>(clip.right))) / w;
-        const float bottom = -(dv * (h - static_cast<float>(clip.bottom))) / h;
-        uv[0] += math::float2(left, top);
-        uv[1] += math::float2(right, top);
-        uv[2] += math::float2(left, bottom);
-        uv[3] += math::float2(right, bottom);
-    }
+    out.clip = m_clipRect.get();
+    out.color = color();
+    out.visible = visible();
+    out.tintShaded = tintShaded();
+    return true;
+}
 
-    const math::float4 tint = detail::batchColor(color());
-    for (int i = 0; i < 4; ++i) {
-        const math::float2 local(m_scale.x * m_corners[i].x, m_scale.y * m_corners[i].y);
-        const float px = world.matrix(0, 0) * local.x + world.matrix(0, 1) * local.y + world.matrix(0, 3);
-        const float py = world.matrix(1, 0) * local.x + world.matrix(1, 1) * local.y + world.matrix(1, 3);
-        out.positions[i] = gr::RenderState2D::pixelToClip(px, py, detail::SPRITE_CLIP_Z, viewport);
-        out.colors[i] = tint;
-    }
+void Sprite::buildQuad(const math::Transform& world, const gr::Rect& viewport, gr::RenderBatcher::Quad& out) const {
+    KeptQuad kept;
+    keptQuad(kept);
+    detail::buildKeptQuad(kept, world, viewport, out);
 }
 
 void Sprite::render(gr::Context& context, const math::Transform& world) {
-    gr::Shader* shader = this->shader();
-    const gr::Rect& viewport = context.viewport();
-    if (!visible() || !m_sprite || !shader || !detail::viewportShows(viewport)) {
-        return;
-    }
-    gr::RenderBatcher::Quad quad;
-    buildQuad(world, viewport, quad);
-    detail::batchQuad(context, *this, m_sprite->getImage(), quad);
+    KeptQuad kept;
+    keptQuad(kept);
+    detail::drawKeptQuad(context, *this, kept, world);
 }
 
 void Sprite::getOBB2D(math::OBB2D* box, bool* found) const {
@@ -190,11 +176,15 @@ void Sprite::arrangeLayout(const math::float2& size, float scaling) {
     }
     const int w = m_sprite->getWidth();
     const int h = m_sprite->getHeight();
+    const math::float2 previous = m_scale;
     if (w != 0) {
         m_scale.x = size.x / scaling / static_cast<float>(w);
     }
     if (h != 0) {
         m_scale.y = size.y / scaling / static_cast<float>(h);
+    }
+    if (m_scale.x != previous.x || m_scale.y != previous.y) {
+        keptQuadChanged();
     }
 }
 
@@ -233,6 +223,10 @@ void Sprite::anchorSet(lang::Property<game::Anchor>&, const game::Anchor&) {
 
 void Sprite::clipRectSet(lang::Property<gr::Rect>&, const gr::Rect&) {
     rebuild();
+}
+
+void Sprite::colorSet(lang::Property<int>&, const int&) {
+    keptQuadChanged();
 }
 
 } // namespace ecs

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <ecs/Renderable.h>
+#include <ecs/Sprite.h>
+#include <game/Sprite.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/Rect.h>
 #include <gr/RenderBatcher.h>
+#include <gr/RenderState2D.h>
 #include <gr/Shader.h>
 #include <gr/Texture.h>
 #include <math/Transform.h>
@@ -81,21 +84,20 @@ inline bool transparentTint(const gr::RenderBatcher::Quad& quad) {
                        [](const math::float4& colour) { return colour.w <= 0.0f; });
 }
 
-/// Hands one quad of `image` to the context's 2D batcher, drawn with the prototype of `drawable`'s shader:
-/// the quads of drawables that show the same image with the same effect in a row become one draw. What the
-/// batcher holds is drawn before anything that draws past it (a flush of the context).
+/// Hands one quad of `image` to the context's 2D batcher, drawn with the prototype of `shader`, the shader
+/// of `drawable`: the quads of drawables that show the same image with the same effect in a row become one
+/// draw. What the batcher holds is drawn before anything that draws past it (a flush of the context).
 ///
-/// With the tint shader (Renderable::TINT_SHADER), a quad whose tint has alpha 0 at every corner is left
-/// out, since blending it would leave every pixel as it is; and a quad of at least OPAQUE_DRAW_MIN_PIXELS
-/// whose tint and every texel it reads are opaque is drawn with the opaque tint shader, which writes the
-/// same pixels without reading those under them. A quad the batcher shows one texel per pixel
-/// (RenderBatcher::texelExact) reads only its own texel rectangle; any other reads one texel more around it
-/// (sampledTexels).
-inline void batchQuad(gr::Context& context, Renderable& drawable, gr::Image* image,
-                      const gr::RenderBatcher::Quad& quad) {
-    gr::Shader* shader = drawable.shader();
+/// With the tint shader (`tintShaded`, Renderable::TINT_SHADER), a quad whose tint has alpha 0 at every
+/// corner is left out, since blending it would leave every pixel as it is; and a quad of at least
+/// OPAQUE_DRAW_MIN_PIXELS whose tint and every texel it reads are opaque is drawn with the drawable's
+/// opaque tint shader, which writes the same pixels without reading those under them. A quad the batcher
+/// shows one texel per pixel (RenderBatcher::texelExact) reads only its own texel rectangle; any other
+/// reads one texel more around it (sampledTexels).
+inline void batchQuad(gr::Context& context, Renderable& drawable, gr::Shader* shader, bool tintShaded,
+                      gr::Image* image, const gr::RenderBatcher::Quad& quad) {
     gr::RenderBatcher* batcher = context.batcher();
-    if (drawable.tintShaded() && image) {
+    if (tintShaded && image) {
         if (transparentTint(quad)) {
             return;
         }
@@ -112,6 +114,60 @@ inline void batchQuad(gr::Context& context, Renderable& drawable, gr::Image* ima
         }
     }
     batcher->render(gr::RenderBatcher::TYPE_IMAGE, shader->prototype(), quad, image);
+}
+
+/// batchQuad with the drawable's own shader.
+inline void batchQuad(gr::Context& context, Renderable& drawable, gr::Image* image,
+                      const gr::RenderBatcher::Quad& quad) {
+    batchQuad(context, drawable, drawable.shader(), drawable.tintShaded(), image, quad);
+}
+
+/// The quad of `kept` (whose art must exist) for the world transform `world` and the viewport `viewport`:
+/// the corners in clip space, the art's texture coordinates cut down to the clip rectangle, and the tint,
+/// channels 0 to 255.
+inline void buildKeptQuad(const KeptQuad& kept, const math::Transform& world, const gr::Rect& viewport,
+                          gr::RenderBatcher::Quad& out) {
+    math::float2* uv = out.texCoords;
+    for (int i = 0; i < 4; ++i) {
+        uv[i] = kept.art->textureCoordinates()[i];
+    }
+    const gr::Rect& clip = kept.clip;
+    const float w = static_cast<float>(kept.art->getWidth());
+    const float h = static_cast<float>(kept.art->getHeight());
+    if (clip != uninitializedRect && w > 0.0f && h > 0.0f) {
+        const float du = uv[3].x - uv[0].x;
+        const float dv = uv[3].y - uv[0].y;
+        const float left = static_cast<float>(clip.left) * du / w;
+        const float top = static_cast<float>(clip.top) * dv / h;
+        const float right = -(du * (w - static_cast<float>(clip.right))) / w;
+        const float bottom = -(dv * (h - static_cast<float>(clip.bottom))) / h;
+        uv[0] += math::float2(left, top);
+        uv[1] += math::float2(right, top);
+        uv[2] += math::float2(left, bottom);
+        uv[3] += math::float2(right, bottom);
+    }
+
+    const math::float4 tint = batchColor(kept.color);
+    for (int i = 0; i < 4; ++i) {
+        const math::float2& local = kept.corners[i];
+        const float px = world.matrix(0, 0) * local.x + world.matrix(0, 1) * local.y + world.matrix(0, 3);
+        const float py = world.matrix(1, 0) * local.x + world.matrix(1, 1) * local.y + world.matrix(1, 3);
+        out.positions[i] = gr::RenderState2D::pixelToClip(px, py, SPRITE_CLIP_Z, viewport);
+        out.colors[i] = tint;
+    }
+}
+
+/// Draws `kept` of `drawable` into `context` with the world transform `world`, as the drawable's render
+/// would: nothing while it is invisible, without art or shader, or for an empty viewport.
+inline void drawKeptQuad(gr::Context& context, Renderable& drawable, const KeptQuad& kept,
+                         const math::Transform& world) {
+    const gr::Rect& viewport = context.viewport();
+    if (!kept.visible || !kept.art || !kept.shader || !viewportShows(viewport)) {
+        return;
+    }
+    gr::RenderBatcher::Quad quad;
+    buildKeptQuad(kept, world, viewport, quad);
+    batchQuad(context, drawable, kept.shader, kept.tintShaded, kept.art->getImage(), quad);
 }
 
 /// The 2D part of `world` followed by a translation to `centre`: the frame of a box centred there.
