@@ -17,7 +17,6 @@
 #include <math/OBB2D.h>
 #include <math/float2.h>
 #include <math/rect.h>
-#include <optional>
 #include <util/JSON.h>
 #include <util/JSONAccessors.h>
 
@@ -134,6 +133,11 @@ public:
     /// The size the last arrangeImpl took, in own design units.
     const math::float2& arrangedSize() const { return m_arrangedSize; }
 
+    /// Asks for the memory that measure and arrange read of this layout to be brought near: the start of
+    /// the object (virtual table, entity), the pass's own members and the first members of a variant. The
+    /// layout system asks a few layouts ahead of the one it lays out.
+    void prefetchPass() const;
+
     /// The answer to ecs::InputSystem::GET_INPUT_OBB2D: the visible box of the entity's drawable, else of
     /// its first child entity's, else the box of the arranged rectangle in world space. Always sets `found`.
     void getInputBounds(math::OBB2D* box, bool* found);
@@ -166,11 +170,12 @@ protected:
     math::float2 fixedSize(math::float2 size, const math::float2& reference, bool percentApplied) const;
 
 private:
+    static_assert(MEASURE_CACHE_SIZE <= 8, "m_filled has a bit per cache entry");
+
+    /// One remembered offer and the size measured for it.
     struct MeasureEntry {
         math::float2 available;
         math::float2 measured;
-        std::uint64_t lastUse = 0;
-        bool used = false;
     };
 
     /// Own design units to the parent's: scaling(parent) / scaling(this); 1 for a root.
@@ -178,26 +183,33 @@ private:
     /// The plain layout's own size before its child: `start` with the fixed dimensions, replaced by the
     /// drawable's natural size (or LAYOUT_MIN without one), with the fixed dimensions again.
     math::float2 contentSize(const math::float2& start, bool percentApplied, bool& measured);
+    /// Makes the cache entry `slot` the most recently used one, filled.
+    void touch(std::size_t slot);
     void clearCaches();
     /// Invalidates the layout when its debug frame (`entity`) attaches, so that the next pass places it.
     void invalidateDebug(Entity* entity);
     /// Removes the attach handler of the debug frame from the entity, when registered.
     void stopListeningToDebugFrame();
 
-    lang::Property<bool> m_debugFrame;
-    lang::Property<BoxDimension> m_width;
-    lang::Property<BoxDimension> m_height;
-    lang::Property<ScaleMode> m_scaleMode;
-
+    // What a pass reads of every layout comes first and packed, so that a page of many layouts is laid out
+    // touching few cache lines of each (see prefetchPass); the properties follow with their values nearest.
     LayoutSystem* m_system = nullptr;
+    std::uint8_t m_slot = 0;
+    /// Bit i set: cache entry i is filled.
+    std::uint8_t m_filled = 0;
+    bool m_arranged = false; // m_lastRect and m_lastScaling hold the last arrange since the last invalidate
+    /// The rank of each filled entry by its last use: 0 for the most recently used.
+    std::array<std::uint8_t, MEASURE_CACHE_SIZE> m_age{};
     std::array<MeasureEntry, MEASURE_CACHE_SIZE> m_cache{};
-    std::uint64_t m_clock = 0;
-    std::size_t m_slot = 0;
-    std::optional<math::rect> m_lastRect;
-    std::optional<float> m_lastScaling;
+    math::rect m_lastRect;
+    float m_lastScaling = 0.0f;
     math::float2 m_arrangedSize;
     math::float2 m_arrangeOffset;
     lang::Ptr<Entity> m_debugFrameEntity;
+    lang::Property<ScaleMode> m_scaleMode;
+    lang::Property<BoxDimension> m_width;
+    lang::Property<BoxDimension> m_height;
+    lang::Property<bool> m_debugFrame;
     bool m_debugListening = false; // the attach handler of the debug frame is registered
 };
 

@@ -116,6 +116,33 @@ float Layout::parentFactor(const Node<Layout>& node) const {
     return parent->scaling() / scaling();
 }
 
+void Layout::prefetchPass() const {
+    const auto* self = reinterpret_cast<const char*>(this);
+    const auto prefetchRange = [](const char* begin, const char* end) {
+        for (const char* at = begin; at < end; at += 64) {
+            __builtin_prefetch(at);
+        }
+        __builtin_prefetch(end - 1);
+    };
+    // The virtual table pointer and the component's entity lie in the first 128 bytes.
+    prefetchRange(self, self + 128);
+    prefetchRange(reinterpret_cast<const char*>(&m_system),
+                  reinterpret_cast<const char*>(&m_height) + sizeof(lang::Property<BoxDimension>));
+    // The first members of a variant.
+    prefetchRange(self + sizeof(Layout), self + sizeof(Layout) + 128);
+}
+
+void Layout::touch(std::size_t slot) {
+    const std::size_t age = (m_filled >> slot & 1u) != 0 ? m_age[slot] : MEASURE_CACHE_SIZE;
+    for (std::size_t i = 0; i < m_age.size(); ++i) {
+        if ((m_filled >> i & 1u) != 0 && m_age[i] < age) {
+            ++m_age[i];
+        }
+    }
+    m_age[slot] = 0;
+    m_filled = static_cast<std::uint8_t>(m_filled | 1u << slot);
+}
+
 math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) {
     if (m_system) {
         m_system->prefetchAfter(node, LayoutSystem::PassStep::MEASURE);
@@ -124,31 +151,31 @@ math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) 
     const math::float2 offer(available.x / k, available.y / k);
 
     for (std::size_t i = 0; i < m_cache.size(); ++i) {
-        MeasureEntry& entry = m_cache[i];
-        if (entry.used && entry.available == offer) {
-            entry.lastUse = ++m_clock;
-            m_slot = i;
-            return entry.measured * k;
+        if ((m_filled >> i & 1u) != 0 && m_cache[i].available == offer) {
+            touch(i);
+            m_slot = static_cast<std::uint8_t>(i);
+            return m_cache[i].measured * k;
         }
     }
 
     // The entry that makes room: a free one, else the least recently used.
     std::size_t slot = 0;
     for (std::size_t i = 0; i < m_cache.size(); ++i) {
-        if (!m_cache[i].used) {
+        if ((m_filled >> i & 1u) == 0) {
             slot = i;
             break;
         }
-        if (m_cache[i].lastUse < m_cache[slot].lastUse) {
+        if (m_age[i] > m_age[slot]) {
             slot = i;
         }
     }
-    m_cache[slot].used = false; // until measureImpl has filled it
-    m_slot = slot;
+    m_filled = static_cast<std::uint8_t>(m_filled & ~(1u << slot)); // until measureImpl has filled it
+    m_slot = static_cast<std::uint8_t>(slot);
     const math::float2 reduced(reducedOffer(offer.x, m_width.get()), reducedOffer(offer.y, m_height.get()));
     const math::float2 measured = measureImpl(reduced, node);
-    m_cache[slot] = MeasureEntry{offer, measured, ++m_clock, true};
-    m_slot = slot;
+    m_cache[slot] = MeasureEntry{offer, measured};
+    touch(slot);
+    m_slot = static_cast<std::uint8_t>(slot);
     return measured * k;
 }
 
@@ -159,11 +186,12 @@ math::float2 Layout::arrange(const math::rect& rect, Node<Layout>& node) {
     const float k = parentFactor(node);
     const math::rect local(rect.x, rect.y, rect.width / k, rect.height / k);
     const float s = scaling();
-    if (m_lastRect && *m_lastRect == local && m_lastScaling && *m_lastScaling == s) {
+    if (m_arranged && m_lastRect == local && m_lastScaling == s) {
         return m_arrangedSize * k;
     }
     m_lastRect = local;
     m_lastScaling = s;
+    m_arranged = true;
 
     Entity* entity = getEntity();
     const math::float2 position(local.x / s, local.y / s);
@@ -235,10 +263,8 @@ void Layout::invalidate() {
 }
 
 void Layout::clearCaches() {
-    for (MeasureEntry& entry : m_cache) {
-        entry.used = false;
-    }
-    m_lastRect.reset();
+    m_filled = 0;
+    m_arranged = false;
 }
 
 math::float2 Layout::basePosition() const {

@@ -48,6 +48,14 @@ void prefetchEntity(const Entity* entity) {
     }
 }
 
+/// Asks for the members of `entity` that a pass reads to be brought near: the list of components, the
+/// transform and the events the components handle, which lie together in the 40 bytes from the list on.
+void prefetchPassMembers(const Entity* entity) {
+    const auto* components = reinterpret_cast<const char*>(&entity->components());
+    __builtin_prefetch(components);
+    __builtin_prefetch(components + 39);
+}
+
 /// The first layout of each entity that carries a joined layout: a table with open addressing, filled once
 /// per rebuild, so that finding the layouts of the entities met while collecting costs no look at their
 /// components. Beside it, per joined layout, whether a tree collected so far holds its entity.
@@ -79,10 +87,11 @@ public:
         constexpr std::size_t AHEAD = 16;
         for (std::size_t i = 0; i < layouts.size(); ++i) {
             if (i + AHEAD < layouts.size()) {
+                // Its entity lies in the first 128 bytes.
                 const auto* ahead = reinterpret_cast<const char*>(layouts[i + AHEAD].get());
-                for (std::size_t offset = 0; offset < sizeof(Component); offset += 64) {
-                    __builtin_prefetch(ahead + offset);
-                }
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 127);
             }
             if (i + AHEAD / 2 < layouts.size()) {
                 __builtin_prefetch(&m_slots[home(layouts[i + AHEAD / 2]->getEntity())]);
@@ -373,12 +382,10 @@ void LayoutSystem::prefetchAfter(const Node<Layout>& node, PassStep step) {
     const auto index = static_cast<std::size_t>(&node - first);
     const std::size_t end = std::min(index + PREFETCH_DISTANCE + 1, m_nodes.size());
     for (std::size_t next = std::max(m_prefetched, index + 1); next < end; ++next) {
-        const auto* layout = reinterpret_cast<const char*>(m_nodes[next].component);
-        // The layout with the first members of a variant.
-        for (std::size_t offset = 0; offset < sizeof(Layout) + 128; offset += 64) {
-            __builtin_prefetch(layout + offset);
-        }
-        prefetchEntity(m_nodeEntities[next]);
+        const Node<Layout>& ahead = m_nodes[next];
+        ahead.component->prefetchPass();
+        __builtin_prefetch(ahead.children.data());
+        prefetchPassMembers(m_nodeEntities[next]);
     }
     m_prefetched = std::max(m_prefetched, end);
     if (step != PassStep::ARRANGE) {
@@ -389,9 +396,8 @@ void LayoutSystem::prefetchAfter(const Node<Layout>& node, PassStep step) {
     for (std::size_t next = std::max(m_transformsPrefetched, index + 1); next < transformsEnd; ++next) {
         if (const Transform* transform = m_nodeEntities[next]->transformComponent()) {
             const auto* local = reinterpret_cast<const char*>(&transform->local());
-            for (std::size_t offset = 0; offset < sizeof(math::Transform); offset += 64) {
-                __builtin_prefetch(local + offset);
-            }
+            __builtin_prefetch(local);
+            __builtin_prefetch(local + sizeof(math::Transform) - 1);
         }
     }
     m_transformsPrefetched = std::max(m_transformsPrefetched, transformsEnd);
