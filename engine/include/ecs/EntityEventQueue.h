@@ -6,6 +6,7 @@
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
+#include <memory>
 #include <vector>
 
 /// The entity-event queues: the lifecycle steps of entities and components (see ecs::Entity) wait here until
@@ -26,7 +27,8 @@ enum EntityEventQueue : int {
 };
 
 /// One queued call: either a delivery that holds up to three scene objects (what the lifecycle steps
-/// queue, kept without a heap block of its own) or any function.
+/// queue, kept without a heap block of its own) or any function. Small, as a flush moves each call of a
+/// large scene through memory more than once.
 class EntityEventCall {
 public:
     /// Delivers the arguments as `deliver` knows them; `held` are the references the call keeps.
@@ -35,7 +37,8 @@ public:
 
     EntityEventCall() = default;
     /// Runs `call`.
-    EntityEventCall(std::function<void()> call) : m_function(std::move(call)) {}
+    EntityEventCall(std::function<void()> call)
+        : m_function(std::make_unique<std::function<void()>>(std::move(call))) {}
     /// Runs `deliver(subject, held)`, holding a reference to each non-null element of `held` (the first
     /// MAX_HELD) until the call is destroyed.
     EntityEventCall(Deliver deliver, const void* subject, std::initializer_list<lang::Object*> held);
@@ -54,7 +57,7 @@ private:
     Deliver m_deliver = nullptr;
     const void* m_subject = nullptr;
     lang::Ptr<lang::Object> m_held[MAX_HELD];
-    std::function<void()> m_function;
+    std::unique_ptr<std::function<void()>> m_function; // null for a delivery
 };
 
 /// One queue: the calls appended since its last pass, and the calls of the pass under way.

@@ -55,8 +55,8 @@ void EntityEventCall::operator()() const {
     if (m_deliver) {
         lang::Object* const held[MAX_HELD] = {m_held[0].get(), m_held[1].get(), m_held[2].get()};
         m_deliver(m_subject, held);
-    } else if (m_function) {
-        m_function();
+    } else if (m_function && *m_function) {
+        (*m_function)();
     }
 }
 
