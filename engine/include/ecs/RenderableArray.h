@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <ecs/EntityHierarchyListener.h>
+#include <ecs/PointerIndex.h>
 #include <lang/Identifier.h>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace math {
@@ -107,10 +107,10 @@ private:
         Entries::iterator first;
         std::vector<Entries::iterator> later; ///< empty unless the drawable arrived more than once (rare)
     };
-    using Positions = std::unordered_map<const Renderable*, Arrivals>;
+    using Positions = PointerIndex<Renderable, Arrivals>;
 
-    /// Erases the first arrival of the drawable at `place`; its next arrival, if any, becomes the first.
-    void eraseEntry(Positions::iterator place);
+    /// Erases the first of `arrivals`, those of `renderable`; its next arrival, if any, becomes the first.
+    void eraseEntry(const Renderable* renderable, Arrivals& arrivals);
     /// Records `entry` as its drawable's latest arrival.
     void place(Entries::iterator entry);
     /// Sets each element's index to its position, from `first` on.

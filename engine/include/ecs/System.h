@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <ecs/Component.h>
+#include <ecs/PointerIndex.h>
 #include <lang/Event.h>
 #include <lang/Ptr.h>
-#include <unordered_map>
 #include <vector>
 
 namespace gr {
@@ -100,7 +100,7 @@ private:
     void closeUp() const;
 
     mutable std::vector<lang::Ptr<Component>> m_components;
-    mutable std::unordered_map<const Component*, Entries> m_entries;
+    mutable PointerIndex<Component, Entries> m_entries;
     mutable std::size_t m_emptied = 0; // entries emptied by remove and not yet closed up
     int m_walks = 0;
 };

@@ -86,9 +86,8 @@ void RenderableArray::add(Renderable* renderable) {
 }
 
 void RenderableArray::remove(Renderable* renderable) {
-    const auto found = m_positions.find(renderable);
-    if (found != m_positions.end()) {
-        eraseEntry(found);
+    if (Arrivals* found = m_positions.find(renderable)) {
+        eraseEntry(renderable, *found);
         m_elementsStale = true;
         return;
     }
@@ -108,14 +107,13 @@ void RenderableArray::remove(Renderable* renderable) {
     renumber(first);
 }
 
-void RenderableArray::eraseEntry(Positions::iterator place) {
-    Arrivals& arrivals = place->second;
+void RenderableArray::eraseEntry(const Renderable* renderable, Arrivals& arrivals) {
     if (arrivals.first == m_lastInserted) {
         m_lastInserted = m_entries.end();
     }
     m_entries.erase(arrivals.first);
     if (arrivals.later.empty()) {
-        m_positions.erase(place);
+        m_positions.erase(renderable);
         return;
     }
     arrivals.first = arrivals.later.front();
@@ -150,9 +148,9 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
 }
 
 void RenderableArray::place(Entries::iterator entry) {
-    const auto [arrivals, first] = m_positions.try_emplace(entry->element.renderable, Arrivals{entry, {}});
+    const auto [arrivals, first] = m_positions.tryEmplace(entry->element.renderable, Arrivals{entry, {}});
     if (!first) {
-        arrivals->second.later.push_back(entry);
+        arrivals->later.push_back(entry);
     }
 }
 

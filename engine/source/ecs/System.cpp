@@ -41,21 +41,21 @@ const std::vector<lang::Ptr<Component>>& System::components() const {
 }
 
 void System::add(Component* component) {
-    const auto [entries, first] = m_entries.try_emplace(component, Entries{m_components.size(), 1});
+    const auto [entries, first] = m_entries.tryEmplace(component, Entries{m_components.size(), 1});
     if (!first) {
-        entries->second.latest = m_components.size();
-        ++entries->second.count;
+        entries->latest = m_components.size();
+        ++entries->count;
     }
     m_components.emplace_back(component);
 }
 
 void System::remove(Component* component) {
-    const auto found = m_entries.find(component);
-    if (found == m_entries.end()) {
+    const Entries* found = m_entries.find(component);
+    if (!found) {
         return;
     }
-    const Entries entries = found->second;
-    m_entries.erase(found);
+    const Entries entries = *found;
+    m_entries.erase(component);
     const lang::Ptr<Component> held(component); // released once the list is consistent again
     if (entries.count == 1) {
         m_components[entries.latest] = nullptr;
@@ -80,7 +80,9 @@ void System::closeUp() const {
     m_components.erase(std::remove(m_components.begin(), m_components.end(), nullptr), m_components.end());
     m_emptied = 0;
     for (std::size_t i = 0; i < m_components.size(); ++i) {
-        m_entries[m_components[i].get()].latest = i;
+        if (Entries* entries = m_entries.find(m_components[i].get())) {
+            entries->latest = i;
+        }
     }
 }
 
