@@ -4,6 +4,7 @@
 #include <ecs/EntityHierarchyListener.h>
 #include <ecs/PointerIndex.h>
 #include <lang/Identifier.h>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -105,7 +106,8 @@ private:
     /// Where one drawable's entries stand, by arrival.
     struct Arrivals {
         Entries::iterator first;
-        std::vector<Entries::iterator> later; ///< empty unless the drawable arrived more than once (rare)
+        /// Null unless the drawable arrived more than once (rare), so that the index stays small.
+        std::unique_ptr<std::vector<Entries::iterator>> later;
     };
     using Positions = PointerIndex<Renderable, Arrivals>;
 

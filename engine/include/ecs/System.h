@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ecs/Component.h>
 #include <ecs/PointerIndex.h>
 #include <lang/Event.h>
@@ -78,10 +79,11 @@ protected:
     }
 
 private:
-    /// Where a joined component stands: its latest entry and how many entries it has.
+    /// Where a joined component stands: its latest entry and how many entries it has. Narrow, so that the
+    /// index of a large system stays small.
     struct Entries {
-        std::size_t latest;
-        std::size_t count;
+        std::uint32_t latest;
+        std::uint32_t count;
     };
 
     /// Keeps the list's entries in place while callEach walks it.

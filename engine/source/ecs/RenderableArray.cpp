@@ -6,6 +6,7 @@
 #include <ecs/RenderableArray.h>
 #include <ecs/Transform.h>
 #include <limits>
+#include <memory>
 #include <math/Transform.h>
 #include <math/float3.h>
 #include <math/float4x4.h>
@@ -112,12 +113,15 @@ void RenderableArray::eraseEntry(const Renderable* renderable, Arrivals& arrival
         m_lastInserted = m_entries.end();
     }
     m_entries.erase(arrivals.first);
-    if (arrivals.later.empty()) {
+    if (!arrivals.later) {
         m_positions.erase(renderable);
         return;
     }
-    arrivals.first = arrivals.later.front();
-    arrivals.later.erase(arrivals.later.begin());
+    arrivals.first = arrivals.later->front();
+    arrivals.later->erase(arrivals.later->begin());
+    if (arrivals.later->empty()) {
+        arrivals.later = nullptr;
+    }
 }
 
 void RenderableArray::insert(Entity* entity, Renderable* renderable) {
@@ -150,7 +154,10 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
 void RenderableArray::place(Entries::iterator entry) {
     const auto [arrivals, first] = m_positions.tryEmplace(entry->element.renderable, Arrivals{entry, {}});
     if (!first) {
-        arrivals->later.push_back(entry);
+        if (!arrivals->later) {
+            arrivals->later = std::make_unique<std::vector<Entries::iterator>>();
+        }
+        arrivals->later->push_back(entry);
     }
 }
 

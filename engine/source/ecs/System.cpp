@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ecs/System.h>
 #include <lang/Log.h>
 #include <type_traits>
@@ -41,9 +42,10 @@ const std::vector<lang::Ptr<Component>>& System::components() const {
 }
 
 void System::add(Component* component) {
-    const auto [entries, first] = m_entries.tryEmplace(component, Entries{m_components.size(), 1});
+    const auto latest = static_cast<std::uint32_t>(m_components.size());
+    const auto [entries, first] = m_entries.tryEmplace(component, Entries{latest, 1});
     if (!first) {
-        entries->latest = m_components.size();
+        entries->latest = latest;
         ++entries->count;
     }
     m_components.emplace_back(component);
@@ -81,7 +83,7 @@ void System::closeUp() const {
     m_emptied = 0;
     for (std::size_t i = 0; i < m_components.size(); ++i) {
         if (Entries* entries = m_entries.find(m_components[i].get())) {
-            entries->latest = i;
+            entries->latest = static_cast<std::uint32_t>(i);
         }
     }
 }
