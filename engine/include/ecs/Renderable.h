@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ecs/Component.h>
+#include <ecs/RenderableArray.h>
 #include <ecs/TypeIdentifier.h>
 #include <gr/Shader.h>
 #include <lang/Object.h>
@@ -71,11 +72,14 @@ protected:
     void shaderSet(lang::Property<std::string>& property, const std::string& previous);
 
 private:
+    friend class RenderableArray;
+
     lang::Property<std::string> m_shaderName;
     lang::Property<bool> m_visible{true};
     lang::Ptr<gr::Shader> m_shader;
     lang::Ptr<gr::Shader> m_opaqueTintShader;
     bool m_tintShaded = false;
+    RenderableArray::Listing m_listing; ///< kept by the draw list named there
 };
 
 } // namespace ecs

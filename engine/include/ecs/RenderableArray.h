@@ -110,9 +110,22 @@ private:
         std::unique_ptr<std::vector<Entries::iterator>> later;
     };
     using Positions = PointerIndex<Renderable, Arrivals>;
+    /// The place a drawable listed once keeps itself (ecs::Renderable), for the first list that lists it:
+    /// listing and leaving then touch only the drawable and its neighbours in the list, without a look-up
+    /// in an index spread over the heap. The drawables of other lists, or listed more than once, stand in
+    /// m_positions.
+    struct Listing {
+        const RenderableArray* keeper = nullptr;
+        Entries::iterator place;
+    };
+    friend class Renderable;
 
     /// Erases the first of `arrivals`, those of `renderable`; its next arrival, if any, becomes the first.
     void eraseEntry(const Renderable* renderable, Arrivals& arrivals);
+    /// Erases `entry` from the ordered list.
+    void eraseOrdered(Entries::iterator entry);
+    /// Makes every drawable that keeps its place for this list forget it.
+    void releaseListings();
     /// Records `entry` as its drawable's latest arrival.
     void place(Entries::iterator entry);
     /// Sets each element's index to its position, from `first` on.

@@ -46,7 +46,18 @@ lang::Identifier RenderableArray::allLayers() {
 
 RenderableArray::RenderableArray(const lang::Identifier& layer) : m_layers{layer} {}
 
-RenderableArray::~RenderableArray() = default;
+RenderableArray::~RenderableArray() {
+    releaseListings();
+}
+
+void RenderableArray::releaseListings() {
+    for (const Entry& entry : m_entries) {
+        Renderable* renderable = entry.element.renderable;
+        if (renderable->m_listing.keeper == this) {
+            renderable->m_listing = Listing();
+        }
+    }
+}
 
 void RenderableArray::attachEntity(Entity* entity) {
     if (!entity) {
@@ -87,7 +98,14 @@ void RenderableArray::add(Renderable* renderable) {
 }
 
 void RenderableArray::remove(Renderable* renderable) {
-    if (Arrivals* found = m_positions.find(renderable)) {
+    if (renderable->m_listing.keeper == this) {
+        const Entries::iterator place = renderable->m_listing.place;
+        renderable->m_listing = Listing();
+        eraseOrdered(place);
+        m_elementsStale = true;
+        return;
+    }
+    if (Arrivals* found = m_positions.size() > 0 ? m_positions.find(renderable) : nullptr) {
         eraseEntry(renderable, *found);
         m_elementsStale = true;
         return;
@@ -108,11 +126,15 @@ void RenderableArray::remove(Renderable* renderable) {
     renumber(first);
 }
 
-void RenderableArray::eraseEntry(const Renderable* renderable, Arrivals& arrivals) {
-    if (arrivals.first == m_lastInserted) {
+void RenderableArray::eraseOrdered(Entries::iterator entry) {
+    if (entry == m_lastInserted) {
         m_lastInserted = m_entries.end();
     }
-    m_entries.erase(arrivals.first);
+    m_entries.erase(entry);
+}
+
+void RenderableArray::eraseEntry(const Renderable* renderable, Arrivals& arrivals) {
+    eraseOrdered(arrivals.first);
     if (!arrivals.later) {
         m_positions.erase(renderable);
         return;
@@ -152,16 +174,31 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
 }
 
 void RenderableArray::place(Entries::iterator entry) {
-    const auto [arrivals, first] = m_positions.tryEmplace(entry->element.renderable, Arrivals{entry, {}});
-    if (!first) {
+    Renderable* renderable = entry->element.renderable;
+    if (renderable->m_listing.keeper == this) {
+        // A second arrival: the index takes over.
+        Arrivals arrivals{renderable->m_listing.place, std::make_unique<std::vector<Entries::iterator>>()};
+        arrivals.later->push_back(entry);
+        renderable->m_listing = Listing();
+        m_positions.tryEmplace(renderable, std::move(arrivals));
+        return;
+    }
+    if (Arrivals* arrivals = m_positions.size() > 0 ? m_positions.find(renderable) : nullptr) {
         if (!arrivals->later) {
             arrivals->later = std::make_unique<std::vector<Entries::iterator>>();
         }
         arrivals->later->push_back(entry);
+        return;
     }
+    if (!renderable->m_listing.keeper) {
+        renderable->m_listing = Listing{this, entry};
+        return;
+    }
+    m_positions.tryEmplace(renderable, Arrivals{entry, {}});
 }
 
 void RenderableArray::clear() {
+    releaseListings();
     m_entries.clear();
     m_positions.clear();
     m_lastInserted = m_entries.end();
