@@ -170,6 +170,49 @@ TEST(SystemMembership, AddedTwiceIsHeldTwiceAndRemovedAtOnce) {
     EXPECT_TRUE(system->components().empty());
 }
 
+TEST(SystemMembership, AComponentInSeveralSystemsJoinsAndLeavesEachAlone) {
+    const Ptr<ecs::System> first = new ecs::System;
+    const Ptr<ecs::System> second = new ecs::System;
+    const Ptr<test::Probe> p = new test::Probe("p");
+    const Ptr<test::Probe> q = new test::Probe("q");
+    const auto joined = [](const ecs::System& system) {
+        Journal labels;
+        for (const Ptr<ecs::Component>& component : system.components()) {
+            labels.push_back(static_cast<test::Probe&>(*component).where());
+        }
+        return labels;
+    };
+    first->add(p.get());
+    second->add(p.get());
+    first->add(q.get());
+    second->add(q.get());
+    first->remove(p.get());
+    EXPECT_EQ(joined(*first), (Journal{"?.q"}));
+    EXPECT_EQ(joined(*second), (Journal{"?.p", "?.q"}));
+
+    second->remove(q.get());
+    first->add(p.get());
+    first->add(p.get());
+    EXPECT_EQ(joined(*first), (Journal{"?.q", "?.p", "?.p"}));
+    second->remove(p.get());
+    EXPECT_TRUE(joined(*second).empty());
+    first->remove(p.get());
+    EXPECT_EQ(joined(*first), (Journal{"?.q"}));
+
+    {
+        // A system that goes away while holding q lets q's place go with it.
+        const support::LogCapture log;
+        first->remove(q.get());
+        const Ptr<ecs::System> passing = new ecs::System;
+        passing->add(q.get());
+    }
+    second->add(q.get());
+    second->add(p.get());
+    second->remove(q.get());
+    EXPECT_EQ(joined(*second), (Journal{"?.p"}));
+    EXPECT_TRUE(joined(*first).empty());
+}
+
 /// The event a WalkingSystem delivers to its components one by one.
 const lang::event::Event<void()> WALK;
 

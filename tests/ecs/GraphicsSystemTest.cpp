@@ -340,6 +340,44 @@ TEST_F(GraphicsSystemTest, DrawablesJoiningAnywhereKeepTreeOrder) {
     EXPECT_EQ(frame(), (Names{"l0", "l1", "l3", "r1", "r2"}));
 }
 
+TEST_F(GraphicsSystemTest, ADrawableInSeveralListsLeavesEachAlone) {
+    Entity* ui = layer("ui");
+    Entity* first = drawable("first", ui, 0);
+    Entity* second = drawable("second", ui, 0);
+    ecs::Renderable* a = static_cast<ecs::Renderable*>(first->findComponent(Drawn::TYPE));
+    ecs::Renderable* b = static_cast<ecs::Renderable*>(second->findComponent(Drawn::TYPE));
+    const auto listed = [](const ecs::RenderableArray& list) {
+        std::vector<ecs::Renderable*> renderables;
+        for (const ecs::RenderableArray::PositionedRenderable& element : list.getRenderables()) {
+            renderables.push_back(element.renderable);
+        }
+        return renderables;
+    };
+    ecs::RenderableArray kept(ecs::RenderableArray::allLayers());
+    {
+        ecs::RenderableArray passing(ecs::RenderableArray::allLayers());
+        passing.add(a);
+        kept.add(a);
+        kept.add(b);
+        passing.add(b);
+        passing.remove(b);
+        EXPECT_EQ(listed(passing), (std::vector<ecs::Renderable*>{a}));
+        EXPECT_EQ(listed(kept), (std::vector<ecs::Renderable*>{a, b}));
+        kept.remove(a);
+        EXPECT_EQ(listed(passing), (std::vector<ecs::Renderable*>{a}));
+        EXPECT_EQ(listed(kept), (std::vector<ecs::Renderable*>{b}));
+    } // goes away while listing a
+    kept.add(a);
+    kept.clear();
+    kept.add(a);
+    kept.add(b);
+    kept.remove(a);
+    kept.remove(b);
+    EXPECT_TRUE(listed(kept).empty());
+    kept.add(b);
+    EXPECT_EQ(listed(kept), (std::vector<ecs::Renderable*>{b}));
+}
+
 TEST_F(GraphicsSystemTest, ADrawableListedTwiceLeavesByArrivalAndKeepsTheOtherPlaces) {
     Entity* ui = layer("ui");
     Entity* first = drawable("first", ui, 0);

@@ -163,6 +163,7 @@ public:
 
 private:
     friend class EntityEvent;
+    friend class System;
 
     /// Leaves every joined system: its remove, then the entry is cleared.
     void leaveSystems();
@@ -174,6 +175,10 @@ private:
     std::map<lang::Identifier, System*> m_systems;
     std::map<int, std::vector<lang::DelegateMemento>> m_handlers;
     std::uint64_t m_handledEvents = 0;
+    /// The system that keeps this component's place in its list here rather than in its own index (the
+    /// first that took it while it held one entry there), and that place; see ecs::System.
+    System* m_systemPlaceKeeper = nullptr;
+    std::uint32_t m_systemPlace = 0;
     bool m_started = false;
     bool m_announced = false;
 };

@@ -6,6 +6,7 @@
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
+#include <memory>
 #include <vector>
 
 /// The entity-event queues: the lifecycle steps of entities and components (see ecs::Entity) wait here until
@@ -26,7 +27,8 @@ enum EntityEventQueue : int {
 };
 
 /// One queued call: either a delivery that holds up to three scene objects (what the lifecycle steps
-/// queue, kept without a heap block of its own) or any function.
+/// queue, kept without a heap block of its own) or any function. Small, as a flush moves each call of a
+/// large scene through memory more than once.
 class EntityEventCall {
 public:
     /// Delivers the arguments as `deliver` knows them; `held` are the references the call keeps.
@@ -35,26 +37,30 @@ public:
 
     EntityEventCall() = default;
     /// Runs `call`.
-    EntityEventCall(std::function<void()> call) : m_function(std::move(call)) {}
+    EntityEventCall(std::function<void()> call)
+        : m_function(std::make_unique<std::function<void()>>(std::move(call))) {}
     /// Runs `deliver(subject, held)`, holding a reference to each non-null element of `held` (the first
-    /// MAX_HELD) until the call is destroyed.
-    EntityEventCall(Deliver deliver, const void* subject, std::initializer_list<lang::Object*> held);
+    /// MAX_HELD) until the call is destroyed. `entityFirst` tells that the first of `held` is an
+    /// ecs::Entity, whose components the call is about to touch as well.
+    EntityEventCall(Deliver deliver, const void* subject, std::initializer_list<lang::Object*> held,
+                    bool entityFirst = false);
 
     /// Runs the call.
     void operator()() const;
-    /// Asks the processor to start loading the first object the call holds, which it is about to touch.
-    void prefetch() const {
-        if (const lang::Object* object = m_held[0].get()) {
-            __builtin_prefetch(object);
-            __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
-        }
-    }
+
+    /// The three stages in which a pass asks the processor, some calls ahead, to start loading what a call
+    /// is about to touch, each stage reading only what the one before loaded: the objects the call holds,
+    /// then the component list of its entity, then those components.
+    void prefetchHeld() const;
+    void prefetchComponentList() const;
+    void prefetchComponents() const;
 
 private:
     Deliver m_deliver = nullptr;
     const void* m_subject = nullptr;
     lang::Ptr<lang::Object> m_held[MAX_HELD];
-    std::function<void()> m_function;
+    std::unique_ptr<std::function<void()>> m_function; // null for a delivery
+    bool m_entityFirst = false;
 };
 
 /// One queue: the calls appended since its last pass, and the calls of the pass under way.

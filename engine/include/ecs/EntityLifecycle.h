@@ -4,6 +4,8 @@
 #include <ecs/EntityEventQueue.h>
 #include <lang/Event.h>
 #include <lang/Ptr.h>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 /// The fourteen lifecycle steps of entities and components. Each step is an event, delivered with
@@ -98,8 +100,9 @@ void deliverHeld(const void* subject, lang::Object* const* held) {
 template <class... P, class... A>
 void postEntityEvent(EntityEventQueue queue, const lang::event::Event<void(P...)>& event, A*... args) {
     static_assert(sizeof...(A) <= EntityEventCall::MAX_HELD, "a step holds at most three objects");
+    using First = std::tuple_element_t<0, std::tuple<A...>>;
     addQueue(queue, EntityEventCall(&detail::deliverHeld<lang::event::Event<void(P...)>, A...>, &event,
-                                    {static_cast<lang::Object*>(args)...}));
+                                    {static_cast<lang::Object*>(args)...}, std::is_same_v<First, Entity>));
 }
 
 } // namespace ecs

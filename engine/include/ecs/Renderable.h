@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ecs/Component.h>
+#include <ecs/RenderableArray.h>
 #include <ecs/TypeIdentifier.h>
 #include <gr/Rect.h>
 #include <gr/Shader.h>
@@ -107,6 +108,8 @@ protected:
     void shaderSet(lang::Property<std::string>& property, const std::string& previous);
 
 private:
+    friend class RenderableArray;
+
     void visibleSet(lang::Property<bool>& property, const bool& previous);
 
     static inline std::uint64_t s_keptRevision = 0;
@@ -116,6 +119,7 @@ private:
     lang::Ptr<gr::Shader> m_shader;
     lang::Ptr<gr::Shader> m_opaqueTintShader;
     bool m_tintShaded = false;
+    RenderableArray::Listing m_listing; ///< kept by the draw list named there
 };
 
 } // namespace ecs

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <ecs/EntityHierarchyListener.h>
+#include <ecs/PointerIndex.h>
 #include <lang/Identifier.h>
+#include <memory>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace math {
@@ -105,12 +106,26 @@ private:
     /// Where one drawable's entries stand, by arrival.
     struct Arrivals {
         Entries::iterator first;
-        std::vector<Entries::iterator> later; ///< empty unless the drawable arrived more than once (rare)
+        /// Null unless the drawable arrived more than once (rare), so that the index stays small.
+        std::unique_ptr<std::vector<Entries::iterator>> later;
     };
-    using Positions = std::unordered_map<const Renderable*, Arrivals>;
+    using Positions = PointerIndex<Renderable, Arrivals>;
+    /// The place a drawable listed once keeps itself (ecs::Renderable), for the first list that lists it:
+    /// listing and leaving then touch only the drawable and its neighbours in the list, without a look-up
+    /// in an index spread over the heap. The drawables of other lists, or listed more than once, stand in
+    /// m_positions.
+    struct Listing {
+        const RenderableArray* keeper = nullptr;
+        Entries::iterator place;
+    };
+    friend class Renderable;
 
-    /// Erases the first arrival of the drawable at `place`; its next arrival, if any, becomes the first.
-    void eraseEntry(Positions::iterator place);
+    /// Erases the first of `arrivals`, those of `renderable`; its next arrival, if any, becomes the first.
+    void eraseEntry(const Renderable* renderable, Arrivals& arrivals);
+    /// Erases `entry` from the ordered list.
+    void eraseOrdered(Entries::iterator entry);
+    /// Makes every drawable that keeps its place for this list forget it.
+    void releaseListings();
     /// Records `entry` as its drawable's latest arrival.
     void place(Entries::iterator entry);
     /// Sets each element's index to its position, from `first` on.

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ecs/Component.h>
+#include <ecs/PointerIndex.h>
 #include <lang/Event.h>
 #include <lang/Ptr.h>
-#include <unordered_map>
 #include <vector>
 
 namespace gr {
@@ -78,10 +79,11 @@ protected:
     }
 
 private:
-    /// Where a joined component stands: its latest entry and how many entries it has.
+    /// Where a joined component stands: its latest entry and how many entries it has. Narrow, so that the
+    /// index of a large system stays small.
     struct Entries {
-        std::size_t latest;
-        std::size_t count;
+        std::uint32_t latest;
+        std::uint32_t count;
     };
 
     /// Keeps the list's entries in place while callEach walks it.
@@ -100,7 +102,10 @@ private:
     void closeUp() const;
 
     mutable std::vector<lang::Ptr<Component>> m_components;
-    mutable std::unordered_map<const Component*, Entries> m_entries;
+    /// Where each joined component stands, for those that do not keep their place themselves: a component
+    /// with one entry keeps it (Component::m_systemPlace) when no other system does, so that joining and leaving
+    /// touch only the component and the list, without a look-up in an index spread over the heap.
+    mutable PointerIndex<Component, Entries> m_entries;
     mutable std::size_t m_emptied = 0; // entries emptied by remove and not yet closed up
     int m_walks = 0;
 };

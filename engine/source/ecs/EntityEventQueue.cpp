@@ -1,5 +1,6 @@
 #include <array>
 #include <ecs/BundleSystem.h>
+#include <ecs/Entity.h>
 #include <ecs/EntityEventQueue.h>
 #include <ecs/EntityLifecycle.h>
 #include <ecs/Host.h>
@@ -13,8 +14,16 @@
 namespace ecs {
 namespace {
 
-/// How many calls ahead a pass starts loading the objects of a call.
-constexpr std::size_t PREFETCH_AHEAD = 8;
+/// How many calls lie between the stages of loading ahead (EntityEventCall::prefetchHeld and the next).
+constexpr std::size_t PREFETCH_AHEAD = 6;
+/// How many cache lines of an object, and how many components of an entity, are loaded ahead.
+constexpr std::size_t PREFETCH_LINES = 4;
+
+void prefetchLines(const void* object, std::size_t lines) {
+    for (std::size_t i = 0; i < lines; ++i) {
+        __builtin_prefetch(static_cast<const char*>(object) + 64 * i);
+    }
+}
 
 using Queues = std::array<EntityEventQueueImpl, ENTITY_QUEUE_COUNT>;
 
@@ -43,11 +52,37 @@ bool anyHasCalls(std::initializer_list<EntityEventQueue> which) {
 } // namespace
 
 EntityEventCall::EntityEventCall(Deliver deliver, const void* subject,
-                                 std::initializer_list<lang::Object*> held)
+                                 std::initializer_list<lang::Object*> held, bool entityFirst)
     : m_deliver(deliver), m_subject(subject) {
     std::size_t i = 0;
     for (auto object = held.begin(); object != held.end() && i < MAX_HELD; ++object) {
         m_held[i++] = *object;
+    }
+    m_entityFirst = entityFirst && m_held[0];
+}
+
+void EntityEventCall::prefetchHeld() const {
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (const lang::Object* object = m_held[i].get()) {
+            prefetchLines(object, PREFETCH_LINES);
+        }
+    }
+}
+
+void EntityEventCall::prefetchComponentList() const {
+    if (m_entityFirst) {
+        __builtin_prefetch(static_cast<const Entity*>(m_held[0].get())->components().data());
+    }
+}
+
+void EntityEventCall::prefetchComponents() const {
+    if (!m_entityFirst) {
+        return;
+    }
+    const std::vector<lang::Ptr<Component>>& components =
+        static_cast<const Entity*>(m_held[0].get())->components();
+    for (std::size_t i = 0; i < components.size() && i < PREFETCH_LINES; ++i) {
+        prefetchLines(components[i].get(), PREFETCH_LINES);
     }
 }
 
@@ -55,8 +90,8 @@ void EntityEventCall::operator()() const {
     if (m_deliver) {
         lang::Object* const held[MAX_HELD] = {m_held[0].get(), m_held[1].get(), m_held[2].get()};
         m_deliver(m_subject, held);
-    } else if (m_function) {
-        m_function();
+    } else if (m_function && *m_function) {
+        (*m_function)();
     }
 }
 
@@ -79,8 +114,15 @@ std::size_t EntityEventQueueImpl::process() {
     while (m_next < m_processing.size()) {
         // The scene objects of a long queue lie all over the heap: the loads of those a few calls ahead
         // overlap with the calls that run meanwhile.
-        if (m_next + PREFETCH_AHEAD < m_processing.size()) {
-            m_processing[m_next + PREFETCH_AHEAD].prefetch();
+        const std::size_t size = m_processing.size();
+        if (m_next + 3 * PREFETCH_AHEAD < size) {
+            m_processing[m_next + 3 * PREFETCH_AHEAD].prefetchHeld();
+        }
+        if (m_next + 2 * PREFETCH_AHEAD < size) {
+            m_processing[m_next + 2 * PREFETCH_AHEAD].prefetchComponentList();
+        }
+        if (m_next + PREFETCH_AHEAD < size) {
+            m_processing[m_next + PREFETCH_AHEAD].prefetchComponents();
         }
         const EntityEventCall call = std::move(m_processing[m_next]);
         ++m_next;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <ecs/Component.h>
 #include <ecs/Entity.h>
 #include <ecs/EntityEvent.h>
@@ -56,6 +58,32 @@ void listenToLifecycleSteps() {
 } // namespace detail
 
 namespace {
+
+/// The components of an entity as a step begins, each held until the step ends, so that the step goes over
+/// those present at its start even when a component's code changes the entity's list. The few components
+/// of a usual entity are held without a heap block.
+class ComponentSnapshot {
+public:
+    explicit ComponentSnapshot(const std::vector<lang::Ptr<Component>>& components) : m_size(components.size()) {
+        if (m_size <= INLINE) {
+            std::copy(components.begin(), components.end(), m_inline.begin());
+        } else {
+            m_spilled = components;
+        }
+    }
+    ComponentSnapshot(const ComponentSnapshot&) = delete;
+    ComponentSnapshot& operator=(const ComponentSnapshot&) = delete;
+
+    const lang::Ptr<Component>* begin() const { return m_size <= INLINE ? m_inline.data() : m_spilled.data(); }
+    const lang::Ptr<Component>* end() const { return begin() + m_size; }
+
+private:
+    static constexpr std::size_t INLINE = 6;
+
+    std::size_t m_size;
+    std::array<lang::Ptr<Component>, INLINE> m_inline;
+    std::vector<lang::Ptr<Component>> m_spilled;
+};
 
 bool isTag(const Component* component) {
     return component->type() == Tag::TYPE;
@@ -166,7 +194,7 @@ void entityListenAttachFunc(Entity* entity) {
 }
 
 void entityOnStartFunc(Entity* entity) {
-    const std::vector<lang::Ptr<Component>> components = entity->components();
+    const ComponentSnapshot components(entity->components());
     for (const lang::Ptr<Component>& component : components) {
         if (component->isAttached()) {
             component->startBase();
@@ -178,7 +206,7 @@ void entityOnStartFunc(Entity* entity) {
 }
 
 void entityOnStopFunc(Entity* entity) {
-    const std::vector<lang::Ptr<Component>> components = entity->components();
+    const ComponentSnapshot components(entity->components());
     for (const lang::Ptr<Component>& component : components) {
         component->stopBase();
     }
@@ -195,7 +223,7 @@ void entityOnDetachFunc(Entity* entity) {
     // A component that fails to detach does not keep the others, or the entity, half attached: the step
     // completes and the first failure surfaces at its end.
     std::exception_ptr failure;
-    const std::vector<lang::Ptr<Component>> components = entity->components();
+    const ComponentSnapshot components(entity->components());
     for (const lang::Ptr<Component>& component : components) {
         if (component->isAttached()) {
             attempt(failure, [&component] { component->detachBase(); });

@@ -6,6 +6,7 @@
 #include <ecs/RenderableArray.h>
 #include <ecs/Transform.h>
 #include <limits>
+#include <memory>
 #include <math/Transform.h>
 #include <math/float3.h>
 #include <math/float4x4.h>
@@ -45,7 +46,18 @@ lang::Identifier RenderableArray::allLayers() {
 
 RenderableArray::RenderableArray(const lang::Identifier& layer) : m_layers{layer} {}
 
-RenderableArray::~RenderableArray() = default;
+RenderableArray::~RenderableArray() {
+    releaseListings();
+}
+
+void RenderableArray::releaseListings() {
+    for (const Entry& entry : m_entries) {
+        Renderable* renderable = entry.element.renderable;
+        if (renderable->m_listing.keeper == this) {
+            renderable->m_listing = Listing();
+        }
+    }
+}
 
 void RenderableArray::attachEntity(Entity* entity) {
     if (!entity) {
@@ -86,9 +98,15 @@ void RenderableArray::add(Renderable* renderable) {
 }
 
 void RenderableArray::remove(Renderable* renderable) {
-    const auto found = m_positions.find(renderable);
-    if (found != m_positions.end()) {
-        eraseEntry(found);
+    if (renderable->m_listing.keeper == this) {
+        const Entries::iterator place = renderable->m_listing.place;
+        renderable->m_listing = Listing();
+        eraseOrdered(place);
+        m_elementsStale = true;
+        return;
+    }
+    if (Arrivals* found = m_positions.size() > 0 ? m_positions.find(renderable) : nullptr) {
+        eraseEntry(renderable, *found);
         m_elementsStale = true;
         return;
     }
@@ -108,18 +126,24 @@ void RenderableArray::remove(Renderable* renderable) {
     renumber(first);
 }
 
-void RenderableArray::eraseEntry(Positions::iterator place) {
-    Arrivals& arrivals = place->second;
-    if (arrivals.first == m_lastInserted) {
+void RenderableArray::eraseOrdered(Entries::iterator entry) {
+    if (entry == m_lastInserted) {
         m_lastInserted = m_entries.end();
     }
-    m_entries.erase(arrivals.first);
-    if (arrivals.later.empty()) {
-        m_positions.erase(place);
+    m_entries.erase(entry);
+}
+
+void RenderableArray::eraseEntry(const Renderable* renderable, Arrivals& arrivals) {
+    eraseOrdered(arrivals.first);
+    if (!arrivals.later) {
+        m_positions.erase(renderable);
         return;
     }
-    arrivals.first = arrivals.later.front();
-    arrivals.later.erase(arrivals.later.begin());
+    arrivals.first = arrivals.later->front();
+    arrivals.later->erase(arrivals.later->begin());
+    if (arrivals.later->empty()) {
+        arrivals.later = nullptr;
+    }
 }
 
 void RenderableArray::insert(Entity* entity, Renderable* renderable) {
@@ -150,13 +174,31 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
 }
 
 void RenderableArray::place(Entries::iterator entry) {
-    const auto [arrivals, first] = m_positions.try_emplace(entry->element.renderable, Arrivals{entry, {}});
-    if (!first) {
-        arrivals->second.later.push_back(entry);
+    Renderable* renderable = entry->element.renderable;
+    if (renderable->m_listing.keeper == this) {
+        // A second arrival: the index takes over.
+        Arrivals arrivals{renderable->m_listing.place, std::make_unique<std::vector<Entries::iterator>>()};
+        arrivals.later->push_back(entry);
+        renderable->m_listing = Listing();
+        m_positions.tryEmplace(renderable, std::move(arrivals));
+        return;
     }
+    if (Arrivals* arrivals = m_positions.size() > 0 ? m_positions.find(renderable) : nullptr) {
+        if (!arrivals->later) {
+            arrivals->later = std::make_unique<std::vector<Entries::iterator>>();
+        }
+        arrivals->later->push_back(entry);
+        return;
+    }
+    if (!renderable->m_listing.keeper) {
+        renderable->m_listing = Listing{this, entry};
+        return;
+    }
+    m_positions.tryEmplace(renderable, Arrivals{entry, {}});
 }
 
 void RenderableArray::clear() {
+    releaseListings();
     m_entries.clear();
     m_positions.clear();
     m_lastInserted = m_entries.end();

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ecs/System.h>
 #include <lang/Log.h>
 #include <type_traits>
@@ -22,6 +23,9 @@ System::~System() {
                    static_cast<std::make_signed_t<std::size_t>>(m_components.size()));
     for (std::size_t i = m_components.size(); i-- > 0;) {
         if (m_components[i]) {
+            if (m_components[i]->m_systemPlaceKeeper == this) {
+                m_components[i]->m_systemPlaceKeeper = nullptr;
+            }
             m_components[i]->detachSystem(this, false);
         }
     }
@@ -41,21 +45,34 @@ const std::vector<lang::Ptr<Component>>& System::components() const {
 }
 
 void System::add(Component* component) {
-    const auto [entries, first] = m_entries.try_emplace(component, Entries{m_components.size(), 1});
-    if (!first) {
-        entries->second.latest = m_components.size();
-        ++entries->second.count;
+    const auto latest = static_cast<std::uint32_t>(m_components.size());
+    if (component->m_systemPlaceKeeper == this) {
+        // A second entry: the index takes over.
+        component->m_systemPlaceKeeper = nullptr;
+        m_entries.tryEmplace(component, Entries{latest, 2});
+    } else if (Entries* entries = m_entries.size() > 0 ? m_entries.find(component) : nullptr) {
+        entries->latest = latest;
+        ++entries->count;
+    } else if (!component->m_systemPlaceKeeper) {
+        component->m_systemPlaceKeeper = this;
+        component->m_systemPlace = latest;
+    } else {
+        m_entries.tryEmplace(component, Entries{latest, 1});
     }
     m_components.emplace_back(component);
 }
 
 void System::remove(Component* component) {
-    const auto found = m_entries.find(component);
-    if (found == m_entries.end()) {
+    Entries entries{};
+    if (component->m_systemPlaceKeeper == this) {
+        component->m_systemPlaceKeeper = nullptr;
+        entries = Entries{component->m_systemPlace, 1};
+    } else if (const Entries* found = m_entries.size() > 0 ? m_entries.find(component) : nullptr) {
+        entries = *found;
+        m_entries.erase(component);
+    } else {
         return;
     }
-    const Entries entries = found->second;
-    m_entries.erase(found);
     const lang::Ptr<Component> held(component); // released once the list is consistent again
     if (entries.count == 1) {
         m_components[entries.latest] = nullptr;
@@ -80,7 +97,12 @@ void System::closeUp() const {
     m_components.erase(std::remove(m_components.begin(), m_components.end(), nullptr), m_components.end());
     m_emptied = 0;
     for (std::size_t i = 0; i < m_components.size(); ++i) {
-        m_entries[m_components[i].get()].latest = i;
+        Component* component = m_components[i].get();
+        if (component->m_systemPlaceKeeper == this) {
+            component->m_systemPlace = static_cast<std::uint32_t>(i);
+        } else if (Entries* entries = m_entries.find(component)) {
+            entries->latest = static_cast<std::uint32_t>(i);
+        }
     }
 }
 
