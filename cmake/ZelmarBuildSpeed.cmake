@@ -11,9 +11,10 @@
 # at file scope (a static function, or anything in an anonymous namespace). Give such helpers
 # names of their own, or, where a file cannot share a group, set the source property
 # SKIP_UNITY_BUILD_INCLUSION on it.
-# Two groups a target: every group parses the shared headers again, so fewer groups mean less work in
-# all, which is what a build on two cores waits for; the tree's many targets still keep more cores busy.
-set(ZELMAR_UNITY_GROUPS 2 CACHE STRING "How many unity files each target's sources are split into")
+# One group a target: every group parses the shared headers again and compiles their inline code
+# again, so each further group adds work (a second group cost the full build about a quarter more),
+# and a build on two cores waits for the work in all; the tree's many targets keep more cores busy.
+set(ZELMAR_UNITY_GROUPS 1 CACHE STRING "How many unity files each target's sources are split into")
 set(CMAKE_UNITY_BUILD ${ZELMAR_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_MODE GROUP)
 

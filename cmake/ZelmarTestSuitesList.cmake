@@ -13,8 +13,12 @@ if(NOT EXISTS "${ZTS_LIST_FILE}" OR "${ZTS_EXECUTABLE}" IS_NEWER_THAN "${ZTS_LIS
   if(NOT zts_result EQUAL 0)
     message(FATAL_ERROR "${ZTS_EXECUTABLE} --gtest_list_tests failed (${zts_result}):\n${zts_output}${zts_error}")
   endif()
-  # Parameter descriptions after "#" may hold any character; only the suite lines matter.
+  # Parameter descriptions after "#" may hold any character; only the suite lines matter. A ";" would
+  # split a line, and an unmatched "[" or "]" would keep CMake from splitting the list at the lines
+  # after it, which would drop every suite listed after that description.
   string(REPLACE ";" "" zts_output "${zts_output}")
+  string(REPLACE "[" "" zts_output "${zts_output}")
+  string(REPLACE "]" "" zts_output "${zts_output}")
   string(REPLACE "\n" ";" zts_lines "${zts_output}")
   set(zts_content "")
   foreach(zts_line IN LISTS zts_lines)

@@ -21,12 +21,12 @@ Bytes randomBytes(std::size_t size) {
     return bytes;
 }
 
-const Bytes key(32, 0x5A);
-const unsigned char zeroIv[16] = {};
+const Bytes AES_KEY(32, 0x5A);
+const unsigned char ZERO_IV[16] = {};
 
 void AES256CBC_SizedEncrypt_Zelmar(benchmark::State& state) {
     const Bytes in = randomBytes(static_cast<std::size_t>(state.range(0)));
-    util::AES aes(key, util::AES::KEY_LENGTH_256, util::AES::PAD_MODE_PKCS7);
+    util::AES aes(AES_KEY, util::AES::KEY_LENGTH_256, util::AES::PAD_MODE_PKCS7);
     Bytes out;
     for (auto _ : state) {
         aes.encrypt(in, out);
@@ -36,7 +36,7 @@ void AES256CBC_SizedEncrypt_Zelmar(benchmark::State& state) {
 }
 
 void AES256CBC_SizedDecrypt_Zelmar(benchmark::State& state) {
-    util::AES aes(key, util::AES::KEY_LENGTH_256, util::AES::PAD_MODE_PKCS7);
+    util::AES aes(AES_KEY, util::AES::KEY_LENGTH_256, util::AES::PAD_MODE_PKCS7);
     Bytes cipher, out;
     aes.encrypt(randomBytes(static_cast<std::size_t>(state.range(0))), cipher);
     for (auto _ : state) {
@@ -50,7 +50,7 @@ void AES256CBC_SizedDecrypt_Zelmar(benchmark::State& state) {
 void opensslCbc(EVP_CIPHER_CTX* context, bool encrypt, const Bytes& in, Bytes& out) {
     out.resize(in.size() + 16);
     int written = 0, finalWritten = 0;
-    EVP_CipherInit_ex(context, EVP_aes_256_cbc(), nullptr, key.data(), zeroIv, encrypt ? 1 : 0);
+    EVP_CipherInit_ex(context, EVP_aes_256_cbc(), nullptr, AES_KEY.data(), ZERO_IV, encrypt ? 1 : 0);
     EVP_CipherUpdate(context, out.data(), &written, in.data(), static_cast<int>(in.size()));
     EVP_CipherFinal_ex(context, out.data() + written, &finalWritten);
     out.resize(static_cast<std::size_t>(written + finalWritten));

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const SCAN_DIALOG = "data/layouts/dialog_scan.json";
+const char* const SCAN_POPUP = "data/layouts/dialog_scan.json";
 const char* const SCAN_BACKGROUND = "data/layouts/scan_state.json";
 const char* const ALERT = "data/layouts/dialog_alert_main.json";
 const char* const EFFECT = "data/animations/pc/GLIMMET_EFFECT.anim.json";
@@ -33,7 +33,7 @@ const char* const REJECTED_MESSAGE = "Could not recognize the glimmet.";
 /// The effect fills the width of a 1700-pixel-wide design.
 constexpr float EFFECT_DESIGN_WIDTH = 1700.0f;
 
-GameApp& app() {
+GameApp& gameApp() {
     return *Singleton<GameApp>::m_instance;
 }
 
@@ -43,7 +43,7 @@ ScanState::ScanState() {
     const screens::Page page = screens::buildFullScreenPage("scan_root", {});
     m_root = page.root;
     m_scope = page.scope;
-    for (const char* bundle : {SCAN_DIALOG, SCAN_BACKGROUND, ALERT, EFFECT}) {
+    for (const char* bundle : {SCAN_POPUP, SCAN_BACKGROUND, ALERT, EFFECT}) {
         screens::loadBundle(*m_scope, bundle);
     }
     m_scope->load(lang::Identifier("game::Sprite"), EFFECT_SHEET);
@@ -55,11 +55,11 @@ ScanState::ScanState() {
     m_links.push_back(lang::event::listen(dmma::Qr::QRCODE_DECODED,
                                           [this](const std::string& code) { onCodeDecoded(code); }));
 
-    app().playAmbientMusic("ambient_car_view", true);
+    gameApp().playAmbientMusic("ambient_car_view", true);
 
     util::JSON overrides = util::JSON::Members();
     overrides["identify"] = true;
-    m_scanPopup = screens::instantiate(*m_scope, SCAN_DIALOG, "scan", overrides);
+    m_scanPopup = screens::instantiate(*m_scope, SCAN_POPUP, "scan", overrides);
     m_root->addChild(m_scanPopup);
     registerAttachHandler(m_scanPopup, {this, &ScanState::onScanPopupUIAttach});
     m_scanPopup->registerDetachHandler<ecs::Entity>({this, &ScanState::onScanPopupUIDetach});
@@ -105,7 +105,7 @@ void ScanState::onCodeDecoded(const std::string&) {
 }
 
 void ScanState::onKartIdentified(const std::string& kartId, const std::string& qrCode) {
-    if (!app().getDescription(kartId)) {
+    if (!gameApp().getDescription(kartId)) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "The game server named a kart the application does not know: \"%s\"", kartId.c_str());
         identificationFailed(qrCode);
@@ -190,7 +190,7 @@ void ScanState::finishScanWhenIdentified() {
         return;
     }
     m_waiting = false;
-    app().addScannedCar(m_kartId);
+    gameApp().addScannedCar(m_kartId);
     Singleton<SharedSelectionState>::m_instance->selectedKart = m_kartId;
     screens::applyTransition("SHOW_CAR_INFO");
     scansupport::reportGlimmetScanned("scan_state", true, m_kartId, m_qrCode);

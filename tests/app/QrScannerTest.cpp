@@ -17,11 +17,11 @@
 
 namespace {
 
-const std::string TEXT = "KART-0042";
+const std::string SCANNED_TEXT = "KART-0042";
 
 std::vector<unsigned char> clearFrame() {
-    const int s = qrtest::codeSide(TEXT) * 6;
-    return qrtest::frameWithCode(TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, 6);
+    const int s = qrtest::codeSide(SCANNED_TEXT) * 6;
+    return qrtest::frameWithCode(SCANNED_TEXT, 640, 480, (640 - s) / 2, (480 - s) / 2, 6);
 }
 
 class QrScannerTest : public ::testing::Test {
@@ -90,7 +90,7 @@ TEST_F(QrScannerTest, FramesArrivingDuringADecodeAreDropped) {
         lang::event::process(0);
         EXPECT_EQ(results, round);
         EXPECT_TRUE(scanner.isRecognized());
-        EXPECT_EQ(scanner.getText(), TEXT);
+        EXPECT_EQ(scanner.getText(), SCANNED_TEXT);
         scanner.clearRecognized();
     }
 }
@@ -103,7 +103,7 @@ TEST_F(QrScannerTest, ScansFromTheFolderCameraAndFallsBackToTheBackCamera) {
     EXPECT_EQ(scanner.getPosition(), pf::Camera::POSITION_BACK);
     pump([&] { return scanner.isRecognized(); });
     EXPECT_TRUE(scanner.isRecognized());
-    EXPECT_EQ(scanner.getText(), TEXT);
+    EXPECT_EQ(scanner.getText(), SCANNED_TEXT);
     scanner.stop();
     EXPECT_FALSE(scanner.isCameraOpen());
     EXPECT_EQ(scanner.getPosition(), pf::Camera::POSITION_FRONT);
@@ -120,7 +120,7 @@ TEST_F(QrScannerTest, WithTheClockStoppedTheFirstFrameIsReadInTheFrameThatOpened
     lang::event::process(0);
     lang::System::startClock();
     EXPECT_TRUE(scanner.isRecognized());
-    EXPECT_EQ(scanner.getText(), TEXT);
+    EXPECT_EQ(scanner.getText(), SCANNED_TEXT);
 }
 
 TEST_F(QrScannerTest, NoCameraOpensNothing) {

@@ -18,7 +18,7 @@ using Stats = gr::Context::Statistics;
 
 namespace {
 
-/// The arguments of the draw and attribute calls made while a Recorder lives.
+/// The arguments of the draw and attribute calls made while a DrawCallRecorder lives.
 struct Calls {
     struct Draw {
         GLenum mode;
@@ -64,9 +64,9 @@ void GL_APIENTRY recordBufferData(GLenum target, GLsizeiptr size, const void* da
 }
 
 /// Records draws, attribute pointers and buffer uploads while it lives.
-class Recorder {
+class DrawCallRecorder {
 public:
-    Recorder() {
+    DrawCallRecorder() {
         recorded = Calls();
         driver = &m_guard.saved();
         gr::gles2::GLTable::Entries& entries = gr::gles2::gl().entries();
@@ -75,9 +75,9 @@ public:
         entries.vertexAttribPointer = &recordAttribute;
         entries.bufferData = &recordBufferData;
     }
-    ~Recorder() { driver = nullptr; }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
+    ~DrawCallRecorder() { driver = nullptr; }
+    DrawCallRecorder(const DrawCallRecorder&) = delete;
+    DrawCallRecorder& operator=(const DrawCallRecorder&) = delete;
 
 private:
     gltest::EntriesGuard m_guard;
@@ -172,7 +172,7 @@ TEST_F(GL_PrimitiveTest, AnIndexedRangeDrawsItsIndicesFromItsOffset) {
         primitive->setIndexRangeEnd(12);
         primitive->setVertexRangeBegin(2);
         primitive->setVertexRangeEnd(10);
-        Recorder recorder;
+        DrawCallRecorder recorder;
         EXPECT_EQ(renderCounting(primitive.get()), (std::vector<int>{8, 2, 1}));
         ASSERT_EQ(recorded.draws.size(), 1u);
         EXPECT_EQ(recorded.draws[0].mode, static_cast<GLenum>(GL_TRIANGLES));
@@ -206,7 +206,7 @@ TEST_F(GL_PrimitiveTest, NonIndexedDrawsCountTrianglesByTopology) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         lang::Ptr<GL_Primitive> primitive = make(c.type, c.vertices, 0, 0);
-        Recorder recorder;
+        DrawCallRecorder recorder;
         EXPECT_EQ(renderCounting(primitive.get()), (std::vector<int>{c.vertices, c.triangles, 1}));
         ASSERT_EQ(recorded.draws.size(), 1u);
         EXPECT_EQ(recorded.draws[0].mode, c.mode);
@@ -258,7 +258,7 @@ TEST_F(GL_PrimitiveTest, StreamsFeedTheProgramsAttributes) {
     for (const Case& c : {Case{0, 0, false}, Case{4, 0, false}, Case{4, 3, true}}) {
         SCOPED_TRACE(testing::Message() << "usage " << c.usage << ", indices " << c.indices);
         lang::Ptr<GL_Primitive> primitive = make(Primitive::PRIM_TRIANGLES, 3, c.indices, c.usage, format);
-        Recorder recorder;
+        DrawCallRecorder recorder;
         CallCounter calls;
         draw(all.get(), primitive.get());
         ASSERT_EQ(recorded.attributes.size(), std::size(expected));
@@ -307,7 +307,7 @@ TEST_F(GL_PrimitiveTest, UnlockUploadsWhatTheWriteLockCovered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lang::Ptr<GL_Primitive> primitive = make(Primitive::PRIM_TRIANGLES, 4, 6, c.usage, format);
-        Recorder recorder;
+        DrawCallRecorder recorder;
         { ContextObject::Lock lock(primitive.get(), c.lock); }
         EXPECT_EQ(recorded.uploads, c.uploads);
     }
@@ -480,7 +480,7 @@ TEST_F(GL_PrimitiveTest, SortingShadersReorderTrianglesOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lang::Ptr<GL_Primitive> primitive = twoTriangles(c.type, c.usage);
-        Recorder recorder;
+        DrawCallRecorder recorder;
         draw(sorted.get(), primitive.get());
         std::vector<int> indices(6);
         primitive->getIndices(0, indices.data(), 6);
