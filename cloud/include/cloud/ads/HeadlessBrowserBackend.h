@@ -8,7 +8,7 @@ namespace nimbl::ads {
 
 /// An embedded-browser screen without a web engine: it records what it would show, and lets a test or a
 /// script play the user's and the web engine's part. Transitions end at the next event processing
-/// (lang::event::process). "Copy link" also reaches the SDL clipboard when SDL's video is running.
+/// (lang::event::process). "Copy link" also reaches the desktop's clipboard when a window is open.
 ///
 /// ```
 /// auto screen = std::make_shared<nimbl::ads::HeadlessBrowserBackend>();

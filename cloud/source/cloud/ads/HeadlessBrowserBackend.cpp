@@ -1,9 +1,8 @@
-#include "pf/linux/SdlLibrary.h"
-
 #include <cloud/ads/BrowserController.h>
 #include <cloud/ads/HeadlessBrowserBackend.h>
 #include <lang/EventQueue.h>
 #include <lang/Ptr.h>
+#include <pf/Clipboard.h>
 
 namespace nimbl::ads {
 
@@ -99,10 +98,7 @@ void HeadlessBrowserBackend::showAlert(BrowserController&, const std::string& ti
 
 void HeadlessBrowserBackend::copyToClipboard(const std::string& text) {
     m_clipboard.push_back(text);
-    // The desktop's clipboard too when a window is open; a headless run has not even loaded SDL.
-    const pf::detail::SdlLibrary* sdl = pf::detail::SdlLibrary::ifLoaded();
-    if (sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        sdl->SDL_SetClipboardText(text.c_str());
+    pf::copyToDesktopClipboard(text);
 }
 
 void HeadlessBrowserBackend::followLink(const std::string& url) {
