@@ -135,6 +135,11 @@ void GameServer::serve() {
 
 void GameServer::stop() {
     m_stopping = true;
+    {
+        // Taken so that no hold is between its check of m_stopping and its wait.
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    m_holdChanged.notify_all();
     if (m_thread.joinable()) {
         // The loop may be between a scripted refusal and its next listen: stop until it has ended.
         while (!m_finished) {
@@ -264,9 +269,7 @@ bool GameServer::admit(const httplib::Request& request, httplib::Response& respo
         record(request, 200);
         return false;
     case ScenarioFailure::Kind::Slow:
-        for (int waited = 0; waited < failure.delayMs && !m_stopping; waited += 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        hold(failure.delayMs);
         return true;
     case ScenarioFailure::Kind::Refuse:
         m_refuseMs = failure.refuseMs;
@@ -280,6 +283,35 @@ bool GameServer::admit(const httplib::Request& request, httplib::Response& respo
         return false;
     }
     return true;
+}
+
+void GameServer::hold(int delayMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const unsigned releases = m_releases;
+    ++m_held;
+    m_holdChanged.notify_all();
+    m_holdChanged.wait_for(lock, std::chrono::milliseconds(delayMs),
+                           [&] { return m_releases != releases || m_stopping; });
+    --m_held;
+    m_holdChanged.notify_all();
+}
+
+std::size_t GameServer::heldAnswers() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+}
+
+bool GameServer::waitForHeldAnswers(std::size_t count, std::chrono::milliseconds patience) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_holdChanged.wait_for(lock, patience, [&] { return m_held >= count; });
+}
+
+void GameServer::releaseHeldAnswers() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_releases;
+    }
+    m_holdChanged.notify_all();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,7 +33,8 @@ namespace gameserver {
 /// scenario's failures replace the answers they match.
 ///
 /// The scenario's clock counts seconds from start(); a fake clock (useFakeClock) stands still until set,
-/// so a test decides what second the server lives in.
+/// so a test decides what second the server lives in. Likewise a test decides when a slow answer goes out:
+/// scripted with a delay longer than the test, it is held until releaseHeldAnswers().
 ///
 /// ```
 /// gameserver::GameServer server(gameserver::Scenario::fromFile("demo.json"), "1.0.0", salt);
@@ -84,6 +87,16 @@ public:
         m_requestObserver = std::move(observer);
     }
 
+    /// The slow answers held back now: scripted "slow" failures whose delay is under way.
+    std::size_t heldAnswers() const;
+    /// Waits until at least `count` slow answers are held back, or `patience` has passed.
+    /// @return whether they are.
+    bool waitForHeldAnswers(std::size_t count,
+                            std::chrono::milliseconds patience = std::chrono::minutes(1)) const;
+    /// Ends the delay of every slow answer held back now: each goes out at once. Slow answers that begin
+    /// later are held for their whole delay again.
+    void releaseHeldAnswers();
+
     /// Every request so far, in order.
     std::vector<Received> received() const;
     /// The requests so far whose path starts with `prefix`.
@@ -106,6 +119,8 @@ private:
                bool* pastDue = nullptr);
     void answer(const httplib::Request& request, httplib::Response& response, int status, const util::JSON& body);
     void record(const httplib::Request& request, int status);
+    /// Holds the answer for `delayMs`, until releaseHeldAnswers() or until the server stops.
+    void hold(int delayMs);
 
     util::JSON stateAt(int t) const;
     util::JSON raceIncidentsAt(const ScenarioRace& race, int t) const;
@@ -133,6 +148,9 @@ private:
     int m_claimedPoints = 0;
     util::JSON m_stateReplacement;
     std::function<void(const std::string&)> m_requestObserver;
+    std::size_t m_held = 0;                        ///< slow answers held back now
+    unsigned m_releases = 0;                       ///< releaseHeldAnswers() calls so far
+    mutable std::condition_variable m_holdChanged; ///< m_held, m_releases or m_stopping changed
 };
 
 } // namespace gameserver

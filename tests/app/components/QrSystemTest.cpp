@@ -335,13 +335,13 @@ TEST_F(QrSystemTest, TheLastComponentToLeaveEndsTheScannerAndTheRequestUnderWay)
     gameserver::ScenarioFailure slow;
     slow.path = "/scanglimmet";
     slow.kind = gameserver::ScenarioFailure::Kind::Slow;
-    slow.delayMs = 5000;
+    slow.delayMs = 60000;
     serve({slow});
     dmma::Qr* component = qr(true);
     frame();
     decode("Q");
     frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the server holds the request
+    ASSERT_TRUE(m_server->waitForHeldAnswers(1));
     const auto before = std::chrono::steady_clock::now();
     component->getEntity()->detachFromParent();
     ecs::flushEntityEvents();

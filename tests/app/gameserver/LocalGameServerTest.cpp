@@ -3,9 +3,11 @@
 #include <GameServer.h>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <core/GameServerRequest.h>
 #include <core/GameServerSettings.h>
 #include <gtest/gtest.h>
@@ -163,6 +165,71 @@ TEST_F(LocalGameServerTest, ScriptedFailuresReplaceTheirAnswers) {
         }
     }
     EXPECT_TRUE(answered);
+}
+
+TEST_F(LocalGameServerTest, ASlowAnswerGoesOutAfterItsDelayOrWhenReleased) {
+    const struct {
+        const char* what;
+        int delayMs;
+        int requests; ///< sent at once
+        bool release;
+    } cases[] = {
+        {"after its delay", 100, 1, false},
+        {"when released", 600000, 1, true},
+        {"two held at once, on one release", 600000, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string failures = R"({"failures": [{"path": "/getstate", "kind": "slow", "times": )" +
+                                     std::to_string(c.requests) + R"(, "delayMs": )" +
+                                     std::to_string(c.delayMs) + "}]}";
+        gameserver::GameServer slow(scenario(failures.c_str()), "1.0.0", SALT);
+        slow.start(0);
+        GameServerSettings settings = m_settings;
+        settings.baseAddress = slow.url();
+        const auto sent = std::chrono::steady_clock::now();
+        std::vector<std::future<net::HttpResponse>> answers;
+        for (int i = 0; i < c.requests; ++i) {
+            answers.push_back(std::async(std::launch::async, [&settings] {
+                return GameServerRequest::get("/getstate/" + DEVICE, DEVICE).send(settings, nullptr);
+            }));
+        }
+        if (c.release) {
+            EXPECT_TRUE(slow.waitForHeldAnswers(c.requests));
+            EXPECT_EQ(slow.heldAnswers(), static_cast<std::size_t>(c.requests));
+            slow.releaseHeldAnswers();
+        }
+        for (auto& answer : answers) {
+            EXPECT_EQ(answer.get().status, 200);
+        }
+        if (!c.release) {
+            EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(c.delayMs));
+        }
+        EXPECT_EQ(slow.heldAnswers(), 0u);
+    }
+}
+
+TEST_F(LocalGameServerTest, AReleaseEndsOnlyTheWaitsUnderWay) {
+    gameserver::GameServer slow(
+        scenario(R"({"failures": [{"path": "/getstate", "kind": "slow", "times": 2, "delayMs": 600000}]})"),
+        "1.0.0", SALT);
+    slow.start(0);
+    GameServerSettings settings = m_settings;
+    settings.baseAddress = slow.url();
+    const auto send = [&settings] {
+        return std::async(std::launch::async, [&settings] {
+            return GameServerRequest::get("/getstate/" + DEVICE, DEVICE).send(settings, nullptr);
+        });
+    };
+    slow.releaseHeldAnswers(); // with nothing held
+    auto first = send();
+    ASSERT_TRUE(slow.waitForHeldAnswers(1)) << "an earlier release does not carry over";
+    slow.releaseHeldAnswers();
+    EXPECT_EQ(first.get().status, 200);
+    auto second = send();
+    ASSERT_TRUE(slow.waitForHeldAnswers(1)) << "held again after a release";
+    slow.releaseHeldAnswers();
+    EXPECT_EQ(second.get().status, 200);
 }
 
 TEST_F(LocalGameServerTest, APortInUseIsRefused) {

@@ -5,12 +5,10 @@
 #include "net/LoopbackServer.h"
 #include "support/LogCapture.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <lang/Event.h>
 #include <optional>
 #include <screens/BarRequest.h>
-#include <thread>
 #include <util/SHA1.h>
 #include <vector>
 
@@ -166,10 +164,10 @@ TEST_F(BarRequestTest, AnExchangeWithoutAReplyPostsTheFailureAtOnce) {
 
 TEST_F(BarRequestTest, TheApplicationGoingWhileAReplyIsAwaitedEndsTheExchangeAndPostsNothing) {
     startServer(
-        R"({"launchAt": 1000, "failures": [{"path": "/handleincident", "kind": "slow", "delayMs": 3000}]})");
+        R"({"launchAt": 1000, "failures": [{"path": "/handleincident", "kind": "slow", "delayMs": 60000}]})");
     GameApp& app = startApp();
     send(BarRequest::claim(app.deviceId(), "tap1", std::nullopt));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the server holds the request by now
+    ASSERT_TRUE(m_server->waitForHeldAnswers(1));
     m_app.reset(); // cancels the exchange without waiting for its worker
     for (int i = 0; i < 20; ++i) {
         lang::event::process(0);

@@ -51,6 +51,16 @@ protected:
         return done();
     }
 
+    /// Runs frames as framesUntil() does until the game server holds an answer back; then every held answer
+    /// goes out. @return whether an answer was held.
+    bool releaseHeldAnswer() {
+        if (!framesUntil([this] { return m_server->heldAnswers() > 0; })) {
+            return false;
+        }
+        m_server->releaseHeldAnswers();
+        return true;
+    }
+
     /// Starts on the main screen and runs frames until the bar `Bar` stands with its page attached.
     template <class Bar>
     void startOnBar() {

@@ -142,8 +142,8 @@ TEST_F(RaceBarTest, AnEventClosedWithCancelIsNotShownAgain) {
 }
 
 TEST_F(RaceBarTest, TwoTapsBeforeTheReplySendOneClaimWhoseSuccessLeavesOnlyTheSuccessPopup) {
-    gameserver::GameServer& server = startServer(
-        raceBarScenario(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 800}])"));
+    gameserver::GameServer& server = startServer(raceBarScenario(
+        RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 60000}])"));
     startOnBar<MainRaceState>();
     ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
     frames(2);
@@ -152,6 +152,7 @@ TEST_F(RaceBarTest, TwoTapsBeforeTheReplySendOneClaimWhoseSuccessLeavesOnlyTheSu
     tapIn(eventPopup, "action");
     EXPECT_TRUE(bar()->claimPending());
     MainState::doScanPopup(false); // another popup on top, which the success closes too
+    ASSERT_TRUE(releaseHeldAnswer());
     ASSERT_TRUE(framesUntil([] { return !bar()->claimPending(); }));
     frames(3);
 
@@ -219,9 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ClaimReplyCase>& param) { return std::string(param.param.name); });
 
 TEST_F(RaceBarTest, ASuccessForAnEventThatEndedMeanwhileShowsTheEventTheBarShowed) {
-    startRace(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 500}])");
+    startRace(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 60000}])");
     tapIn(topPopup(), "action");
     app().removeRaceIncident("boost1"); // the race event is gone before its reply comes
+    ASSERT_TRUE(releaseHeldAnswer());
     ASSERT_TRUE(framesUntil([] { return !bar()->claimPending(); }));
     frames(3);
     ASSERT_EQ(popups().size(), 1u);
@@ -230,7 +232,7 @@ TEST_F(RaceBarTest, ASuccessForAnEventThatEndedMeanwhileShowsTheEventTheBarShowe
 
 TEST_F(RaceBarTest, AScanClaimIsSentOnceForTheCodesDecodedWhileItIsUnderWay) {
     gameserver::GameServer& server = startServer(raceBarScenario(
-        RACE_BAR_SCAN_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 500}])"));
+        RACE_BAR_SCAN_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 60000}])"));
     startOnBar<MainRaceState>();
     ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
     frames(2);
@@ -246,6 +248,7 @@ TEST_F(RaceBarTest, AScanClaimIsSentOnceForTheCodesDecodedWhileItIsUnderWay) {
     frames(2);
     EXPECT_EQ(popups().size(), 1u) << "the scan popup closed";
     lang::event::post(dmma::Qr::QRCODE_DECODED, std::string("QR-BOLT"));
+    ASSERT_TRUE(releaseHeldAnswer());
     ASSERT_TRUE(framesUntil([] { return !bar()->claimPending(); }));
     frames(3);
 
@@ -263,7 +266,7 @@ TEST_F(RaceBarTest, AScanClaimIsSentOnceForTheCodesDecodedWhileItIsUnderWay) {
 }
 
 TEST_F(RaceBarTest, ABarThatGoesWhileItsClaimIsUnderWayTakesItsPopupsAndHearsNothing) {
-    startRace(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 600}])");
+    startRace(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 60000}])");
     const lang::WeakPtr<ecs::Entity> eventPopup = topPopup();
     tapIn(topPopup(), "action");
     ASSERT_TRUE(bar()->claimPending());

@@ -95,6 +95,13 @@ protected:
         return failure;
     }
 
+    /// A scan request that the game server holds until releaseHeldAnswer(): its delay outlasts any test.
+    static gameserver::ScenarioFailure heldScan() {
+        gameserver::ScenarioFailure failure = scanFailure(gameserver::ScenarioFailure::Kind::Slow);
+        failure.delayMs = 60000;
+        return failure;
+    }
+
     /// The frames of the cameras opened from now on hold the code of `text`, or nothing for an empty text.
     void showCode(const std::string& text) { qrtest::writeCameraFrame(m_frames.path() + "/frame.pgm", text); }
 
@@ -119,8 +126,16 @@ protected:
         return true;
     }
 
-    /// Logic-only frames: for stretches of time in which nothing is touched, quicker than drawn frames, so
-    /// that a test runs ahead of the game server's scripted delays.
+    /// Frames as in waitFor() until the game server holds an answer back; then every held answer goes out.
+    bool releaseHeldAnswer() {
+        if (!waitFor([this] { return m_server->heldAnswers() > 0; })) {
+            return false;
+        }
+        m_server->releaseHeldAnswers();
+        return true;
+    }
+
+    /// Logic-only frames: for stretches of time in which nothing is touched, quicker than drawn frames.
     void logicFrames(int count, float dt) {
         for (int frame = 0; frame < count; ++frame) {
             clockFollows(dt);

@@ -91,9 +91,7 @@ TEST_F(ScanStateTest, ACodeIdentifiedWithinOneRunOpensTheKartAtTheEndOfThatRun) 
 }
 
 TEST_F(ScanStateTest, ASlowIdentificationReplaysTheEffectUntilTheAnswerIsIn) {
-    auto slow = scanFailure(gameserver::ScenarioFailure::Kind::Slow);
-    slow.delayMs = 4000;
-    serve({slow});
+    serve({heldScan()});
     ScanState& scan = scanCode(AMBER_ARROW_CODE);
     ASSERT_NE(effectRun(), nullptr);
     logicFrames(framesToEnd(*effectRun()) + 32, STEP);
@@ -102,6 +100,7 @@ TEST_F(ScanStateTest, ASlowIdentificationReplaysTheEffectUntilTheAnswerIsIn) {
     EXPECT_EQ(effectRun()->time(), 0.5f) << "from its start again";
     EXPECT_TRUE(scan.isWaiting());
 
+    ASSERT_TRUE(releaseHeldAnswer());
     ASSERT_TRUE(waitFor([&] { return !scan.kartId().empty(); }));
     frames(framesToEnd(*effectRun()) - 1, STEP);
     EXPECT_EQ(Singleton<ScanState>::m_instance, &scan) << "the run under way plays to its end";
@@ -111,9 +110,7 @@ TEST_F(ScanStateTest, ASlowIdentificationReplaysTheEffectUntilTheAnswerIsIn) {
 }
 
 TEST_F(ScanStateTest, FiveSecondsWithoutAnAnswerOpenTheConnectionAlertAndALateAnswerAddsNoKart) {
-    auto slow = scanFailure(gameserver::ScenarioFailure::Kind::Slow);
-    slow.delayMs = 5000;
-    serve({slow});
+    serve({heldScan()});
     ScanState& scan = scanCode(AMBER_ARROW_CODE);
     logicFrames(319, STEP);
     EXPECT_TRUE(scan.isWaiting());
@@ -126,6 +123,7 @@ TEST_F(ScanStateTest, FiveSecondsWithoutAnAnswerOpenTheConnectionAlertAndALateAn
     EXPECT_EQ(find("GlimMetEffectAnimationRoot"), nullptr);
     EXPECT_EQ(alertText(), "Please check your internet connection.");
 
+    ASSERT_TRUE(releaseHeldAnswer());
     ASSERT_TRUE(waitFor([&] { return !scan.kartId().empty(); })) << "the answer comes after all";
     logicFrames(240, FRAME_DT);
     EXPECT_EQ(Singleton<ScanState>::m_instance, &scan);

@@ -277,15 +277,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VoteReplyCase>& param) { return std::string(param.param.name); });
 
 TEST_F(VoteBarTest, FramesGoOnWhileTheServerTakesItsTime) {
-    startServer(voteScenario(R"([{"path": "/selectcontestants", "kind": "slow", "delayMs": 2000}])"));
+    startServer(voteScenario(R"([{"path": "/selectcontestants", "kind": "slow", "delayMs": 60000}])"));
     startWithChoice({kart(0), kart(1), kart(2)});
     pressSubmit();
+    ASSERT_TRUE(framesUntil([this] { return m_server->heldAnswers() > 0; }));
     int framesWhileWaiting = 0;
-    while (bar() && bar()->votePending() && framesWhileWaiting < 100000) {
+    while (bar() && bar()->votePending() && framesWhileWaiting <= 20) {
         frames();
         ++framesWhileWaiting;
     }
     EXPECT_GT(framesWhileWaiting, 20);
+    m_server->releaseHeldAnswers();
+    ASSERT_TRUE(framesUntil([this] { return !bar() || !bar()->votePending(); }));
     EXPECT_EQ(analyticsEvents("race_started").size(), 1u);
 }
 
