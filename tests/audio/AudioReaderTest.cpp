@@ -11,6 +11,7 @@
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
+#include <malloc.h>
 
 namespace {
 
@@ -291,6 +292,29 @@ TEST_F(AudioReaderMp3, AReReadFromTheStartGivesTheSameSamples) {
     ASSERT_EQ(first.size(), 44100u * 4);
     EXPECT_EQ(readAll(reader), first);
     EXPECT_EQ(readAll(reader, 1000), first);
+}
+
+TEST_F(AudioReaderMp3, AReaderHoldsNoDecoderUntilItIsRead) {
+    const std::string file = encode("held", 4410);
+    // The first reader brings in what the library keeps for good.
+    audio::AudioReader first(open(file), io::FILEFORMAT_MP3);
+    const auto heapInUse = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    const std::size_t before = heapInUse();
+    std::vector<lang::Ptr<audio::AudioReader>> readers;
+    for (int i = 0; i < 8; ++i)
+        readers.push_back(new audio::AudioReader(open(file), io::FILEFORMAT_MP3));
+    const std::size_t unread = heapInUse() - before;
+    Bytes pcm(4096);
+    for (const lang::Ptr<audio::AudioReader>& reader : readers)
+        ASSERT_EQ(reader->readData(pcm.data(), 0, 4096), 4096);
+    const std::size_t read = heapInUse() - before;
+    EXPECT_LT(unread * 4, read) << unread << " bytes for the unread readers, " << read << " once read";
+    Bytes firstPcm(4096);
+    ASSERT_EQ(first.readData(firstPcm.data(), 0, 4096), 4096);
+    EXPECT_EQ(pcm, firstPcm);
 }
 
 TEST_F(AudioReaderMp3, AStreamThatChangesLayoutEndsWhereItChanges) {
