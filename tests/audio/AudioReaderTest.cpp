@@ -13,6 +13,11 @@
 #include <lang/Exception.h>
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count (its allocator interface header does not come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 using support::Bytes;
@@ -22,6 +27,16 @@ using support::riffWave;
 
 lang::Ptr<io::InputStream> streamOf(const Bytes& bytes) {
     return new io::ByteArrayInputStream(bytes.data(), int(bytes.size()));
+}
+
+/// The bytes the process's heap holds for its callers (the sanitizer's heap under AddressSanitizer).
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 /// Everything readData() delivers from offset 0, in steps of `step` bytes.
@@ -298,10 +313,6 @@ TEST_F(AudioReaderMp3, AReaderHoldsNoDecoderUntilItIsRead) {
     const std::string file = encode("held", 4410);
     // The first reader brings in what the library keeps for good.
     audio::AudioReader first(open(file), io::FILEFORMAT_MP3);
-    const auto heapInUse = [] {
-        const struct mallinfo2 heap = mallinfo2();
-        return heap.uordblks + heap.hblkhd;
-    };
     const std::size_t before = heapInUse();
     std::vector<lang::Ptr<audio::AudioReader>> readers;
     for (int i = 0; i < 8; ++i)
