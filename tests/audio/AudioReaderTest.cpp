@@ -11,6 +11,12 @@
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count (its allocator interface header does not come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -21,6 +27,16 @@ using support::riffWave;
 
 lang::Ptr<io::InputStream> streamOf(const Bytes& bytes) {
     return new io::ByteArrayInputStream(bytes.data(), int(bytes.size()));
+}
+
+/// The bytes the process's heap holds for its callers (the sanitizer's heap under AddressSanitizer).
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 /// Everything readData() delivers from offset 0, in steps of `step` bytes.
@@ -291,6 +307,25 @@ TEST_F(AudioReaderMp3, AReReadFromTheStartGivesTheSameSamples) {
     ASSERT_EQ(first.size(), 44100u * 4);
     EXPECT_EQ(readAll(reader), first);
     EXPECT_EQ(readAll(reader, 1000), first);
+}
+
+TEST_F(AudioReaderMp3, AReaderHoldsNoDecoderUntilItIsRead) {
+    const std::string file = encode("held", 4410);
+    // The first reader brings in what the library keeps for good.
+    audio::AudioReader first(open(file), io::FILEFORMAT_MP3);
+    const std::size_t before = heapInUse();
+    std::vector<lang::Ptr<audio::AudioReader>> readers;
+    for (int i = 0; i < 8; ++i)
+        readers.push_back(new audio::AudioReader(open(file), io::FILEFORMAT_MP3));
+    const std::size_t unread = heapInUse() - before;
+    Bytes pcm(4096);
+    for (const lang::Ptr<audio::AudioReader>& reader : readers)
+        ASSERT_EQ(reader->readData(pcm.data(), 0, 4096), 4096);
+    const std::size_t read = heapInUse() - before;
+    EXPECT_LT(unread * 4, read) << unread << " bytes for the unread readers, " << read << " once read";
+    Bytes firstPcm(4096);
+    ASSERT_EQ(first.readData(firstPcm.data(), 0, 4096), 4096);
+    EXPECT_EQ(pcm, firstPcm);
 }
 
 TEST_F(AudioReaderMp3, AStreamThatChangesLayoutEndsWhereItChanges) {

@@ -16,7 +16,9 @@ namespace audio {
 /// its bytes are fed) or raw PCM in a layout the caller states.
 ///
 /// The header is read by the constructor; readData() then delivers the decoded sound from any byte offset,
-/// so one reader can serve several play positions in turn:
+/// so one reader can serve several play positions in turn. An MP3 reader holds no decoder between its
+/// header and its first read (a decoder's tables and buffers are large, and a clip may never be played):
+
 ///
 /// ```
 /// lang::Ptr<io::InputStream> file = new io::BundleInputStream("sounds/click.wav");
@@ -114,6 +116,8 @@ private:
     void checkLayout();
     void openDecoder();
     void releaseDecoder();
+    /// Opens a fresh decoder at the start of the stream, for the first read after the header.
+    bool openMp3();
     void readFully(void* buffer, int count);
     int readWavData(void* dst, int byteOffset, int length);
     int readMp3Data(void* dst, int byteOffset, int length);

@@ -262,6 +262,25 @@ void AudioReader::readMp3Header() {
     m_mp3 = Mp3Position();
     m_mp3.encoding = encoding;
     m_mp3.samplesPerFrame = mpg123_spf(m_decoder);
+    // A decoder holds large tables and buffers, and many clips are read long after they are opened or
+    // never: the first read opens a fresh one, which decodes from the start as this one would.
+    releaseDecoder();
+}
+
+bool AudioReader::openMp3() {
+    if (!acquireLibrary())
+        return false;
+    try {
+        openDecoder();
+    } catch (const io::IOException& error) {
+        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", error.what());
+        releaseDecoder();
+        return false;
+    }
+    m_mp3.next = 0;
+    m_mp3.frame = nullptr;
+    m_mp3.frameLeft = 0;
+    return m_stream->seek(0, io::InputStream::SEEKMODE_BEGIN);
 }
 
 void AudioReader::openDecoder() {
@@ -404,7 +423,7 @@ bool AudioReader::feedSeekMp3(int64_t frame) {
 
 int AudioReader::readMp3Data(void* dst, int byteOffset, int length) {
     const int frameBytes = m_channels * (m_bitsPerSample / 8);
-    if (!m_decoder || frameBytes <= 0)
+    if (frameBytes <= 0 || (!m_decoder && !openMp3()))
         return 0;
     if (!seekMp3(byteOffset))
         return 0;

@@ -1,5 +1,6 @@
 #include "gr/gl/ContextGLTest.h"
 #include "gr/gl/GLTestSupport.h"
+#include "support/AllocationCount.h"
 #include "support/ExceptionMessage.h"
 
 #include <gr/GraphicsException.h>
@@ -271,6 +272,20 @@ TEST_F(GL_ContextTest, AnImageIsReadFromAStreamAndDrawn) {
     context->present();
     EXPECT_EQ(pixel(160, 240), gltest::RED);
     EXPECT_EQ(gltest::presentCalls, 1);
+}
+
+TEST_F(GL_ContextTest, AnImageIsDecodedOutsideTheHeap) {
+    // A freed block this large would stay with the heap, and the pixels in the process's memory.
+    const std::vector<std::uint8_t> file = png(256, 128, gltest::RED);
+    io::ByteArrayInputStream stream(file.data(), static_cast<int>(file.size()));
+    test::resetLargestAllocation();
+    lang::Ptr<gr::Image> image = context->createImage(stream, "wide.png");
+    EXPECT_LT(test::largestAllocation(), 256u * 128u * 4u / 4u);
+
+    clearFrame();
+    image->draw(context.get(), 0.0f, 0.0f, 0, 0, 256, 128, 320.0f, 480.0f);
+    context->present();
+    EXPECT_EQ(pixel(160, 240), gltest::RED);
 }
 
 /// `value` as `size` little-endian bytes at the end of `bytes`.

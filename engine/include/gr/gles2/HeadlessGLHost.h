@@ -51,6 +51,16 @@ public:
     /// Makes the host's context current on the calling thread again.
     void makeCurrent();
 
+    /// Ends a frame as a window's buffer swap does: hands the frame's drawing to the driver (glFlush) and
+    /// waits until the frame before it is drawn, so that at most one frame waits behind the one being
+    /// drawn. Without the wait, a program that makes frames faster than the driver draws them queues
+    /// frame after frame, and the driver keeps the memory of every queued frame for reuse.
+    void endFrame();
+
+    /// The frames ended by endFrame() whose drawing the driver has not finished: at most 1 after
+    /// endFrame().
+    int framesQueued() const;
+
     /// The frame's pixels, 4 bytes (R, G, B, A) each, top row first. The framebuffer bound before the
     /// call stays bound.
     std::vector<std::uint8_t> readPixels() const;
@@ -64,6 +74,8 @@ private:
     };
 
     void createFramebuffer();
+    /// Forgets the fence of the last frame ended.
+    void dropFrameFence();
     /// Makes a complete target of `width` × `height` pixels and leaves its framebuffer bound.
     Target makeTarget(int width, int height) const;
     static void deleteTarget(Target& target);
@@ -76,6 +88,8 @@ private:
     void* m_surface = nullptr;
     Target m_screen;
     Target m_unseen;
+    /// The EGL fence put after the last frame ended (EGL_KHR_fence_sync), or null.
+    void* m_frameFence = nullptr;
 };
 
 } // namespace gr::gles2

@@ -5,7 +5,6 @@
 #include <framework/HeadlessHost.h>
 #include <framework/RunScript.h>
 #include <gr/Context.h>
-#include <gr/gles2/GLTable.h>
 #include <gr/gles2/HeadlessGLHost.h>
 #include <lang/Exception.h>
 #include <lang/OutsideWork.h>
@@ -137,7 +136,7 @@ bool HeadlessHost::poll(Listener& listener) {
 
 void HeadlessHost::swap() {
     if (m_gl) {
-        gr::gles2::gl().flush();
+        m_gl->endFrame();
     }
     ++m_swaps;
 }

@@ -16,7 +16,9 @@
 #include <io/PathName.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
-#include <memory>
+#include <algorithm>
+#include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace gr::gles2 {
@@ -33,6 +35,43 @@ math::float4x4 mirrorY(const math::float4x4& matrix) {
     return mirror * matrix;
 }
 
+/// Pages mapped for one buffer alone, given back to the system when it goes. Decoded images go here
+/// rather than on the heap: the heap keeps a large freed block for reuse (and, once it has seen blocks
+/// that large freed, serves the next ones from its own pages), so the pixels of the last image decoded
+/// would stay in the process's memory for good.
+class MappedPixels {
+public:
+    MappedPixels() = default;
+    ~MappedPixels() { release(); }
+    MappedPixels(const MappedPixels&) = delete;
+    MappedPixels& operator=(const MappedPixels&) = delete;
+
+    /// Room for at least `bytes` bytes; what the buffer held is lost when it has to grow.
+    /// @throws std::bad_alloc when the system maps no more pages.
+    unsigned char* reserve(std::size_t bytes) {
+        if (bytes > m_size) {
+            release();
+            void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED)
+                throw std::bad_alloc();
+            m_pixels = static_cast<unsigned char*>(pages);
+            m_size = bytes;
+        }
+        return m_pixels;
+    }
+
+private:
+    void release() {
+        if (m_pixels)
+            munmap(m_pixels, m_size);
+        m_pixels = nullptr;
+        m_size = 0;
+    }
+
+    unsigned char* m_pixels = nullptr;
+    std::size_t m_size = 0;
+};
+
 /// Reads every level of `reader` into `object` (a texture or an image), converted to the object's format;
 /// levels after the first add their bytes to `memoryCounter`. The levels are decoded into a buffer that
 /// is not cleared first: the reader writes every byte of a level or throws.
@@ -41,19 +80,15 @@ void readLevels(img::ImageReader& reader, Object* object, Context::Statistics& s
                 Context::Statistics::Counter memoryCounter) {
     const img::SurfaceFormat format = object->format();
     const int levels = reader.mipLevels();
-    std::unique_ptr<unsigned char[]> pixels;
-    std::size_t capacity = 0;
+    MappedPixels buffer;
     for (int level = 0; level < levels; ++level) {
         const int width = reader.surfaceWidth();
         const int height = reader.surfaceHeight();
         const int bytes = format.getMemoryUsage(width, height);
-        if (static_cast<std::size_t>(bytes) > capacity) {
-            capacity = static_cast<std::size_t>(bytes);
-            pixels.reset(new unsigned char[capacity]);
-        }
-        reader.readSurface(pixels.get(), format.getMemoryUsage(width, 1), width, height, format, nullptr,
+        unsigned char* pixels = buffer.reserve(static_cast<std::size_t>(std::max(bytes, 1)));
+        reader.readSurface(pixels, format.getMemoryUsage(width, 1), width, height, format, nullptr,
                            img::SurfaceFormat());
-        object->blt(0, 0, pixels.get(), format.getMemoryUsage(width, 1), level, width, height, format);
+        object->blt(0, 0, pixels, format.getMemoryUsage(width, 1), level, width, height, format);
         if (level > 0)
             statistics.add(memoryCounter, bytes);
     }

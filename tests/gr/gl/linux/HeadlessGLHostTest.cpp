@@ -1,8 +1,11 @@
 #include "gr/gl/GLTestSupport.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <cstdlib>
 #include <cstring>
 #include <gr/GraphicsException.h>
+#include <gr/gles2/GLExtensions.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_State.h>
 #include <gr/gles2/HeadlessGLHost.h>
@@ -84,4 +87,42 @@ TEST(HeadlessGLHost, AnEmptyFrameIsRefusedWithAClearError) {
     // A later host still works.
     gr::gles2::HeadlessGLHost host(4, 4);
     EXPECT_EQ(gl().checkFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+}
+
+// Frames of a whole-frame clear each, on a frame large enough for the driver to lag behind the program.
+TEST_F(HeadlessGLHostTest, EndingAFrameWaitsUntilTheFrameBeforeIsDrawn) {
+    host.reset();
+    host = std::make_unique<gr::gles2::HeadlessGLHost>(1024, 1024);
+    EGLDisplay display = eglGetCurrentDisplay();
+    ASSERT_TRUE(gr::gles2::isExtensionListed(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync"));
+    auto createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+    auto syncAttribute = reinterpret_cast<PFNEGLGETSYNCATTRIBKHRPROC>(eglGetProcAddress("eglGetSyncAttribKHR"));
+    auto destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+
+    gltest::CallCounter calls;
+    EGLSyncKHR previousFrame = EGL_NO_SYNC_KHR;
+    constexpr int FRAMES = 12;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        for (int layer = 0; layer < 8; ++layer) {
+            gl().clearColor(frame == FRAMES - 1 ? 1.0f : 0.0f, static_cast<float>(layer) / 8, 0, 1);
+            gl().clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        // Marks the end of this frame's drawing, as the host's own fence does.
+        EGLSyncKHR thisFrame = createSync(display, EGL_SYNC_FENCE_KHR, nullptr);
+        ASSERT_NE(thisFrame, EGL_NO_SYNC_KHR);
+        host->endFrame();
+        EXPECT_LE(host->framesQueued(), 1) << "frame " << frame;
+        if (previousFrame != EGL_NO_SYNC_KHR) {
+            EGLint status = EGL_UNSIGNALED_KHR;
+            syncAttribute(display, previousFrame, EGL_SYNC_STATUS_KHR, &status);
+            EXPECT_EQ(status, EGL_SIGNALED_KHR) << "frame " << frame - 1 << " is not drawn yet";
+            destroySync(display, previousFrame);
+        }
+        previousFrame = thisFrame;
+    }
+    destroySync(display, previousFrame);
+    // Each frame is handed to the driver once; the program never waits for the frame it just ended.
+    EXPECT_EQ(calls(gr::gles2::GLFunction::flush), static_cast<std::uint64_t>(FRAMES));
+    EXPECT_EQ(calls(gr::gles2::GLFunction::finish), 0u);
+    EXPECT_EQ(host->readPixels()[0], 255) << "the last frame's red";
 }

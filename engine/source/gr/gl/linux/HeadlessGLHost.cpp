@@ -29,6 +29,30 @@ void* lookUp(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
+/// The EGL_KHR_fence_sync entry points, looked up once; null where the display lacks the extension.
+struct FenceCalls {
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC wait = nullptr;
+    PFNEGLGETSYNCATTRIBKHRPROC attribute = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+};
+
+const FenceCalls& fenceCalls(EGLDisplay display) {
+    static const FenceCalls calls = [display] {
+        FenceCalls found;
+        if (!isExtensionListed(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync"))
+            return found;
+        found.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(lookUp("eglCreateSyncKHR"));
+        found.wait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(lookUp("eglClientWaitSyncKHR"));
+        found.attribute = reinterpret_cast<PFNEGLGETSYNCATTRIBKHRPROC>(lookUp("eglGetSyncAttribKHR"));
+        found.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(lookUp("eglDestroySyncKHR"));
+        if (!found.create || !found.wait || !found.attribute || !found.destroy)
+            found = FenceCalls();
+        return found;
+    }();
+    return calls;
+}
+
 /// The surfaceless display once a host initialised it; it stays initialised for the next hosts.
 EGLDisplay s_display = EGL_NO_DISPLAY;
 
@@ -204,6 +228,41 @@ void HeadlessGLHost::makeCurrent() {
         fail("eglMakeCurrent");
 }
 
+void HeadlessGLHost::endFrame() {
+    auto display = static_cast<EGLDisplay>(m_display);
+    const FenceCalls& fences = fenceCalls(display);
+    if (!fences.create) {
+        gl().finish();
+        return;
+    }
+    gl().flush();
+    EGLSyncKHR fence = fences.create(display, EGL_SYNC_FENCE_KHR, nullptr);
+    if (m_frameFence)
+        fences.wait(display, static_cast<EGLSyncKHR>(m_frameFence), 0, EGL_FOREVER_KHR);
+    dropFrameFence();
+    if (fence == EGL_NO_SYNC_KHR)
+        gl().finish();
+    else
+        m_frameFence = fence;
+}
+
+int HeadlessGLHost::framesQueued() const {
+    if (!m_frameFence)
+        return 0;
+    auto display = static_cast<EGLDisplay>(m_display);
+    EGLint status = EGL_SIGNALED_KHR;
+    fenceCalls(display).attribute(display, static_cast<EGLSyncKHR>(m_frameFence), EGL_SYNC_STATUS_KHR, &status);
+    return status == EGL_SIGNALED_KHR ? 0 : 1;
+}
+
+void HeadlessGLHost::dropFrameFence() {
+    if (m_frameFence) {
+        auto display = static_cast<EGLDisplay>(m_display);
+        fenceCalls(display).destroy(display, static_cast<EGLSyncKHR>(m_frameFence));
+        m_frameFence = nullptr;
+    }
+}
+
 std::vector<std::uint8_t> HeadlessGLHost::readPixels() const {
     GLTable& api = gl();
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(m_width) * m_height * 4);
@@ -229,6 +288,7 @@ void HeadlessGLHost::destroy() {
     auto display = static_cast<EGLDisplay>(m_display);
     if (!display)
         return;
+    dropFrameFence();
     if (m_context && eglGetCurrentContext() == static_cast<EGLContext>(m_context)) {
         deleteTarget(m_screen);
         deleteTarget(m_unseen);
