@@ -17,8 +17,7 @@ namespace audio {
 ///
 /// The header is read by the constructor; readData() then delivers the decoded sound from any byte offset,
 /// so one reader can serve several play positions in turn. An MP3 reader holds no decoder between its
-/// header and its first read (a decoder's tables and buffers are large, and a clip may never be played):
-
+/// header and its first read (a decoder's tables and buffers are large, and a clip may never be played).
 ///
 /// ```
 /// lang::Ptr<io::InputStream> file = new io::BundleInputStream("sounds/click.wav");
