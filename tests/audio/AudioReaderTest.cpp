@@ -13,7 +13,7 @@
 #include <lang/Exception.h>
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's count (its allocator interface header does not come with every compiler).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -29,9 +29,10 @@ lang::Ptr<io::InputStream> streamOf(const Bytes& bytes) {
     return new io::ByteArrayInputStream(bytes.data(), int(bytes.size()));
 }
 
-/// The bytes the process's heap holds for its callers (the sanitizer's heap under AddressSanitizer).
+/// The bytes the process's heap holds for its callers (the sanitizer's own heap in a sanitizer build, where
+/// the C library's heap counts nothing).
 std::size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 heap = mallinfo2();

@@ -1,24 +1,27 @@
+#include <atomic>
 #include <csignal>
 #include <framework/QuitSignals.h>
 
 namespace framework {
 namespace {
 
-volatile std::sig_atomic_t s_received = 0;
+// Any thread may take the signal while the frame loop reads the note on the main thread: a lock-free
+// atomic is safe in a signal handler and between threads (a volatile sig_atomic_t is only the former).
+std::atomic<int> s_received{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler must not take a lock");
 
 const int SIGNALS[] = {SIGINT, SIGTERM};
 struct sigaction s_previous[2];
 
 void note(int signal) {
-    if (s_received == 0) {
-        s_received = signal;
-    }
+    int none = 0;
+    s_received.compare_exchange_strong(none, signal);
 }
 
 } // namespace
 
 QuitSignals::QuitSignals() {
-    s_received = 0;
+    s_received.store(0);
     struct sigaction action = {};
     action.sa_handler = &note;
     sigemptyset(&action.sa_mask);
@@ -35,7 +38,7 @@ QuitSignals::~QuitSignals() {
 }
 
 int QuitSignals::received() {
-    return s_received;
+    return s_received.load();
 }
 
 } // namespace framework
