@@ -268,19 +268,8 @@ void AudioReader::readMp3Header() {
 }
 
 bool AudioReader::openMp3() {
-    if (!acquireLibrary())
-        return false;
-    try {
-        openDecoder();
-    } catch (const io::IOException& error) {
-        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", error.what());
-        releaseDecoder();
-        return false;
-    }
-    m_mp3.next = 0;
-    m_mp3.frame = nullptr;
-    m_mp3.frameLeft = 0;
-    return m_stream->seek(0, io::InputStream::SEEKMODE_BEGIN);
+    // The header's decoder gave its use of the library back; restarting holds it again on success.
+    return acquireLibrary() && restartMp3();
 }
 
 void AudioReader::openDecoder() {

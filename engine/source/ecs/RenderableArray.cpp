@@ -105,7 +105,7 @@ void RenderableArray::remove(Renderable* renderable) {
         m_elementsStale = true;
         return;
     }
-    if (Arrivals* found = m_positions.size() > 0 ? m_positions.find(renderable) : nullptr) {
+    if (Arrivals* found = m_positions.find(renderable)) {
         eraseEntry(renderable, *found);
         m_elementsStale = true;
         return;
@@ -183,7 +183,7 @@ void RenderableArray::place(Entries::iterator entry) {
         m_positions.tryEmplace(renderable, std::move(arrivals));
         return;
     }
-    if (Arrivals* arrivals = m_positions.size() > 0 ? m_positions.find(renderable) : nullptr) {
+    if (Arrivals* arrivals = m_positions.find(renderable)) {
         if (!arrivals->later) {
             arrivals->later = std::make_unique<std::vector<Entries::iterator>>();
         }

@@ -50,7 +50,7 @@ void System::add(Component* component) {
         // A second entry: the index takes over.
         component->m_systemPlaceKeeper = nullptr;
         m_entries.tryEmplace(component, Entries{latest, 2});
-    } else if (Entries* entries = m_entries.size() > 0 ? m_entries.find(component) : nullptr) {
+    } else if (Entries* entries = m_entries.find(component)) {
         entries->latest = latest;
         ++entries->count;
     } else if (!component->m_systemPlaceKeeper) {
@@ -67,7 +67,7 @@ void System::remove(Component* component) {
     if (component->m_systemPlaceKeeper == this) {
         component->m_systemPlaceKeeper = nullptr;
         entries = Entries{component->m_systemPlace, 1};
-    } else if (const Entries* found = m_entries.size() > 0 ? m_entries.find(component) : nullptr) {
+    } else if (const Entries* found = m_entries.find(component)) {
         entries = *found;
         m_entries.erase(component);
     } else {
