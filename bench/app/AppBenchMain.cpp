@@ -18,8 +18,8 @@ int main(int argc, char* argv[]) {
         {
             {"start to first frame, later start / a minimal EGL + GLES2 program's", {"BM_StartToFirstFrame"},
              {{"BM_MinimalEGLFirstFrame"}}, 1.5},
-            {"start to first frame, first start / a minimal EGL + GLES2 program's", {"BM_FirstStartToFirstFrame"},
-             {{"BM_MinimalEGLFirstFrame"}}, 1.5},
+            {"start to first frame, first start / a minimal EGL + GLES2 program's first start",
+             {"BM_FirstStartToFirstFrame"}, {{"BM_MinimalEGLFirstStart"}}, 1.5},
             {"start to first frame, later start / the splash's sheet loads", {"BM_StartToFirstFrame"},
              {{"BM_SplashSheetLoads"}}, 2.0},
             {"start to first frame, first start / the splash's sheet loads", {"BM_FirstStartToFirstFrame"},

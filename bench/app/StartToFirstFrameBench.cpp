@@ -9,8 +9,9 @@
 // bundle's fonts and sounds. The process runs the application the way the program's headless shell does,
 // with the development settings, against a local game server playing the demo scenario in this process,
 // and writes the moment its first frame was drawn and the processor time it had taken; the time counted
-// runs from just before the process is started to that moment. A later start keeps the data and cache folders of an earlier one (the registry,
-// the save file and the GL driver's shader cache); a first start has empty ones.
+// runs from just before the process is started to that moment. A later start keeps the data and cache
+// folders of an earlier one (the registry, the save file and the GL driver's shader cache); a first start
+// has empty ones, and is set against the peer's own first start, on empty folders too.
 
 #include "HeadlessAppScene.h"
 #include "StartToFirstFrame.h"
@@ -208,12 +209,17 @@ void BM_FirstStartToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The peer of the starts: a minimal EGL + GLES2 program opening the same headless window and drawing one
-// textured quad, started and timed the same way.
-void BM_MinimalEGLFirstFrame(benchmark::State& state) {
-    io::test::TemporaryFolder folder;
+// textured quad, started and timed the same way: on the folders of its earlier starts, or (`fresh`) on new
+// ones each time, as the application's first start, where the GL driver's shader cache starts empty too.
+void timeMinimalStarts(benchmark::State& state, bool fresh) {
+    io::test::TemporaryFolder shared;
     double cpu = 0;
     for (auto _ : state) {
-        const StartTimes times = startProgram(state, folder.path(), MINIMAL_FIRST_FRAME, {});
+        std::unique_ptr<io::test::TemporaryFolder> own;
+        if (fresh) {
+            own = std::make_unique<io::test::TemporaryFolder>();
+        }
+        const StartTimes times = startProgram(state, (fresh ? own.get() : &shared)->path(), MINIMAL_FIRST_FRAME, {});
         if (times.wall < 0) {
             return;
         }
@@ -222,7 +228,16 @@ void BM_MinimalEGLFirstFrame(benchmark::State& state) {
     }
     state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
+
+void BM_MinimalEGLFirstFrame(benchmark::State& state) {
+    timeMinimalStarts(state, false);
+}
 BENCHMARK(BM_MinimalEGLFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_MinimalEGLFirstStart(benchmark::State& state) {
+    timeMinimalStarts(state, true);
+}
+BENCHMARK(BM_MinimalEGLFirstStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_SplashSheetLoads(benchmark::State& state) {
     gr::Context* context = appbench::headlessAppScene().context.get();

@@ -257,9 +257,9 @@ public:
     /// A missing file is a first start and is not reported. Never throws.
     void loadLocalState();
     /// Writes the saved values, whole, through a temporary file that replaces the old one only once it is
-    /// complete. A failure is logged at ERROR and leaves the previous file as it was.
-    /// @return false when the new file could not be made or written (a failure of the final replace is
-    ///         logged by the stream, and the previous file stays then too).
+    /// complete; a file that already holds them, as read or written by this run, is left as it is. A failure
+    /// is logged at ERROR and leaves the previous file as it was.
+    /// @return false when the new file could not be made, written or put in place.
     bool saveLocalState();
     /// Adds a newly scanned kart and saves; a kart already scanned changes nothing and writes nothing.
     void addScannedCar(const std::string& kartId);
@@ -485,6 +485,8 @@ private:
     float m_prevLevel = 0;
     float m_level = 0;
     bool m_tutorialDisplayed = false;
+    /// The text the save file holds, as far as this run knows: what it read or last wrote there.
+    std::optional<std::string> m_saveFileText;
     std::unique_ptr<GameStateManager> m_stateManager;
     lang::Ptr<nimbl::KavrelDeviceIdentity> m_identity;
     /// Both hold the identity unowned: they end before it.

@@ -85,7 +85,9 @@ void GameApp::loadLocalState() {
         return;
     }
     const std::vector<std::string> failed = readLocalState(saved);
-    if (!failed.empty()) {
+    if (failed.empty()) {
+        m_saveFileText = std::move(text);
+    } else {
         std::string keys;
         for (const std::string& key : failed) {
             keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
@@ -154,9 +156,14 @@ bool GameApp::saveLocalState() {
     saved[KEY_TUTORIAL] = m_tutorialDisplayed;
     const std::string text = saved.toString(false);
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Saving...\n%s", text.c_str());
+    if (m_saveFileText && *m_saveFileText == text) {
+        return true;
+    }
     try {
         io::AppDataOutputStream stream(SAVE_FILE);
         stream.write(text.data(), static_cast<int>(text.size()));
+        stream.close();
+        m_saveFileText = text;
     } catch (const lang::Exception& e) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Saving failed, the previous save file is kept: %s", e.what());

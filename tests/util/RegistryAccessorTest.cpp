@@ -176,6 +176,23 @@ TEST_F(RegistryAccessorTest, FirstStartLeavesTheInstallationIdOnDisk) {
     EXPECT_EQ(log.records[0].message.rfind("Failed to open " + path(), 0), 0u);
 }
 
+TEST_F(RegistryAccessorTest, AFirstStartThatOnlyReadsWritesNothing) {
+    {
+        RegistryAccessor accessor;
+        EXPECT_FALSE(static_cast<const JSON&>(accessor.registry()).hasObject("cloud"));
+    }
+    {
+        RegistryAccessor accessor;
+        accessor.registry() = JSON(JSON::Members());
+    }
+    EXPECT_FALSE(fileExists(path()));
+    {
+        RegistryAccessor accessor;
+        accessor.registry()["cloud"]["token"] = "t";
+    }
+    EXPECT_EQ(fileText(), R"({"cloud":{"token":"t"}})");
+}
+
 TEST_F(RegistryAccessorTest, SurvivesANewProcess) {
     store(R"({"zelmar":{"installationID":"id-1"}})");
     const pid_t child = ::fork();

@@ -152,8 +152,10 @@ public:
             try {
                 cipherText = readFile();
             } catch (const std::exception&) {
-                // A missing file is the first start: the stream has logged it, and the first end creates it.
+                // A missing file is the first start: the stream has logged it. It stands for the empty
+                // registry, so the first end that changes something creates it.
                 if (fileIsMissing()) {
+                    saved = fileText(value);
                     return;
                 }
                 throw;
@@ -242,7 +244,8 @@ public:
     JSON value;
     /// False after a load that could not read the file, which must then be kept as it is.
     bool writable = true;
-    /// The plain text that the file holds, as far as this process knows; none when there is no file.
+    /// The plain text that the file holds, as far as this process knows: the empty Object's for a file that
+    /// is missing at load; none when the file is unknown (set aside, or not loaded yet).
     std::optional<std::string> saved;
     /// The file that the value was loaded from.
     std::string loadedFrom;

@@ -6,6 +6,7 @@
 #include <core/GameApp.h>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
 #include <string>
@@ -88,6 +89,29 @@ TEST_F(SaveFileTest, ACompleteFileReadsBackAsItWasWritten) {
     }
     EXPECT_EQ(io::test::readFile(savePath()), COMPLETE_SAVE);
     EXPECT_TRUE(filesSetAside().empty());
+}
+
+TEST_F(SaveFileTest, ASaveThatChangesNothingLeavesTheFileAsItIs) {
+    io::test::writeFile(savePath(), COMPLETE_SAVE);
+    GameApp app(nullptr, nullptr);
+    // The file carries a stamp that any write replaces.
+    const timespec stamp[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, savePath().c_str(), stamp, 0), 0);
+    const auto written = [this] {
+        struct stat status {};
+        return ::stat(savePath().c_str(), &status) != 0 || status.st_mtim.tv_sec != 946684800;
+    };
+    support::LogCapture log;
+    EXPECT_TRUE(app.saveLocalState());
+    EXPECT_FALSE(written());
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "Saving...\n" + COMPLETE_SAVE), 1);
+
+    app.setTutorialDisplayed(false);
+    EXPECT_TRUE(app.saveLocalState());
+    EXPECT_TRUE(written());
+    ASSERT_EQ(::utimensat(AT_FDCWD, savePath().c_str(), stamp, 0), 0);
+    EXPECT_TRUE(app.saveLocalState()); // what it has just written
+    EXPECT_FALSE(written());
 }
 
 TEST_F(SaveFileTest, AFractionalLevelRoundTrips) {
