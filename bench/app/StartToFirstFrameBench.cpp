@@ -30,6 +30,7 @@
 #include <framework/ShellOptions.h>
 #include <framework/Startup.h>
 #include <framework/StdoutLogger.h>
+#include <game/SystemFont.h>
 #include <io/DirectoryRoots.h>
 #include <io/FileInputStream.h>
 #include <memory>
@@ -60,6 +61,8 @@ int runStartToFirstFrame(int argc, char* argv[]) {
         const char* const program[] = {argv[0]};
         util::Settings::instance().configure(1, program);
         framework::setUpDirectories(DASHMOOR_BUNDLE_DIR);
+        // The root resources make system fonts; fontconfig reads its configuration while the GL driver loads.
+        game::SystemFont::prepareAvailableFontNames();
         framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
             return new GameApp(os, context);
         });

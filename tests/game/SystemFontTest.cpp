@@ -2,6 +2,7 @@
 #include "support/ExceptionMessage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <game/LabelPool.h>
 #include <game/SystemFont.h>
 #include <gtest/gtest.h>
@@ -44,6 +45,22 @@ TEST(SystemFont, OffersDejaVuAmongItsFaces) {
     EXPECT_NE(std::find(names.begin(), names.end(), "DejaVu Sans Bold"), names.end());
     // A full face name opens too.
     EXPECT_NO_THROW(game::SystemFont(nullptr, "DejaVu Sans Bold", 12, WHITE_TEXT, 0));
+}
+
+TEST(SystemFont, FacesGatheredAheadServeTheFontsMadeMeanwhile) {
+    // A process of its own, so that nothing has gathered the names yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            game::SystemFont::prepareAvailableFontNames();
+            // Made while the names may still be gathered: fontconfig serves both threads.
+            const bool opened = dejaVu(14)->getStringWidth("Ready", 0, 5) > 0;
+            game::SystemFont::prepareAvailableFontNames();
+            const std::vector<std::string>& names = game::SystemFont::getAvailableFontNames();
+            const bool offered = std::find(names.begin(), names.end(), "DejaVu Sans") != names.end();
+            std::exit(opened && offered ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SystemFont, MeasuresInCodePoints) {

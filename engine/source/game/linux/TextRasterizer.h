@@ -12,7 +12,7 @@ namespace game::detail {
 ///
 /// Rendered glyphs are kept per face, so drawing many texts of the same face rasterises each character once.
 ///
-/// Main thread only.
+/// Main thread only, but for faceNames(), which any thread may call.
 class TextRasterizer {
 public:
     /// The face whose family name, full name or PostScript name is `name`, at `pixelSize` pixels per em.
