@@ -1,6 +1,7 @@
+#include "net/linux/CurlLibrary.h"
+
 #include <arpa/inet.h>
 #include <cctype>
-#include <curl/curl.h>
 #include <memory>
 #include <net/UrlOrigin.h>
 
@@ -8,15 +9,16 @@ namespace net {
 
 namespace {
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using detail::CurlLibrary;
+using UrlHandle = std::unique_ptr<CURLU, decltype(CurlLibrary::url_cleanup)>;
 
 /// One part of a parsed URL, lower-cased; empty when it has none.
-std::string part(CURLU* url, CURLUPart which, unsigned int flags) {
+std::string part(const CurlLibrary& curl, CURLU* url, CURLUPart which, unsigned int flags) {
     char* text = nullptr;
-    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || text == nullptr)
+    if (curl.url_get(url, which, &text, flags) != CURLUE_OK || text == nullptr)
         return {};
     std::string value(text);
-    curl_free(text);
+    curl.free(text);
     for (char& c : value)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return value;
@@ -25,12 +27,18 @@ std::string part(CURLU* url, CURLUPart which, unsigned int flags) {
 } // namespace
 
 std::optional<UrlOrigin> UrlOrigin::of(const std::string& url) {
-    UrlHandle handle(curl_url(), curl_url_cleanup);
-    if (!handle || url.find('\0') != std::string::npos ||
-        curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    if (url.find('\0') != std::string::npos)
         return std::nullopt;
-    UrlOrigin origin{part(handle.get(), CURLUPART_SCHEME, 0), part(handle.get(), CURLUPART_HOST, 0),
-                     part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+    const CurlLibrary* library = CurlLibrary::get();
+    if (library == nullptr)
+        return std::nullopt;
+    const CurlLibrary& curl = *library;
+    UrlHandle handle(curl.url(), curl.url_cleanup);
+    if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    UrlOrigin origin{part(curl, handle.get(), CURLUPART_SCHEME, 0),
+                     part(curl, handle.get(), CURLUPART_HOST, 0),
+                     part(curl, handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
     if (origin.scheme.empty() || origin.host.empty())
         return std::nullopt;
     return origin;

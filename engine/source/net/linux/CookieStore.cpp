@@ -24,20 +24,18 @@ void unlockData(CURL*, curl_lock_data data, void* store) {
     static_cast<SharedStore*>(store)->locks[data].unlock();
 }
 
-SharedStore* makeSharedStore() {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-        return nullptr;
+SharedStore* makeSharedStore(const CurlLibrary& curl) {
     auto store = std::make_unique<SharedStore>();
-    store->share = curl_share_init();
+    store->share = curl.share_init();
     if (store->share == nullptr)
         return nullptr;
     const bool configured =
-        curl_share_setopt(store->share, CURLSHOPT_LOCKFUNC, lockData) == CURLSHE_OK &&
-        curl_share_setopt(store->share, CURLSHOPT_UNLOCKFUNC, unlockData) == CURLSHE_OK &&
-        curl_share_setopt(store->share, CURLSHOPT_USERDATA, store.get()) == CURLSHE_OK &&
-        curl_share_setopt(store->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
+        curl.share_setopt(store->share, CURLSHOPT_LOCKFUNC, lockData) == CURLSHE_OK &&
+        curl.share_setopt(store->share, CURLSHOPT_UNLOCKFUNC, unlockData) == CURLSHE_OK &&
+        curl.share_setopt(store->share, CURLSHOPT_USERDATA, store.get()) == CURLSHE_OK &&
+        curl.share_setopt(store->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
     if (!configured) {
-        curl_share_cleanup(store->share);
+        curl.share_cleanup(store->share);
         return nullptr;
     }
     return store.release();
@@ -50,16 +48,16 @@ struct UrlParts {
     std::string path;
 };
 
-bool parseUrl(const std::string& url, UrlParts& parts) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+bool parseUrl(const CurlLibrary& curl, const std::string& url, UrlParts& parts) {
+    std::unique_ptr<CURLU, decltype(curl.url_cleanup)> handle(curl.url(), curl.url_cleanup);
+    if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         return false;
-    const auto read = [&handle](CURLUPart part, std::string& out) {
+    const auto read = [&curl, &handle](CURLUPart part, std::string& out) {
         char* text = nullptr;
-        if (curl_url_get(handle.get(), part, &text, 0) != CURLUE_OK)
+        if (curl.url_get(handle.get(), part, &text, 0) != CURLUE_OK)
             return false;
         out = text;
-        curl_free(text);
+        curl.free(text);
         return true;
     };
     if (!read(CURLUPART_SCHEME, parts.scheme) || !read(CURLUPART_HOST, parts.host) ||
@@ -118,16 +116,16 @@ std::string responseCookieLine(const std::string& storeLine, const UrlParts& url
 
 } // namespace
 
-CURLSH* sharedCookieStore() {
-    static SharedStore* const store = makeSharedStore();
+CURLSH* sharedCookieStore(const CurlLibrary& curl) {
+    static SharedStore* const store = makeSharedStore(curl);
     return store ? store->share : nullptr;
 }
 
-std::vector<std::string> cookieLinesFor(CURL* easy, const std::string& url) {
+std::vector<std::string> cookieLinesFor(const CurlLibrary& curl, CURL* easy, const std::string& url) {
     std::vector<std::string> lines;
     UrlParts parts;
     curl_slist* storeLines = nullptr;
-    if (!parseUrl(url, parts) || curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &storeLines) != CURLE_OK)
+    if (!parseUrl(curl, url, parts) || curl.easy_getinfo(easy, CURLINFO_COOKIELIST, &storeLines) != CURLE_OK)
         return lines;
     const std::time_t now = std::time(nullptr);
     for (const curl_slist* item = storeLines; item != nullptr; item = item->next) {
@@ -135,7 +133,7 @@ std::vector<std::string> cookieLinesFor(CURL* easy, const std::string& url) {
         if (!line.empty())
             lines.push_back(std::move(line));
     }
-    curl_slist_free_all(storeLines);
+    curl.slist_free_all(storeLines);
     return lines;
 }
 

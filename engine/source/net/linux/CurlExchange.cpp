@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <curl/curl.h>
 #include <exception>
 #include <lang/String.h>
 #include <memory>
@@ -16,8 +15,8 @@ namespace {
 /// What one transfer's callbacks fill in.
 class Transfer {
 public:
-    Transfer(CURL* easy, const HttpExchange& exchange, HttpResponse& response)
-        : m_easy(easy), m_exchange(exchange), m_response(response) {}
+    Transfer(const CurlLibrary& curl, CURL* easy, const HttpExchange& exchange, HttpResponse& response)
+        : m_curl(curl), m_easy(easy), m_exchange(exchange), m_response(response) {}
 
     /// libcurl's header and body callbacks, calling `take` on the transfer. An exception never crosses
     /// libcurl: it aborts the transfer and waits in `exception`.
@@ -117,7 +116,7 @@ private:
     bool endOfHead() {
         curl_off_t announced = -1;
         if (!m_encoded &&
-            curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            m_curl.easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0 && static_cast<std::uint64_t>(announced) > m_exchange.replyLimit) {
             overLimit = true;
             return false;
@@ -127,7 +126,7 @@ private:
         HttpResponse head;
         head.status = m_status;
         char* url = nullptr;
-        curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url);
+        m_curl.easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url);
         head.url = url != nullptr ? url : m_exchange.url;
         head.headers = m_response.headers;
         if (m_exchange.headFunction(head))
@@ -144,12 +143,13 @@ private:
     /// Grows the body once to the length the response announces, rather than step by step.
     void reserveAnnouncedLength() {
         curl_off_t announced = -1;
-        if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        if (m_curl.easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0)
             m_response.body.reserve(static_cast<size_t>(
                 std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), m_exchange.replyLimit)));
     }
 
+    const CurlLibrary& m_curl;
     CURL* m_easy;
     const HttpExchange& m_exchange;
     HttpResponse& m_response;
@@ -160,16 +160,16 @@ private:
     std::uint64_t m_bodyBytes = 0;
 };
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+using EasyHandle = std::unique_ptr<CURL, decltype(CurlLibrary::easy_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(CurlLibrary::slist_free_all)>;
 
 /// The request header lines. The value goes out as given, so that the server reads the same value after
 /// skipping the blanks behind the colon; a blank value needs libcurl's "name;" form, since "name:" alone
 /// would remove the header. libcurl's "Expect: 100-continue" on larger bodies is left out, and a request
 /// that takes no encoding says so.
-bool appendRequestHeaders(const HttpExchange& exchange, HeaderList& list) {
-    const auto append = [&list](const std::string& line) {
-        curl_slist* head = curl_slist_append(list.get(), line.c_str());
+bool appendRequestHeaders(const CurlLibrary& curl, const HttpExchange& exchange, HeaderList& list) {
+    const auto append = [&curl, &list](const std::string& line) {
+        curl_slist* head = curl.slist_append(list.get(), line.c_str());
         if (head == nullptr)
             return false;
         if (!list)
@@ -189,14 +189,12 @@ bool appendRequestHeaders(const HttpExchange& exchange, HeaderList& list) {
     return has("expect") || append("Expect:");
 }
 
-template <class Value>
-bool set(CURL* easy, CURLoption option, Value value) {
-    return curl_easy_setopt(easy, option, value) == CURLE_OK;
-}
-
 /// Sets every option of the exchange; false when libcurl refuses one.
-bool configure(CURL* easy, const HttpExchange& exchange, const curl_slist* headers, Transfer& transfer,
-               char* errorBuffer) {
+bool configure(const CurlLibrary& curl, CURL* easy, const HttpExchange& exchange, const curl_slist* headers,
+               Transfer& transfer, char* errorBuffer) {
+    const auto set = [&curl](CURL* handle, CURLoption option, auto value) {
+        return curl.easy_setopt(handle, option, value) == CURLE_OK;
+    };
     bool configured = set(easy, CURLOPT_URL, exchange.url.c_str()) && set(easy, CURLOPT_NOSIGNAL, 1L) &&
                       set(easy, CURLOPT_PROTOCOLS_STR, "http,https") &&
                       set(easy, CURLOPT_SSL_VERIFYPEER, 1L) && set(easy, CURLOPT_SSL_VERIFYHOST, 2L) &&
@@ -205,8 +203,8 @@ bool configure(CURL* easy, const HttpExchange& exchange, const curl_slist* heade
                       set(easy, CURLOPT_CONNECTTIMEOUT_MS, exchange.connectTimeoutMillis) &&
                       set(easy, CURLOPT_LOW_SPEED_LIMIT, exchange.lowSpeedBytes) &&
                       set(easy, CURLOPT_LOW_SPEED_TIME, exchange.lowSpeedSeconds) &&
-                      set(easy, CURLOPT_SHARE, sharedCookieStore()) && set(easy, CURLOPT_COOKIEFILE, "") &&
-                      set(easy, CURLOPT_HTTPHEADER, headers) &&
+                      set(easy, CURLOPT_SHARE, sharedCookieStore(curl)) &&
+                      set(easy, CURLOPT_COOKIEFILE, "") && set(easy, CURLOPT_HTTPHEADER, headers) &&
                       set(easy, CURLOPT_HEADERFUNCTION, &Transfer::callback<&Transfer::takeHeaderLine>) &&
                       set(easy, CURLOPT_HEADERDATA, &transfer) &&
                       set(easy, CURLOPT_WRITEFUNCTION, &Transfer::callback<&Transfer::takeBody>) &&
@@ -237,18 +235,22 @@ bool configure(CURL* easy, const HttpExchange& exchange, const curl_slist* heade
 
 std::string perform(const HttpExchange& exchange, HttpResponse& response, std::string& redirectUrl) {
     redirectUrl.clear();
+    const CurlLibrary* library = CurlLibrary::get();
+    if (library == nullptr)
+        return CurlLibrary::loadFailure();
+    const CurlLibrary& curl = *library;
     // libcurl reads the URL up to its first NUL byte, which would fetch another address.
     if (exchange.url.find('\0') != std::string::npos)
-        return curl_easy_strerror(CURLE_URL_MALFORMAT);
-    EasyHandle easy(sharedCookieStore() != nullptr ? curl_easy_init() : nullptr, curl_easy_cleanup);
-    HeaderList headers(nullptr, curl_slist_free_all);
-    Transfer transfer(easy.get(), exchange, response);
+        return curl.easy_strerror(CURLE_URL_MALFORMAT);
+    EasyHandle easy(sharedCookieStore(curl) != nullptr ? curl.easy_init() : nullptr, curl.easy_cleanup);
+    HeaderList headers(nullptr, curl.slist_free_all);
+    Transfer transfer(curl, easy.get(), exchange, response);
     char errorBuffer[CURL_ERROR_SIZE] = "";
-    if (!easy || !appendRequestHeaders(exchange, headers) ||
-        !configure(easy.get(), exchange, headers.get(), transfer, errorBuffer))
+    if (!easy || !appendRequestHeaders(curl, exchange, headers) ||
+        !configure(curl, easy.get(), exchange, headers.get(), transfer, errorBuffer))
         return "Unable to create a URL Connection";
 
-    const CURLcode result = transfer.cancelled() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(easy.get());
+    const CURLcode result = transfer.cancelled() ? CURLE_ABORTED_BY_CALLBACK : curl.easy_perform(easy.get());
     if (result == CURLE_ABORTED_BY_CALLBACK || transfer.sawCancel())
         return "HTTP request was cancelled";
     if (transfer.exception)
@@ -260,20 +262,20 @@ std::string perform(const HttpExchange& exchange, HttpResponse& response, std::s
     if (result == CURLE_OPERATION_TIMEDOUT)
         return "HTTP request did timeout";
     if (result != CURLE_OK)
-        return errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+        return errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result);
 
     long status = 0;
     char* url = nullptr;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &url);
+    curl.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &url);
     if (status == 0)
         return "The HTTP connection failed";
     response.status = static_cast<int>(status);
     response.url = url != nullptr ? url : exchange.url;
-    response.cookies = cookieLinesFor(easy.get(), response.url);
+    response.cookies = cookieLinesFor(curl, easy.get(), response.url);
     char* location = nullptr;
     if (exchange.callerFollowsRedirects && isRedirectStatus(response.status) &&
-        curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
+        curl.easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
         redirectUrl = location;
     return {};
 }
