@@ -177,6 +177,7 @@ TEST_F(RegistryAccessorTest, FirstStartLeavesTheInstallationIdOnDisk) {
 }
 
 TEST_F(RegistryAccessorTest, AFirstStartThatOnlyReadsWritesNothing) {
+    LogCapture log;
     {
         RegistryAccessor accessor;
         EXPECT_FALSE(static_cast<const JSON&>(accessor.registry()).hasObject("cloud"));
@@ -191,6 +192,9 @@ TEST_F(RegistryAccessorTest, AFirstStartThatOnlyReadsWritesNothing) {
         accessor.registry()["cloud"]["token"] = "t";
     }
     EXPECT_EQ(fileText(), R"({"cloud":{"token":"t"}})");
+    // The stream reported the missing file once: the later loads did not open it again.
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].message.rfind("Failed to open " + path(), 0), 0u);
 }
 
 TEST_F(RegistryAccessorTest, SurvivesANewProcess) {

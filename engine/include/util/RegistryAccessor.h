@@ -32,8 +32,9 @@ namespace util {
 ///
 /// Loading, by what the file is like (each line is logged with the empty tag, priority ERROR unless said):
 ///
-/// - missing (first start): an empty Object; only the file stream logs its "Failed to open" line. The file
-///   is created by the first accessor that changes the registry: accessors that only read leave it missing;
+/// - missing (first start): an empty Object; only the file stream logs its "Failed to open" line, once, as
+///   later loads that find the file still missing do not open it. The file is created by the first accessor
+///   that changes the registry: accessors that only read leave it missing;
 /// - not decipherable under the current key (a length that is not a multiple of 16, a bad pad, or a file
 ///   written under another key): an empty Object and "Registry load failed because the file seems to be
 ///   corrupted"; the file is then moved aside, in its folder, to

@@ -139,23 +139,30 @@ public:
 
     /// Replaces the value with the file's content; see the class comment for every kind of file.
     void load() {
+        const bool wasMissing = missing && loadedFrom == filePath();
         value = JSON(JSON::Members());
         writable = true;
         saved.reset();
+        missing = false;
         loadedFrom = filePath();
         Bytes plainText;
         bool deciphered = false;
         try {
             // The key first: without it nothing may be written, whatever the file is like.
             RegistryCipher cipher;
+            // Missing at the last load and missing still: not opened again, as its stream would report it
+            // again.
+            if (wasMissing && fileIsMissing()) {
+                standForMissingFile();
+                return;
+            }
             Bytes cipherText;
             try {
                 cipherText = readFile();
             } catch (const std::exception&) {
-                // A missing file is the first start: the stream has logged it. It stands for the empty
-                // registry, so the first end that changes something creates it.
+                // A missing file is the first start: the stream has logged it.
                 if (fileIsMissing()) {
-                    saved = fileText(value);
+                    standForMissingFile();
                     return;
                 }
                 throw;
@@ -182,6 +189,13 @@ public:
                            describeWithoutText(e).c_str());
             setAside();
         }
+    }
+
+    /// Takes the empty registry for what a missing file holds, so that the first end that changes something
+    /// creates the file and the others write nothing.
+    void standForMissingFile() {
+        saved = fileText(value);
+        missing = true;
     }
 
     /// Leaves the file as it is: no accessor's end writes it.
@@ -249,6 +263,8 @@ public:
     std::optional<std::string> saved;
     /// The file that the value was loaded from.
     std::string loadedFrom;
+    /// Whether that file was missing.
+    bool missing = false;
     /// Whether the last write failed.
     bool flushFailed = false;
 };
