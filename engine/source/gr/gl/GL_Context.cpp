@@ -38,7 +38,8 @@ math::float4x4 mirrorY(const math::float4x4& matrix) {
 /// Pages mapped for one buffer alone, given back to the system when it goes. Decoded images go here
 /// rather than on the heap: the heap keeps a large freed block for reuse (and, once it has seen blocks
 /// that large freed, serves the next ones from its own pages), so the pixels of the last image decoded
-/// would stay in the process's memory for good.
+/// would stay in the process's memory for good. The pages are made present when mapped (MAP_POPULATE): the
+/// decoder writes every byte, and one call that fills them all costs less than a fault for each page.
 class MappedPixels {
 public:
     MappedPixels() = default;
@@ -51,7 +52,8 @@ public:
     unsigned char* reserve(std::size_t bytes) {
         if (bytes > m_size) {
             release();
-            void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* pages =
+                mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (pages == MAP_FAILED)
                 throw std::bad_alloc();
             m_pixels = static_cast<unsigned char*>(pages);
