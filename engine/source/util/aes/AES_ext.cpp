@@ -64,17 +64,20 @@ std::uint8_t byteOf(std::uint32_t w, int n) {
     return static_cast<std::uint8_t>(w >> (8 * n));
 }
 
-/// The inverse table by trying candidates, then the S-box as the affine
-/// transformation of each inverse.
+/// The inverse table, then the S-box as the affine transformation of each inverse. The powers of 3 run
+/// through every non-zero element of the field, so the inverse of 3^i is 3^(255 - i).
 void CheckByteSub() {
+    std::uint8_t power[255];
+    std::uint8_t logarithm[256] = {};
+    std::uint8_t element = 1;
+    for (int i = 0; i < 255; ++i) {
+        power[i] = element;
+        logarithm[element] = static_cast<std::uint8_t>(i);
+        element = static_cast<std::uint8_t>(element ^ xtime(element));
+    }
     tables.gf2_8_inv[0] = 0;
     for (int a = 1; a < 256; ++a) {
-        for (int candidate = 1; candidate < 256; ++candidate) {
-            if (multiply(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(candidate)) == 1) {
-                tables.gf2_8_inv[a] = static_cast<std::uint8_t>(candidate);
-                break;
-            }
-        }
+        tables.gf2_8_inv[a] = power[(255 - logarithm[a]) % 255];
     }
     for (int a = 0; a < 256; ++a) {
         const std::uint8_t b = tables.gf2_8_inv[a];
