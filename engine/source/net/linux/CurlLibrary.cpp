@@ -1,20 +1,18 @@
 #include "net/linux/CurlLibrary.h"
 
+#include "lang/linux/LoadedLibrary.h"
+
 #include <atomic>
-#include <dlfcn.h>
 #include <lang/Exception.h>
+#include <lang/Format.h>
 #include <lang/Log.h>
-#include <type_traits>
+#include <string>
 
 namespace net::detail {
 
 namespace {
 
 std::atomic<const char*> s_file{CurlLibrary::FILE_NAME};
-
-[[noreturn]] void fail(const char* file, const std::string& reason) {
-    throw lang::Exception(lang::Format("Cannot load libcurl ({0}): {1}", file, reason));
-}
 
 /// What the first get() found: the library, or why there is none.
 struct Loaded {
@@ -44,28 +42,19 @@ const Loaded& loaded() {
 } // namespace
 
 CurlLibrary CurlLibrary::load(const char* file) {
-    void* handle = dlopen(file, RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        fail(file, reason ? reason : "not found");
-    }
-    const auto resolve = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-        if (!function) {
-            dlclose(handle);
-            fail(file, std::string("it has no ") + name);
-        }
-    };
+    lang::detail::LoadedLibrary loaded("libcurl", file);
     CurlLibrary library;
-#define ZELMAR_CURL_RESOLVE(name) resolve(library.name, "curl_" #name);
+#define ZELMAR_CURL_RESOLVE(name) loaded.resolve(library.name, "curl_" #name);
     ZELMAR_CURL_FUNCTIONS(ZELMAR_CURL_RESOLVE)
 #undef ZELMAR_CURL_RESOLVE
     decltype(&::curl_global_init) globalInit = nullptr;
-    resolve(globalInit, "curl_global_init");
+    loaded.resolve(globalInit, "curl_global_init");
     // From here on the library stays: libcurl's global state may hold on to what it loaded.
+    loaded.keep();
     const CURLcode result = globalInit(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK)
-        fail(file, std::string("curl_global_init failed: ") + library.easy_strerror(result));
+        throw lang::Exception(lang::Format("Cannot load libcurl ({0}): curl_global_init failed: {1}", file,
+                                           library.easy_strerror(result)));
     return library;
 }
 

@@ -1,10 +1,9 @@
 #include "pf/linux/SdlLibrary.h"
 
+#include "lang/linux/LoadedLibrary.h"
+
 #include <atomic>
 #include <dlfcn.h>
-#include <lang/Exception.h>
-#include <string>
-#include <type_traits>
 
 namespace pf::detail {
 
@@ -12,29 +11,15 @@ namespace {
 
 std::atomic<const SdlLibrary*> s_loaded{nullptr};
 
-[[noreturn]] void fail(const char* file, const std::string& reason) {
-    throw lang::Exception(lang::Format("Cannot load SDL2 ({0}): {1}", file, reason));
-}
-
 } // namespace
 
 SdlLibrary SdlLibrary::load(const char* file) {
-    void* handle = dlopen(file, RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        fail(file, reason ? reason : "not found");
-    }
+    lang::detail::LoadedLibrary loaded("SDL2", file);
     SdlLibrary library;
-    const auto resolve = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-        if (!function) {
-            dlclose(handle);
-            fail(file, std::string("it has no ") + name);
-        }
-    };
-#define ZELMAR_SDL_RESOLVE(name) resolve(library.SDL_##name, "SDL_" #name);
+#define ZELMAR_SDL_RESOLVE(name) loaded.resolve(library.SDL_##name, "SDL_" #name);
     ZELMAR_SDL_FUNCTIONS(ZELMAR_SDL_RESOLVE)
 #undef ZELMAR_SDL_RESOLVE
+    loaded.keep();
     return library;
 }
 
