@@ -163,6 +163,15 @@ protected:
     void invalidateOnChange(lang::Property<T>&, const T&) {
         invalidate();
     }
+    /// "width", "height" and "scalemode" as a pass reads them: while attached, from the copy kept beside
+    /// the pass's other members, else from the properties.
+    const BoxDimension& passWidth() const { return m_passValues.current ? m_passValues.width : m_width.get(); }
+    const BoxDimension& passHeight() const {
+        return m_passValues.current ? m_passValues.height : m_height.get();
+    }
+    ScaleMode passScaleMode() const {
+        return m_passValues.current ? m_passValues.scaleMode : m_scaleMode.get();
+    }
 
     /// `size` with the fixed dimensions applied: a number gives its value; a percentage `reference` ×
     /// value / 100, or `reference` itself when `percentApplied` (the offer measure hands on is already
@@ -178,6 +187,16 @@ private:
         math::float2 measured;
     };
 
+    /// The values of "width", "height" and "scalemode" that the pass reads, copied while the layout is
+    /// attached: onAttach copies them and their change handlers keep the copy. A property set while the
+    /// layout is detached calls no handler, so the copy is used only while `current`.
+    struct PassValues {
+        BoxDimension width;
+        BoxDimension height;
+        ScaleMode scaleMode = ScaleMode::WIDTH;
+        bool current = false;
+    };
+
     /// Own design units to the parent's: scaling(parent) / scaling(this); 1 for a root.
     float parentFactor(const Node<Layout>& node) const;
     /// The plain layout's own size before its child: `start` with the fixed dimensions, replaced by the
@@ -186,13 +205,19 @@ private:
     /// Makes the cache entry `slot` the most recently used one, filled.
     void touch(std::size_t slot);
     void clearCaches();
+    /// The change handler of "width", "height" and "scalemode": copies them for the pass and invalidates.
+    template <class T>
+    void passValueChanged(lang::Property<T>&, const T&);
+    /// Copies "width", "height" and "scalemode" into m_passValues and marks the copy current.
+    void copyPassValues();
     /// Invalidates the layout when its debug frame (`entity`) attaches, so that the next pass places it.
     void invalidateDebug(Entity* entity);
     /// Removes the attach handler of the debug frame from the entity, when registered.
     void stopListeningToDebugFrame();
 
     // What a pass reads of every layout comes first and packed, so that a page of many layouts is laid out
-    // touching few cache lines of each (see prefetchPass); the properties follow with their values nearest.
+    // touching few cache lines of each (see prefetchPass); the properties, which a pass does not read while
+    // the layout is attached, follow.
     LayoutSystem* m_system = nullptr;
     std::uint8_t m_slot = 0;
     /// Bit i set: cache entry i is filled.
@@ -200,6 +225,7 @@ private:
     bool m_arranged = false; // m_lastRect and m_lastScaling hold the last arrange since the last invalidate
     /// The rank of each filled entry by its last use: 0 for the most recently used.
     std::array<std::uint8_t, MEASURE_CACHE_SIZE> m_age{};
+    PassValues m_passValues;
     std::array<MeasureEntry, MEASURE_CACHE_SIZE> m_cache{};
     math::rect m_lastRect;
     float m_lastScaling = 0.0f;

@@ -62,13 +62,13 @@ float fixedLength(float current, float reference, const BoxDimension& dimension,
 } // namespace
 
 Layout::Layout() {
-    const auto invalidateDimension =
-        lang::Property<BoxDimension>::Handler(this, &Layout::invalidateOnChange<BoxDimension>);
+    const auto dimensionChanged =
+        lang::Property<BoxDimension>::Handler(this, &Layout::passValueChanged<BoxDimension>);
     registerProperty("debugframe", m_debugFrame);
-    registerProperty("width", m_width, BoxDimension(), invalidateDimension);
-    registerProperty("height", m_height, BoxDimension(), invalidateDimension);
+    registerProperty("width", m_width, BoxDimension(), dimensionChanged);
+    registerProperty("height", m_height, BoxDimension(), dimensionChanged);
     registerProperty("scalemode", m_scaleMode, ScaleMode::WIDTH,
-                     lang::Property<ScaleMode>::Handler(this, &Layout::invalidateOnChange<ScaleMode>));
+                     lang::Property<ScaleMode>::Handler(this, &Layout::passValueChanged<ScaleMode>));
     registerToSystem(LayoutSystem::TYPE);
     registerHandler(InputSystem::GET_INPUT_OBB2D, {this, &Layout::getInputBounds});
     registerHandler(LayoutSystem::INVALIDATE, {this, &Layout::invalidate});
@@ -82,6 +82,7 @@ void Layout::onAttach() {
         lang::log::log("Layout", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "No LayoutSystem present!");
     }
+    copyPassValues();
     if (m_debugFrameEntity && !m_debugListening) {
         if (Entity* entity = getEntity()) {
             entity->registerAttachHandler<Entity>({this, &Layout::invalidateDebug}, DEBUG_FRAME_TAG);
@@ -94,6 +95,22 @@ void Layout::onAttach() {
 void Layout::onDetach() {
     stopListeningToDebugFrame();
     m_system = nullptr;
+    m_passValues.current = false;
+}
+
+template <class T>
+void Layout::passValueChanged(lang::Property<T>&, const T&) {
+    if (m_passValues.current) {
+        copyPassValues();
+    }
+    invalidate();
+}
+
+void Layout::copyPassValues() {
+    m_passValues.width = m_width.get();
+    m_passValues.height = m_height.get();
+    m_passValues.scaleMode = m_scaleMode.get();
+    m_passValues.current = true;
 }
 
 void Layout::stopListeningToDebugFrame() {
@@ -105,12 +122,12 @@ void Layout::stopListeningToDebugFrame() {
 }
 
 float Layout::scaling() const {
-    return m_system ? m_system->scaling(scaleMode()) : LayoutSystem::scaling(this);
+    return m_system ? m_system->scaling(passScaleMode()) : LayoutSystem::scaling(this);
 }
 
 float Layout::parentFactor(const Node<Layout>& node) const {
     const Layout* parent = node.parent ? node.parent->component : nullptr;
-    if (!parent || parent->scaleMode() == scaleMode()) {
+    if (!parent || parent->passScaleMode() == passScaleMode()) {
         return 1.0f;
     }
     return parent->scaling() / scaling();
@@ -127,7 +144,7 @@ void Layout::prefetchPass() const {
     // The virtual table pointer and the component's entity lie in the first 128 bytes.
     prefetchRange(self, self + 128);
     prefetchRange(reinterpret_cast<const char*>(&m_system),
-                  reinterpret_cast<const char*>(&m_height) + sizeof(lang::Property<BoxDimension>));
+                  reinterpret_cast<const char*>(&m_debugFrameEntity) + sizeof(m_debugFrameEntity));
     // The first members of a variant.
     prefetchRange(self + sizeof(Layout), self + sizeof(Layout) + 128);
 }
@@ -171,7 +188,7 @@ math::float2 Layout::measure(const math::float2& available, Node<Layout>& node) 
     }
     m_filled = static_cast<std::uint8_t>(m_filled & ~(1u << slot)); // until measureImpl has filled it
     m_slot = static_cast<std::uint8_t>(slot);
-    const math::float2 reduced(reducedOffer(offer.x, m_width.get()), reducedOffer(offer.y, m_height.get()));
+    const math::float2 reduced(reducedOffer(offer.x, passWidth()), reducedOffer(offer.y, passHeight()));
     const math::float2 measured = measureImpl(reduced, node);
     m_cache[slot] = MeasureEntry{offer, measured};
     touch(slot);
@@ -278,8 +295,8 @@ math::float2 Layout::screenFromDesign(const math::float2& p) const {
 }
 
 math::float2 Layout::fixedSize(math::float2 size, const math::float2& reference, bool percentApplied) const {
-    size.x = fixedLength(size.x, reference.x, m_width.get(), percentApplied);
-    size.y = fixedLength(size.y, reference.y, m_height.get(), percentApplied);
+    size.x = fixedLength(size.x, reference.x, passWidth(), percentApplied);
+    size.y = fixedLength(size.y, reference.y, passHeight(), percentApplied);
     return size;
 }
 

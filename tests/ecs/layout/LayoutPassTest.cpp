@@ -217,6 +217,54 @@ TEST_F(LayoutPassTest, ChangingAPropertyThatShapesTheLayoutInvalidatesIt) {
     }
 }
 
+// The pass lays a layout out with the "width", "height" and "scalemode" it has now, whether they changed
+// while it was attached or while its page was away (a property set then calls no handler).
+TEST_F(LayoutPassTest, APassUsesTheDimensionsAndScaleModeSetWhileAttachedOrWhileDetached) {
+    // Not 4:3, so that the two scale modes differ.
+    m_context.setViewport(gr::Rect(1000, 500));
+    const float byWidth = ecs::LayoutSystem::DESIGN_WIDTH / 1000;
+    const float byHeight = ecs::LayoutSystem::DESIGN_HEIGHT / 500;
+    struct Case {
+        const char* what;
+        std::function<void(Layout&)> change;
+        math::float2 size;
+        float scaling;
+    };
+    const std::vector<Case> cases{
+        {"width", [](Layout& l) { l.setWidth({50, Mode::NUMBER}); }, {50, 20}, byWidth},
+        {"height", [](Layout& l) { l.setHeight({70, Mode::NUMBER}); }, {30, 70}, byWidth},
+        {"scalemode", [](Layout& l) { l.setScaleMode(Layout::ScaleMode::HEIGHT); }, {30, 20}, byHeight},
+    };
+    for (const bool detached : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (detached ? " while detached" : " while attached");
+            const Ptr<Entity> page = new Entity("page");
+            auto* layout = new Layout;
+            auto* drawable = new SizedDrawable(math::float2(30, 20));
+            page->addComponent(layout);
+            page->addComponent(drawable);
+            attach(page.get());
+            pass();
+            ASSERT_EQ(drawable->arrangedSize, math::float2(30, 20)) << what;
+            ASSERT_EQ(drawable->arrangedScaling, byWidth) << what;
+
+            if (detached) {
+                page->detachFromParent();
+                ecs::flushEntityEvents();
+                c.change(*layout);
+                attach(page.get());
+            } else {
+                c.change(*layout);
+            }
+            pass();
+            EXPECT_EQ(drawable->arrangedSize, c.size) << what;
+            EXPECT_EQ(drawable->arrangedScaling, c.scaling) << what;
+            page->detachFromParent();
+            ecs::flushEntityEvents();
+        }
+    }
+}
+
 TEST_F(LayoutPassTest, LayoutsAreMadeByNameAndFilledFromSceneData) {
     const struct {
         const char* type;
