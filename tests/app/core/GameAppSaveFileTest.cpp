@@ -353,6 +353,18 @@ TEST_F(SaveFileTest, AFailedSaveKeepsThePreviousFileAndTheApplication) {
     EXPECT_EQ(io::test::readFile(savePath()), COMPLETE_SAVE);
 }
 
+TEST_F(SaveFileTest, ASaveWhoseFileCannotBePutInPlaceIsAFailure) {
+    GameApp app(nullptr, nullptr);
+    // Made after the start, which would have set it aside: the new file cannot replace a folder.
+    ASSERT_EQ(::mkdir(savePath().c_str(), 0700), 0);
+    io::test::writeFile(savePath() + "/kept", "x");
+    support::LogCapture log;
+    EXPECT_FALSE(app.saveLocalState());
+    EXPECT_EQ(io::test::readFile(savePath() + "/kept"), "x");
+    EXPECT_FALSE(io::test::fileExists(appdata("save.json.tmp")));
+    EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_ERROR), 1);
+}
+
 TEST_F(SaveFileTest, ASaveIntoAReadOnlyFolderKeepsThePreviousFile) {
     io::test::writeFile(savePath(), COMPLETE_SAVE);
     ::chmod(m_folder.path().c_str(), 0755);
