@@ -168,26 +168,40 @@ StartTimes startProgram(benchmark::State& state, const std::string& folder, std:
     std::istringstream(readFile(timeFile)) >> drawn >> cpu;
     StartTimes times;
     times.wall =
-        static_cast<double>(drawn - std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()) / 1e9;
+        static_cast<double>(drawn - std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()) /
+        1e9;
     times.cpu = static_cast<double>(cpu) / 1e9;
     return times;
 }
 
-/// Starts this program with FIRST_FRAME_OPTION on the data and cache folders below `folder`.
-StartTimes startToFirstFrame(benchmark::State& state, const std::string& folder) {
-    return startProgram(state, folder, "/proc/self/exe", {appbench::FIRST_FRAME_OPTION});
-}
+/// A program whose starts are timed, with its arguments (the time file's name goes after them).
+struct Program {
+    std::string path;
+    std::vector<std::string> arguments;
+};
 
-/// Times each iteration's start: the wall time as the benchmark's (manual) time, the started program's
-/// processor time in the counter "cpu_s" (seconds per start; the table's CPU column is this process's).
-void timeStarts(benchmark::State& state, const std::string& folder, bool fresh) {
+/// This program, started with FIRST_FRAME_OPTION: the application.
+const Program APPLICATION{"/proc/self/exe", {appbench::FIRST_FRAME_OPTION}};
+/// The peer: a minimal EGL + GLES2 program opening the same headless window and drawing one textured quad.
+const Program MINIMAL{MINIMAL_FIRST_FRAME, {}};
+
+/// Times each iteration's start of `program`: the wall time as the benchmark's (manual) time, the started
+/// program's processor time in the counter "cpu_s" (seconds per start; the table's CPU column is this
+/// process's). A later start finds the data and cache folders of an untimed earlier one; a `first` start
+/// has new, empty ones each time.
+void timeStarts(benchmark::State& state, const Program& program, bool first) {
+    const io::test::TemporaryFolder shared;
+    if (!first && startProgram(state, shared.path(), program.path, program.arguments).wall < 0) {
+        return;
+    }
     double cpu = 0;
     for (auto _ : state) {
         std::unique_ptr<io::test::TemporaryFolder> own;
-        if (fresh) {
+        if (first) {
             own = std::make_unique<io::test::TemporaryFolder>();
         }
-        const StartTimes times = startToFirstFrame(state, fresh ? own->path() : folder);
+        const StartTimes times =
+            startProgram(state, (first ? *own : shared).path(), program.path, program.arguments);
         if (times.wall < 0) {
             return;
         }
@@ -198,47 +212,24 @@ void timeStarts(benchmark::State& state, const std::string& folder, bool fresh) 
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-    io::test::TemporaryFolder folder;
-    if (startToFirstFrame(state, folder.path()).wall < 0) { // the earlier start whose folders the others find
-        return;
-    }
-    timeStarts(state, folder.path(), false);
+    timeStarts(state, APPLICATION, false);
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_FirstStartToFirstFrame(benchmark::State& state) {
-    timeStarts(state, "", true);
+    timeStarts(state, APPLICATION, true);
 }
 BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The peer of the starts: a minimal EGL + GLES2 program opening the same headless window and drawing one
-// textured quad, started and timed the same way: on the folders of its earlier starts, or (`fresh`) on new
-// ones each time, as the application's first start, where the GL driver's shader cache starts empty too.
-void timeMinimalStarts(benchmark::State& state, bool fresh) {
-    io::test::TemporaryFolder shared;
-    double cpu = 0;
-    for (auto _ : state) {
-        std::unique_ptr<io::test::TemporaryFolder> own;
-        if (fresh) {
-            own = std::make_unique<io::test::TemporaryFolder>();
-        }
-        const StartTimes times = startProgram(state, (fresh ? own.get() : &shared)->path(), MINIMAL_FIRST_FRAME, {});
-        if (times.wall < 0) {
-            return;
-        }
-        state.SetIterationTime(times.wall);
-        cpu += times.cpu;
-    }
-    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-}
-
+// The peer's starts, timed the same way: the later start against the application's later start, the first
+// start (where the GL driver's shader cache starts empty too) against the application's first start.
 void BM_MinimalEGLFirstFrame(benchmark::State& state) {
-    timeMinimalStarts(state, false);
+    timeStarts(state, MINIMAL, false);
 }
 BENCHMARK(BM_MinimalEGLFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_MinimalEGLFirstStart(benchmark::State& state) {
-    timeMinimalStarts(state, true);
+    timeStarts(state, MINIMAL, true);
 }
 BENCHMARK(BM_MinimalEGLFirstStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
