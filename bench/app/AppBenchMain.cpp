@@ -1,18 +1,10 @@
 // The application's benchmark runner. Besides the usual table it prints each goal ratio (support/GoalRatios.h).
 // The goals are on the wall times; beside them stands the ratio of processor times (all threads, the GL
 // rasteriser's included), which a busy machine disturbs much less.
-//
-// Started with StartToFirstFrame.h's option, the program is instead the application starting up.
 
-#include "StartToFirstFrame.h"
-
-#include <cstring>
 #include <support/GoalRatios.h>
 
 int main(int argc, char* argv[]) {
-    if (argc > 1 && std::strcmp(argv[1], appbench::FIRST_FRAME_OPTION) == 0) {
-        return appbench::runStartToFirstFrame(argc, argv);
-    }
     return bench::runWithGoals(
         argc, argv,
         {

@@ -4,8 +4,8 @@
 // (SplashState::loadSharedSheets, the same files through the same scene resource scope), which a run makes
 // in its second frame.
 //
-// Each start is a process of its own (this program, started again with FIRST_FRAME_OPTION), so that the
-// whole start-up counts: loading the libraries, making the GL context, compiling shaders, reading the
+// Each start is a process of its own (start/StartToFirstFrameMain.cpp, which links what the application's
+// executable links), so that the whole start-up counts: loading the libraries, making the GL context, compiling shaders, reading the
 // bundle's fonts and sounds. The process runs the application the way the program's headless shell does,
 // with the development settings, against a local game server playing the demo scenario in this process,
 // and writes the moment its first frame was drawn and the processor time it had taken; the time counted
@@ -14,7 +14,6 @@
 // has empty ones, and is set against the peer's own first start, on empty folders too.
 
 #include "HeadlessAppScene.h"
-#include "StartToFirstFrame.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -22,16 +21,8 @@
 #include <core/GameApp.h>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <fcntl.h>
 #include <fstream>
-#include <framework/AppController.h>
-#include <framework/HeadlessHost.h>
-#include <framework/ShellOptions.h>
-#include <framework/Startup.h>
-#include <framework/StdoutLogger.h>
-#include <game/SystemFont.h>
-#include <io/DirectoryRoots.h>
 #include <io/FileInputStream.h>
 #include <memory>
 #include <screens/SplashState.h>
@@ -40,54 +31,13 @@
 #include <string>
 #include <support/ChildEnvironment.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <util/JSON.h>
-#include <util/Settings.h>
 #include <vector>
 
 #include "GameServer.h"
 #include "Scenario.h"
 
 
-namespace appbench {
-
-int runStartToFirstFrame(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s %s TIME_FILE\n", argv[0], FIRST_FRAME_OPTION);
-        return 1;
-    }
-    framework::StdoutLogger logger;
-    try {
-        const char* const program[] = {argv[0]};
-        util::Settings::instance().configure(1, program);
-        framework::setUpDirectories(DASHMOOR_BUNDLE_DIR);
-        // The root resources make system fonts; fontconfig reads its configuration while the GL driver loads.
-        game::SystemFont::prepareAvailableFontNames();
-        framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
-            return new GameApp(os, context);
-        });
-        framework::HeadlessHost host(1024, 768);
-        host.setFrameTime(1000000 / 60);
-        framework::AppController controller(host, {argv[0]});
-        controller.launch();
-        controller.becomeActive();
-        controller.run(1);
-        glFinish();
-        const auto drawn = std::chrono::steady_clock::now().time_since_epoch();
-        timespec cpu{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::ofstream(argv[2]) << std::chrono::duration_cast<std::chrono::nanoseconds>(drawn).count() << ' '
-                               << std::int64_t{cpu.tv_sec} * 1000000000 + cpu.tv_nsec << '\n';
-        controller.terminate();
-        return 0;
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", FIRST_FRAME_OPTION, e.what());
-        return 1;
-    }
-}
-
-} // namespace appbench
 
 namespace {
 
@@ -180,8 +130,8 @@ struct Program {
     std::vector<std::string> arguments;
 };
 
-/// This program, started with FIRST_FRAME_OPTION: the application.
-const Program APPLICATION{"/proc/self/exe", {appbench::FIRST_FRAME_OPTION}};
+/// The application, up to its first frame.
+const Program APPLICATION{START_TO_FIRST_FRAME, {}};
 /// The peer: a minimal EGL + GLES2 program opening the same headless window and drawing one textured quad.
 const Program MINIMAL{MINIMAL_FIRST_FRAME, {}};
 

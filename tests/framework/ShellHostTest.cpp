@@ -120,6 +120,22 @@ TEST(HeadlessHost, MakesOnlyTheGles2Renderer) {
     EXPECT_EQ(host.glHost(), nullptr);
 }
 
+// Like a window, the headless screen has a depth buffer only when the application's configuration asks for
+// one: the driver clears every buffer it makes, and each frame clears them again.
+TEST(HeadlessHost, HasADepthBufferOnlyWhenAskedFor) {
+    for (const bool depth : {false, true}) {
+        HeadlessHost host(16, 8);
+        ASSERT_TRUE(host.init(1, 32, depth));
+        GLint type = -1;
+        gr::gles2::gl().getFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                            GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        EXPECT_EQ(type, depth ? GL_RENDERBUFFER : GL_NONE) << "depth " << depth;
+        EXPECT_EQ(gr::gles2::gl().checkFramebufferStatus(GL_FRAMEBUFFER),
+                  static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        host.close();
+    }
+}
+
 TEST(ShellFramebuffer, AnIncompleteFramebufferIsAnError) {
     gr::gles2::HeadlessGLHost gl(8, 8);
     EXPECT_EQ(support::messageOf<gr::GraphicsException>([] { detail::checkFramebufferComplete(); }),

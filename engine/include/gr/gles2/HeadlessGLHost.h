@@ -11,8 +11,8 @@ namespace gr::gles2 {
 ///
 /// It opens EGL on Mesa's surfaceless platform, creates an ES 2.0 context, makes it current on the
 /// calling thread with no surface, fills the extension entries of the GL table and binds a framebuffer
-/// of the given size (RGBA colour, depth and, where the driver has packed depth-stencil, stencil), which
-/// stands where a window's back buffer would. A fresh context holds GL's default state, so the host
+/// of the given size (RGBA colour and, when asked for, depth and, where the driver has packed
+/// depth-stencil, stencil), which stands where a window's back buffer would. A fresh context holds GL's default state, so the host
 /// also resets the state cache (GL_State::sm_current) to its defaults.
 ///
 /// ```
@@ -26,9 +26,12 @@ namespace gr::gles2 {
 /// that made it.
 class HeadlessGLHost {
 public:
+    /// A frame of `width` × `height` pixels, with a depth buffer when `depth` is true. The driver clears
+    /// every buffer when it makes it, and a frame clears them again: a program that never tests depth, as
+    /// a 2D one, does without.
     /// @throws gr::GraphicsException when EGL offers no surfaceless ES 2.0 context or the framebuffer
     ///         cannot be completed; the message names the step that failed.
-    HeadlessGLHost(int width, int height);
+    HeadlessGLHost(int width, int height, bool depth = true);
     /// Deletes the framebuffer and destroys the context.
     ~HeadlessGLHost();
 
@@ -66,7 +69,7 @@ public:
     std::vector<std::uint8_t> readPixels() const;
 
 private:
-    /// A framebuffer object with its colour texture and depth (and stencil) buffer.
+    /// A framebuffer object with its colour texture and its depth (and stencil) buffer, if any.
     struct Target {
         GLuint framebuffer = 0;
         GLuint colorTexture = 0;
@@ -83,6 +86,7 @@ private:
 
     int m_width;
     int m_height;
+    bool m_depth;
     void* m_display = nullptr;
     void* m_context = nullptr;
     void* m_surface = nullptr;

@@ -78,12 +78,13 @@ std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::readTouchScript(const std
     }
 }
 
-bool HeadlessHost::init(PlatformType renderer, int, bool) {
+bool HeadlessHost::init(PlatformType renderer, int, bool depth) {
     if (renderer != gr::Context::gles2) {
         return false;
     }
-    // The EGL host checks the framebuffer it makes and binds.
-    m_gl = std::make_unique<gr::gles2::HeadlessGLHost>(m_width, m_height);
+    // The EGL host checks the framebuffer it makes and binds. Like a window's, it has a depth buffer only
+    // when the application asks for one.
+    m_gl = std::make_unique<gr::gles2::HeadlessGLHost>(m_width, m_height, depth);
     return true;
 }
 

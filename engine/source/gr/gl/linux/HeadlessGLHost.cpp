@@ -84,7 +84,8 @@ void terminateDisplayAtExit() {
 
 } // namespace
 
-HeadlessGLHost::HeadlessGLHost(int width, int height) : m_width(width), m_height(height) {
+HeadlessGLHost::HeadlessGLHost(int width, int height, bool depth)
+    : m_width(width), m_height(height), m_depth(depth) {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!isExtensionListed(clientExtensions, "EGL_MESA_platform_surfaceless"))
         throw GraphicsException(lang::Format("Headless GL host: EGL has no surfaceless platform"));
@@ -172,20 +173,22 @@ HeadlessGLHost::Target HeadlessGLHost::makeTarget(int width, int height) const {
     ZELMAR_GL_CHECK();
     GL_State::bindTexture(GL_TEXTURE_2D, 0, false);
 
-    bool packed = isExtensionSupported("GL_OES_packed_depth_stencil");
-    api.genRenderbuffers(1, &target.depthBuffer);
-    api.bindRenderbuffer(GL_RENDERBUFFER, target.depthBuffer);
-    api.renderbufferStorage(GL_RENDERBUFFER, packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16, width,
-                            height);
-    ZELMAR_GL_CHECK();
-    api.bindRenderbuffer(GL_RENDERBUFFER, 0);
-
     api.genFramebuffers(1, &target.framebuffer);
     api.bindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     api.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.colorTexture, 0);
-    api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depthBuffer);
-    if (packed)
-        api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.depthBuffer);
+    if (m_depth) {
+        const bool packed = isExtensionSupported("GL_OES_packed_depth_stencil");
+        api.genRenderbuffers(1, &target.depthBuffer);
+        api.bindRenderbuffer(GL_RENDERBUFFER, target.depthBuffer);
+        api.renderbufferStorage(GL_RENDERBUFFER, packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16,
+                                width, height);
+        ZELMAR_GL_CHECK();
+        api.bindRenderbuffer(GL_RENDERBUFFER, 0);
+        api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depthBuffer);
+        if (packed)
+            api.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                        target.depthBuffer);
+    }
     ZELMAR_GL_CHECK();
     GLenum status = api.checkFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
