@@ -15,9 +15,9 @@
 #include <framework/ShellOptions.h>
 #include <framework/Startup.h>
 #include <framework/StdoutLogger.h>
-#include <game/SystemFont.h>
 #include <lang/Exception.h>
 #include <memory>
+#include <screens/SplashState.h>
 #include <string>
 #include <vector>
 #include <util/Settings.h>
@@ -73,8 +73,8 @@ int runShell(int argc, char* argv[]) {
     const std::string bundle = framework::chooseBundleFolder(options.bundle, DASHMOOR_DEFAULT_BUNDLE);
     framework::checkBundle(bundle, options.configName());
     framework::setUpDirectories(bundle);
-    // The root resources make system fonts; fontconfig reads its configuration while the GL driver loads.
-    game::SystemFont::prepareAvailableFontNames();
+    // The splash picture, the font names and the HTTP transport load while the GL driver does.
+    framework::prepareStartUp(SplashState::firstImages());
     framework::setAppFactory([editor = options.editor](framework::OSInterface* os,
                                                        gr::Context* context) -> framework::App* {
         return editor ? new GameAppWithEditor(os, context) : new GameApp(os, context);

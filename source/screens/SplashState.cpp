@@ -6,8 +6,12 @@
 #include <ecs/ResourceScope.h>
 #include <ecs/Sprite.h>
 #include <exception>
+#include <game/SheetLoaderJSON.h>
 #include <game/Sprite.h>
+#include <io/BundleFileSystem.h>
+#include <io/BundleInputStream.h>
 #include <lang/Log.h>
+#include <util/JSON.h>
 
 namespace {
 
@@ -16,6 +20,29 @@ const std::string SPLASH_BACKGROUND_ENTITY = "splash_background";
 const std::string SPLASH_BACKGROUND_SPRITE = "SPLASH_BACKGROUND";
 
 } // namespace
+
+std::vector<std::string> SplashState::firstImages() {
+    std::vector<std::string> images;
+    if (!io::BundleFileSystem::exists(PAGE)) {
+        return images;
+    }
+    try {
+        io::BundleInputStream stream(PAGE);
+        const util::JSON page = util::toJSON(stream);
+        for (const util::JSON& component : page.getArray("comps")) {
+            if (component.getString("type") != ecs::ResourceScope::TYPE.name() || !component.has("data")) {
+                continue;
+            }
+            for (const util::JSON& sheet : component.get("data").getArray("sheets")) {
+                if (io::BundleFileSystem::exists(sheet.getString())) {
+                    images.push_back(game::SheetLoaderJSON::imageFile(sheet.getString()));
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return images;
+}
 
 SplashState::SplashState() {
     m_root = screens::buildFullScreenPage(SPLASH_ROOT_NAME, {PAGE}).root;

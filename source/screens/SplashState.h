@@ -27,6 +27,11 @@ public:
     /// sheets.
     void update(float dt) override;
 
+    /// The bundle images of the sheets that the page's resource scope loads: the images of the first frame,
+    /// which a start may decode while the GL driver loads (framework::prepareStartUp()). What cannot be
+    /// read is left out: the page's load meets it.
+    static std::vector<std::string> firstImages();
+
     /// The 19 sheets that stay loaded for the whole run, in loading order.
     static const std::vector<std::string>& sharedSheets();
 

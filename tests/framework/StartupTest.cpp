@@ -3,11 +3,14 @@
 #include "framework/FakeOSInterface.h"
 #include "io/RootsFixture.h"
 
+#include <cstdlib>
+#include <dlfcn.h>
 #include <framework/App.h>
 #include <framework/Startup.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
+#include <net/HttpRequest.h>
 #include <string>
 #include <util/Settings.h>
 #include <vector>
@@ -73,3 +76,40 @@ TEST_F(StartupFileTest, TheFileCannotReachTheInterpretersLoaders) {
 }
 
 } // namespace
+
+namespace {
+
+bool httpTransportLoaded() {
+    void* loaded = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+    if (loaded != nullptr) {
+        ::dlclose(loaded);
+    }
+    return loaded != nullptr;
+}
+
+} // namespace
+
+// Each in a process of its own, so that nothing has loaded the transport or gathered the font names yet.
+TEST(StartupPreparation, LoadsTheHttpTransportBesideTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool loadedBefore = httpTransportLoaded();
+            framework::prepareStartUp();
+            framework::prepareStartUp();
+            // Returns once the transport the preparation loads is there.
+            net::HttpRequest::loadTransport();
+            std::exit(!loadedBefore && httpTransportLoaded() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartupPreparation, AProgramEndingWhilePreparingEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            framework::prepareStartUp();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -20,7 +20,7 @@
 #include <framework/ShellOptions.h>
 #include <framework/Startup.h>
 #include <framework/StdoutLogger.h>
-#include <game/SystemFont.h>
+#include <screens/SplashState.h>
 #include <time.h>
 #include <util/Settings.h>
 
@@ -34,8 +34,8 @@ int main(int argc, char* argv[]) {
         const char* const program[] = {argv[0]};
         util::Settings::instance().configure(1, program);
         framework::setUpDirectories(DASHMOOR_BUNDLE_DIR);
-        // The root resources make system fonts; fontconfig reads its configuration while the GL driver loads.
-        game::SystemFont::prepareAvailableFontNames();
+        // The splash picture, the font names and the HTTP transport load while the GL driver does.
+        framework::prepareStartUp(SplashState::firstImages());
         framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
             return new GameApp(os, context);
         });

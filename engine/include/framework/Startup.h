@@ -2,6 +2,8 @@
 
 #include <framework/App.h>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace framework {
 
@@ -27,6 +29,14 @@ void configure(App::Configuration& config, OSInterface& os);
 /// component.
 /// @throws io::IOException "The start-up file "<name>" must be a path inside the bundle".
 void checkConfigName(const std::string& name);
+
+/// Starts the loads that the first frames need and that need no GL context, so that they run while the GL
+/// driver loads: on a thread of their own, the bundle images `firstImages` (which the first frame shows:
+/// gr::gles2::GL_Context::decodeImageAhead()); on another, the system's face names (game::SystemFont,
+/// which the root resources' system fonts look up), then the HTTP transport
+/// (net::HttpRequest::loadTransport(), which the first requests need). Call it once the bundle's folders
+/// are set up. Later calls do nothing; the program waits for the threads at exit.
+void prepareStartUp(const std::vector<std::string>& firstImages = {});
 
 /// Creates the application object through the registered factory; the shell then calls its init().
 /// @throws lang::Exception when no factory is registered; whatever the factory throws.

@@ -29,6 +29,10 @@ public:
     static void readSheet(gr::Context* context, io::InputStream& stream, SpriteSheet& sheet,
                           const std::string& fileName);
 
+    /// The bundle file of the image that readSheet() loads for the sheet description in the bundle file
+    /// `fileName`. @throws io::IOException, util::JSON's exceptions for a file that does not read.
+    static std::string imageFile(const std::string& fileName);
+
 protected:
     void readDescription(gr::Context* context, io::InputStream& stream, SpriteSheet& sheet,
                          const std::string& fileName) override {

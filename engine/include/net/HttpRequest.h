@@ -118,6 +118,11 @@ public:
     /// DELETEs `url`. @throws net::HttpRequestException for the failures above.
     HttpResponse del(const std::string& url);
 
+    /// Loads the platform's HTTP transport, which the first exchange otherwise loads: a program may call it
+    /// on a thread of its own early on, so that its first requests do not wait for the load. Any thread,
+    /// any number of times; a transport that cannot be loaded is logged once, as the first exchange would.
+    static void loadTransport();
+
 private:
     class Impl;
     lang::Ptr<Impl> m_impl;

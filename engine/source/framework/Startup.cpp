@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <framework/OSInterface.h>
 #include <framework/Startup.h>
+#include <future>
+#include <game/SystemFont.h>
+#include <gr/gles2/GL_Context.h>
 #include <io/BundleInputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
@@ -9,6 +12,8 @@
 #include <lang/Thread.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
+#include <net/HttpRequest.h>
+#include <system_error>
 #include <util/Settings.h>
 
 namespace framework {
@@ -34,6 +39,23 @@ bool hasParentComponent(const std::string& name) {
 }
 
 } // namespace
+
+void prepareStartUp(const std::vector<std::string>& firstImages) {
+    static const std::future<void> preparing = [&firstImages] {
+        for (const std::string& image : firstImages) {
+            gr::gles2::GL_Context::decodeImageAhead(image);
+        }
+        try {
+            return std::async(std::launch::async, [] {
+                game::SystemFont::getAvailableFontNames();
+                net::HttpRequest::loadTransport();
+            });
+        } catch (const std::system_error&) {
+            return std::future<void>();
+        }
+    }();
+    (void)preparing;
+}
 
 void checkConfigName(const std::string& name) {
     if ((!name.empty() && (name.front() == '/' || name.front() == '\\')) || hasParentComponent(name)) {

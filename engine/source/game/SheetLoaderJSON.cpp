@@ -114,15 +114,24 @@ math::float2 readPair(const util::JSON& item, const std::string& key, bool numbe
     return {1.0f, 1.0f};
 }
 
+/// The image "image" of `meta` names, in the folder of the sheet description `fileName`.
+std::string imageOf(const util::JSON& meta, const std::string& fileName) {
+    return io::PathName(io::PathName(fileName).parent().path(), meta.getString("image")).path();
+}
+
 } // namespace
+
+std::string SheetLoaderJSON::imageFile(const std::string& fileName) {
+    io::BundleInputStream stream(fileName);
+    return imageOf(util::toJSON(stream).get("meta"), fileName);
+}
 
 void SheetLoaderJSON::readSheet(gr::Context* context, io::InputStream& stream, SpriteSheet& sheet,
                                 const std::string& fileName) {
     const util::JSON root = util::toJSON(stream);
     const util::JSON& meta = root.get("meta");
     if (!fileName.empty()) {
-        sheet.loadImage(context,
-                        io::PathName(io::PathName(fileName).parent().path(), meta.getString("image")).path());
+        sheet.loadImage(context, imageOf(meta, fileName));
     }
     const std::string& app = meta.getString("app");
 

@@ -60,4 +60,7 @@ struct HttpExchange {
 ///         torn down.
 std::string perform(const HttpExchange& exchange, HttpResponse& response, std::string& redirectUrl);
 
+/// Loads what perform() needs of the platform, once per process, if it is not loaded yet.
+void loadTransport();
+
 } // namespace net::detail

@@ -108,6 +108,10 @@ public:
 
 HttpRequest::HttpRequest() : m_impl(new Impl) {}
 
+void HttpRequest::loadTransport() {
+    detail::loadTransport();
+}
+
 HttpRequest::~HttpRequest() = default;
 
 void HttpRequest::setHeader(const std::string& line) {

@@ -80,6 +80,21 @@ TEST_F(SplashScreenTest, TheFirstUpdateShowsThePictureAndTheSecondSkipsWhateverI
     EXPECT_EQ(logCount(lang::log::PRIORITY_INFO, "", "< SplashState"), 1);
 }
 
+// A start decodes these while the GL driver loads: they must be the images the first frame loads.
+TEST_F(SplashScreenTest, ItsFirstImagesAreTheImagesOfTheFirstFrame) {
+    clearRecords();
+    frames();
+    std::vector<std::string> loaded;
+    for (const lang::log::Event& record : m_log.records) {
+        const std::string prefix = "Loading image " + apptest::generatedBundle("");
+        if (record.tag == "GL" && record.message.rfind(prefix, 0) == 0) {
+            loaded.push_back(record.message.substr(prefix.size(), record.message.find(':') - prefix.size()));
+        }
+    }
+    EXPECT_EQ(SplashState::firstImages(), loaded);
+    EXPECT_FALSE(loaded.empty());
+}
+
 TEST_F(SplashScreenTest, ItsSheetsStayWithTheSceneRootForTheRestOfTheRun) {
     const std::vector<std::string>& sheets = SplashState::sharedSheets();
     ASSERT_EQ(sheets.size(), 19u);

@@ -9,10 +9,13 @@
 #include <gr/gles2/GL_Shader.h>
 #include <gr/gles2/GL_Texture.h>
 #include <img/ImageWriter.h>
+#include <io/BundleInputStream.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/DirectoryRoots.h>
 #include <io/IOException.h>
 #include <io/OutputStream.h>
 #include <io/TestFiles.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -286,6 +289,68 @@ TEST_F(GL_ContextTest, AnImageIsDecodedOutsideTheHeap) {
     image->draw(context.get(), 0.0f, 0.0f, 0, 0, 256, 128, 320.0f, 480.0f);
     context->present();
     EXPECT_EQ(pixel(160, 240), gltest::RED);
+}
+
+/// Points the bundle root at a fresh folder for the life of the object, and back afterwards.
+class BundleFolder {
+public:
+    BundleFolder() : m_before(io::detail::bundlePath()) { io::detail::setBundlePath(m_folder.path() + "/"); }
+    ~BundleFolder() { io::detail::setBundlePath(m_before); }
+
+    /// Replaces the bundle file `name` with a new file of `bytes`: a stream already open keeps the old one.
+    void put(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        const std::string path = m_folder / name;
+        io::test::writeFile(path + ".new", std::string(bytes.begin(), bytes.end()));
+        ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    }
+    std::string path(const std::string& name) const { return m_folder / name; }
+
+private:
+    io::test::TemporaryFolder m_folder;
+    std::string m_before;
+};
+
+TEST_F(GL_ContextTest, AnImageDecodedAheadIsTakenByTheFirstLoadOfItsFile) {
+    std::vector<lang::Ptr<gr::Image>> images;
+    std::string path;
+    {
+        const BundleFolder bundle;
+        path = bundle.path("ahead.png");
+        bundle.put("ahead.png", png(4, 2, gltest::RED));
+        gr::gles2::GL_Context::decodeImageAhead("ahead.png");
+        gr::gles2::GL_Context::decodeImageAhead("ahead.png");
+        // The decode has the file open: what the file holds from now on is for later loads.
+        bundle.put("ahead.png", png(4, 2, gltest::WHITE));
+        for (int load = 0; load < 2; ++load) {
+            io::BundleInputStream stream("ahead.png");
+            images.push_back(context->createImage(stream, stream.toString()));
+        }
+    }
+    EXPECT_EQ(log->count(lang::log::PRIORITY_INFO, "GL",
+                         "Loading image " + path + ": 4x2 A8B8G8R8 (as 4x2 A8B8G8R8) mips: 0"),
+              2);
+    const Bytes expected[] = {gltest::RED, gltest::WHITE};
+    for (int load = 0; load < 2; ++load) {
+        EXPECT_EQ(images[load]->getTexture()->getName(), path);
+        clearFrame();
+        images[load]->draw(context.get(), 0.0f, 0.0f, 0, 0, 4, 2, 320.0f, 480.0f);
+        context->present();
+        EXPECT_EQ(pixel(160, 240), expected[load]) << "load " << load;
+    }
+}
+
+TEST_F(GL_ContextTest, AnImageThatDoesNotDecodeAheadFailsItsLoadAsBefore) {
+    const BundleFolder bundle;
+    std::vector<std::uint8_t> broken = png(16, 16, gltest::RED);
+    broken.resize(broken.size() / 2);
+    bundle.put("broken.png", broken);
+    gr::gles2::GL_Context::decodeImageAhead("broken.png");
+    gr::gles2::GL_Context::decodeImageAhead("missing.png");
+    io::BundleInputStream stream("broken.png");
+    EXPECT_THROW(context->createImage(stream, stream.toString()), io::IOException);
+    for (const lang::log::Event& record : log->records)
+        EXPECT_NE(record.priority, lang::log::PRIORITY_ERROR)
+            << "a missing file is left to its load: " << record.message;
 }
 
 /// `value` as `size` little-endian bytes at the end of `bytes`.

@@ -68,6 +68,7 @@ public:
                            int usage) override;
     /// @throws gr::GraphicsException "Cube textures not supported".
     Texture* createCubeTexture(const std::string& name) override;
+    /// The image read from `stream`, or the pixels decodeImageAhead() decoded from that file, if any.
     /// @throws io::IOException and the image readers' exceptions.
     Image* createImage(io::InputStream& stream, const std::string& name) override;
     Image* createImage(int width, int height, int mipLevels, const img::SurfaceFormat& format,
@@ -195,6 +196,13 @@ public:
     void removeTexture(Texture* texture);
     /// Whether the current GL context lists the extension `name` as a whole word.
     static bool isExtensionSupported(const char* name);
+
+    /// Starts decoding the bundle image `fileName` on a thread of its own, before any context may exist,
+    /// so that a start can decode the first frame's images while the GL driver loads: the first
+    /// createImage() of that file waits for the decode and takes its pixels instead of reading the file.
+    /// A file that cannot be decoded ahead (missing, broken, with mip levels or compressed) is read by that
+    /// load as any other. Any thread; a file already being decoded ahead is not decoded twice.
+    static void decodeImageAhead(const std::string& fileName);
 
     /// The framebuffer that stands for the screen.
     GLuint screenFramebuffer() const { return m_screenFramebuffer; }

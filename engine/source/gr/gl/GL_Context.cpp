@@ -1,4 +1,6 @@
+#include "gr/gl/DecodedAhead.h"
 #include "gr/gl/GLError.h"
+#include "gr/gl/MappedPixels.h"
 
 #include <gr/Color.h>
 #include <gr/GraphicsException.h>
@@ -17,8 +19,6 @@
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <algorithm>
-#include <new>
-#include <sys/mman.h>
 #include <vector>
 
 namespace gr::gles2 {
@@ -35,44 +35,14 @@ math::float4x4 mirrorY(const math::float4x4& matrix) {
     return mirror * matrix;
 }
 
-/// Pages mapped for one buffer alone, given back to the system when it goes. Decoded images go here
-/// rather than on the heap: the heap keeps a large freed block for reuse (and, once it has seen blocks
-/// that large freed, serves the next ones from its own pages), so the pixels of the last image decoded
-/// would stay in the process's memory for good. The pages are made present when mapped (MAP_POPULATE): the
-/// decoder writes every byte, and one call that fills them all costs less than a fault for each page.
-class MappedPixels {
-public:
-    MappedPixels() = default;
-    ~MappedPixels() { release(); }
-    MappedPixels(const MappedPixels&) = delete;
-    MappedPixels& operator=(const MappedPixels&) = delete;
-
-    /// Room for at least `bytes` bytes; what the buffer held is lost when it has to grow.
-    /// @throws std::bad_alloc when the system maps no more pages.
-    unsigned char* reserve(std::size_t bytes) {
-        if (bytes > m_size) {
-            release();
-            void* pages =
-                mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-            if (pages == MAP_FAILED)
-                throw std::bad_alloc();
-            m_pixels = static_cast<unsigned char*>(pages);
-            m_size = bytes;
-        }
-        return m_pixels;
-    }
-
-private:
-    void release() {
-        if (m_pixels)
-            munmap(m_pixels, m_size);
-        m_pixels = nullptr;
-        m_size = 0;
-    }
-
-    unsigned char* m_pixels = nullptr;
-    std::size_t m_size = 0;
-};
+/// Logs the load of the file `name`, of `width` × `height` pixels in `format`, into `image`.
+void logImageLoad(const std::string& name, int width, int height, const img::SurfaceFormat& format, Image* image,
+                  int mipLevels) {
+    lang::log::log("GL", __FILE__, "createImage", __LINE__, lang::log::PRIORITY_INFO,
+                   "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d", name.c_str(), width, height,
+                   format.toString(), image->getTexture()->width(), image->getTexture()->height(),
+                   image->format().toString(), mipLevels);
+}
 
 /// Reads every level of `reader` into `object` (a texture or an image), converted to the object's format;
 /// levels after the first add their bytes to `memoryCounter`. The levels are decoded into a buffer that
@@ -82,7 +52,7 @@ void readLevels(img::ImageReader& reader, Object* object, Context::Statistics& s
                 Context::Statistics::Counter memoryCounter) {
     const img::SurfaceFormat format = object->format();
     const int levels = reader.mipLevels();
-    MappedPixels buffer;
+    detail::MappedPixels buffer;
     for (int level = 0; level < levels; ++level) {
         const int width = reader.surfaceWidth();
         const int height = reader.surfaceHeight();
@@ -185,7 +155,24 @@ Texture* GL_Context::createCubeTexture(const std::string&) {
     throw GraphicsException(lang::Format("Cube textures not supported"));
 }
 
+void GL_Context::decodeImageAhead(const std::string& fileName) {
+    detail::decodeAhead(fileName);
+}
+
 Image* GL_Context::createImage(io::InputStream& stream, const std::string& name) {
+    if (const std::unique_ptr<detail::DecodedImage> decoded = detail::takeDecodedAhead(name)) {
+        Image* image = createImage(decoded->width, decoded->height, 0, decoded->read, USAGE_FROM_FILE);
+        try {
+            image->getTexture()->setName(name);
+            logImageLoad(name, decoded->width, decoded->height, decoded->read, image, 0);
+            image->blt(0, 0, decoded->pixels.data(), decoded->held.getMemoryUsage(decoded->width, 1), 0,
+                       decoded->width, decoded->height, decoded->held);
+        } catch (...) {
+            lang::Ptr<Image> discard(image);
+            throw;
+        }
+        return image;
+    }
     img::ImageReader reader(stream, io::guessFileFormat(name));
     const int width = reader.surfaceWidth();
     const int height = reader.surfaceHeight();
@@ -193,10 +180,7 @@ Image* GL_Context::createImage(io::InputStream& stream, const std::string& name)
     Image* image = createImage(width, height, levels - 1, reader.format(), USAGE_FROM_FILE);
     try {
         image->getTexture()->setName(name);
-        lang::log::log("GL", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
-                       "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d", name.c_str(), width, height,
-                       reader.format().toString(), image->getTexture()->width(),
-                       image->getTexture()->height(), image->format().toString(), levels - 1);
+        logImageLoad(name, width, height, reader.format(), image, levels - 1);
         readLevels(reader, image, statistics(), Statistics::IMAGE_BYTES);
     } catch (...) {
         lang::Ptr<Image> discard(image);

@@ -233,6 +233,10 @@ bool configure(const CurlLibrary& curl, CURL* easy, const HttpExchange& exchange
 
 } // namespace
 
+void loadTransport() {
+    CurlLibrary::get();
+}
+
 std::string perform(const HttpExchange& exchange, HttpResponse& response, std::string& redirectUrl) {
     redirectUrl.clear();
     const CurlLibrary* library = CurlLibrary::get();
