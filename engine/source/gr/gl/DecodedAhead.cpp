@@ -53,9 +53,9 @@ std::unique_ptr<DecodedImage> decode(io::InputStream& stream, const std::string&
 } // namespace
 
 void decodeAhead(const std::string& fileName) {
-    lang::Ptr<io::InputStream> stream;
     if (!io::BundleFileSystem::exists(fileName))
         return;
+    lang::Ptr<io::InputStream> stream;
     try {
         stream = new io::BundleInputStream(fileName);
     } catch (const std::exception&) {
