@@ -74,7 +74,7 @@ int runShell(int argc, char* argv[]) {
     framework::checkBundle(bundle, options.configName());
     framework::setUpDirectories(bundle);
     // The splash picture, the font names and the HTTP transport load while the GL driver does.
-    framework::prepareStartUp(SplashState::firstImages());
+    const framework::StartUpPreparation preparation = framework::prepareStartUp(SplashState::firstImages());
     framework::setAppFactory([editor = options.editor](framework::OSInterface* os,
                                                        gr::Context* context) -> framework::App* {
         return editor ? new GameAppWithEditor(os, context) : new GameApp(os, context);

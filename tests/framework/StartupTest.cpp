@@ -89,27 +89,16 @@ bool httpTransportLoaded() {
 
 } // namespace
 
-// Each in a process of its own, so that nothing has loaded the transport or gathered the font names yet.
-TEST(StartupPreparation, LoadsTheHttpTransportBesideTheProgram) {
+// In a process of its own, so that nothing has loaded the transport or gathered the font names yet. The
+// program may end as soon as the preparation does: a load still under way at exit would run while the
+// process tears down, where libcurl's TLS library finds its own state gone.
+TEST(StartupPreparation, EndingThePreparationWaitsForItsLoads) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const bool loadedBefore = httpTransportLoaded();
-            framework::prepareStartUp();
-            framework::prepareStartUp();
-            // Returns once the transport the preparation loads is there.
-            net::HttpRequest::loadTransport();
+            { const framework::StartUpPreparation preparation = framework::prepareStartUp(); }
             std::exit(!loadedBefore && httpTransportLoaded() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-TEST(StartupPreparation, AProgramEndingWhilePreparingEndsCleanly) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            framework::prepareStartUp();
-            std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
         util::Settings::instance().configure(1, program);
         framework::setUpDirectories(DASHMOOR_BUNDLE_DIR);
         // The splash picture, the font names and the HTTP transport load while the GL driver does.
-        framework::prepareStartUp(SplashState::firstImages());
+        const framework::StartUpPreparation preparation = framework::prepareStartUp(SplashState::firstImages());
         framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
             return new GameApp(os, context);
         });

@@ -2,6 +2,7 @@
 
 #include <framework/App.h>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,33 @@ void configure(App::Configuration& config, OSInterface& os);
 /// @throws io::IOException "The start-up file "<name>" must be a path inside the bundle".
 void checkConfigName(const std::string& name);
 
+/// Loads that the first frames need and that need no GL context, run beside the program while the GL
+/// driver loads (see prepareStartUp()). Ending it waits for what is still under way and drops the images
+/// decoded ahead that no load took: the program keeps it until it ends, so that nothing of it runs while
+/// the process tears down (a library set up on another thread then would find its own state gone).
+class StartUpPreparation {
+public:
+    StartUpPreparation() = default;
+    explicit StartUpPreparation(std::future<void> loads) : m_loads(std::move(loads)) {}
+    StartUpPreparation(StartUpPreparation&&) = default;
+    StartUpPreparation& operator=(StartUpPreparation&&) = delete;
+    ~StartUpPreparation();
+
+private:
+    std::future<void> m_loads;
+};
+
 /// Starts the loads that the first frames need and that need no GL context, so that they run while the GL
 /// driver loads: on a thread of their own, the bundle images `firstImages` (which the first frame shows:
 /// gr::gles2::GL_Context::decodeImageAhead()); on another, the system's face names (game::SystemFont,
 /// which the root resources' system fonts look up), then the HTTP transport
 /// (net::HttpRequest::loadTransport(), which the first requests need). Call it once the bundle's folders
-/// are set up. Later calls do nothing; the program waits for the threads at exit.
-void prepareStartUp(const std::vector<std::string>& firstImages = {});
+/// are set up, and keep what it returns until the program ends. A second call repeats nothing done.
+///
+/// ```
+/// const framework::StartUpPreparation preparation = framework::prepareStartUp(SplashState::firstImages());
+/// ```
+StartUpPreparation prepareStartUp(const std::vector<std::string>& firstImages = {});
 
 /// Creates the application object through the registered factory; the shell then calls its init().
 /// @throws lang::Exception when no factory is registered; whatever the factory throws.

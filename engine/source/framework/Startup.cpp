@@ -40,21 +40,26 @@ bool hasParentComponent(const std::string& name) {
 
 } // namespace
 
-void prepareStartUp(const std::vector<std::string>& firstImages) {
-    static const std::future<void> preparing = [&firstImages] {
-        for (const std::string& image : firstImages) {
-            gr::gles2::GL_Context::decodeImageAhead(image);
-        }
-        try {
-            return std::async(std::launch::async, [] {
-                game::SystemFont::getAvailableFontNames();
-                net::HttpRequest::loadTransport();
-            });
-        } catch (const std::system_error&) {
-            return std::future<void>();
-        }
-    }();
-    (void)preparing;
+StartUpPreparation::~StartUpPreparation() {
+    if (m_loads.valid()) {
+        m_loads.wait();
+        gr::gles2::GL_Context::dropDecodesAhead();
+    }
+}
+
+StartUpPreparation prepareStartUp(const std::vector<std::string>& firstImages) {
+    for (const std::string& image : firstImages) {
+        gr::gles2::GL_Context::decodeImageAhead(image);
+    }
+    try {
+        return StartUpPreparation(std::async(std::launch::async, [] {
+            game::SystemFont::getAvailableFontNames();
+            net::HttpRequest::loadTransport();
+        }));
+    } catch (const std::system_error&) {
+        // No thread to spare: the first loads do it all.
+        return StartUpPreparation(std::async(std::launch::deferred, [] {}));
+    }
 }
 
 void checkConfigName(const std::string& name) {

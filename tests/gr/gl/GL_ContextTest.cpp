@@ -339,6 +339,23 @@ TEST_F(GL_ContextTest, AnImageDecodedAheadIsTakenByTheFirstLoadOfItsFile) {
     }
 }
 
+TEST_F(GL_ContextTest, AnImageDecodedAheadAndDroppedIsReadFromItsFile) {
+    lang::Ptr<gr::Image> image;
+    {
+        const BundleFolder bundle;
+        bundle.put("dropped.png", png(4, 2, gltest::RED));
+        gr::gles2::GL_Context::decodeImageAhead("dropped.png");
+        bundle.put("dropped.png", png(4, 2, gltest::WHITE));
+        gr::gles2::GL_Context::dropDecodesAhead();
+        io::BundleInputStream stream("dropped.png");
+        image = context->createImage(stream, stream.toString());
+    }
+    clearFrame();
+    image->draw(context.get(), 0.0f, 0.0f, 0, 0, 4, 2, 320.0f, 480.0f);
+    context->present();
+    EXPECT_EQ(pixel(160, 240), gltest::WHITE);
+}
+
 TEST_F(GL_ContextTest, AnImageThatDoesNotDecodeAheadFailsItsLoadAsBefore) {
     const BundleFolder bundle;
     std::vector<std::uint8_t> broken = png(16, 16, gltest::RED);

@@ -203,6 +203,9 @@ public:
     /// A file that cannot be decoded ahead (missing, broken, with mip levels or compressed) is read by that
     /// load as any other. Any thread; a file already being decoded ahead is not decoded twice.
     static void decodeImageAhead(const std::string& fileName);
+    /// Waits for the decodes that decodeImageAhead() started and drops those that no load took. A program
+    /// calls it before it ends, so that no decode runs while the process tears down.
+    static void dropDecodesAhead();
 
     /// The framebuffer that stands for the screen.
     GLuint screenFramebuffer() const { return m_screenFramebuffer; }

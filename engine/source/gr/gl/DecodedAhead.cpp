@@ -17,8 +17,8 @@ namespace gr::gles2::detail {
 
 namespace {
 
-/// The decodes started and not yet taken, by stream name. A decode nobody takes is dropped at exit, whose
-/// destruction of the table waits for the decodes still running.
+/// The decodes started and not yet taken, by stream name. A decode nobody takes stays until
+/// dropDecodesAhead() or the table's destruction at exit, which wait for the decodes still running.
 struct Decodes {
     std::mutex mutex;
     std::map<std::string, std::future<std::unique_ptr<DecodedImage>>> byName;
@@ -86,6 +86,16 @@ std::unique_ptr<DecodedImage> takeDecodedAhead(const std::string& name) {
         table.byName.erase(found);
     }
     return pending.get();
+}
+
+void dropDecodesAhead() {
+    std::map<std::string, std::future<std::unique_ptr<DecodedImage>>> dropped;
+    {
+        Decodes& table = decodes();
+        const std::lock_guard<std::mutex> lock(table.mutex);
+        dropped.swap(table.byName);
+    }
+    // The futures of std::async wait for their decodes as they go.
 }
 
 } // namespace gr::gles2::detail

@@ -27,4 +27,7 @@ void decodeAhead(const std::string& fileName);
 /// format: the load then reads the file itself, and meets whatever made the decode fail.
 std::unique_ptr<DecodedImage> takeDecodedAhead(const std::string& name);
 
+/// Waits for every decode under way and drops those that takeDecodedAhead() did not take.
+void dropDecodesAhead();
+
 } // namespace gr::gles2::detail

@@ -159,6 +159,10 @@ void GL_Context::decodeImageAhead(const std::string& fileName) {
     detail::decodeAhead(fileName);
 }
 
+void GL_Context::dropDecodesAhead() {
+    detail::dropDecodesAhead();
+}
+
 Image* GL_Context::createImage(io::InputStream& stream, const std::string& name) {
     if (const std::unique_ptr<detail::DecodedImage> decoded = detail::takeDecodedAhead(name)) {
         Image* image = createImage(decoded->width, decoded->height, 0, decoded->read, USAGE_FROM_FILE);
