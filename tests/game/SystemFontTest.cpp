@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <game/LabelPool.h>
 #include <game/SystemFont.h>
 #include <gtest/gtest.h>
@@ -52,10 +53,11 @@ TEST(SystemFont, FacesGatheredAheadServeTheFontsMadeMeanwhile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            game::SystemFont::prepareAvailableFontNames();
+            std::future<void> gathering =
+                std::async(std::launch::async, [] { game::SystemFont::getAvailableFontNames(); });
             // Made while the names may still be gathered: fontconfig serves both threads.
             const bool opened = dejaVu(14)->getStringWidth("Ready", 0, 5) > 0;
-            game::SystemFont::prepareAvailableFontNames();
+            gathering.get();
             const std::vector<std::string>& names = game::SystemFont::getAvailableFontNames();
             const bool offered = std::find(names.begin(), names.end(), "DejaVu Sans") != names.end();
             std::exit(opened && offered ? 0 : 1);

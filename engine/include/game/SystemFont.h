@@ -22,8 +22,9 @@ namespace game {
 /// Anchors: vertical PIVOT puts the baseline on y, BOTTOM the line's bottom, VCENTER puts the text's top half
 /// a line below y, and any other value (TOP, BASELINE) the top on y.
 ///
-/// Main thread only, but for getAvailableFontNames() and prepareAvailableFontNames(), which any thread may
-/// call.
+/// Main thread only, but for getAvailableFontNames(), which any thread may call: a program that makes system
+/// fonts soon but has other work first may gather the names on another thread meanwhile
+/// (framework::prepareStartUp() does), and the first font waits only for what is left.
 class SystemFont : public IFont {
 public:
     enum Style : int { NORMAL = 0, BOLD = 1, ITALIC = 2 };
@@ -35,13 +36,8 @@ public:
                int style);
     ~SystemFont() override;
 
-    /// The face names the system offers, gathered on the first call (or by prepareAvailableFontNames()).
+    /// The face names the system offers, gathered on the first call.
     static const std::vector<std::string>& getAvailableFontNames();
-    /// Starts gathering the face names on a thread of its own, for a program that makes system fonts soon
-    /// but has other work first: fontconfig then reads its configuration and font lists meanwhile, and the
-    /// first font waits only for what is left. Later calls do nothing; without a thread the names are
-    /// gathered on first use. The program waits for the thread when it exits.
-    static void prepareAvailableFontNames();
 
     void drawString(gr::Context* context, const std::string& text, float x, float y, Anchor anchor,
                     float scaleX, float scaleY) override;

@@ -1,14 +1,12 @@
 #include "game/TextRange.h"
 #include "game/linux/TextRasterizer.h"
 
-#include <future>
 #include <game/LabelPool.h>
 #include <game/SystemFont.h>
 #include <gr/Context.h>
 #include <img/SurfaceFormat.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
-#include <system_error>
 #include <vector>
 
 namespace game {
@@ -189,17 +187,6 @@ const std::vector<std::string>& SystemFont::getAvailableFontNames() {
     static const std::vector<std::string>* const names =
         new std::vector<std::string>(detail::TextRasterizer::faceNames());
     return *names;
-}
-
-void SystemFont::prepareAvailableFontNames() {
-    static const std::future<void> gathering = [] {
-        try {
-            return std::async(std::launch::async, [] { getAvailableFontNames(); });
-        } catch (const std::system_error&) {
-            return std::future<void>();
-        }
-    }();
-    (void)gathering;
 }
 
 void SystemFont::drawString(gr::Context* context, const std::string& text, float x, float y, Anchor anchor,
