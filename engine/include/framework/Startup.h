@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace framework {
@@ -37,6 +38,7 @@ void checkConfigName(const std::string& name);
 /// the process tears down (a library set up on another thread then would find its own state gone).
 class StartUpPreparation {
 public:
+    /// Nothing to wait for.
     StartUpPreparation() = default;
     explicit StartUpPreparation(std::future<void> loads) : m_loads(std::move(loads)) {}
     StartUpPreparation(StartUpPreparation&&) = default;
