@@ -34,11 +34,15 @@ protected:
     }
 
     /// Opens the scan screen with `code` before the camera until the screen has it decoded; then the code
-    /// goes, so that a camera opened again reads nothing more.
+    /// goes, so that a camera opened again reads nothing more. The screen then waits for the answer, or has
+    /// it already: an answer as quick as the local server's may come within the frame that sent the
+    /// request, when a busy machine holds the main thread back.
     ScanState& scanCode(const std::string& code) {
         showCode(code);
         ScanState& scan = openScan();
-        EXPECT_TRUE(waitFor([&] { return scan.isWaiting(); })) << code;
+        EXPECT_TRUE(waitFor([&] {
+            return scan.isWaiting() || scan.alertPopup() != nullptr || !scan.kartId().empty();
+        })) << code;
         showCode("");
         return scan;
     }
