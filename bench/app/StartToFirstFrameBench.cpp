@@ -5,13 +5,14 @@
 // in its second frame.
 //
 // Each start is a process of its own (start/StartToFirstFrameMain.cpp, which links what the application's
-// executable links), so that the whole start-up counts: loading the libraries, making the GL context, compiling shaders, reading the
-// bundle's fonts and sounds. The process runs the application the way the program's headless shell does,
-// with the development settings, against a local game server playing the demo scenario in this process,
-// and writes the moment its first frame was drawn and the processor time it had taken; the time counted
-// runs from just before the process is started to that moment. A later start keeps the data and cache
-// folders of an earlier one (the registry, the save file and the GL driver's shader cache); a first start
-// has empty ones, and is set against the peer's own first start, on empty folders too.
+// executable links), so that the whole start-up counts: loading the libraries, making the GL context,
+// compiling shaders, reading the bundle's fonts and sounds. The process runs the application the way the
+// program's headless shell does, with the development settings, against a local game server playing the
+// demo scenario in this process, and writes the moment its first frame was drawn and the processor time it
+// had taken; the time counted runs from just before the process is started to that moment. A later start
+// keeps the data and cache folders of an earlier one (the registry, the save file and the GL driver's
+// shader cache); a first start has empty ones, and is set against the peer's own first start, on empty
+// folders too.
 
 #include "HeadlessAppScene.h"
 
@@ -32,12 +33,9 @@
 #include <support/ChildEnvironment.h>
 #include <sys/wait.h>
 #include <util/JSON.h>
-#include <vector>
 
 #include "GameServer.h"
 #include "Scenario.h"
-
-
 
 namespace {
 
@@ -74,10 +72,9 @@ struct StartTimes {
     double cpu = 0;   ///< the processor time of all its threads
 };
 
-/// Starts `program` with `arguments` and the time file's name after them, on the data and cache folders
-/// below `folder`, and waits for it.
-StartTimes startProgram(benchmark::State& state, const std::string& folder, std::string program,
-                        std::vector<std::string> arguments) {
+/// Starts `program` with the time file's name as its argument, on the data and cache folders below
+/// `folder`, and waits for it.
+StartTimes startProgram(benchmark::State& state, const std::string& folder, std::string program) {
     const std::string timeFile = folder + "/first-frame";
     const std::string output = folder + "/output";
     std::remove(timeFile.c_str());
@@ -91,13 +88,8 @@ StartTimes startProgram(benchmark::State& state, const std::string& folder, std:
         "XDG_DATA_HOME=" + folder + "/data",
         "XDG_CACHE_HOME=" + folder + "/cache",
     });
-    arguments.insert(arguments.begin(), program);
-    arguments.push_back(timeFile);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::string argument = timeFile;
+    char* const argv[] = {program.data(), argument.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -106,7 +98,7 @@ StartTimes startProgram(benchmark::State& state, const std::string& folder, std:
 
     const auto started = std::chrono::steady_clock::now().time_since_epoch();
     pid_t child = 0;
-    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.envp());
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.envp());
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -124,24 +116,18 @@ StartTimes startProgram(benchmark::State& state, const std::string& folder, std:
     return times;
 }
 
-/// A program whose starts are timed, with its arguments (the time file's name goes after them).
-struct Program {
-    std::string path;
-    std::vector<std::string> arguments;
-};
-
 /// The application, up to its first frame.
-const Program APPLICATION{START_TO_FIRST_FRAME, {}};
+const char* const APPLICATION = START_TO_FIRST_FRAME;
 /// The peer: a minimal EGL + GLES2 program opening the same headless window and drawing one textured quad.
-const Program MINIMAL{MINIMAL_FIRST_FRAME, {}};
+const char* const MINIMAL = MINIMAL_FIRST_FRAME;
 
 /// Times each iteration's start of `program`: the wall time as the benchmark's (manual) time, the started
 /// program's processor time in the counter "cpu_s" (seconds per start; the table's CPU column is this
 /// process's). A later start finds the data and cache folders of an untimed earlier one; a `first` start
 /// has new, empty ones each time.
-void timeStarts(benchmark::State& state, const Program& program, bool first) {
+void timeStarts(benchmark::State& state, const char* program, bool first) {
     const io::test::TemporaryFolder shared;
-    if (!first && startProgram(state, shared.path(), program.path, program.arguments).wall < 0) {
+    if (!first && startProgram(state, shared.path(), program).wall < 0) {
         return;
     }
     double cpu = 0;
@@ -150,8 +136,7 @@ void timeStarts(benchmark::State& state, const Program& program, bool first) {
         if (first) {
             own = std::make_unique<io::test::TemporaryFolder>();
         }
-        const StartTimes times =
-            startProgram(state, (first ? *own : shared).path(), program.path, program.arguments);
+        const StartTimes times = startProgram(state, (first ? *own : shared).path(), program);
         if (times.wall < 0) {
             return;
         }

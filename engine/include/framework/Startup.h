@@ -38,11 +38,10 @@ void checkConfigName(const std::string& name);
 /// the process tears down (a library set up on another thread then would find its own state gone).
 class StartUpPreparation {
 public:
-    /// Nothing to wait for.
-    StartUpPreparation() = default;
+    /// The loads under way in `loads`; an empty future when none run on a thread.
     explicit StartUpPreparation(std::future<void> loads) : m_loads(std::move(loads)) {}
-    StartUpPreparation(StartUpPreparation&&) = default;
-    StartUpPreparation& operator=(StartUpPreparation&&) = delete;
+    StartUpPreparation(const StartUpPreparation&) = delete;
+    StartUpPreparation& operator=(const StartUpPreparation&) = delete;
     ~StartUpPreparation();
 
 private:

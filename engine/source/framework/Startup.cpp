@@ -43,8 +43,8 @@ bool hasParentComponent(const std::string& name) {
 StartUpPreparation::~StartUpPreparation() {
     if (m_loads.valid()) {
         m_loads.wait();
-        gr::gles2::GL_Context::dropDecodesAhead();
     }
+    gr::gles2::GL_Context::dropDecodesAhead();
 }
 
 StartUpPreparation prepareStartUp(const std::vector<std::string>& firstImages) {
@@ -57,8 +57,8 @@ StartUpPreparation prepareStartUp(const std::vector<std::string>& firstImages) {
             net::HttpRequest::loadTransport();
         }));
     } catch (const std::system_error&) {
-        // No thread to spare: the first loads do it all.
-        return StartUpPreparation(std::async(std::launch::deferred, [] {}));
+        // No thread to spare: the first font and the first request load what they need.
+        return StartUpPreparation(std::future<void>());
     }
 }
 

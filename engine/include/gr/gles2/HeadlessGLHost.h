@@ -12,8 +12,8 @@ namespace gr::gles2 {
 /// It opens EGL on Mesa's surfaceless platform, creates an ES 2.0 context, makes it current on the
 /// calling thread with no surface, fills the extension entries of the GL table and binds a framebuffer
 /// of the given size (RGBA colour and, when asked for, depth and, where the driver has packed
-/// depth-stencil, stencil), which stands where a window's back buffer would. A fresh context holds GL's default state, so the host
-/// also resets the state cache (GL_State::sm_current) to its defaults.
+/// depth-stencil, stencil), which stands where a window's back buffer would. A fresh context holds GL's
+/// default state, so the host also resets the state cache (GL_State::sm_current) to its defaults.
 ///
 /// ```
 /// gr::gles2::HeadlessGLHost host(320, 480);
