@@ -139,8 +139,6 @@ private:
         bool batched = false;
         KeptQuad quad;
     };
-    /// Takes the kept array again from the draw list.
-    void keepDrawables();
 
     lang::Property<std::vector<lang::Identifier>> m_layers;
     lang::Property<float> m_depth;

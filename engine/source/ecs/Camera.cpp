@@ -99,17 +99,28 @@ void Camera::render(gr::Context* context) {
     if (m_dirty) {
         refreshRenderables();
     }
-    if (m_keptStale || m_keptRevision != Renderable::keptRevision() ||
-        m_kept.size() != m_renderables.getRenderables().size()) {
-        keepDrawables();
+    // The kept array is taken again in the same walk that draws it: at a size beyond the caches, a
+    // separate walk would bring every drawable and transform near twice.
+    const std::vector<RenderableArray::PositionedRenderable>& elements = m_renderables.getRenderables();
+    const bool keep =
+        m_keptStale || m_keptRevision != Renderable::keptRevision() || m_kept.size() != elements.size();
+    if (keep) {
+        m_kept.resize(elements.size());
+        m_keptStale = false;
+        m_keptRevision = Renderable::keptRevision();
     }
     constexpr std::size_t AHEAD = 8;
     const std::size_t count = m_kept.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + AHEAD < count) {
+        Kept& kept = m_kept[i];
+        if (keep) {
+            RenderableArray::prefetch(elements, i);
+            kept.renderable = elements[i].renderable;
+            kept.world = &kept.renderable->getEntity()->getWorldTransform();
+            kept.batched = kept.renderable->keptQuad(kept.quad);
+        } else if (i + AHEAD < count) {
             __builtin_prefetch(m_kept[i + AHEAD].world);
         }
-        const Kept& kept = m_kept[i];
         if (kept.batched) {
             detail::drawKeptQuad(*context, *kept.renderable, kept.quad, *kept.world);
         } else {
@@ -130,20 +141,6 @@ void Camera::refreshRenderables() {
     }
     m_dirty = false;
     m_keptStale = true;
-}
-
-void Camera::keepDrawables() {
-    const std::vector<RenderableArray::PositionedRenderable>& elements = m_renderables.getRenderables();
-    m_kept.resize(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        RenderableArray::prefetch(elements, i);
-        Kept& kept = m_kept[i];
-        kept.renderable = elements[i].renderable;
-        kept.world = &kept.renderable->getEntity()->getWorldTransform();
-        kept.batched = kept.renderable->keptQuad(kept.quad);
-    }
-    m_keptStale = false;
-    m_keptRevision = Renderable::keptRevision();
 }
 
 void Camera::sortLayers(std::vector<lang::Identifier>& out) const {
