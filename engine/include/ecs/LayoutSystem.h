@@ -96,7 +96,10 @@ public:
     /// Asks for the memory that the sweep `step` of the pass needs a few nodes after `node` (a node of the
     /// trees of roots(); any other node is ignored) to be brought near: the layouts and their entities, and
     /// for arranging the entities' transforms. A pass visits the nodes in about the order of their trees,
-    /// while the layouts and entities lie all over the heap. Each node is asked for once per sweep.
+    /// while the layouts and entities lie all over the heap. Each node is asked for once per sweep, except
+    /// that a sweep going back more than REVISIT_DISTANCE nodes (a stack measures each child twice, with
+    /// different offers, so a large subtree is walked again once it has been walked in full) asks again
+    /// from there on: by then the memory the first walk brought near has gone.
     void prefetchAfter(const Node<Layout>& node, PassStep step);
 
     /// The layout pass; ecs::System::UPDATE_PRE_RENDER runs it. Nothing happens without a render context or
@@ -131,11 +134,16 @@ private:
     float m_passScaling[2] = {1.0f, 1.0f};
     /// How many nodes ahead of the one visited prefetchAfter asks for.
     static constexpr std::size_t PREFETCH_DISTANCE = 6;
+    /// How many nodes back a sweep must go for prefetchAfter to ask for the nodes again: a subtree that
+    /// small stays near between two walks over it.
+    static constexpr std::size_t REVISIT_DISTANCE = 256;
 
     std::vector<Node<Layout>> m_nodes;
     /// The end of the nodes, and of the transforms of their entities, that the sweep has asked for.
     std::size_t m_prefetched = 0;
     std::size_t m_transformsPrefetched = 0;
+    /// The node the sweep visited last.
+    std::size_t m_visited = 0;
     /// The entity of each node's layout, in the order of m_nodes.
     std::vector<const Entity*> m_nodeEntities;
     std::vector<Node<Layout>*> m_roots;

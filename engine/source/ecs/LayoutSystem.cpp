@@ -380,6 +380,10 @@ void LayoutSystem::prefetchAfter(const Node<Layout>& node, PassStep step) {
         return; // a node of trees the system did not build
     }
     const auto index = static_cast<std::size_t>(&node - first);
+    if (index + REVISIT_DISTANCE < m_visited) {
+        m_prefetched = index + 1; // a large subtree walked again
+    }
+    m_visited = index;
     const std::size_t end = std::min(index + PREFETCH_DISTANCE + 1, m_nodes.size());
     for (std::size_t next = std::max(m_prefetched, index + 1); next < end; ++next) {
         const Node<Layout>& ahead = m_nodes[next];
@@ -406,6 +410,7 @@ void LayoutSystem::prefetchAfter(const Node<Layout>& node, PassStep step) {
 void LayoutSystem::startSweep(const Node<Layout>& root) {
     m_prefetched = static_cast<std::size_t>(&root - m_nodes.data()) + 1;
     m_transformsPrefetched = m_prefetched;
+    m_visited = m_prefetched - 1;
 }
 
 void LayoutSystem::rawInput(float, const InputSystem::InputData& input) {
