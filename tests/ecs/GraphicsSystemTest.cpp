@@ -12,6 +12,7 @@
 #include <ecs/Transform.h>
 #include <gr/StubContext.h>
 #include <lang/Exception.h>
+#include <lang/Format.h>
 #include <limits>
 #include <math/Transform.h>
 #include <string>
@@ -277,6 +278,35 @@ TEST_F(GraphicsSystemTest, AFrameWithNothingToRebuildAllocatesNothing) {
     m_graphics->call(ecs::System::UPDATE_RENDER, static_cast<gr::Context*>(&m_context));
     EXPECT_EQ(test::allocationCount(), before);
     EXPECT_EQ(drawn(), (Names{"second", "first", "second", "first"}));
+}
+
+/// A drawable whose first draw throws.
+class FailsOnce : public Drawn {
+public:
+    void render(gr::Context& context, const math::Transform& world) override {
+        if (!m_failed) {
+            m_failed = true;
+            throw lang::Exception(lang::Format("draw failed"));
+        }
+        Drawn::render(context, world);
+    }
+
+private:
+    bool m_failed = false;
+};
+
+TEST_F(GraphicsSystemTest, ADrawThatThrowsLeavesTheCameraToTakeItsListAgainNextFrame) {
+    Entity* ui = layer("ui");
+    const Ptr<Entity> failing = new Entity("failing");
+    failing->addComponent(new FailsOnce);
+    ui->addChild(failing.get());
+    ecs::flushEntityEvents();
+    drawable("second", ui, 0);
+    drawable("third", ui, 0);
+    camera({"ui"});
+
+    EXPECT_THROW(frame(), lang::Exception);
+    EXPECT_EQ(frame(), (Names{"failing", "second", "third"}));
 }
 
 TEST_F(GraphicsSystemTest, DrawablesJoiningLeavingOrChangingLayerReachTheListsAtTheNextDraw) {

@@ -1,6 +1,7 @@
 #include "SpriteDrawing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ecs/Camera.h>
 #include <ecs/CameraManager.h>
 #include <ecs/Entity.h>
@@ -104,10 +105,12 @@ void Camera::render(gr::Context* context) {
     const std::vector<RenderableArray::PositionedRenderable>& elements = m_renderables.getRenderables();
     const bool keep =
         m_keptStale || m_keptRevision != Renderable::keptRevision() || m_kept.size() != elements.size();
+    // A quad that changes while the walk runs is taken again next frame; so is the whole array when a
+    // drawable's render throws before the walk has taken every entry.
+    const std::uint64_t revision = Renderable::keptRevision();
     if (keep) {
         m_kept.resize(elements.size());
-        m_keptStale = false;
-        m_keptRevision = Renderable::keptRevision();
+        m_keptStale = true;
     }
     constexpr std::size_t AHEAD = 8;
     const std::size_t count = m_kept.size();
@@ -126,6 +129,10 @@ void Camera::render(gr::Context* context) {
         } else {
             kept.renderable->render(*context, *kept.world);
         }
+    }
+    if (keep) {
+        m_keptStale = false;
+        m_keptRevision = revision;
     }
     // What the drawables handed the 2D batcher is drawn under this camera's view and projection.
     context->flush();
