@@ -443,7 +443,8 @@ void BundleGenerator::writeSheets() {
         SheetWriter sheet(SHEET_SCALE);
         const std::string prefix = "KART_" + kart.colourCode + "_";
         sheet.add(prefix + "BODY", paint.kart(560, 360, kart.colour, kart.modelCode), 280, 359);
-        sheet.add(prefix + "DRIVER", paint.disc(200, kart.colour, kart.voiceCharacter));
+        // The disc names the kart by its colour, as the island and the icons do.
+        sheet.add(prefix + "DRIVER", paint.disc(200, kart.colour, kart.colourCode));
         sheet.add(prefix + "SHADOW", paint.panel(560, 60, 0x000000, ""));
         sheet.add(prefix + "NAME", paint.panel(480, 96, kart.colour, kart.modelCode));
         save("KART_" + kart.colourCode + "_1", sheet);

@@ -1,9 +1,11 @@
 // The bundle the build generated: made the same way twice, every name the application's tables use is in it,
 // and every file loads through the engine's own readers without a warning.
 
+#include "BundleGenerator.h"
 #include "Components/Registration.h"
 #include "Content.h"
 #include "FileWriting.h"
+#include "Painter.h"
 #include "SoundSynth.h"
 #include "gr/gl/ContextGLTest.h"
 #include "gr/gl/Picture.h"
@@ -128,6 +130,39 @@ TEST(GeneratedBundleRuns, AMissingEncoderFailsTheRun) {
     EXPECT_NE(bytesOf(folder.path() + "/errors").find("Cannot start " + folder.path() + "/no-lame"),
               std::string::npos)
         << bytesOf(folder.path() + "/errors");
+}
+
+// A kart goes by one name in all its art: its page's disc reads the colour its island picture and its
+// icon show, so that no two karts' pages read alike.
+TEST(GeneratedBundleArt, EveryKartsPageDiscNamesItsColour) {
+    bundlegen::Painter paint(bundlegen::BundleGenerator::findFont("DejaVu Sans:style=Bold", "DejaVu Sans"));
+    for (const bundlegen::KartContent& kart : bundlegen::Content::karts()) {
+        SCOPED_TRACE(kart.id);
+        const std::string sheet = GENERATED_BUNDLE + "/data/sheets/pc/KART_" + kart.colourCode + "_1";
+        const gltest::Picture picture = gltest::readPng(sheet + ".png");
+        util::JSON description;
+        description.parse(bytesOf(sheet + ".sheet.json"));
+        util::JSON frame;
+        for (const util::JSON& entry : description.getArray("frames")) {
+            if (entry.getString("filename") == "KART_" + kart.colourCode + "_DRIVER") {
+                frame = entry.get("frame");
+            }
+        }
+        ASSERT_TRUE(frame.isObject()) << "the sheet has the driver's disc";
+
+        const bundlegen::Canvas named = paint.disc(200, kart.colour, kart.colourCode);
+        ASSERT_EQ(frame.getInt("w"), named.width());
+        ASSERT_EQ(frame.getInt("h"), named.height());
+        int differing = 0;
+        for (int y = 0; y < named.height(); ++y) {
+            for (int x = 0; x < named.width(); ++x) {
+                const gltest::Bytes drawn = picture.at(frame.getInt("x") + x, frame.getInt("y") + y);
+                const bundlegen::Rgba expected = named.at(x, y);
+                differing += drawn != gltest::Bytes{expected.r, expected.g, expected.b, expected.a};
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels of the disc that do not read \"" << kart.colourCode << "\"";
+    }
 }
 
 /// Answers the sprites of the loaded sheets; counts the names it does not hold.
