@@ -136,6 +136,18 @@ TEST_F(DesktopKeyboardTest, TheWindowTakesItsSizeFromTheConfiguration) {
     }
 }
 
+TEST_F(DesktopKeyboardTest, TheUserCannotResizeTheWindow) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u)
+        << "the pages are laid out once, for the size the window opened with";
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, WIDTH);
+    EXPECT_EQ(height, HEIGHT);
+}
+
 TEST(DesktopHostDisplay, AWindowNobodySeesIsRefused) {
     const std::pair<const char*, const char*> cases[] = {
         {"dummy", "No display to open a window on: SDL found only its dummy driver"},

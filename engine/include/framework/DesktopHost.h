@@ -11,8 +11,8 @@ namespace framework {
 
 /// The desktop host: an SDL window with an OpenGL ES 2.0 context. Window focus is activation; the left
 /// mouse button is the first touch (SDL's finger events made from the mouse are ignored), further
-/// fingers of a touch screen are further touches; resizing the window changes the resolution; closing it
-/// ends the program.
+/// fingers of a touch screen are further touches; the window keeps the size it opened with (the user
+/// cannot resize it, since the pages are laid out once for that size); closing it ends the program.
 ///
 /// The keyboard feeds the active pf::TextInput first (typed text and Backspace, see pf::SdlKeyboard); the
 /// other key presses and releases reach the listener as App::KeyType codes (keyCode()), without the

@@ -160,9 +160,9 @@ bool DesktopHost::init(PlatformType renderer, int bits, bool depth) {
     sdl.SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 16 : 0);
     sdl.SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
-    m_window =
-        sdl.SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_width,
-                             m_height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Not resizable: the pages are laid out once, for the size the configuration gives.
+    m_window = sdl.SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_width,
+                                    m_height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!m_window) {
         logSdlError("SDL_CreateWindow");
         return false;
