@@ -328,6 +328,9 @@ public:
 
     /// Whether the game server asked for an update of the application (a 409 reply).
     bool isForceUpdateNeeded() const { return m_forceUpdate; }
+
+    /// The pacing of the state request: the trouble under way, if any, and the failures in a row.
+    const RequestPacer& statePacer() const { return m_statePacer; }
     /// @}
 
     /// @name State document
@@ -362,6 +365,10 @@ public:
     int getMyRaceCount() const;
     int getPlayerScore() const { return m_score; }
     float getPlayerLevel() const { return m_level; }
+    /// Whether score and level are the player's: a state document gave them, in this run or in the one that
+    /// saved them (the saved launch time, which only a document gives, says so). Until then they are the
+    /// zeros of a first start.
+    bool isPlayerKnown() const { return m_launchTime >= 1; }
     bool getIsTutorialDisplayed() const { return m_tutorialDisplayed; }
     /// Whether `kartId` is among the scanned karts.
     bool getIsCarScanned(const std::string& kartId) const;

@@ -20,4 +20,7 @@ public:
     bool levelUp = false;
     /// The kart ids placed in the three slots of the vote bar.
     std::array<std::string, 3> votedKarts;
+    /// Whether the main screen has told the user of the state request's trouble under way; it tells each
+    /// trouble once.
+    bool stateTroubleSaid = false;
 };

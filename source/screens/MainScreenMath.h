@@ -5,8 +5,8 @@
 #include <string>
 
 /// The arithmetic of the main screen, kept apart from the scene so that each rule reads (and is tested) on
-/// its own: the launch countdown, the "Contacting server" dots, the collection stars, the badge of a kart
-/// and the slide of the HUD panels.
+/// its own: the launch countdown, the "Contacting server" dots and when the server's trouble is told, the
+/// collection stars, the badge of a kart and the slide of the HUD panels.
 namespace mainscreen {
 
 /// Whole days left until the launch, rounded up: 86400 s is 1 day, 86401 s is 2. Computed in single
@@ -29,6 +29,13 @@ int networkStatusPhase(std::uint64_t millis);
 
 /// "Contacting server" followed by the dots of `phase`.
 std::string networkStatusText(int phase);
+
+/// How many state requests in a row fail before the main screen tells the user that the server cannot be
+/// reached: one failure may pass unnoticed, a server that keeps failing may not.
+constexpr int STATE_FAILURES_TO_SAY = 3;
+
+/// What the main screen tells the user once the state requests keep failing.
+inline constexpr const char* STATE_TROUBLE_TEXT = "Please check your internet connection.";
 
 /// The width in pixels of the bright stars for the collected share `ratio` (0 to 1) of a star sprite
 /// `spriteWidth` pixels wide: the share truncated toward zero, but at least one pixel.

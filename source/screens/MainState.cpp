@@ -255,7 +255,25 @@ void MainState::setUpHud() {
     m_topLeft = hud->findEntityByName("topleftbg");
     m_topRight = hud->findEntityByName("toprightbg");
     m_statusBar = hud->findEntityByName("statusbar");
+    showPlayer();
+    placePanel(m_topLeft, -800, 0);
+    placePanel(m_topRight, 800, 0);
+    placePanel(m_statusBar, 0, 400);
+}
 
+void MainState::showPlayer() {
+    m_hudShowsPlayer = mainApp().isPlayerKnown();
+    ecs::Entity* gauge = m_statusBar->findEntityByName("status_gauge");
+    auto* fill = componentOf<ecs::CanvasLayout>(gauge ? gauge->firstChild() : nullptr);
+    if (!m_hudShowsPlayer) {
+        // The zeros of a first start are nobody's score: nothing until the server has told.
+        screens::setLabelText(m_statusBar, "status_score", "");
+        screens::setLabelText(m_statusBar, "status_level", "");
+        if (fill) {
+            fill->setWidth(ecs::BoxDimension(0.0f, ecs::BoxDimension::Mode::PERCENTAGE));
+        }
+        return;
+    }
     float level = mainApp().getPlayerLevel();
     int score = mainApp().getPlayerScore();
     if (mainApp().isNewRaceResultAvailable()) {
@@ -269,14 +287,10 @@ void MainState::setUpHud() {
     }
     screens::setLabelText(m_statusBar, "status_score", std::to_string(score));
     screens::setLabelText(m_statusBar, "status_level", std::to_string(levels::wholeLevel(level)));
-    ecs::Entity* gauge = m_statusBar->findEntityByName("status_gauge");
-    if (auto* fill = componentOf<ecs::CanvasLayout>(gauge ? gauge->firstChild() : nullptr)) {
+    if (fill) {
         fill->setWidth(
             ecs::BoxDimension(levels::levelFraction(level) * 100.0f, ecs::BoxDimension::Mode::PERCENTAGE));
     }
-    placePanel(m_topLeft, -800, 0);
-    placePanel(m_topRight, 800, 0);
-    placePanel(m_statusBar, 0, 400);
 }
 
 dmma::Chain::Result MainState::slideHud(float dt) {
@@ -310,8 +324,13 @@ void MainState::update(float dt) {
     }
 
     m_chain.update(dt);
+    // The player's first state document of a first start reached a HUD already set up.
+    if (m_statusBar && !m_hudShowsPlayer && mainApp().isPlayerKnown()) {
+        showPlayer();
+    }
 
     chooseBar();
+    sayStateTrouble();
 
     if (!mainApp().getIsTutorialDisplayed()) {
         mainApp().setTutorialDisplayed(true);
@@ -345,6 +364,11 @@ void MainState::chooseBar() {
         }
     } else {
         waiting = true;
+    }
+    // "Contacting server" only until the first state document of the run: after it the screen shows what
+    // the server said, and asks again only when the document says so.
+    const bool contacting = waiting && application.getState().isNull();
+    if (contacting) {
         const int phase = mainscreen::networkStatusPhase(lang::System::currentTimeMillis());
         if (phase != g_lastNetworkStatusPhase) {
             g_lastNetworkStatusPhase = phase;
@@ -352,10 +376,28 @@ void MainState::chooseBar() {
         }
     }
     // Set once per frame, so that the layer changes only when the branch does.
-    setLayerName(m_networkStatus, waiting ? "ui" : "");
+    setLayerName(m_networkStatus, contacting ? "ui" : "");
     if (waiting) {
         application.refreshState();
     }
+}
+
+void MainState::sayStateTrouble() {
+    SharedSelectionState* shared = Singleton<SharedSelectionState>::m_instance;
+    const RequestPacer& pacer = mainApp().statePacer();
+    if (!shared || pacer.cause().empty()) {
+        if (shared) {
+            shared->stateTroubleSaid = false;
+        }
+        return;
+    }
+    if (shared->stateTroubleSaid || pacer.streak() < mainscreen::STATE_FAILURES_TO_SAY) {
+        return;
+    }
+    shared->stateTroubleSaid = true;
+    util::JSON parameters;
+    parameters["text"] = mainscreen::STATE_TROUBLE_TEXT;
+    addPopup(ALERT_POPUP, {this, &MainState::onSingleButtonPopupUIAttach}, parameters);
 }
 
 void MainState::buildGameLiveBar() {

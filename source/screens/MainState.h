@@ -36,8 +36,10 @@ extern const lang::event::Event<void()> SELECTION_FAILED;
 /// From the next frame on, update() counts the days to the launch, runs the chain of timed steps (the HUD
 /// slide, the kart decorations) and picks the bar the state document calls for, first match wins: a forced
 /// update, new race results, a vote, a running race; else, once the game is live, the game-live bar, and
-/// before that "Contacting server" while the state is asked for again. The first update on a device that
-/// never showed it opens the tutorial popup.
+/// before that it asks for the state when it is due, showing "Contacting server" until the run's first
+/// state document has come. When the state requests keep failing it says so once, in an alert. The HUD
+/// shows score and level once they are the player's. The first update on a device that never showed it
+/// opens the tutorial popup.
 ///
 /// Popups are bundles that the main screen's scope loaded, instantiated as "Popup" under "main_root". Each
 /// popup sits on the layer of its place in the stack: the first on "popup0", the second on "popup1", and so
@@ -159,6 +161,9 @@ private:
     void bindStandardPopup(ecs::Entity* entity);
     /// The HUD set-up once "main_root" is attached: score, level, gauge and the panels out of sight.
     void setUpHud();
+    /// Writes score, level and gauge; while the player is not known (no state document yet on a first
+    /// start) the labels stay empty and the gauge unfilled.
+    void showPlayer();
     /// One frame of the HUD slide.
     dmma::Chain::Result slideHud(float dt);
     /// Binds the button `name` of the page to `action`, which runs after eraseHandlers().
@@ -169,6 +174,10 @@ private:
     ecs::Entity* appendToBarAlign(const std::string& bundle);
     /// Picks the bar of this frame.
     void chooseBar();
+    /// Opens the alert "Please check your internet connection." once the state requests have failed
+    /// mainscreen::STATE_FAILURES_TO_SAY times in a row; once per trouble, however often the screen is
+    /// built again while it lasts.
+    void sayStateTrouble();
     /// The vote request failed: the karts come back from the slots and the network-error dialog opens.
     void onSelectionFailed();
 
@@ -182,5 +191,7 @@ private:
     ecs::Entity* m_topLeft = nullptr;
     ecs::Entity* m_topRight = nullptr;
     ecs::Entity* m_statusBar = nullptr;
+    /// Whether the HUD shows the player's score and level (rather than nothing, before they are known).
+    bool m_hudShowsPlayer = false;
     float m_hudTime = 0.0f;
 };

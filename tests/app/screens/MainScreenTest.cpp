@@ -1,5 +1,5 @@
 // The main screen fed by the local game server: the launch countdown, the bar it picks, "Contacting
-// server", the HUD, the tutorial popup and the game-live bar.
+// server" and the alert of a server that keeps failing, the HUD, the tutorial popup and the game-live bar.
 
 #include "app/screens/CapturePixels.h"
 #include "app/screens/MainScreenFixture.h"
@@ -19,6 +19,7 @@
 #include <screens/MainResultsState.h>
 #include <screens/MainVoteState.h>
 #include <screens/ScreenSupport.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(MainScreenTest, TheFirstMatchingBarIsOpened) {
 }
 
 TEST_F(MainScreenTest, AMainScreenBuiltAgainWritesItsDotsInTheSameSecond) {
-    serveState(apptest::WAITING_SCENARIO, 0);
+    // No state document: the application has not heard from a server yet.
     lang::System::stopClock();
     // A second whose phase has dots, so that the layout's text differs from it.
     while ((lang::System::currentTimeMillis() / 1000) % 6 != 2) {
@@ -109,7 +110,7 @@ TEST_F(MainScreenTest, AMainScreenBuiltAgainWritesItsDotsInTheSameSecond) {
 }
 
 TEST_F(MainScreenTest, WhileWaitingContactingServerCountsItsDotsOnceASecond) {
-    serveState(apptest::WAITING_SCENARIO, 0);
+    // No state document: the application has not heard from a server yet.
     lang::System::stopClock();
     startOnMainScreen();
     const char* const dots[] = {"", ".", "..", "...", "....", "...."};
@@ -130,6 +131,118 @@ TEST_F(MainScreenTest, WhileWaitingContactingServerCountsItsDotsOnceASecond) {
     EXPECT_GE(changes, 5);
     EXPECT_LE(changes, 6);
     EXPECT_FALSE(barIsLive<MainVoteState>());
+}
+
+TEST_F(MainScreenTest, ContactingServerShowsOnlyUntilTheFirstStateDocumentAndClearOfTheKarts) {
+    const struct {
+        const char* what;
+        bool served;
+        const char* layer;
+    } cases[] = {
+        {"no state document yet", false, "ui"},
+        // The screen asks again only when the document says so: nothing is being contacted.
+        {"the countdown the server told", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.served) {
+            serveState(apptest::WAITING_SCENARIO, 0);
+        } else {
+            restartApp();
+        }
+        startOnMainScreen();
+        frames(120); // the entry animation has put the island in place
+        EXPECT_EQ(mainLayer("txtNetworkStatus"), c.layer);
+        if (!c.served) {
+            const std::optional<apptest::PixelBox> label = apptest::drawnBox(find("txtNetworkStatus"));
+            ASSERT_TRUE(label);
+            EXPECT_TRUE((apptest::PixelBox{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}.contains(*label)));
+            for (ecs::Entity* kart = find("karts")->firstChild(); kart; kart = kart->nextSibling()) {
+                const std::optional<apptest::PixelBox> picture = apptest::drawnBox(kart->firstChild());
+                ASSERT_TRUE(picture) << kart->name();
+                EXPECT_FALSE(label->overlaps(*picture)) << kart->name();
+            }
+        }
+    }
+}
+
+TEST_F(MainScreenTest, AServerThatKeepsFailingIsToldOnceAndTheScreenFillsInOnceItAnswers) {
+    // Four failures, then the usual answer.
+    serveState(R"({"launchAt": 864000, "score": 1000, "level": 3.25,
+                   "failures": [{"path": "/getstate", "times": 4, "kind": "status", "status": 500}]})",
+               0);
+    ASSERT_EQ(app().statePacer().streak(), 1);
+    lang::System::stopClock();
+    const auto alerts = [this] {
+        std::vector<std::string> texts;
+        for (ecs::Entity* popup : mainScreen().m_popups) {
+            auto* text = screens::findComponent<ecs::Label>(popup, "label");
+            texts.push_back(text ? text->text() : "(no label)");
+        }
+        return texts;
+    };
+    // The pause after a failure is over, the screen asks again and hears the answer.
+    const auto askAgain = [this] {
+        lang::System::advanceStoppedClock(61000000);
+        frames();
+        ASSERT_TRUE(pumpUntil([this] { return !app().isRequestInFlight(); }));
+        frames(2);
+    };
+    startOnMainScreen();
+    frames(2);
+    EXPECT_EQ(alerts(), std::vector<std::string>{}) << "one failure may pass unnoticed";
+    askAgain();
+    EXPECT_EQ(alerts(), std::vector<std::string>{});
+    askAgain();
+    ASSERT_EQ(app().statePacer().streak(), 3);
+    EXPECT_EQ(alerts(), std::vector<std::string>{"Please check your internet connection."});
+    EXPECT_EQ(mainLayer("txtNetworkStatus"), "ui") << "still contacting";
+    EXPECT_EQ(mainLabel("status_score"), "") << "the zeros of a first start are not the player's";
+    EXPECT_EQ(mainLabel("status_level"), "");
+
+    askAgain();
+    EXPECT_EQ(alerts().size(), 1u) << "told once, not at every failure";
+    request("SHOW_INFO");
+    request("BACK");
+    frames(2);
+    EXPECT_EQ(alerts(), std::vector<std::string>{}) << "nor by a main screen built again";
+
+    askAgain();
+    EXPECT_EQ(app().statePacer().streak(), 0) << "the server answered";
+    EXPECT_EQ(mainLayer("txtNetworkStatus"), "");
+    EXPECT_EQ(mainLabel("status_score"), "1000");
+    EXPECT_EQ(mainLabel("status_level"), "3");
+    lang::System::startClock();
+}
+
+TEST_F(MainScreenTest, BeforeAnyAnswerTheHudShowsOnlyAPlayerAnEarlierStartHeardOf) {
+    const struct {
+        const char* what;
+        bool earlierDocument; // an earlier start heard the server and saved the player
+        const char* score;
+        const char* level;
+        float gauge;
+    } cases[] = {
+        {"a first start", false, "", "", 0},
+        {"a later start", true, "1000", "3", 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_app.reset();
+        ::unlink(appdata(GameApp::SAVE_FILE).c_str());
+        if (c.earlierDocument) {
+            serveState(apptest::WAITING_SCENARIO, 0);
+            ASSERT_TRUE(app().isPlayerKnown());
+        }
+        restartApp(); // hears nothing from a server
+        startOnMainScreen();
+        frames(100); // the HUD slides in within a second
+        EXPECT_EQ(mainLabel("status_score"), c.score);
+        EXPECT_EQ(mainLabel("status_level"), c.level);
+        auto* gauge = screens::componentOf<ecs::CanvasLayout>(find("status_gauge")->firstChild());
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_EQ(gauge->width(), ecs::BoxDimension(c.gauge, ecs::BoxDimension::Mode::PERCENTAGE));
+    }
 }
 
 TEST_F(MainScreenTest, TheHudShowsTheLevelWithItsGaugeAndTheCollectedStars) {
