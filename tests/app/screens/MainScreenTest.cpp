@@ -287,6 +287,39 @@ TEST_F(MainScreenTest, TheHudShowsTheLevelWithItsGaugeAndTheCollectedStars) {
     }
 }
 
+TEST_F(MainScreenTest, TheLevelGaugeIsDrawnFilledByTheFractionOfTheLevelReached) {
+    const apptest::Rgb FILL{0x4A, 0xD0, 0x4A};
+    const apptest::Rgb EMPTY{0, 0, 0};
+    const struct {
+        const char* scenario;
+        float fraction;
+    } cases[] = {
+        {R"({"launchAt": 864000, "score": 1000, "level": 3})", 0.0f},
+        {R"({"launchAt": 864000, "score": 1000, "level": 3.25})", 0.25f},
+        {R"({"launchAt": 864000, "score": 1000, "level": 7.75})", 0.75f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        serveState(c.scenario, 0);
+        startOnMainScreen();
+        frames(100); // the HUD slides in within a second
+        const std::string path = capture("main-screen-gauge.png");
+        const std::vector<std::uint8_t> frame = pixels();
+        const std::optional<apptest::PixelBox> track = apptest::drawnBox(find("status_gauge"));
+        ASSERT_TRUE(track);
+        ASSERT_GT(track->width(), 50) << path;
+        // Across the middle of the gauge, the pixels nearer the fill's colour than the empty track's; the
+        // stretched sprites' edges blend over a pixel or two.
+        int filled = 0;
+        const int row = (track->top + track->bottom) / 2;
+        for (int x = track->left; x < track->right; ++x) {
+            const apptest::Rgb pixel = apptest::pixelAt(frame, SCREEN_WIDTH, x, row);
+            filled += pixel.distance(FILL) < pixel.distance(EMPTY);
+        }
+        EXPECT_NEAR(filled, c.fraction * static_cast<float>(track->width()), 4.0f) << path;
+    }
+}
+
 TEST_F(MainScreenTest, TheEntryAnimationEndsWithTheTitleInSightAndNoStarsBesideTheHuds) {
     const apptest::Rgb STAR{0xF2, 0xD2, 0x3A};
     const apptest::Rgb TITLE{0xF2, 0xA3, 0x3A};
