@@ -13,14 +13,25 @@ namespace {
 /// How long a failed login waits before it tries again, unless the application ends first.
 constexpr unsigned LOGIN_RETRY_MS = 600000;
 
-/// Logs the device in, retrying after each failure, until a login succeeds or `stop` is set. A failure is
-/// not logged: the application runs without the cloud meanwhile.
+/// Logs the device in, retrying after each failure, until a login succeeds or `stop` is set. The application
+/// runs without the cloud meanwhile, which the log says in one line at the first failure.
 void runLoginLoop(const lang::Ptr<nimbl::KavrelDeviceIdentity>& identity, lang::Signal& stop) {
+    bool failed = false;
     for (;;) {
         try {
             identity->login();
             return;
+        } catch (const std::exception& e) {
+            // A login cancelled by the application's end is no failure to tell.
+            if (!failed && !stop.wait(0)) {
+                lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                               "Cloud login at %s failed (%s): running without login, ads and analytics "
+                               "uploads, trying again every %u minutes",
+                               identity->getServerUrl().c_str(), e.what(), LOGIN_RETRY_MS / 60000);
+            }
+            failed = true;
         } catch (...) {
+            failed = true;
         }
         if (stop.wait(LOGIN_RETRY_MS)) {
             return;

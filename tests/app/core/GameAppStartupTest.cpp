@@ -5,6 +5,8 @@
 #include "net/LoopbackServer.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cloud/KavrelDeviceIdentity.h>
 #include <cloud/ads/Config.h>
@@ -18,6 +20,8 @@
 #include <lang/Log.h>
 #include <lang/Thread.h>
 #include <lang/analytics/Listener.h>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +48,43 @@ public:
 
 private:
     const GameApp& m_app;
+};
+
+/// The log messages that name the cloud, from whichever thread logs them.
+class CloudLines : public lang::log::Listener {
+public:
+    CloudLines() { lang::log::addListener(this); }
+    ~CloudLines() override { lang::log::removeListener(this); }
+    CloudLines(const CloudLines&) = delete;
+    CloudLines& operator=(const CloudLines&) = delete;
+
+    void onLogEvent(const lang::log::Event& event) override {
+        std::string lower = event.message;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("cloud") != std::string::npos) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_lines.push_back(event.message);
+            m_said.notify_all();
+        }
+    }
+
+    /// The lines so far.
+    std::vector<std::string> lines() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+
+    /// The lines so far, once there are `count` of them or five seconds have passed.
+    std::vector<std::string> waitFor(std::size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_said.wait_for(lock, std::chrono::seconds(5), [&] { return m_lines.size() >= count; });
+        return m_lines;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_said;
+    std::vector<std::string> m_lines;
 };
 
 class AppStartupTest : public apptest::AppFixture {
@@ -99,6 +140,20 @@ TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchange) {
     app->init();
     lang::Thread::sleep(200); // the login's request waits for an answer that never comes
     EXPECT_LT(secondsToEnd(std::move(app)), 2.0);
+}
+
+TEST_F(AppStartupTest, ACloudThatAnswersNothingIsSaidInOneLineOnce) {
+    util::Settings::instance().set("cloudAddress", "http://127.0.0.1:1"); // refused: the login fails at once
+    CloudLines cloudLog;
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    const std::vector<std::string> said = cloudLog.waitFor(1);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].find('\n'), std::string::npos) << said[0];
+    EXPECT_EQ(said[0].rfind("Cloud login at http://127.0.0.1:1 failed", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("running without login, ads and analytics uploads"), std::string::npos) << said[0];
+    app.reset();
+    EXPECT_EQ(cloudLog.lines(), said) << "no more: the login the application's end cancels is no failure to tell";
 }
 
 TEST_F(AppStartupTest, TheAnalyticsSessionRecordsItsEndBeforeItStopsListening) {
