@@ -331,6 +331,7 @@ TEST_F(AdManagerTest, EndsWithoutWaitingForAServiceThatNeverAnswers) {
     m_manager = std::make_unique<Manager>(m_identity.get(), 1024, 768);
     for (const char* placement : {"First", "Second", "Third"})
         m_manager->addPlacement(placement, nullptr);
+    nextFrame();
     ASSERT_TRUE(waitForCalls("ad", 1));
     ASSERT_TRUE(waitForCalls("gameList", 1));
     support::LogCapture log;
