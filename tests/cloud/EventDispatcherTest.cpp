@@ -2,7 +2,9 @@
 
 #include <cloud/analytics/EventConverter.h>
 #include <cloud/analytics/EventQueue.h>
+#include <algorithm>
 #include <ctime>
+#include <google/protobuf/io/coded_stream.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
@@ -316,8 +318,69 @@ TEST_F(EventDispatcherTest, AStoreThatExpandsBeyondItsCapIsReadOnlyUpToIt) {
     ASSERT_FALSE(log.records.empty());
     EXPECT_EQ(log.records[0].message, "Could not read persisted events: the store " + storePath() +
                                           " holds more than 20000 bytes of events");
-    EXPECT_GT(uploadedEventCount(), 1);
-    EXPECT_LE(uploadedEventCount(), 21);
+    // The events wholly inside the cap go, and the one the cap cut does not: each event takes 1014 bytes
+    // after the 7 of the store's and the log's heads.
+    std::vector<std::string> sent;
+    for (const cloudtest::Received& call : m_server.collectorCalls()) {
+        const nimbl::analytics::EventLog uploaded = uploadedLog(call);
+        for (const nimbl::analytics::Event& event : uploaded.events())
+            sent.push_back(event.name() == "stored" && event.timestamp() == std::string(1000, 't') ? "stored"
+                                                                                                 : event.name());
+    }
+    std::vector<std::string> expected((20000 - 7) / 1014, "stored");
+    expected.push_back("fresh0");
+    EXPECT_EQ(sent, expected);
+}
+
+TEST(ReadStoreTest, AStoreCutAnywhereKeepsItsWholeEventsOnly) {
+    nimbl::analytics::StoredLogs whole;
+    for (const char* token : {"first token", "second"}) {
+        nimbl::analytics::EventLog* log = whole.add_event_logs();
+        log->set_access_token(token);
+        for (int e = 0; e < 3; ++e) {
+            nimbl::analytics::Event* event = log->add_events();
+            event->set_name(std::string(token) + " event " + std::to_string(e));
+            event->set_timestamp("2026-12-14T10:00:00.04" + std::to_string(e) + "+0000");
+            nimbl::analytics::Parameter* parameter = event->add_parameters();
+            parameter->set_key("level");
+            parameter->set_value(std::string(static_cast<std::size_t>(e) * 40, 'v'));
+        }
+    }
+    // Where each event's encoding ends: the fields go in number order, each a tag byte, a length and the
+    // bytes.
+    using google::protobuf::io::CodedOutputStream;
+    std::vector<std::size_t> ends;
+    std::size_t at = 0;
+    for (const nimbl::analytics::EventLog& log : whole.event_logs()) {
+        at += 1 + CodedOutputStream::VarintSize32(static_cast<std::uint32_t>(log.ByteSizeLong()));
+        at += 1 + CodedOutputStream::VarintSize32(static_cast<std::uint32_t>(log.access_token().size())) +
+              log.access_token().size();
+        for (const nimbl::analytics::Event& event : log.events()) {
+            const std::size_t size = event.ByteSizeLong();
+            at += 1 + CodedOutputStream::VarintSize32(static_cast<std::uint32_t>(size)) + size;
+            ends.push_back(at);
+        }
+    }
+    ASSERT_EQ(at, whole.ByteSizeLong());
+
+    const std::string file = EventDispatcher::serializeToCodedString(whole);
+    for (std::size_t cap = 0; cap <= at; ++cap) {
+        nimbl::analytics::StoredLogs read;
+        const std::string problem = EventDispatcher::readStore(file, "s", cap, read);
+        EXPECT_EQ(problem, cap < at ? "the store s holds more than " + std::to_string(cap) + " bytes of events" : "")
+            << cap;
+        std::size_t kept = 0;
+        for (int l = 0; l < read.event_logs_size(); ++l) {
+            const nimbl::analytics::EventLog& log = read.event_logs(l);
+            EXPECT_EQ(log.access_token(), whole.event_logs(l).access_token()) << cap;
+            for (int e = 0; e < log.events_size(); ++e, ++kept)
+                EXPECT_EQ(log.events(e).SerializeAsString(), whole.event_logs(l).events(e).SerializeAsString())
+                    << cap;
+        }
+        const std::size_t wholeInside = static_cast<std::size_t>(
+            std::upper_bound(ends.begin(), ends.end(), cap) - ends.begin());
+        EXPECT_EQ(kept, wholeInside) << cap;
+    }
 }
 
 TEST(RemoveOldEventsTest, DropsWholeOldLogsFirstThenOldEvents) {

@@ -45,7 +45,7 @@ public:
     /// not empty, then "://open" ("abc-full://open" for "abc" and "full"). Nothing is opened and nothing is
     /// logged; the answer does not depend on "launcherPrograms". A name that does not make a URL scheme (a
     /// letter, then letters, digits, "+", "-" or ".") answers false without asking the system. On the
-    /// desktop the system gets two seconds to answer, after which the answer is false.
+    /// desktop the answer comes from the desktop's handler files, read once while they do not change.
     bool canOpenProgram(const std::string& name, const std::string& suffix);
 
     /// Makes every launcher of the process go through `backend` from now on; null restores the desktop back

@@ -8,7 +8,8 @@ namespace pf {
 ///
 /// The launcher checks every URL before it gets here: open only ever sees http and https URLs and the
 /// "<name>://open" URLs of the programs the launcher may open; canOpen sees "<scheme>://open" for any
-/// well-formed scheme. The desktop back end hands them to `xdg-open` and `xdg-mime`;
+/// well-formed scheme. The desktop back end hands the first to `xdg-open` and answers the second from the
+/// desktop's handler files;
 /// pf::RecordingLauncherBackend keeps them for tests and headless runs. Install one with
 /// pf::Launcher::setBackend.
 class LauncherBackend {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <support/LogCapture.h>
 #include <thread>
+#include <util/JSONNumbers.h>
 
 namespace {
 
@@ -81,6 +82,10 @@ TEST_F(AdFetchTest, RepliesWithoutTypeOrNotAnObjectFail) {
         {{200, R"([{"type": "ad"}])", {}}, {}, "Main Menu failed: "},
         {{200, "not json", {}}, {}, "Main Menu failed: "},
         {{500, "service down", {}}, {}, "Main Menu failed: service down"},
+        // A number the client cannot compute with refuses the whole reply.
+        {{200, R"({"type":"ad","adType":"interstitial","contentType":"image","width":"2147483647"})", {}},
+         {},
+         R"(Main Menu failed: "width" is out of range)"},
     };
     for (const Case& c : cases) {
         support::LogCapture log;
@@ -99,6 +104,55 @@ TEST_F(AdFetchTest, RepliesWithoutTypeOrNotAnObjectFail) {
     }
     // Each fetch posts LOADING, then FAILED.
     EXPECT_EQ(m_states, (std::vector<std::string>{"Main Menu 1", "Main Menu 3"}));
+}
+
+TEST(AdReplyTest, TheNumbersOfAReplyAreWholeAndInsideTheirBounds) {
+    struct Case {
+        std::string members; // of the reply, beside "type"
+        std::string refusal; // empty when the reply is taken
+    };
+    const std::string max = std::to_string(Ad::MAX_SECONDS);
+    const Case cases[] = {
+        // The service writes its numbers as text; JSON numbers are whole numbers too.
+        {R"("width": "320", "height": 50, "priority": "-7", "nextAvailableSeconds": "0")", ""},
+        {R"("adDisplaySeconds": 10.0, "adDisplayIntervalSeconds": "007", "adDisplayTimes": "0")", ""},
+        {R"("width": "16384", "height": 16384, "priority": "2147483647")", ""},
+        {R"("nextAvailableSeconds": ")" + max + R"(", "adDisplaySeconds": )" + max, ""},
+        {R"("adDisplayTimes": 1000000, "priority": -2147483648)", ""},
+        // Text and values the client does not compute with are left alone.
+        {R"("adId": "12px", "uiProperties": {"minViewTimeSeconds": 1e300}, "n": -1)", ""},
+        {R"("width": "2147483647")", R"("width" is out of range)"},
+        {R"("height": "16385")", R"("height" is out of range)"},
+        {R"("width": -1)", R"("width" is out of range)"},
+        {R"("priority": "2147483648")", R"("priority" is out of range)"},
+        {R"("priority": -2147483649)", R"("priority" is out of range)"},
+        {R"("nextAvailableSeconds": "-1")", R"("nextAvailableSeconds" is out of range)"},
+        {R"("adDisplaySeconds": ")" + std::to_string(Ad::MAX_SECONDS + 1) + "\"",
+         R"("adDisplaySeconds" is out of range)"},
+        {R"("adDisplayIntervalSeconds": 1e300)", R"("adDisplayIntervalSeconds" is out of range)"},
+        {R"("adDisplayTimes": "1000001")", R"("adDisplayTimes" is out of range)"},
+        {R"("width": "99999999999999999999")", R"("width" is out of range)"},
+        {R"("width": "12px")", R"("width" is missing or not a number)"},
+        {R"("width": " 5")", R"("width" is missing or not a number)"},
+        {R"("width": "+5")", R"("width" is missing or not a number)"},
+        {R"("width": "")", R"("width" is missing or not a number)"},
+        {R"("width": "-")", R"("width" is missing or not a number)"},
+        {R"("width": "2.5")", R"("width" is missing or not a number)"},
+        {R"("width": true)", R"("width" is missing or not a number)"},
+        {R"("width": null)", R"("width" is missing or not a number)"},
+        {R"("width": 2.5)", R"("width" is not a whole number)"},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = R"({"type": "ad", )" + c.members + "}";
+        std::string refusal;
+        try {
+            const std::map<std::string, std::string> properties = Ad::readReply(reply);
+            EXPECT_EQ(properties.at("type"), "ad") << reply;
+        } catch (const util::BadNumber& e) {
+            refusal = e.what();
+        }
+        EXPECT_EQ(refusal, c.refusal) << reply;
+    }
 }
 
 TEST_F(AdFetchTest, AFetchWhileOneIsInFlightSendsNothing) {

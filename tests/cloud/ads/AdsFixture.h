@@ -91,6 +91,10 @@ protected:
         return accessor.registry()["ads"]["installTracker"];
     }
 
+    /// Lets a frame's time pass in the event queue: an install tracker starts its thread in the frame after
+    /// the one that made it.
+    static void nextFrame() { lang::event::process(1.0f / 60); }
+
     /// A fresh cache without games, so that a config makes no request.
     static void cacheNoGames() { cacheGameList(gameList({}, 24), 0); }
 

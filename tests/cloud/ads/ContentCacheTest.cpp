@@ -269,29 +269,23 @@ TEST_F(ContentCacheTest, KeepsNoVideoOverTheSetLimit) {
     EXPECT_EQ(cacheFolder().size(), 1u);
 }
 
-TEST_F(ContentCacheTest, GoesPromptlyWhileAServerNeverAnswers) {
-    support::LogCapture log;
-    nettest::RawServer silent;
-    silent.answerInTurn({""});
-    m_cache->request(silent.url("/clip.mp4"));
-    ASSERT_TRUE(silent.waitForRequests(1));
-    const auto before = std::chrono::steady_clock::now();
-    m_cache = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
-    lang::event::process(0);
-    EXPECT_TRUE(m_ready.empty());
-    EXPECT_TRUE(log.records.empty());
-}
-
 TEST_F(ContentCacheTest, EndsWithoutWaitingForAServerThatNeverAnswers) {
-    nettest::RawServer silent; // takes the connection and never answers
+    support::LogCapture log;
+    nettest::RawServer silent; // takes the connection, reads the request and never answers
+    silent.answerInTurn({""});
     const std::string url = silent.url("/clip.mp4");
     m_cache->request(url);
     m_cache->request(m_server.url("/media/queued.mp4"));
+    // The download waits on the network when the cache goes, and the second one waits behind it.
+    ASSERT_TRUE(silent.waitForRequests(1));
     const auto start = std::chrono::steady_clock::now();
     m_cache = nullptr;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    lang::event::process(0);
+    EXPECT_TRUE(m_ready.empty());
+    EXPECT_EQ(m_hits, 0) << "the queued download is not started";
     EXPECT_FALSE(io::CacheFileSystem::isFile(ContentCache::urlToFilePath(url) + ".part"));
+    EXPECT_TRUE(log.records.empty()) << log.records.front().message;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cloud/CloudServiceException.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cloud/UniqueDeviceIdentifier.h>
 #include <condition_variable>
@@ -11,7 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <support/LogCapture.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -70,7 +74,8 @@ TEST_F(AdsConfigTest, AFreshCacheGivesTheInstalledGamesWithoutARequest) {
     EXPECT_EQ(form.pairs()[4].second, "video=1.1");
     EXPECT_EQ(config.screenWidth(), 1024);
     EXPECT_EQ(config.id(), m_identity.get());
-    // The games are looked for on the tracker's thread.
+    // The games are looked for on the tracker's thread, from the next frame on.
+    nextFrame();
     ASSERT_TRUE(adstest::pumpUntil([&] { return iaOf(config) == "name1,name3"; })) << iaOf(config);
     Config::setInstallTracker(nullptr);
     EXPECT_EQ(gameListCalls(), 0u);
@@ -85,6 +90,7 @@ TEST_F(AdsConfigTest, AStaleCacheServesUntilTheFetchedListReplacesIt) {
     int updates = 0;
     lang::Ptr<lang::event::Link> link = lang::event::listen(InstallTracker::UPDATED, [&] { ++updates; });
     Config config(m_identity.get(), 1024, 768);
+    nextFrame();
     ASSERT_TRUE(adstest::pumpUntil([&] { return updates == 1; }));
     EXPECT_EQ(iaOf(config), "name1");
     m_server.releaseServiceCalls();
@@ -109,6 +115,7 @@ TEST_F(AdsConfigTest, AnIncompleteCacheIsLoggedAndFetchedAgain) {
     cacheGameList(withoutTtl, 0);
     m_server.queueServiceReplies({{200, gameList({}, 1).toString(), {}}});
     Config config(m_identity.get(), 1024, 768);
+    nextFrame();
     ASSERT_TRUE(adstest::pumpUntil([&] { return cachedGameList().has("ttl"); }));
     Config::setInstallTracker(nullptr); // the fetch has stored its reply: the thread ends at once
     EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Ads/InstallTracker",
@@ -127,6 +134,7 @@ TEST_F(AdsConfigTest, TheLastConfigEndsTheTrackerWithoutWaitingForItsReply) {
     auto config = std::make_unique<Config>(m_identity.get(), 1024, 768);
     auto second = std::make_unique<Config>(m_identity.get(), 1024, 768);
     m_identity = nullptr;
+    nextFrame();
     ASSERT_TRUE(m_server.waitForServiceCalls(1));
     config.reset();
     EXPECT_TRUE(identity.lock()) << "the fetch goes on for the second config";
@@ -194,8 +202,10 @@ TEST_F(AdsConfigTest, TheGamesAreLookedForOnTheTrackersThreadOutsideTheRegistryL
     int updates = 0;
     lang::Ptr<lang::event::Link> link = lang::event::listen(InstallTracker::UPDATED, [&] { ++updates; });
 
-    // Built while the first check waits: the config does not wait for it.
+    // The config does not wait for the checks, nor does the frame while the first one waits.
     Config config(m_identity.get(), 1024, 768);
+    EXPECT_EQ(iaOf(config), "");
+    nextFrame();
     EXPECT_EQ(iaOf(config), "");
     gate->allow();
     ASSERT_TRUE(adstest::pumpUntil([&] { return updates == 1; }));
@@ -217,6 +227,7 @@ TEST_F(AdsConfigTest, ACancelledTrackerEndsAfterTheCheckItIsMaking) {
     int updates = 0;
     lang::Ptr<lang::event::Link> link = lang::event::listen(InstallTracker::UPDATED, [&] { ++updates; });
     lang::Ptr<InstallTracker> tracker = new InstallTracker(m_identity.get());
+    nextFrame();
     while (gate->threads().empty())
         std::this_thread::yield();
     tracker->cancel();
@@ -227,6 +238,49 @@ TEST_F(AdsConfigTest, ACancelledTrackerEndsAfterTheCheckItIsMaking) {
     EXPECT_EQ(updates, 0) << "a cancelled tracker publishes no list";
 }
 
+/// A launcher back end that notes the nice value of the thread of each check.
+class PriorityNotingLauncherBackend : public pf::RecordingLauncherBackend {
+public:
+    bool canOpen(const std::string& url) override {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_nices.push_back(errno == 0 ? nice : -100);
+        }
+        return RecordingLauncherBackend::canOpen(url);
+    }
+
+    std::vector<int> nices() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nices;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_nices;
+};
+
+TEST_F(AdsConfigTest, TheGamesAreLookedForFromTheNextFrameOnAtTheLowestPriority) {
+    auto noting = std::make_shared<PriorityNotingLauncherBackend>();
+    noting->addInstalledScheme("kartone");
+    pf::Launcher::setBackend(noting);
+    cacheGameList(gameList({{"name1", "kartone"}, {"name2", "karttwo"}}, 2), 1);
+
+    // A config that ends with the frame that made it leaves the games alone.
+    std::make_unique<Config>(m_identity.get(), 1024, 768).reset();
+    nextFrame();
+    EXPECT_FALSE(adstest::pumpUntil([&] { return !noting->nices().empty(); }, 0.2));
+
+    Config config(m_identity.get(), 1024, 768);
+    // The rest of the frame drains its events without ageing them: still no check.
+    EXPECT_FALSE(adstest::pumpUntil([&] { return !noting->nices().empty(); }, 0.2));
+    nextFrame();
+    ASSERT_TRUE(adstest::pumpUntil([&] { return iaOf(config) == "name1"; }));
+    EXPECT_EQ(noting->nices(), (std::vector<int>{19, 19}));
+    EXPECT_EQ(gameListCalls(), 0u);
+}
+
 TEST_F(AdsConfigTest, ABadReplyIsNeitherStoredNorUsed) {
     m_launcher->addInstalledScheme("kartone");
     const util::JSON stored = gameList({{"name1", "kartone"}}, 1);
@@ -235,6 +289,7 @@ TEST_F(AdsConfigTest, ABadReplyIsNeitherStoredNorUsed) {
     incomplete["game_1"].remove("scheme");
     m_server.queueServiceReplies({{200, incomplete.toString(), {}}, {200, "[1, 2]", {}}, {500, "down", {}}});
     lang::Ptr<InstallTracker> tracker = new InstallTracker(m_identity.get());
+    nextFrame();
     ASSERT_TRUE(adstest::pumpUntil([&] { return tracker->appsList() == "name1"; }));
     support::LogCapture log;
     for (int run = 0; run < 3; ++run)

@@ -8,8 +8,10 @@
 #include <cloud/ads/Manager.h>
 #include <cloud/ads/Utils.h>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <pf/DeviceInfo.h>
 #include <pf/HeadlessWebViewBackend.h>
 #include <pf/WebView.h>
 #include <support/LogCapture.h>
@@ -260,6 +262,29 @@ TEST_F(AdManagerTest, EachKindOfAdGetsItsView) {
     pf::WebView::setBackend(nullptr);
 }
 
+TEST_F(AdManagerTest, AWebAdLargerThanAnyScreenGetsNoView) {
+    const auto pages = std::make_shared<pf::HeadlessWebViewBackend>();
+    pf::WebView::setBackend(pages);
+    // The densest screen the device reports: the largest size a reply may give is then past any int.
+    struct DensestScreen {
+        DensestScreen() { pf::DeviceInfo::setScreenScale(static_cast<float>(INT_MAX / 160)); }
+        ~DensestScreen() {
+            pf::DeviceInfo::setScreenScale(0.0f);
+            pf::WebView::setBackend(nullptr);
+        }
+    } densest;
+    support::LogCapture log;
+    m_server.queueServiceReplies({{200, R"({"type": "ad", "adType": "interstitial", "contentType": "rich-media",
+                                            "width": "16384", "height": "16384",
+                                            "content": "https://ads.example/page.html"})", {}}});
+    m_manager->addPlacement("Web", nullptr);
+    ASSERT_TRUE(adstest::pumpUntil(
+        [&] { return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Web") == 1; }));
+    EXPECT_TRUE(pages->pages().empty());
+    EXPECT_FALSE(m_manager->show("Web"));
+    m_manager.reset();
+}
+
 TEST_F(AdManagerTest, AFailedFetchIsRetriedAfterItsNextAvailableSeconds) {
     support::LogCapture log;
     m_server.queueServiceReplies({{200, "{}", {}},
@@ -306,6 +331,7 @@ TEST_F(AdManagerTest, EndsWithoutWaitingForAServiceThatNeverAnswers) {
     m_manager = std::make_unique<Manager>(m_identity.get(), 1024, 768);
     for (const char* placement : {"First", "Second", "Third"})
         m_manager->addPlacement(placement, nullptr);
+    nextFrame();
     ASSERT_TRUE(waitForCalls("ad", 1));
     ASSERT_TRUE(waitForCalls("gameList", 1));
     support::LogCapture log;

@@ -4,11 +4,13 @@
 #include <cloud/ads/ContentCache.h>
 #include <cloud/ads/SimulatedVideoBackend.h>
 #include <cloud/ads/VideoPlayer.h>
+#include <cloud/ads/VideoOverlay.h>
 #include <cloud/ads/VideoPlayerController.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <lang/EventQueue.h>
+#include <limits>
 #include <support/LogCapture.h>
 
 namespace {
@@ -227,6 +229,12 @@ TEST_F(VideoPlayerTest, TheSkipCountdownFollowsTheOverlaysProperties) {
         {R"({"userClosable": false, "minViewTimeSeconds": 5})", 30, {"-", "-", "-", "-", "-", "-", "-"}},
         {R"({"minViewTimeSeconds": "five"})", 30, {"skip"}},
         {"not json", 30, {"skip"}},
+        // Whole seconds in [0, a day]; any other number is refused whole, not cut to its low bits.
+        {R"({"minViewTimeSeconds": 86400})", 30, {"30", "29"}},
+        {R"({"minViewTimeSeconds": 86401})", 30, {"skip"}},
+        {R"({"minViewTimeSeconds": 4294967299})", 30, {"skip"}},
+        {R"({"minViewTimeSeconds": 1e300})", 30, {"skip"}},
+        {R"({"minViewTimeSeconds": -3})", 30, {"skip"}},
     };
     for (const Case& c : cases) {
         m_video->setDuration(c.duration);
@@ -311,6 +319,29 @@ TEST_F(VideoPlayerTest, TheRemainingTimeShowsMinutesAndSeconds) {
     for (const auto& c : cases) {
         progress.setElapsedTime(c.first);
         EXPECT_EQ(progress.text(), c.second) << c.first;
+    }
+}
+
+TEST_F(VideoPlayerTest, TheOverlayTakesTheTimesOfAVideoOfAnyLength) {
+    // The remaining time is held to the int range: a video longer than that shows the int's last second.
+    struct Case {
+        double duration;
+        double elapsed;
+        std::string remaining;
+    };
+    const Case cases[] = {
+        {90, 15, "1:15"},
+        {1e300, 0, "14:07"},
+        {-1e300, 0, "0:00"},
+        {std::numeric_limits<double>::quiet_NaN(), 0, "0:00"},
+        {30, std::numeric_limits<double>::infinity(), "0:00"},
+    };
+    for (const Case& c : cases) {
+        nimbl::ads::VideoOverlay overlay;
+        overlay.setProperties(R"({"minViewTimeSeconds": 5})");
+        overlay.onStart(c.duration);
+        overlay.onUpdate(c.elapsed, c.duration);
+        EXPECT_EQ(overlay.progressView().text(), c.remaining) << c.duration << " " << c.elapsed;
     }
 }
 

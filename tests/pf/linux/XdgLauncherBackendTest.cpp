@@ -4,54 +4,52 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <support/LogCapture.h>
 #include <sys/stat.h>
-#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using io::test::fileExists;
 using io::test::readFile;
 
-/// Puts stand-ins for xdg-open and xdg-mime first on the PATH. The xdg-open stand-in writes its arguments,
-/// one per line, to "args" and exits with $FAKE_XDG_STATUS; the xdg-mime one names a handler for https only
-/// and exits with $FAKE_MIME_STATUS. With $FAKE_MIME_HANG set, xdg-mime first writes its process id to
-/// "mime-pid", starts a child that writes its own to "child-pid", and once that is written waits five seconds
-/// for the child.
+/// The desktop's folders as the freedesktop.org variables name them.
+const char* const XDG_VARIABLES[] = {"XDG_DATA_HOME",       "XDG_DATA_DIRS",  "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                                     "XDG_CURRENT_DESKTOP", "XDG_MENU_PREFIX"};
+
+/// Puts stand-ins for xdg-open and xdg-mime first on the PATH and points the desktop's folders into the test's
+/// own. The xdg-open stand-in writes its arguments, one per line, to "args" and exits with $FAKE_XDG_STATUS;
+/// the xdg-mime one writes its arguments to "mime-args" and names a handler for every type.
 class XdgLauncherBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_oldPath = std::getenv("PATH");
+        for (const char* name : XDG_VARIABLES) {
+            const char* value = std::getenv(name);
+            m_oldXdg.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
         writeScript("xdg-open", "printf '%s\\n' \"$@\" > " + m_folder / "args" +
                                     "\n"
                                     "sleep \"${FAKE_XDG_SLEEP:-0}\"\n"
                                     "exit \"${FAKE_XDG_STATUS:-0}\"\n");
-        writeScript("xdg-mime", "printf '%s\\n' \"$@\" > " + m_folder / "mime-args" +
-                                    "\n"
-                                    "if [ -n \"$FAKE_MIME_HANG\" ]; then\n"
-                                    "  echo $$ > " +
-                                    m_folder / "mime-pid" +
-                                    "\n"
-                                    "  sh -c 'echo $$ > " +
-                                    m_folder / "child-pid" +
-                                    "; exec sleep 5' &\n"
-                                    "  until [ -s " +
-                                    m_folder / "child-pid" +
-                                    " ]; do sleep 0.01; done\n"
-                                    "  wait\n"
-                                    "fi\n"
-                                    "[ \"$3\" = x-scheme-handler/https ] && echo firefox.desktop\n"
-                                    "exit \"${FAKE_MIME_STATUS:-0}\"\n");
+        writeScript("xdg-mime", "printf '%s\\n' \"$@\" > " + m_folder / "mime-args" + "\necho any.desktop\n");
         ::setenv("PATH", (m_folder.path() + ":" + m_oldPath).c_str(), 1);
     }
 
     void TearDown() override {
         ::setenv("PATH", m_oldPath.c_str(), 1);
+        for (const auto& [name, value] : m_oldXdg) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
         ::unsetenv("FAKE_XDG_STATUS");
         ::unsetenv("FAKE_XDG_SLEEP");
-        ::unsetenv("FAKE_MIME_STATUS");
-        ::unsetenv("FAKE_MIME_HANG");
     }
 
     void writeScript(const std::string& name, const std::string& body) {
@@ -59,8 +57,15 @@ protected:
         ::chmod((m_folder / name).c_str(), 0700);
     }
 
+    /// Writes `text` to `path` below the test's folder, making the folders on the way.
+    void writeDesktopFile(const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(m_folder / path).parent_path());
+        io::test::writeFile(m_folder / path, text);
+    }
+
     io::test::TemporaryFolder m_folder;
     std::string m_oldPath;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_oldXdg;
     pf::detail::XdgLauncherBackend m_backend;
 };
 
@@ -92,42 +97,58 @@ TEST_F(XdgLauncherBackendTest, AnXdgOpenThatKeepsRunningHasAcceptedTheUrl) {
     EXPECT_TRUE(m_backend.open("https://example.org/"));
 }
 
-TEST_F(XdgLauncherBackendTest, CanOpenAsksXdgMimeForTheHandlerOfTheScheme) {
-    EXPECT_TRUE(m_backend.canOpen("HTTPS://example.org/"));
-    EXPECT_EQ(readFile(m_folder / "mime-args"), "query\ndefault\nx-scheme-handler/https\n");
-    EXPECT_FALSE(m_backend.canOpen("dashmoor://open"));
+TEST_F(XdgLauncherBackendTest, CanOpenReadsTheDesktopsHandlerFilesWithoutStartingAProgram) {
+    ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (m_folder / "none:" + m_folder / "system").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (m_folder / "etc").c_str(), 1);
+    ::setenv("XDG_CURRENT_DESKTOP", "Kart:Other", 1);
+    ::unsetenv("XDG_MENU_PREFIX");
+    writeDesktopFile("data/applications/one.desktop",
+                     "[Desktop Entry]\nName=One\nMimeType=text/plain;x-scheme-handler/kartone;\n");
+    writeDesktopFile("system/applications/games/two.desktop", "[Desktop Entry]\nMimeType = x-scheme-handler/KartTwo\n");
+    writeDesktopFile("system/applications/three.desktop",
+                     "[Desktop Entry]\nName=Three\n[Desktop Action play]\nMimeType=x-scheme-handler/kartaction;\n");
+    writeDesktopFile("config/mimeapps.list", "[Added Associations]\nx-scheme-handler/kartadded=three.desktop;\n"
+                                             "[Default Applications]\n"
+                                             "x-scheme-handler/kartthree=missing.desktop;three.desktop;\n"
+                                             "x-scheme-handler/kartgone=missing.desktop;\n");
+    writeDesktopFile("etc/kart-mimeapps.list", "[Default Applications]\nx-scheme-handler/kartdesk=games-two.desktop\n");
+    writeDesktopFile("system/applications/mimeinfo.cache",
+                     "[MIME Cache]\nx-scheme-handler/kartcache=four.desktop;\nx-scheme-handler/kartempty=\n");
+    struct Case {
+        const char* url;
+        bool handled;
+    };
+    const Case cases[] = {
+        {"kartone://open", true},    // a desktop file's types
+        {"KARTONE://open", true},    // in any case
+        {"karttwo://open", true},    // in a subfolder
+        {"kartaction://open", false}, // of an action, not the program
+        {"kartthree://open", true},  // a default whose program is there
+        {"kartgone://open", false},  // a default whose program is not
+        {"kartadded://open", false}, // an association that is no default
+        {"kartdesk://open", true},   // a default of the current desktop
+        {"kartcache://open", true},  // the installed programs' cache
+        {"kartempty://open", false}, // a cache entry naming no program
+        {"dashmoor://open", false},
+        {"https://example.org/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_backend.canOpen(c.url), c.handled) << c.url;
+    EXPECT_FALSE(fileExists(m_folder / "mime-args"));
     EXPECT_FALSE(fileExists(m_folder / "args"));
-    // A handler named by an xdg-mime that then fails does not count.
-    ::setenv("FAKE_MIME_STATUS", "1", 1);
-    EXPECT_FALSE(m_backend.canOpen("https://example.org/"));
-}
 
-/// Whether process `pid` is alive: it exists and is no zombie.
-bool running(const std::string& pid) {
-    const std::string stat = readFile("/proc/" + pid + "/stat");
-    const size_t end = stat.rfind(')');
-    return stat != "(missing)" && end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' &&
-           stat[end + 2] != 'X';
-}
-
-TEST_F(XdgLauncherBackendTest, AnXdgMimeThatDoesNotAnswerIsStoppedWithWhatItStarted) {
-    ::setenv("FAKE_MIME_HANG", "1", 1);
-    support::LogCapture log;
-    EXPECT_FALSE(m_backend.canOpen("https://example.org/"));
-    for (const char* file : {"mime-pid", "child-pid"}) {
-        const std::string pid = readFile(m_folder / file);
-        ASSERT_NE(pid, "(missing)") << file;
-        // A killed process leaves the run queue a moment after the signal; give it that moment.
-        const std::string id = pid.substr(0, pid.find('\n'));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (running(id) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_FALSE(running(id)) << file;
-    }
-    for (const lang::log::Event& record : log.records) {
-        EXPECT_GT(record.priority, lang::log::PRIORITY_WARNING) << record.message;
-    }
+    // A program installed or a default dropped counts from the next question on. The files read so far are
+    // dated an hour back first, so that a change gets another time however coarse the file system's clock.
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.path()))
+        std::filesystem::last_write_time(entry.path(), hourAgo);
+    writeDesktopFile("data/applications/five.desktop", "[Desktop Entry]\nMimeType=x-scheme-handler/kartfive;\n");
+    EXPECT_TRUE(m_backend.canOpen("kartfive://open"));
+    writeDesktopFile("config/mimeapps.list", "[Default Applications]\n");
+    EXPECT_FALSE(m_backend.canOpen("kartthree://open"));
+    EXPECT_TRUE(m_backend.canOpen("kartone://open"));
 }
 
 } // namespace

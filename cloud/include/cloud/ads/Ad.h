@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <lang/Event.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
@@ -32,6 +33,12 @@ class Config;
 /// dispatcher.enqueue([ad] { ad->fetch(0, 0); });
 /// ```
 ///
+/// The reply's numbers are checked as it arrives, each a whole number (a JSON number or its decimal text) in
+/// its range: "width" and "height" in [0, MAX_SIZE_POINTS], "priority" in the int range,
+/// "nextAvailableSeconds", "adDisplaySeconds" and "adDisplayIntervalSeconds" in [0, MAX_SECONDS],
+/// "adDisplayTimes" in [0, MAX_DISPLAY_TIMES]. A reply with one out of bounds is refused whole: the fetch
+/// fails ("<placement> failed: "width" is out of range") and keeps no property.
+///
 /// fetch() and the tracking calls block for the exchange and run on a worker thread; the readers may be
 /// called from any thread. STATE_CHANGED is posted, so its subscribers run on the main thread. Failures are
 /// logged under the tag "Ads/Ad" and never thrown.
@@ -43,6 +50,13 @@ public:
         LOADED = 2,  ///< the last reply was a JSON object with a "type" member
         FAILED = 3,  ///< the last fetch failed, or its reply had no "type"
     };
+
+    /// The largest "width" or "height" of a reply, in points.
+    static constexpr std::int64_t MAX_SIZE_POINTS = 16384;
+    /// The longest time a reply may name, in seconds: a year.
+    static constexpr std::int64_t MAX_SECONDS = 365 * 24 * 3600;
+    /// The most displays a reply may allow ("adDisplayTimes"; 0 for no limit).
+    static constexpr std::int64_t MAX_DISPLAY_TIMES = 1000000;
 
     /// Posted with the placement and the new state on every change; each ad has its own.
     const lang::event::Event<void(const std::string& placement, State state)> STATE_CHANGED;
@@ -73,6 +87,13 @@ public:
     /// Posts the form of the common fields, "ctx" (the placement) and, when both are above 0, "vw" and "vh"
     /// to the "ad" path of the "ads" service, and stores the reply. Does nothing while another fetch runs.
     void fetch(int width, int height);
+
+    /// The properties of the ad reply `text`, a JSON object: each member under its own key, a string as its
+    /// text and any other value as its compact JSON text, once the numbers named in the class comment are
+    /// found inside their bounds. What fetch() does with a reply body.
+    /// @throws util::JSON::JSONException for text that is not a JSON object; util::BadNumber (one of them)
+    ///         naming the first number that is not a whole number inside its bounds.
+    static std::map<std::string, std::string> readReply(const std::string& text);
 
     /// An impression of an image or web ad ("track/image"); an empty id sends the "adId" property.
     void sendImpressionImage(const std::string& id);

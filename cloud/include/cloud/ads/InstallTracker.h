@@ -6,6 +6,7 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <memory>
+#include <pf/OneShotTimer.h>
 #include <string>
 
 namespace lang {
@@ -29,8 +30,9 @@ namespace nimbl::ads {
 /// 1970 when it was stored) and is used without a request while its "ttl" (hours) lasts. The tracker's own
 /// thread checks the games, first those of the stored reply and then, unless it is fresh, those of one fetch
 /// per run; each list it makes replaces the current one and posts UPDATED. So the thread that makes the
-/// tracker never waits for a check (each may start a program) nor for the network, and the registry is
-/// never locked during a check. A reply is checked (every game named with a name and a scheme) before it is
+/// tracker never waits for a check nor for the network, and the registry is never locked during a check.
+/// The thread starts in the frame after the one that made the tracker (at the first event processing that
+/// ages time), so that its work never shares the machine with that frame, and runs at the lowest priority. A reply is checked (every game named with a name and a scheme) before it is
 /// stored, so a bad reply never reaches the registry; only its first MAX_GAMES games are looked for, with a
 /// WARNING when it names more.
 ///
@@ -46,9 +48,9 @@ public:
     /// The most games of a reply that are looked for.
     static constexpr int MAX_GAMES = 64;
 
-    /// Reads the stored reply and starts the thread that checks its games and fetches a new reply unless it
-    /// is fresh. The tracker keeps a reference to `identity` until its thread has been joined, so the caller
-    /// may drop its own meanwhile.
+    /// Reads the stored reply; the next frame starts the thread that checks its games and fetches a new reply
+    /// unless it is fresh. The tracker keeps a reference to `identity` until its thread has been joined, so
+    /// the caller may drop its own meanwhile. Main thread, as is the destruction.
     explicit InstallTracker(Identity* identity);
 
     /// Cancels (see cancel()) and waits for the thread, which ends after the check it is running.
@@ -78,6 +80,7 @@ public:
     static std::string installedGames(const util::JSON& reply);
 
 private:
+    void startThread(const util::JSON& stored, Identity* identity);
     void run(const util::JSON& stored, Identity* identity);
     std::string checkGames(const util::JSON& reply) const;
     void publish(const std::string& list);
@@ -86,6 +89,7 @@ private:
     mutable lang::Mutex m_mutex;
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     lang::Ptr<Identity> m_fetchIdentity;
+    pf::OneShotTimer m_start;
     lang::Ptr<lang::Thread> m_worker;
 };
 

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+
+namespace util {
+class JSON;
+}
 
 /// Small helpers shared by the ads client. Each is safe on any thread.
 namespace nimbl::ads::utils {
@@ -12,6 +17,17 @@ float getDisplayScale();
 /// `text` read as a base-10 integer as strtol reads it (leading blanks and a sign accepted), clamped to
 /// the int range; 0 when the text holds no number or anything follows the number ("12px", "", "-").
 int stringToInt(const std::string& text);
+
+/// The member `key` of the ad reply `reply` as a whole number in [min, max]: a JSON number without a
+/// fraction, or a string of decimal digits with an optional leading "-" and nothing else ("300", "-7"), as
+/// the ads service writes its numbers.
+/// @throws util::BadNumber naming `key` when the member is missing, is of another type or another text
+///         ("12px", " 5", "", "2.5", 2.5), or lies outside the range.
+std::int64_t readWholeNumber(const util::JSON& reply, const std::string& key, std::int64_t min, std::int64_t max);
+
+/// floor(value + 0.5), the whole number nearest to `value`, held to [low, high]; `low` for NaN. For sizes
+/// and times that come from a video or a reply, which an int cannot always take.
+int clampedRound(double value, int low, int high);
 
 /// Whether `url` is an http or https URL: its scheme, the text before the first ":", is "http" or "https"
 /// in any case.

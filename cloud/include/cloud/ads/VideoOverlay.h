@@ -12,9 +12,9 @@ namespace nimbl::ads {
 ///
 /// Its properties, a JSON object (the ad's "uiProperties"): "userClosable" (default true) whether a skip
 /// control is offered at all; "minViewTimeSeconds" (default 0) the seconds of playback before the skip
-/// button, never more than the video's length and never later than 15 s after the start; "linkDisabled"
-/// hides the link button (kept from the last properties that named it). Text that is not such an object is
-/// ignored from the first value that does not fit.
+/// button (a whole number in [0, MAX_SKIP_COUNTDOWN_SECONDS]), never more than the video's length and never
+/// later than 15 s after the start; "linkDisabled" hides the link button (kept from the last properties that
+/// named it). Text that is not such an object is ignored from the first value that does not fit.
 class VideoOverlay {
 public:
     /// What the overlay's buttons ask of the player.
@@ -30,6 +30,10 @@ public:
         bool hidden = true;
         OverlayRect frame;
     };
+
+    /// The longest skip countdown the properties may ask for, in seconds; any above 15 ends 15 s after the
+    /// start anyway.
+    static constexpr int MAX_SKIP_COUNTDOWN_SECONDS = 24 * 3600;
 
     /// Seconds of the progress bar's slide.
     static constexpr float SLIDE_SECONDS = 0.5f;

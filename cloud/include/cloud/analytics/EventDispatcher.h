@@ -82,6 +82,16 @@ public:
     /// @throws std::exception when the store cannot be written; the events then stay queued.
     void flushPendingEvents();
 
+    /// Reads a store file: `compressed`, its bytes, decompressed up to `capBytes`, into `store` (emptied
+    /// first). A store that the cap or damage cut, or that holds an incomplete element, keeps what it holds
+    /// whole: each event log whose token is there, with its complete events; the element that the cut or
+    /// the damage went through is dropped, never kept half-read.
+    /// @return empty when the file held one whole store within the cap, else why not, naming the file as
+    ///         `name`: "the store <name> holds more than <capBytes> bytes of events", "damaged store <name>
+    ///         (<reason>)" or "incomplete events in <name>".
+    static std::string readStore(const std::string& compressed, const std::string& name, unsigned long capBytes,
+                                 StoredLogs& store);
+
     /// The gzip stream (level 9) of `message`'s encoding.
     static std::string serializeToCodedString(const google::protobuf::MessageLite& message);
 

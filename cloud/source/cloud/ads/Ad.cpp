@@ -3,8 +3,10 @@
 #include <cloud/UniqueDeviceIdentifier.h>
 #include <cloud/ads/Ad.h>
 #include <cloud/ads/Config.h>
+#include <cloud/ads/Utils.h>
 #include <cloud/core/BrellowRequest.h>
 #include <cloud/core/HttpCloudClient.h>
+#include <cstdint>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
 #include <util/JSON.h>
@@ -14,6 +16,24 @@ namespace nimbl::ads {
 namespace {
 
 const char* const AD_TAG = "Ads/Ad";
+
+/// A number of the reply and the range the client can compute with.
+struct Bounds {
+    const char* key;
+    std::int64_t min;
+    std::int64_t max;
+};
+
+/// Every number of a reply that the manager and the views read.
+constexpr Bounds REPLY_NUMBERS[] = {
+    {"width", 0, Ad::MAX_SIZE_POINTS},
+    {"height", 0, Ad::MAX_SIZE_POINTS},
+    {"priority", INT32_MIN, INT32_MAX},
+    {"nextAvailableSeconds", 0, Ad::MAX_SECONDS},
+    {"adDisplaySeconds", 0, Ad::MAX_SECONDS},
+    {"adDisplayIntervalSeconds", 0, Ad::MAX_SECONDS},
+    {"adDisplayTimes", 0, Ad::MAX_DISPLAY_TIMES},
+};
 
 } // namespace
 
@@ -91,19 +111,28 @@ void Ad::fetch(int width, int height) {
         return;
     }
     try {
-        util::JSON reply;
-        reply.parse(response.body);
-        std::map<std::string, std::string> properties;
-        for (const auto& member : reply.getObject()) {
-            const util::JSON& value = member.second;
-            properties[std::string(member.first)] = value.isString() ? value.getString() : value.toString();
-        }
+        std::map<std::string, std::string> properties = readReply(response.body);
         lang::MutexLock lock(m_mutex);
         m_properties = std::move(properties);
         changeState(m_properties.count("type") != 0 ? LOADED : FAILED);
     } catch (const std::exception& e) {
         fail(e);
     }
+}
+
+std::map<std::string, std::string> Ad::readReply(const std::string& text) {
+    util::JSON reply;
+    reply.parse(text);
+    std::map<std::string, std::string> properties;
+    for (const auto& member : reply.getObject()) {
+        const util::JSON& value = member.second;
+        properties[std::string(member.first)] = value.isString() ? value.getString() : value.toString();
+    }
+    for (const Bounds& number : REPLY_NUMBERS) {
+        if (reply.has(number.key))
+            utils::readWholeNumber(reply, number.key, number.min, number.max);
+    }
+    return properties;
 }
 
 void Ad::sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value, int percent) {

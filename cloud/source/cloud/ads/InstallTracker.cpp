@@ -7,6 +7,7 @@
 #include <cloud/core/BrellowRequest.h>
 #include <cloud/core/HttpCloudClient.h>
 #include <ctime>
+#include <limits>
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
@@ -15,12 +16,18 @@
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
 #include <util/RegistryAccessor.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace nimbl::ads {
 
 namespace {
 
 const char* const TRACKER_TAG = "Ads/InstallTracker";
+
+/// The nice value of the tracker's thread: the lowest scheduling priority.
+constexpr int LOWEST_PRIORITY = 19;
 
 /// Thrown by the checks once the tracker is cancelled; never leaves the tracker.
 struct Cancelled {};
@@ -78,9 +85,16 @@ InstallTracker::InstallTracker(Identity* identity) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Failed to read tracked apps: %s", e.what());
     }
+    // The application may drop its identity while the thread runs: the tracker holds it until the join.
+    m_fetchIdentity = identity;
+    // The smallest wait there is: due at the first event processing that ages time, the next frame's.
+    m_start.start(std::numeric_limits<float>::min(), [this, stored, identity] { startThread(stored, identity); });
+}
+
+void InstallTracker::startThread(const util::JSON& stored, Identity* identity) {
+    if (m_cancel->load())
+        return;
     try {
-        // The application may drop its identity while the thread runs: the tracker holds it until the join.
-        m_fetchIdentity = identity;
         m_worker = new lang::Thread([this, stored, identity] { run(stored, identity); }, true);
     } catch (const std::exception& e) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
@@ -113,6 +127,8 @@ void InstallTracker::cancel() {
 }
 
 void InstallTracker::run(const util::JSON& stored, Identity* identity) {
+    // Linux gives each thread its own nice value: this lowers the tracker's thread alone.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOWEST_PRIORITY);
     bool fresh = false;
     try {
         if (stored.has("ts")) {

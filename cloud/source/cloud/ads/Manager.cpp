@@ -25,6 +25,8 @@ const char* const MANAGER_TAG = "Ads/Manager";
 /// Seconds until a placement whose ad gives no "nextAvailableSeconds" fetches again.
 constexpr int DEFAULT_REFRESH_SECONDS = 60;
 
+/// The widest or tallest web view, in pixels; its frame's sums with the screen's size stay far inside an int.
+constexpr float MAX_VIEW_PIXELS = 1 << 20;
 
 } // namespace
 
@@ -246,10 +248,12 @@ private:
         if (record.width != 0 && record.height != 0)
             return new WebView(this, record.x, record.y, record.width, record.height);
         const float scale = utils::getDisplayScale();
+        // The reply's sizes are bounded, the display scale is not: a size no screen has makes no view.
         const auto scaled = [scale, &properties](const char* key, int fallback) {
             const auto found = properties.find(key);
             const int points = found == properties.end() ? fallback : utils::stringToInt(found->second);
-            return static_cast<int>(std::floor(static_cast<float>(points) * scale + 0.5f));
+            const float pixels = std::floor(static_cast<float>(points) * scale + 0.5f);
+            return pixels >= 0.0f && pixels <= MAX_VIEW_PIXELS ? static_cast<int>(pixels) : 0;
         };
         const int width = scaled("width", record.width);
         const int height = scaled("height", record.height);

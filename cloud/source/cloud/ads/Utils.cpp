@@ -1,11 +1,15 @@
-#include <cerrno>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cloud/ads/Utils.h>
+#include <cmath>
 #include <cstdlib>
 #include <pf/DeviceInfo.h>
 #include <strings.h>
+#include <util/JSON.h>
+#include <util/JSONNumbers.h>
 
 namespace nimbl::ads::utils {
 
@@ -25,6 +29,38 @@ int stringToInt(const std::string& text) {
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+std::int64_t readWholeNumber(const util::JSON& reply, const std::string& key, std::int64_t min, std::int64_t max) {
+    if (!reply.isObject() || !reply.has(key))
+        throw util::BadNumber(key, "is missing or not a number");
+    const util::JSON& value = reply.get(key);
+    if (value.isNumber()) {
+        const double real = value.getDouble();
+        if (std::isfinite(real) && std::trunc(real) != real)
+            throw util::BadNumber(key, "is not a whole number");
+        return util::readInteger(value, min, max, key);
+    }
+    if (!value.isString())
+        throw util::BadNumber(key, "is missing or not a number");
+    const std::string& text = value.getString();
+    const char* const end = text.data() + text.size();
+    const char* digits = text.data() + (!text.empty() && text.front() == '-' ? 1 : 0);
+    std::int64_t number = 0;
+    // from_chars takes the sign but no "+" and no blanks; the digits must be all there is.
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (digits == end || !std::isdigit(static_cast<unsigned char>(*digits)) || stop != end)
+        throw util::BadNumber(key, "is missing or not a number");
+    if (error != std::errc() || number < min || number > max)
+        throw util::BadNumber(key, "is out of range");
+    return number;
+}
+
+int clampedRound(double value, int low, int high) {
+    const double rounded = std::floor(value + 0.5);
+    if (!(rounded >= low))
+        return low;
+    return rounded > high ? high : static_cast<int>(rounded);
 }
 
 bool isWebUrl(const std::string& url) {

@@ -1,7 +1,10 @@
+#include <climits>
 #include <cloud/ads/AdsUtils.h>
+#include <cloud/ads/Utils.h>
 #include <cloud/ads/VideoOverlay.h>
 #include <cmath>
 #include <util/JSON.h>
+#include <util/JSONNumbers.h>
 
 namespace nimbl::ads {
 
@@ -9,6 +12,11 @@ namespace {
 
 /// The longest wait for the skip button after playback started, in milliseconds.
 constexpr std::int64_t SKIP_AT_THE_LATEST_MILLIS = 15000;
+
+/// Whole seconds of a video's times, which come from the video and may be anything.
+int wholeSeconds(double seconds) {
+    return utils::clampedRound(seconds, INT_MIN, INT_MAX);
+}
 
 } // namespace
 
@@ -42,7 +50,8 @@ void VideoOverlay::setProperties(const std::string& json) {
         if (properties.has("userClosable"))
             m_skippable = properties["userClosable"].getBool();
         if (properties.has("minViewTimeSeconds"))
-            m_skipCountdownSecs = properties["minViewTimeSeconds"].getInt();
+            m_skipCountdownSecs = static_cast<int>(
+                util::readInteger(properties, "minViewTimeSeconds", 0, MAX_SKIP_COUNTDOWN_SECONDS));
         if (properties.has("linkDisabled"))
             m_linkDisabled = properties["linkDisabled"].getBool();
     } catch (const std::exception&) {
@@ -65,11 +74,12 @@ void VideoOverlay::onStart(double duration) {
 }
 
 void VideoOverlay::onUpdate(double elapsed, double duration) {
-    m_progressView.setElapsedTime(static_cast<int>(std::floor(duration - elapsed + 0.5)));
+    m_progressView.setElapsedTime(wholeSeconds(duration - elapsed));
     m_progressView.setProgress(duration > 0 ? static_cast<float>(elapsed / duration) : 0.0f);
     if (!m_skippable || m_skipLabel.hidden)
         return;
-    const int remaining = m_skipCountdownSecs - static_cast<int>(std::floor(elapsed + 0.5));
+    // Both are whole seconds of at most an int: the difference fits in 64 bits.
+    const std::int64_t remaining = std::int64_t{m_skipCountdownSecs} - wholeSeconds(elapsed);
     if (remaining > 0 && AdsUtils::currentTimeMillis() - m_startTime < SKIP_AT_THE_LATEST_MILLIS) {
         m_skipText = std::to_string(remaining);
     } else {

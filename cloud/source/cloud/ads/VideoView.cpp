@@ -12,9 +12,9 @@ namespace {
 
 const char* const VIDEO_VIEW_TAG = "Ads/VideoView";
 
-/// A share of 0 to 100 to the nearest whole number.
+/// A share of 0 to 100 to the nearest whole number; the video's times may make it anything.
 int wholePercent(float percent) {
-    return static_cast<int>(std::floor(percent + 0.5f));
+    return utils::clampedRound(percent, 0, 100);
 }
 
 } // namespace

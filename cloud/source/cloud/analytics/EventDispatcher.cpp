@@ -38,19 +38,68 @@ const char* const DISPATCHER_TAG = "Analytics::EventDispatcher";
 /// Server clocks within this many seconds of the device's are taken as the same.
 constexpr long long NEGLIGIBLE_CLOCK_DIFFERENCE = 3600;
 
-/// Drops what a damaged store left half-read: events and logs missing a required field.
-void dropIncompleteElements(StoredLogs& store) {
-    auto* logs = store.mutable_event_logs();
-    for (int i = logs->size() - 1; i >= 0; --i) {
-        EventLog& log = *logs->Mutable(i);
-        auto* events = log.mutable_events();
-        for (int j = events->size() - 1; j >= 0; --j) {
-            if (!events->Get(j).IsInitialized())
-                events->DeleteSubrange(j, 1);
+/// Calls `take(number, bytes, whole)` for each length-delimited field of the message encoded in `bytes`, in
+/// order, skipping fields of other kinds. The walk ends at the first field that the end of `bytes` cuts,
+/// which `take` gets with the bytes there are and `whole` false, or at the first malformed field.
+template <class Take>
+void forEachField(const std::string& bytes, Take take) {
+    const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), std::numeric_limits<int>::max()));
+    google::protobuf::io::CodedInputStream in(reinterpret_cast<const std::uint8_t*>(bytes.data()), size);
+    for (;;) {
+        const std::uint32_t tag = in.ReadTag();
+        std::uint64_t skipped = 0;
+        std::uint32_t length = 0;
+        switch (tag & 7) {
+        case 0: // varint
+            if (tag == 0 || !in.ReadVarint64(&skipped))
+                return;
+            continue;
+        case 1: // 64 bits
+            if (!in.ReadLittleEndian64(&skipped))
+                return;
+            continue;
+        case 5: // 32 bits
+            if (!in.Skip(4))
+                return;
+            continue;
+        case 2: {
+            if (!in.ReadVarint32(&length))
+                return;
+            const auto at = static_cast<std::size_t>(in.CurrentPosition());
+            const bool whole = length <= static_cast<std::uint32_t>(size - in.CurrentPosition());
+            take(static_cast<int>(tag >> 3), bytes.substr(at, length), whole);
+            if (!whole || !in.Skip(static_cast<int>(length)))
+                return;
+            continue;
         }
-        if (!log.has_access_token())
-            logs->DeleteSubrange(i, 1);
+        default: // groups, which these messages never hold
+            return;
+        }
     }
+}
+
+/// The complete elements of `bytes`, a store's encoding that damage or the cap may have cut: each event log
+/// whose token is there, with those of its events that are whole, the log that a cut went through included.
+/// The event or token that a cut or damage went through is dropped, never kept half-read.
+StoredLogs completeElements(const std::string& bytes) {
+    StoredLogs store;
+    forEachField(bytes, [&store](int number, const std::string& field, bool) {
+        if (number != StoredLogs::kEventLogsFieldNumber)
+            return;
+        EventLog log;
+        forEachField(field, [&log](int member, const std::string& element, bool whole) {
+            Event event;
+            if (!whole)
+                return;
+            if (member == EventLog::kAccessTokenFieldNumber)
+                log.set_access_token(element);
+            else if (member == EventLog::kEventsFieldNumber && event.ParseFromString(element))
+                *log.add_events() = std::move(event);
+        });
+        if (log.has_access_token())
+            *store.add_event_logs() = std::move(log);
+    });
+    return store;
 }
 
 /// Removes the first of `elements` while the encoded size left, `size`, stays above `target` without them.
@@ -277,45 +326,57 @@ void EventDispatcher::uploadEventLog(EventLog& log, int connectionTimeout) {
 void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
     lang::MutexLock lock(m_mutex);
     // No store yet: nothing was kept.
-    if (!io::BasicFileSystem::exists(io::detail::appdataPath() + LOGFILE_NAME))
+    const std::string path = io::detail::appdataPath() + LOGFILE_NAME;
+    if (!io::BasicFileSystem::exists(path))
         return;
     try {
         StringInputStream file(LOGFILE_NAME);
-        if (file.size() == 0)
+        std::string compressed;
+        char buffer[4096];
+        for (int got; (got = file.Read(buffer, sizeof buffer)) > 0;)
+            compressed.append(buffer, static_cast<std::size_t>(got));
+        if (compressed.empty())
             return;
-        google::protobuf::io::CopyingInputStreamAdaptor adaptor(&file);
-        google::protobuf::io::GzipInputStream gzip(&adaptor, google::protobuf::io::GzipInputStream::AUTO);
-        // The cap bounds the decompressed events too: a small file may expand without end.
-        const std::int64_t cap = static_cast<std::int64_t>(std::min<unsigned long>(
-            m_storeCapBytes, static_cast<unsigned long>(std::numeric_limits<std::int64_t>::max())));
-        google::protobuf::io::LimitingInputStream limited(&gzip, cap);
-        bool parsed = false;
-        {
-            google::protobuf::io::CodedInputStream coded(&limited);
-            parsed = store.ParsePartialFromCodedStream(&coded) && coded.ConsumedEntireMessage();
-        }
-        const void* more = nullptr;
-        int moreSize = 0;
-        if (limited.ByteCount() >= cap && gzip.Next(&more, &moreSize)) {
-            dropIncompleteElements(store);
-            const std::string path = io::detail::appdataPath() + LOGFILE_NAME;
-            throw std::runtime_error("the store " + path + " holds more than " + std::to_string(m_storeCapBytes) +
-                                     " bytes of events");
-        }
-        if (gzip.ZlibErrorCode() < 0 || !parsed) {
-            dropIncompleteElements(store);
-            const char* reason = gzip.ZlibErrorMessage();
-            throw std::runtime_error(std::string("damaged store ") + io::detail::appdataPath() + LOGFILE_NAME +
-                                     " (" + (reason ? reason : "unreadable content") + ")");
-        }
-        if (!store.IsInitialized()) {
-            dropIncompleteElements(store);
-            throw std::runtime_error("incomplete events in " + io::detail::appdataPath() + LOGFILE_NAME);
-        }
+        const std::string problem = readStore(compressed, path, m_storeCapBytes, store);
+        if (!problem.empty())
+            throw std::runtime_error(problem);
     } catch (const std::exception& e) {
         lang::log::log(DISPATCHER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Could not read persisted events: %s", e.what());
     }
+}
+
+std::string EventDispatcher::readStore(const std::string& compressed, const std::string& name,
+                                       unsigned long capBytes, StoredLogs& store) {
+    store.Clear();
+    const int size = static_cast<int>(std::min<std::size_t>(compressed.size(), std::numeric_limits<int>::max()));
+    google::protobuf::io::ArrayInputStream file(compressed.data(), size);
+    google::protobuf::io::GzipInputStream gzip(&file, google::protobuf::io::GzipInputStream::AUTO);
+    // The cap bounds the decompressed events too: a small file may expand without end.
+    std::string bytes;
+    bool overCap = false;
+    const void* data = nullptr;
+    int got = 0;
+    while (!overCap && gzip.Next(&data, &got)) {
+        const std::size_t room = capBytes - std::min<std::size_t>(capBytes, bytes.size());
+        overCap = static_cast<std::size_t>(got) > room;
+        bytes.append(static_cast<const char*>(data), overCap ? room : static_cast<std::size_t>(got));
+    }
+    std::string problem;
+    if (overCap) {
+        problem = "the store " + name + " holds more than " + std::to_string(capBytes) + " bytes of events";
+    } else if (gzip.ZlibErrorCode() < 0) {
+        const char* reason = gzip.ZlibErrorMessage();
+        problem = "damaged store " + name + " (" + (reason ? reason : "unreadable content") + ")";
+    } else if (!store.ParsePartialFromString(bytes)) {
+        problem = "damaged store " + name + " (unreadable content)";
+    } else if (!store.IsInitialized()) {
+        problem = "incomplete events in " + name;
+    } else {
+        return problem;
+    }
+    store = completeElements(bytes);
+    return problem;
 }
 
 void EventDispatcher::writeRecentSerializedEventsToDisk(StoredLogs& store) const {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "pf/linux/SchemeHandlers.h"
+
+#include <mutex>
 #include <pf/LauncherBackend.h>
 
 namespace pf::detail {
 
-/// The desktop launcher back end: `xdg-open` opens URLs and `xdg-mime` tells whether a URL scheme has a
-/// handler. Both are started with posix_spawnp and the URL as one argument, never through a shell.
+/// The desktop launcher back end: `xdg-open` opens URLs, started with posix_spawnp and the URL as one
+/// argument, never through a shell; whether a URL scheme has a handler is read from the desktop's handler
+/// files (pf::detail::SchemeHandlers), so that asking about many schemes starts no process and reads the files
+/// once. Any thread.
 class XdgLauncherBackend : public LauncherBackend {
 public:
     /// Starts `xdg-open url` and waits up to two seconds for its report: an exit status of 0 is accepted, any
@@ -13,10 +18,14 @@ public:
     /// browser in the foreground), the URL counts as accepted and the process is reaped in the background.
     bool open(const std::string& url) override;
 
-    /// Asks `xdg-mime query default x-scheme-handler/<scheme>`: true when it names a handler and exits with
-    /// status 0. When it has not finished within two seconds it is killed, with everything it started, and
-    /// the answer is false.
+    /// Whether the desktop names a handler for "x-scheme-handler/<scheme>", the scheme of `url` in lower
+    /// case, as `xdg-mime query default` would find one; the handler files are read at the first question
+    /// and again only once they have changed.
     bool canOpen(const std::string& url) override;
+
+private:
+    std::mutex m_mutex;
+    SchemeHandlers m_handlers;
 };
 
 } // namespace pf::detail
