@@ -1,7 +1,10 @@
 # Sanitizer builds: "address" runs ASan with UBSan, "thread" runs TSan.
 # Every target in the tree, tests and benchmarks included, is built the same way.
+# GCC's "undefined" group leaves out float-cast-overflow: a float or double converted to an integer type that
+# cannot hold it (a number from outside on its way to an int) is checked as well.
 if(ZELMAR_SANITIZE STREQUAL "address")
-  set(ZELMAR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(ZELMAR_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
 elseif(ZELMAR_SANITIZE STREQUAL "thread")
   set(ZELMAR_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT ZELMAR_SANITIZE STREQUAL "")
