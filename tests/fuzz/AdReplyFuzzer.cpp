@@ -109,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         manager.addPlacement("Fuzz", ownRenderer ? &cloud->renderer : nullptr);
         pumpUntil([&] { return cloud->server.serviceCalls().size() > callsBefore; }, 5);
         // The reply's state change and the view it asks for come through the event queue.
-        pumpUntil([] { return false; }, 0.02);
+        pumpUntil([] { return false; }, 0.2);
         manager.show("Fuzz");
-        pumpUntil([] { return false; }, 0.01);
+        pumpUntil([] { return false; }, 0.05);
         manager.hide("Fuzz");
     }
     lang::event::process(0);
