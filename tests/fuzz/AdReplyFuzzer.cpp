@@ -6,13 +6,11 @@
 // asked to show it. Nothing of it may throw or end the process; the sanitizers watch every conversion of the
 // reply's sizes and times.
 
-#include "ScratchFolder.h"
+#include "CloudLogin.h"
 
 #include <ads/HeadlessMediationPackage.h>
 #include <ads/MediationPackage.h>
 #include <chrono>
-#include <cloud/FakeCloudServer.h>
-#include <cloud/KavrelDeviceIdentity.h>
 #include <cloud/ads/Config.h>
 #include <cloud/ads/InstallTracker.h>
 #include <cloud/ads/Manager.h>
@@ -21,9 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <functional>
-#include <io/DirectoryRoots.h>
 #include <lang/EventQueue.h>
 #include <memory>
 #include <pf/HeadlessWebViewBackend.h>
@@ -33,7 +29,6 @@
 #include <string>
 #include <thread>
 #include <util/RegistryAccessor.h>
-#include <util/Settings.h>
 
 namespace {
 
@@ -66,17 +61,7 @@ Cloud* cloud = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::filesystem::path& folder = fuzz::makeScratchFolder("zelmar-ad-reply-fuzz");
-    for (const char* name : {"appdata", "bundle", "cache"}) {
-        std::filesystem::create_directory(folder / name);
-    }
-    io::detail::setAppdataPath((folder / "appdata").string() + "/");
-    io::detail::setBundlePath((folder / "bundle").string() + "/");
-    io::detail::setFileCachePath((folder / "cache").string() + "/");
-    util::Settings& settings = util::Settings::instance();
-    settings.set("registryKey", std::string(64, 'A'));
-    settings.set("cloudLoopbackHttp", "true");
-    settings.set("keyDerivationIterations", "1000");
+    fuzz::prepareCloudRun("zelmar-ad-reply-fuzz");
     {
         // A fresh list of installed games, so that the ads' configuration asks for none.
         util::RegistryAccessor accessor;
@@ -90,9 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     pf::WebView::setBackend(std::make_shared<pf::HeadlessWebViewBackend>());
     ::ads::MediationPackage::install(std::make_shared<::ads::HeadlessMediationPackage>());
     cloud = new Cloud; // the manager's threads may still be ending at exit
-    cloud->identity = new nimbl::KavrelDeviceIdentity(cloud->server.url(), "fuzz", "1.0.0",
-                                                      "FakeClientSecretForDevelopmentXX", "", "apple", "", "");
-    cloud->identity->login();
+    cloud->identity = fuzz::logIn(cloud->server);
     return 0;
 }
 

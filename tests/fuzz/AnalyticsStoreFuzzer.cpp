@@ -6,10 +6,8 @@
 // logs that holds the queued event, whatever the file held before (a store that does not read is started
 // afresh). The first byte of the input picks the store's cap (1 KiB to 256 KiB), the rest is the file.
 
-#include "ScratchFolder.h"
+#include "CloudLogin.h"
 
-#include <cloud/FakeCloudServer.h>
-#include <cloud/KavrelDeviceIdentity.h>
 #include <cloud/analytics/EventDispatcher.h>
 #include <cloud/analytics/EventQueue.h>
 #include <cloud/analytics/analyticsevents.pb.h>
@@ -22,11 +20,9 @@
 #include <fstream>
 #include <google/protobuf/io/gzip_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
-#include <io/DirectoryRoots.h>
 #include <iterator>
 #include <lang/analytics/Event.h>
 #include <string>
-#include <util/Settings.h>
 
 namespace {
 
@@ -64,22 +60,10 @@ bool storeHolds(const std::string& name) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::filesystem::path& folder = fuzz::makeScratchFolder("zelmar-analytics-store-fuzz");
-    for (const char* name : {"appdata", "bundle", "cache"}) {
-        std::filesystem::create_directory(folder / name);
-    }
-    io::detail::setAppdataPath((folder / "appdata").string() + "/");
-    io::detail::setBundlePath((folder / "bundle").string() + "/");
-    io::detail::setFileCachePath((folder / "cache").string() + "/");
-    util::Settings& settings = util::Settings::instance();
-    settings.set("registryKey", std::string(64, 'A'));
-    settings.set("cloudLoopbackHttp", "true");
-    settings.set("keyDerivationIterations", "1000");
+    fuzz::prepareCloudRun("zelmar-analytics-store-fuzz");
     cloud = new Cloud; // the dispatcher's exchanges may still be ending at exit
     cloud->server.setConfigReply({200, cloud->server.configWithAnalytics(), {}});
-    cloud->identity = new nimbl::KavrelDeviceIdentity(cloud->server.url(), "fuzz", "1.0.0",
-                                                      "FakeClientSecretForDevelopmentXX", "", "apple", "", "");
-    cloud->identity->login();
+    cloud->identity = fuzz::logIn(cloud->server);
     return 0;
 }
 
