@@ -146,25 +146,6 @@ int runShell(int argc, char* argv[]) {
 
 } // namespace
 
-// For a build with AddressSanitizer, read when it starts; ASAN_OPTIONS still overrides them. Without the
-// sanitizer nothing reads these functions. The GL driver (llvmpipe) frees with free() buffers that LLVM took
-// with operator new(std::nothrow), and fontconfig keeps a little of what it allocates while it reads its
-// configuration, with nothing left pointing at it: both are the libraries' own, not the program's, and
-// the suppression is not reported on standard error, which belongs to the program's own messages. The leak
-// checker of GCC 12 mistakes some thread-local blocks of the GL driver for those of an old C library and
-// dies scanning them at exit; without following __tls_get_addr() it finds them as the heap blocks they are.
-extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
-    return "alloc_dealloc_mismatch=0:intercept_tls_get_addr=0";
-}
-
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}
-
 int main(int argc, char* argv[]) {
     framework::StdoutLogger logger;
     // Ctrl+C and SIGTERM end the run as closing the window does: the program shuts down as usual.

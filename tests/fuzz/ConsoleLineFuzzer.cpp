@@ -1,10 +1,13 @@
-// Reads arbitrary bytes as a console line: once through the tokenizer and once as a table path. Every token
-// must be of a finished kind and the tokenizer's answer must match its last token; a path that reads must
-// write back as text that reads as the same path, and the table created at it must be found at it.
+// Reads arbitrary bytes as a console line: once through the tokenizer, once as a table path, and once run by
+// the console's command processor on a database holding a table of each number type. Every token must be of
+// a finished kind and the tokenizer's answer must match its last token; a path that reads must write back as
+// text that reads as the same path, and the table created at it must be found at it; running the line must
+// throw nothing (whatever fails is its reply) and answer -1 or a table id.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <editor/CommandProcessor.h>
 #include <editor/Path.h>
 #include <editor/Table.h>
 #include <editor/detail/Tokenizer.h>
@@ -44,6 +47,18 @@ void checkPath(const std::string& line) {
     root.printHierarchy(0);
 }
 
+/// Runs `line` on a database with an int, a float, a bool and a string table, as typed into the console.
+void runLine(const std::string& line) {
+    static editor::CommandProcessor commands;
+    editor::Table db("db");
+    for (const char* made : {"create int \"i\"", "create float \"f\"", "create bool \"b\"",
+                             "create std::string \"s\""}) {
+        commands.execute(made, db);
+    }
+    if (commands.execute(line, db) < -1)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkPath(line);
     } catch (const lang::Exception&) {
         // the identifier table is full
+    }
+    try {
+        runLine(line);
+    } catch (const lang::Exception&) {
+        // the identifier table is full: making the database's tables threw, not the line
     }
     return 0;
 }

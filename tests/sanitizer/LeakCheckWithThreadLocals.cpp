@@ -5,9 +5,10 @@
 // block that starts 16 bytes into a page, reads a header that older C libraries put before it. Today's
 // C library takes the block with malloc(); where malloc() placed it there, the "header" is the allocator's
 // own, and the leak checker later scans from an address it makes of it, and dies ("Tracer caught signal
-// 11"). With two hundred threads one of them nearly always meets it. The tests run with
-// intercept_tls_get_addr=0 (see ./test): the blocks are then found as what they are, heap blocks reachable
-// from each thread's own data, and this program ends with status 0.
+// 11"). With two hundred threads one of them nearly always meets it. Every program of the sanitizer build
+// has intercept_tls_get_addr=0 among its compiled-in defaults (cmake/sanitizer/SanitizerDefaults.cpp): the
+// blocks are then found as what they are, heap blocks reachable from each thread's own data, and this
+// program ends with status 0, started by ctest or by hand, whatever ASAN_OPTIONS holds but that option.
 #include <dlfcn.h>
 
 #include <condition_variable>
