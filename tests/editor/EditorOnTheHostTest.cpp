@@ -98,7 +98,7 @@ TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {
     position = 0;
     ASSERT_NE(editor(), nullptr);
     EXPECT_NE(editor()->db().findTable(path, position), nullptr);
-    // The rows show the newest complete lines first.
+    // The rows show the newest complete lines first, each as far as the window holds it.
     const auto rowWith = [&afterCommand](const std::string& text) {
         for (std::size_t index = 0; index < afterCommand.size(); ++index) {
             if (afterCommand[index].find(text) != std::string::npos)
@@ -106,9 +106,9 @@ TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {
         }
         return -1;
     };
-    const int attached = rowWith("Entity db.host.app.debug.child attached.");
-    const int created = rowWith("host.app.debug.<child> entity created.");
-    const int echo = rowWith("> createEntity \"host.app.debug.child\"");
+    const int attached = rowWith("Entity db.host.app");
+    const int created = rowWith("host.app.debug.<");
+    const int echo = rowWith("> createEntity");
     EXPECT_GE(attached, 0);
     EXPECT_GT(created, attached);
     EXPECT_GT(echo, created);

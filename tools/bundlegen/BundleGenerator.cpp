@@ -275,7 +275,8 @@ void BundleGenerator::writeSheets() {
         s.add("ABOUT_BUTTON_BACK", paint.button(120, 88, ACCENT, "BACK"));
     };
     plans["BIG_FLAG_1"] = [&](SheetWriter& s) {
-        s.add("BIG_FLAG_GREEN", paint.flag(480, 400, 0x2EB84A, "GO!"), 0, 400);
+        // The cloth stays blank: the plate that pops in over it carries the word.
+        s.add("BIG_FLAG_GREEN", paint.flag(480, 400, 0x2EB84A, ""), 0, 400);
         s.add("BIG_FLAG_TEXT_GO", paint.panel(320, 140, 0x2EB84A, "GO!"));
     };
     plans["EVENT_POPUP_1"] = [&](SheetWriter& s) {

@@ -117,8 +117,9 @@ Canvas Painter::disc(int size, unsigned rgb, const std::string& text) {
     const float rim = std::max(1.5f, r * 0.1f);
     canvas.fillCircle(r, r, r, colour(rgb).scaled(0.6f));
     canvas.fillCircle(r, r, r - rim, colour(rgb));
-    // The widest band the disc's inside offers a line of text.
-    label(canvas, text, r * 0.2f, r * 0.5f, r * 1.6f, r, rgb);
+    // The widest band the disc's inside offers a line of text: the word may reach the chord through the
+    // top and bottom of its capitals, inside the rim.
+    label(canvas, text, r * 0.1f, r * 0.5f, r * 1.8f, r, rgb);
     return canvas;
 }
 

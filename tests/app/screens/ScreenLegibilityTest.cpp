@@ -1,12 +1,22 @@
-// Every text a screen draws stands out from the panel behind it, measured on the drawn frame: the colour of
-// the glyphs against the colour around them, at least 4.5:1.
+// Every text a screen draws can be read: it stands out from the panel behind it, measured on the drawn frame
+// (the colour of the glyphs against the colour around them, at least 4.5:1), and its capitals are at least
+// 12 pixels tall at the window's size. A label's capital is measured from its font as the renderer draws it
+// (the letter H drawn at scale 1, times the label's scale on the screen); a word painted into a picture
+// (a kart's or a race event's disc) is measured on the drawn frame.
 
 #include "app/screens/CapturePixels.h"
 #include "app/screens/MainScreenFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ecs/Layer.h>
+#include <ecs/Sprite.h>
 #include <ecs/ui/Label.h>
+#include <game/Anchor.h>
+#include <game/IFont.h>
+#include <gr/gles2/GL_Context.h>
+#include <map>
+#include <math/Transform.h>
 #include <optional>
 #include <screens/ScreenSupport.h>
 #include <sstream>
@@ -17,6 +27,9 @@ namespace {
 
 /// The least contrast of text against its panel.
 constexpr double LEAST_TEXT_CONTRAST = 4.5;
+
+/// The least height of a capital letter on the screen, in pixels.
+constexpr double LEAST_CAPITAL_HEIGHT = 12.0;
 
 /// A race whose vote is open at 0 to 100, running until 200 (its race event from 110 on), with its result
 /// from 200.
@@ -43,27 +56,93 @@ protected:
         return "";
     }
 
-    /// Measures every label under `root` that is drawn with some text: adds a line to `poor` for each whose
-    /// text does not stand out. @return the names of the labels measured.
-    std::vector<std::string> measureTexts(ecs::Entity* root, std::vector<std::string>& poor) {
-        std::vector<std::string> measuredNames;
-        const std::vector<std::uint8_t> frame = pixels();
+    /// The height in font pixels of a capital that `font` draws at scale 1: the rows that the letter H,
+    /// drawn alone on a black screen, inks at least half. Draws over the last frame.
+    int capitalHeight(game::IFont& font) {
+        static_cast<gr::gles2::GL_Context&>(*m_context).setScreenFramebuffer(m_host.framebuffer());
+        m_context->clear(0xFF000000, true, true, true);
+        font.drawString(m_context.get(), "H", 16.0f, 16.0f, game::Anchor(game::Anchor::TOP, game::Anchor::LEFT),
+                        1.0f, 1.0f);
+        m_context->present();
+        const apptest::PixelBox rows = apptest::inkRows(pixels(), SCREEN_WIDTH, SCREEN_HEIGHT,
+                                                        {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, {255, 255, 255}, 127);
+        return std::max(rows.height(), 0);
+    }
+
+    /// The height in screen pixels of a capital that `label` draws: the capital of its font times the
+    /// vertical scale the renderer draws it at (that of its entity's world transform).
+    double drawnCapitalHeight(const ecs::Label& label) {
+        game::IFont* font = label.font();
+        if (!font) {
+            return 0.0;
+        }
+        const auto known = m_capitalHeights.find(label.fontName());
+        const int height =
+            known != m_capitalHeights.end() ? known->second : (m_capitalHeights[label.fontName()] = capitalHeight(*font));
+        const math::Transform world = label.getEntity()->getWorldTransform();
+        return height * std::hypot(world.matrix(0, 1), world.matrix(1, 1));
+    }
+
+    /// The height of the word painted into the middle of a round picture drawn in `box`: in the square
+    /// inside the disc, the rows of the commonest colour that stands apart from the disc's own.
+    static int paintedWordHeight(const std::vector<std::uint8_t>& frame, const apptest::PixelBox& box) {
+        // The square from 20 % to 80 % of the box lies inside the disc's rim.
+        const apptest::PixelBox inside{box.left + box.width() / 5, box.top + box.height() / 5,
+                                       box.right - box.width() / 5, box.bottom - box.height() / 5};
+        const std::optional<apptest::TextOnPanel> colours =
+            apptest::textOnPanel(frame, SCREEN_WIDTH, SCREEN_HEIGHT, inside);
+        if (!colours) {
+            return 0;
+        }
+        return std::max(apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, inside, colours->text).height(), 0);
+    }
+
+    /// Every entity under `root` (itself included), depth first.
+    static std::vector<ecs::Entity*> entitiesUnder(ecs::Entity* root) {
+        std::vector<ecs::Entity*> found;
         std::vector<ecs::Entity*> pending{root};
         while (!pending.empty()) {
             ecs::Entity* entity = pending.back();
             pending.pop_back();
+            found.push_back(entity);
             for (ecs::Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
                 pending.push_back(child);
             }
-            auto* label = screens::componentOf<ecs::Label>(entity);
-            if (!label || label->text().empty() || layerOf(entity).empty()) {
+        }
+        return found;
+    }
+
+    /// Measures every label under `root` that is drawn with some text, and every shown picture under it
+    /// whose entity is named in `paintedWords`: adds a line to `poor` for each whose text does not stand
+    /// out or is too small. @return the names of the labels and pictures measured.
+    std::vector<std::string> measureTexts(ecs::Entity* root, const std::vector<std::string>& paintedWords,
+                                          std::vector<std::string>& poor) {
+        std::vector<std::string> measuredNames;
+        const std::vector<std::uint8_t> frame = pixels();
+        std::vector<ecs::Label*> labels;
+        for (ecs::Entity* entity : entitiesUnder(root)) {
+            const std::optional<apptest::PixelBox> box = apptest::drawnBox(entity);
+            if (!box || layerOf(entity).empty()) {
                 continue;
             }
-            const std::optional<apptest::PixelBox> box = apptest::drawnBox(entity);
-            if (!box) {
+            auto* sprite = screens::componentOf<ecs::Sprite>(entity);
+            if (sprite && sprite->visible() &&
+                std::find(paintedWords.begin(), paintedWords.end(), entity->name()) != paintedWords.end()) {
+                measuredNames.push_back(entity->name());
+                const int height = paintedWordHeight(frame, *box);
+                if (height < LEAST_CAPITAL_HEIGHT) {
+                    std::ostringstream line;
+                    line << entity->name() << " (" << sprite->spriteName() << ") shows a word " << height
+                         << " px tall";
+                    poor.push_back(line.str());
+                }
+            }
+            auto* label = screens::componentOf<ecs::Label>(entity);
+            if (!label || label->text().empty()) {
                 continue;
             }
             measuredNames.push_back(entity->name());
+            labels.push_back(label);
             const std::optional<apptest::TextOnPanel> measured =
                 apptest::textOnPanel(frame, SCREEN_WIDTH, SCREEN_HEIGHT, *box);
             std::ostringstream line;
@@ -78,16 +157,28 @@ protected:
                 poor.push_back(line.str());
             }
         }
+        // Measuring a font draws over the frame: after every measure of the frame.
+        for (ecs::Label* label : labels) {
+            const double height = drawnCapitalHeight(*label);
+            if (height < LEAST_CAPITAL_HEIGHT) {
+                std::ostringstream line;
+                line << label->getEntity()->name() << " \"" << label->text() << "\" has capitals " << height
+                     << " px tall (" << label->fontName() << ")";
+                poor.push_back(line.str());
+            }
+        }
         return measuredNames;
     }
 
-    /// Captures the frame and checks every text under `root`, which must include the labels `expected`.
-    void expectLegible(const std::string& what, ecs::Entity* root, const std::vector<std::string>& expected) {
+    /// Captures the frame and checks every text under `root`, which must include the labels and pictures
+    /// `expected`; `paintedWords` names the pictures whose words are measured.
+    void expectLegible(const std::string& what, ecs::Entity* root, const std::vector<std::string>& expected,
+                       const std::vector<std::string>& paintedWords = {}) {
         SCOPED_TRACE(what);
         ASSERT_NE(root, nullptr);
         const std::string path = capture("legibility-" + what + ".png");
         std::vector<std::string> poor;
-        const std::vector<std::string> measured = measureTexts(root, poor);
+        const std::vector<std::string> measured = measureTexts(root, paintedWords, poor);
         for (const std::string& name : expected) {
             EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end())
                 << name << " is not drawn";
@@ -96,6 +187,9 @@ protected:
             ADD_FAILURE() << line << " in " << path;
         }
     }
+
+    /// The capital height of each font measured so far, by the font's name.
+    std::map<std::string, int> m_capitalHeights;
 };
 
 /// No race; the game is live from 0, with a voucher.
@@ -112,7 +206,12 @@ TEST_F(ScreenLegibilityTest, TheMainScreenItsBarsAndTheGameLiveBar) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"countdown", apptest::WAITING_SCENARIO, 0, nullptr, "main_root", {"txtDaysToGo", "status_level"}},
+        {"countdown",
+         apptest::WAITING_SCENARIO,
+         0,
+         nullptr,
+         "main_root",
+         {"txtDaysToGo", "txtLabelDaysToGo", "status_level", "status_score"}},
         {"vote-bar", LEGIBILITY_SCENARIO, 10, nullptr, "main_root", {"txtSubmit"}},
         {"race-bar", LEGIBILITY_SCENARIO, 105, nullptr, "main_root", {"countdown", "txtRaceEnds"}},
         {"results-bar", LEGIBILITY_SCENARIO, 250, nullptr, "main_root", {"results_heading"}},
@@ -147,22 +246,26 @@ TEST_F(ScreenLegibilityTest, ThePopupsOfTheMainScreen) {
         const char* label;
         const char* text;
         std::vector<std::string> expected;
+        /// The pictures whose words are measured; a kart shown there has the longest colour word.
+        std::vector<std::string> paintedWords;
     };
     const Case cases[] = {
-        {"tutorial", &MainState::TUTORIAL_POPUP, nullptr, nullptr, {"label"}},
-        {"scan-popup", &MainState::SCAN_POPUP, nullptr, nullptr, {"label"}},
-        {"alert", &MainState::ALERT_POPUP, "label", "Oops! Could not claim the event bonus!", {"label"}},
-        {"ok-cancel", &MainState::OK_CANCEL_POPUP, nullptr, nullptr, {"label"}},
+        {"tutorial", &MainState::TUTORIAL_POPUP, nullptr, nullptr, {"label"}, {}},
+        {"scan-popup", &MainState::SCAN_POPUP, nullptr, nullptr, {"label"}, {}},
+        {"alert", &MainState::ALERT_POPUP, "label", "Oops! Could not claim the event bonus!", {"label"}, {}},
+        {"ok-cancel", &MainState::OK_CANCEL_POPUP, nullptr, nullptr, {"label"}, {}},
         {"race-event",
          &MainState::INCIDENT_POPUP,
          "subheading",
          "Time ran out for the race event",
-         {"heading", "points", "subheading", "timeLeft"}},
+         {"heading", "points", "subheading", "timeLeft", "kartIcon", "incidentIcon"},
+         {"kartIcon", "incidentIcon"}},
         {"race-event-success",
          &MainState::INCIDENT_SUCCESS_POPUP,
          "pointsLabel",
          "+50 points",
-         {"title", "pointsLabel"}},
+         {"title", "pointsLabel", "incidentIcon"},
+         {"incidentIcon"}},
     };
     for (const Case& c : cases) {
         ecs::Entity* popup = mainScreen().addPopup(
@@ -171,8 +274,13 @@ TEST_F(ScreenLegibilityTest, ThePopupsOfTheMainScreen) {
         if (c.label) {
             screens::setLabelText(popup, c.label, c.text);
         }
+        if (!c.paintedWords.empty()) {
+            if (auto* kart = screens::findComponent<ecs::Sprite>(popup, "kartIcon")) {
+                kart->setSpriteName("KART_ICON_CRIMSON_SCANNED");
+            }
+        }
         frames(30);
-        expectLegible(c.what, popup, c.expected);
+        expectLegible(c.what, popup, c.expected, c.paintedWords);
         mainScreen().closePopup(popup);
         frames(2);
     }
@@ -210,7 +318,7 @@ TEST_F(ScreenLegibilityTest, TheResultsScreen) {
     expectLegible("results-ranking", find("result_root"), {"rank", "score"});
     ASSERT_TRUE(tap("btnNext"));
     frames(600);
-    expectLegible("results-score", find("result_root"), {"score", "lblRaceScore"});
+    expectLegible("results-score", find("result_root"), {"score", "lblRaceScore", "lblRaceTitle"});
 }
 
 } // namespace

@@ -206,6 +206,61 @@ TEST_F(ConsoleOnTheHost, ATypedLineReachesTheParserAndItsEchoShowsAfterTheNextUp
     EXPECT_TRUE(std::filesystem::exists(EDITOR_ARTEFACT_DIR "/console-open.png"));
 }
 
+TEST_F(ConsoleOnTheHost, EachHistoryRowStaysInsideItsWindow) {
+    struct Case {
+        const char* what;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a line as wide as the screen", std::string(120, 'W')},
+        {"a log line of words", "editor: the tables mirror the scene, and every property of every "
+                                "component can be read and written by path"},
+        {"a short line", "> help"},
+    };
+    std::vector<std::vector<std::string>> shown;
+    onFrame = [&](int frame) {
+        if (frame == 7) {
+            for (const Case& c : cases) {
+                theConsole()->feed(c.line + "\n", 0);
+            }
+        }
+        if (frame == 8) {
+            shown.push_back(rowTexts());
+        }
+    };
+    run(tap(3, 1, 20, 20), 10);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_TRUE(view());
+    game::IFont* font = console::Console::findFont(consoleEntity());
+    ASSERT_TRUE(font);
+    const gui::Area& content = view()->contentArea();
+    const math::float2 origin = stateEntity("open")->getWorldTransform().getTranslation();
+    const std::vector<lang::Ptr<ecs::Label>>& labels = view()->historyLabels();
+    const std::size_t count = std::size(cases);
+    ASSERT_GE(labels.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // The newest line is in the bottom row.
+        const Case& c = cases[count - 1 - i];
+        SCOPED_TRACE(c.what);
+        const std::string& text = shown[0][i];
+        // The console numbers the line: the row shows the beginning of the numbered line.
+        const std::size_t at = text.find(c.line.substr(0, 6));
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string numbered = text.substr(0, at) + c.line;
+        EXPECT_EQ(numbered.compare(0, text.size(), text), 0) << text << " begins the line";
+        if (text.size() < numbered.size()) {
+            EXPECT_GT(font->getStringWidth(numbered, 0, static_cast<int>(text.size()) + 1), content.width)
+                << "the row shows all of the line that fits";
+        }
+        math::OBB2D box;
+        bool found = false;
+        labels[i]->getOBB2D(&box, &found);
+        ASSERT_TRUE(found);
+        const float right = box.getTransform().getTranslation().x + box.getExtents().x;
+        EXPECT_LE(right, origin.x + content.x + content.width) << text;
+    }
+}
+
 /// Gives its entity's input the whole screen as its box: a button of the application under everything.
 class WholeScreen : public ecs::Component {
 public:

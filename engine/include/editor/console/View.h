@@ -23,7 +23,7 @@ class Console;
 /// - "edit", the entry field (console::Edit), at (0, 200),
 /// - "lines", one "line" entity per history row, each with an ecs::Label in the font "WINDOW_SMALL" on the
 ///   layer "editor"; the rows stack upwards from the bottom of the frame's content area, one font line apart,
-///   as many as fit whole.
+///   as many as fit whole, and each shows no more of its line than the area's width holds.
 ///
 /// Each update shows the newest complete console lines in the rows, the newest in the bottom row; the
 /// current line is never shown. A click on the close button shows "PLAYBACK_MOUSEOVER_STOP" and asks the
@@ -47,7 +47,8 @@ public:
     void onUpdate(float dt) override;
 
     /// Sets the text of each history row, the bottom one first, to the next older complete line of `console`
-    /// as the font "WINDOW_SMALL" can draw it. Rows beyond the lines there are keep their text.
+    /// as the font "WINDOW_SMALL" can draw it, cut to the width of the area the rows were laid out in so
+    /// that no row runs out of its window. Rows beyond the lines there are keep their text.
     void update(Console* console);
     /// Replaces the history rows by as many as fit in `area`. None without the font "WINDOW_SMALL" or when
     /// its line height is not positive.
@@ -62,6 +63,7 @@ public:
 
 private:
     gui::Area m_contentArea;
+    float m_rowWidth = 0.0f; // the width of the area the rows were laid out in
     std::vector<lang::Ptr<ecs::Label>> m_historyLabels;
 };
 

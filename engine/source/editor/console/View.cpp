@@ -67,7 +67,8 @@ void View::update(Console* console) {
         const std::int64_t slot =
             ((static_cast<std::int64_t>(console->lineCount()) - 1 - row) % slots + slots) % slots;
         const std::string& line = lines[static_cast<std::size_t>(slot)];
-        m_historyLabels[static_cast<std::size_t>(row)]->setText(font ? font->filter(line) : line);
+        m_historyLabels[static_cast<std::size_t>(row)]->setText(
+            font ? detail::fitWidth(*font, font->filter(line), m_rowWidth) : line);
     }
 }
 
@@ -79,6 +80,7 @@ void View::updateLines(const gui::Area& area) {
     const lang::Ptr<ecs::Entity> rows = new ecs::Entity("lines");
     entity->addChild(rows.get());
     m_historyLabels.clear();
+    m_rowWidth = area.width;
 
     game::IFont* font = Console::findFont(entity);
     const float height = font ? static_cast<float>(font->getHeight()) : 0.0f;

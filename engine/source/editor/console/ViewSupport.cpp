@@ -7,6 +7,7 @@
 #include <ecs/ui/Label.h>
 #include <editor/console/Console.h>
 #include <game/Anchor.h>
+#include <game/IFont.h>
 #include <gr/Context.h>
 #include <math/Transform.h>
 
@@ -28,6 +29,37 @@ lang::Ptr<ecs::Label> createConsoleLabel() {
     label->setFontName(Console::FONT_ID);
     label->setAnchor(game::Anchor(game::Anchor::TOP, game::Anchor::LEFT));
     return label;
+}
+
+std::string fitWidth(game::IFont& font, const std::string& text, float width) {
+    // The code points of the text: the font counts its ranges in them.
+    int count = 0;
+    for (const char byte : text) {
+        if ((static_cast<unsigned char>(byte) & 0xC0u) != 0x80u) {
+            ++count;
+        }
+    }
+    if (static_cast<float>(font.getStringWidth(text, 0, count)) <= width) {
+        return text;
+    }
+    // The width grows with the count: find the largest count that fits.
+    int fits = 0;
+    int tooMany = count;
+    while (tooMany - fits > 1) {
+        const int middle = fits + (tooMany - fits) / 2;
+        if (static_cast<float>(font.getStringWidth(text, 0, middle)) <= width) {
+            fits = middle;
+        } else {
+            tooMany = middle;
+        }
+    }
+    std::size_t end = 0;
+    for (int seen = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0u) != 0x80u && seen++ == fits) {
+            break;
+        }
+    }
+    return text.substr(0, end);
 }
 
 void pressStateButton(ecs::Entity* button, const std::string& state) {
