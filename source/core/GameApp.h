@@ -308,6 +308,10 @@ public:
     /// while a request is in flight. Cheap: the screens call it every frame.
     void refreshState();
 
+    /// Makes the state request due now, for a screen whose reply shows the document out of date (a refused
+    /// vote); it still waits for a request in flight and for the pause after a failure.
+    void requestStateSoon();
+
     /// Sends a screen's own request (the vote, a race-event claim) on a worker of its own and returns at
     /// once: the reply, whatever its status, is delivered with `answered`; an exchange that brings no reply (no
     /// connection, a time-out, a missing setting) delivers `failed`. Requests of one path are paced together:
