@@ -478,6 +478,8 @@ private:
     std::int32_t m_raceEndTime = 0;
     /// The monotonic second when the race events of the document arrived: their times count from it.
     std::int32_t m_raceIncidentsTime = 0;
+    /// The race whose vote a race-event reply had the state asked again for; -1 for none.
+    std::int32_t m_voteCheckedRaceId = -1;
     RequestPacer m_statePacer{"REQUEST_GETSTATE"};
     RequestPacer m_nextRaceEventPacer{"REQUEST_STARTNEXTINCIDENT"};
     /// By path.

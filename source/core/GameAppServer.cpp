@@ -319,8 +319,10 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     m_raceIncidentsTime = now;
     createRaceIncident();
     // Race events are due from the race's start on, when the vote closes: a document that still waits for
-    // a vote is out of date.
-    if (isVoteNeeded()) {
+    // a vote is out of date. Asked again once a race, so that a server that never fills the karts is not
+    // asked at every race event.
+    if (isVoteNeeded() && getUpcomingRaceId() != m_voteCheckedRaceId) {
+        m_voteCheckedRaceId = getUpcomingRaceId();
         requestStateSoon();
     }
     // A reply without race events, or one whose next race event is due already, does not ask again at once.
