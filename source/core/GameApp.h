@@ -308,6 +308,10 @@ public:
     /// while a request is in flight. Cheap: the screens call it every frame.
     void refreshState();
 
+    /// Makes the state request due now, for a screen whose reply shows the document out of date (a refused
+    /// vote); it still waits for a request in flight and for the pause after a failure.
+    void requestStateSoon();
+
     /// Sends a screen's own request (the vote, a race-event claim) on a worker of its own and returns at
     /// once: the reply, whatever its status, is delivered with `answered`; an exchange that brings no reply (no
     /// connection, a time-out, a missing setting) delivers `failed`. Requests of one path are paced together:
@@ -481,6 +485,8 @@ private:
     std::int32_t m_raceEndTime = 0;
     /// The monotonic second when the race events of the document arrived: their times count from it.
     std::int32_t m_raceIncidentsTime = 0;
+    /// The race whose vote a race-event reply had the state asked again for; -1 for none.
+    std::int32_t m_voteCheckedRaceId = -1;
     RequestPacer m_statePacer{"REQUEST_GETSTATE"};
     RequestPacer m_nextRaceEventPacer{"REQUEST_STARTNEXTINCIDENT"};
     /// By path.

@@ -6,6 +6,7 @@
 #include "core/Util.h"
 #include "linux/DeviceID.h"
 
+#include <algorithm>
 #include <lang/Log.h>
 #include <string>
 
@@ -153,6 +154,11 @@ void GameApp::refreshState() {
             m_requestInFlight = false;
             m_nextRaceEventPacer.failed(cause);
         });
+}
+
+void GameApp::requestStateSoon() {
+    // A due time is at least 1: 0 means none.
+    m_nextStateRequestTime = std::max<std::int32_t>(1, monotonicSeconds());
 }
 
 void GameApp::sendScreenRequest(const GameServerRequest& request,
@@ -312,6 +318,13 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     m_state["upcomingRace"]["raceIncidents"] = std::move(incidents);
     m_raceIncidentsTime = now;
     createRaceIncident();
+    // Race events are due from the race's start on, when the vote closes: a document that still waits for
+    // a vote is out of date. Asked again once a race, so that a server that never fills the karts is not
+    // asked at every race event.
+    if (isVoteNeeded() && getUpcomingRaceId() != m_voteCheckedRaceId) {
+        m_voteCheckedRaceId = getUpcomingRaceId();
+        requestStateSoon();
+    }
     // A reply without race events, or one whose next race event is due already, does not ask again at once.
     if (!hasRaceEvents || isPastDue(m_nextRaceEventTime, monotonicSeconds())) {
         m_nextRaceEventPacer.deferred();

@@ -126,12 +126,25 @@ void MainRaceState::update(float dt) {
     if (running) {
         if (m_incident && m_incident->incidentId == running->incidentId) {
             showTimeLeft(*running, now);
-        } else if (!m_incidentPopup.lock() && !m_resultPopup.lock() && now < running->endTime) {
+        } else if (now < running->endTime && !showsClaimableEvent(now)) {
+            closeEventPopups();
             m_incident = running;
             openPopup(INCIDENT_POPUP, {this, &MainRaceState::onIncidentPopupAttach});
         }
     }
     MainState::runChain(dt);
+}
+
+bool MainRaceState::showsClaimableEvent(std::int32_t now) const {
+    return m_incident && m_incidentPopup.lock() && now < m_incident->endTime;
+}
+
+void MainRaceState::closeEventPopups() {
+    for (const lang::WeakPtr<ecs::Entity>* opened : {&m_resultPopup, &m_incidentPopup}) {
+        if (const lang::Ptr<ecs::Entity> popup = opened->lock()) {
+            closeRacePopup(popup.get());
+        }
+    }
 }
 
 void MainRaceState::showTimeLeft(const RaceIncident& incident, std::int32_t now) {

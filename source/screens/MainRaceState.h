@@ -27,10 +27,12 @@ class Label;
 /// page's "rbalign" and leaves with "BACK" once the race is over.
 ///
 /// A race event (GameApp::getRaceIncident) that is running and that the bar has not shown yet opens the
-/// popup "data/layouts/dialog_incident.json" on the main screen's popup stack, unless a race-event or result
-/// popup is open: "+<points> points", the title and logo of its type, its kart's icon and, in "timeLeft", the
-/// time left. Once that is 0 the claim button and the kart icon go, "qyv_ui_disappear" plays once and the
-/// popup says "Time ran out for the race event". A popup closed with "cancel" does not open again.
+/// popup "data/layouts/dialog_incident.json" on the main screen's popup stack: "+<points> points", the title
+/// and logo of its type, its kart's icon and, in "timeLeft", the time left. Once that is 0 the claim button
+/// and the kart icon go, "qyv_ui_disappear" plays once and the popup says "Time ran out for the race event".
+/// A popup closed with "cancel" does not open again. While the popup of an event that can still be claimed
+/// is open, a new event waits for it; the bar's popups of an event that is over (timed out, or claimed: the
+/// success popup) close as soon as a new event comes, so that they never hide it.
 ///
 /// Claims (POST "/handleincident", see BarRequest): the popup's "action" button, or, for events claimed by
 /// scanning, a QR code decoded while the popup is open (dmma::Qr::QRCODE_DECODED; the scan popup on top is
@@ -79,6 +81,10 @@ private:
     /// The common part of the two result popups' attach handlers: for `popup` itself, puts it on its layer,
     /// remembers it and makes `button` close it with `sound`. @return whether it was `popup` itself.
     bool openResultPopup(ecs::Entity* popup, const std::string& button, const char* sound);
+    /// Whether the race-event popup is open for an event whose time has not run out.
+    bool showsClaimableEvent(std::int32_t now) const;
+    /// Closes the bar's race-event and result popups.
+    void closeEventPopups();
     /// Shows the race event's time left in its popup; at 0, the time-out.
     void showTimeLeft(const RaceIncident& incident, std::int32_t now);
     /// Sends a claim of `incident`, by scanning when `qrCode` is set, unless one is under way.

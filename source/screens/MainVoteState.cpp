@@ -33,6 +33,8 @@ const std::array<const char*, 3> VOTE_SLOT_NAMES = {"slot01", "slot02", "slot03"
 constexpr float CLOSING_STEP_RATE = 60.0f;
 constexpr int VOTE_STATUS_OK = 200;
 constexpr int VOTE_STATUS_UPGRADE_REQUIRED = 409;
+/// What the bar says when it closes after the server refused the user's vote.
+const char* const VOTE_CLOSED_TEXT = "The vote for this race has closed.";
 
 /// The slot number, 0 to 2, of an entity named like a slot; -1 for any other or none.
 int voteSlotIndex(const ecs::Entity* entity) {
@@ -243,6 +245,7 @@ void MainVoteState::submit() {
         return;
     }
     m_votePending = true;
+    m_voteRefused = false;
     // Everything the request carries is read here, on the main thread that owns it.
     app->sendScreenRequest(BarRequest::vote(app->deviceId(), app->getUpcomingRaceId(), voteSelection()),
                            SELECTION_RESPONSE, SELECTION_FAILED);
@@ -256,6 +259,9 @@ void MainVoteState::onSelectionResponse(const net::HttpResponse& response) {
         return;
     }
     if (response.status != VOTE_STATUS_OK) {
+        // The vote may have closed meanwhile: a fresh state tells, and the bar then closes saying so.
+        m_voteRefused = true;
+        app->requestStateSoon();
         return;
     }
     util::JSON reply;
@@ -304,6 +310,12 @@ void MainVoteState::close(ecs::Entity* karts) {
     // Once: the slots' karts are built again on the island, and the drag goes from every island kart.
     m_closing = true;
     MainState* main = Singleton<MainState>::m_instance;
+    if (m_voteRefused) {
+        // The main screen's popup outlives the bar: its button reaches only the main screen.
+        util::JSON text = util::JSON::Members();
+        text["text"] = VOTE_CLOSED_TEXT;
+        main->addPopup(MainState::ALERT_POPUP, {main, &MainState::onSingleButtonPopupUIAttach}, text);
+    }
     for (const char* name : VOTE_SLOT_NAMES) {
         ecs::Entity* slot = main->m_root->findEntityByName(name);
         if (slot && slot->firstChild()) {

@@ -29,11 +29,13 @@ class Entity;
 ///   "/selectcontestants", see BarRequest) unless one is still under way, so a double press sends one.
 /// - The reply (SELECTION_RESPONSE): 200 merges it into the state document (GameApp::mergeState), plays
 ///   "GREEN_GO_FLAG_ANIM" on the main page's "RaceStartAnimation" and logs the analytics event
-///   "race_started"; 409 posts GameApp::FORCE_UPDATE; any other status changes nothing. A 200 whose body is
-///   not a JSON object, and an exchange that brings no reply, post SELECTION_FAILED, on which the main
-///   screen rebuilds its karts and shows the network error.
+///   "race_started"; 409 posts GameApp::FORCE_UPDATE; any other status leaves karts and button as they are
+///   and asks for a fresh state (GameApp::requestStateSoon), which tells whether the vote has closed. A 200
+///   whose body is not a JSON object, and an exchange that brings no reply, post SELECTION_FAILED, on which
+///   the main screen rebuilds its karts and shows the network error.
 /// - Once no vote is needed any more, the karts of the slots are built again on the island, the island's
-///   karts lose their drag behaviour and the bar leaves with "BACK" one update later.
+///   karts lose their drag behaviour and the bar leaves with "BACK" one update later. When the server had
+///   refused the last vote, the main screen's alert popup then says "The vote for this race has closed."
 ///
 /// While it lives it is the screen on top, so its update also runs the main screen's chain and
 /// GameApp::refreshState. Nothing of the bar is reachable from a worker thread: a reply that arrives after
@@ -78,4 +80,6 @@ private:
     bool m_votePending = false;
     /// Set once the closing steps are queued.
     bool m_closing = false;
+    /// Set when the server refused the last vote sent.
+    bool m_voteRefused = false;
 };

@@ -62,6 +62,11 @@ util::JSON error(const std::string& message) {
     return body;
 }
 
+/// Whether `race` takes votes at second `t`: from its announcement until its start.
+bool isVoteOpen(const ScenarioRace& race, int t) {
+    return race.announceAt <= t && t < race.startAt;
+}
+
 util::JSON strings(const std::vector<std::string>& texts) {
     util::JSON array = util::JSON::Elements();
     for (const std::string& text : texts) {
@@ -352,7 +357,9 @@ const ScenarioRace* GameServer::raceById(int raceId) const {
 
 util::JSON GameServer::raceIncidentsAt(const ScenarioRace& race, int t) const {
     util::JSON incidents = util::JSON::Members();
-    int next = -1;
+    // While the vote is open the race events may be asked for from the start on: a client that asks then
+    // learns that the vote has closed.
+    int next = t < race.startAt ? race.startAt : -1;
     for (const ScenarioEvent& event : race.events) {
         if (event.at > t && (next < 0 || event.at < next)) {
             next = event.at;
@@ -458,7 +465,7 @@ void GameServer::route() {
         }
         std::unique_lock<std::mutex> lock(m_mutex);
         const ScenarioRace* race = raceById(static_cast<int>(raceId));
-        if (karts.size() != 3 || !race || nowLocked() >= race->endAt) {
+        if (karts.size() != 3 || !race || !isVoteOpen(*race, nowLocked())) {
             lock.unlock();
             answer(request, response, 400, error("No vote open for this race"));
             return;

@@ -25,7 +25,8 @@ struct Response;
 namespace gameserver {
 
 /// The game server's side of the client's protocol on 127.0.0.1, playing a scenario: the state document
-/// ("/getstate/<device id>"), the next race event ("/startnextincident"), the vote ("/selectcontestants"),
+/// ("/getstate/<device id>"), the next race event ("/startnextincident"), the vote ("/selectcontestants",
+/// taken from a race's announcement until its start; while it is open the next race event is due at the start),
 /// race-event claims ("/handleincident") and kart identification ("/scanglimmet").
 ///
 /// Every request must carry "x-client-version" equal to the client version it was given (else 409) and

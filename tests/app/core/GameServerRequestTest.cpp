@@ -88,9 +88,10 @@ TEST_F(GameServerRequestTest, TheNextRaceEventIsNeverAskedWithoutARace) {
     EXPECT_TRUE(server.received("/startnextincident").empty());
 }
 
-/// A race that runs for a day, so that only trouble asks for the state again, with a race event at second 5.
+/// A race that runs for a day, so that only trouble asks for the state again, with a race event at second 5;
+/// its karts are chosen, so that no vote is open.
 const char* const LONG_RACE = R"("races": [{"raceId": 7, "track": "CANYON", "endAt": 86400,
-    "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", "type": "BOOST", "points": 5}]}])";
+    "defaultKarts": ["1.A", "2.B", "3.C"], "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", "type": "BOOST", "points": 5}]}])";
 
 TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
     struct Case {
@@ -157,6 +158,17 @@ TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
         m_app.reset();
         m_server.reset();
     }
+}
+
+TEST_F(GameServerRequestTest, ARaceThatStillWaitsForAVoteAtItsRaceEventsIsAskedForOnceMore) {
+    // The race runs, but the server never fills its karts: a vote is still asked for at every race event.
+    gameserver::GameServer& server = startServer(R"({"launchAt": 100, "races": [{"raceId": 7, "track": "CANYON",
+        "endAt": 86400, "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", "type": "BOOST",
+        "points": 5}]}]})");
+    startApp();
+    runFrames(60 * 60); // the server's clock stands at 0: a race event is due every 5 s
+    EXPECT_GE(server.received("/startnextincident").size(), 5u);
+    EXPECT_EQ(server.received("/getstate").size(), 2u) << "the first state, and once more at the first race event";
 }
 
 TEST_F(GameServerRequestTest, ARefusedConnectionIsAskedAgainAfterAPauseThatDoubles) {

@@ -1,6 +1,7 @@
 // The local game server: its checks of the request frame and the timeline it plays.
 
 #include <GameServer.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -94,7 +95,8 @@ TEST_F(LocalGameServerTest, TheTimelineMovesWithTheFakeClock) {
     EXPECT_EQ(at["upcomingRace"].getInt("raceId"), 7);
     EXPECT_EQ(at["upcomingRace"].getInt("secondsToRaceEnd"), 28);
     EXPECT_TRUE(at["upcomingRace"]["selectedKarts"].getArray().empty());
-    EXPECT_EQ(at["upcomingRace"]["raceIncidents"].toString(), R"({"secondsToNextIncident":10})");
+    // While the vote is open, race events are due from the start on (second 20), before the first (22).
+    EXPECT_EQ(at["upcomingRace"]["raceIncidents"].toString(), R"({"secondsToNextIncident":8})");
     EXPECT_EQ(post("/selectcontestants", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7,
                    "selectedKarts": ["x", "y", "z"]})").body,
               R"({"upcomingRace":{"selectedKarts":["x","y","z"]}})");
@@ -131,6 +133,65 @@ TEST_F(LocalGameServerTest, TheTimelineMovesWithTheFakeClock) {
     EXPECT_EQ(at["previousRaceResult"].getInt("raceId"), 7);
     EXPECT_EQ(at["previousRaceResult"].getInt("previousLevel"), 2);
     EXPECT_EQ(at["previousRaceResult"].getInt("previousScore"), 100);
+}
+
+struct VoteSecondCase {
+    const char* name;
+    double second;
+    int status;
+};
+
+class VoteSecondTest : public LocalGameServerTest, public ::testing::WithParamInterface<VoteSecondCase> {};
+
+TEST_P(VoteSecondTest, AVoteIsTakenFromTheAnnouncementUntilTheStart) {
+    const VoteSecondCase& c = GetParam();
+    m_server.useFakeClock(c.second);
+    const net::HttpResponse vote = post("/selectcontestants", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7,
+                                        "selectedKarts": ["x", "y", "z"]})");
+    EXPECT_EQ(vote.status, c.status) << vote.body;
+    if (c.status != 200) {
+        EXPECT_EQ(vote.body, R"({"error":"No vote open for this race"})");
+        // The race keeps the karts it had.
+        m_server.useFakeClock(std::max(c.second, 20.0));
+        const util::JSON at = state();
+        if (at.has("upcomingRace")) {
+            EXPECT_EQ(at["upcomingRace"]["selectedKarts"].toString(), R"(["a","b","c"])");
+        }
+    }
+}
+
+// Race 7 of the timeline is announced at 10, starts at 20 and ends at 40.
+INSTANTIATE_TEST_SUITE_P(Seconds, VoteSecondTest,
+                         ::testing::Values(VoteSecondCase{"BeforeTheAnnouncement", 9, 400},
+                                           VoteSecondCase{"AtTheAnnouncement", 10, 200},
+                                           VoteSecondCase{"TheLastSecondBeforeTheStart", 19, 200},
+                                           VoteSecondCase{"AtTheStart", 20, 400},
+                                           VoteSecondCase{"DuringTheRace", 32, 400},
+                                           VoteSecondCase{"AfterTheEnd", 40, 400}),
+                         [](const ::testing::TestParamInfo<VoteSecondCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(LocalGameServerTest, WhileTheVoteIsOpenRaceEventsAreDueAtTheStart) {
+    // A race without race events, and the timeline's, whose first event comes after the start.
+    gameserver::GameServer quiet(scenario(R"({"races": [{"raceId": 8, "track": "HARBOUR", "announceAt": 0,
+        "startAt": 30, "endAt": 90, "defaultKarts": ["a", "b", "c"], "events": []}]})"),
+                                 "1.0.0", SALT);
+    const struct {
+        gameserver::GameServer* server;
+        double second;
+        const char* raceIncidents;
+    } cases[] = {
+        {&quiet, 5, R"({"secondsToNextIncident":25})"},
+        {&quiet, 30, "{}"},
+        {&m_server, 15, R"({"secondsToNextIncident":5})"},
+        {&m_server, 20, R"({"secondsToNextIncident":2})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        c.server->useFakeClock(c.second);
+        EXPECT_EQ(c.server->stateDocument()["upcomingRace"]["raceIncidents"].toString(), c.raceIncidents);
+    }
 }
 
 TEST_F(LocalGameServerTest, KartsAreIdentifiedByTheirCodes) {

@@ -51,7 +51,13 @@ TEST_F(CountdownJourney, TheStateBeforeTheLaunchCountsDown) {
     run.expectCapturesMatchReferences();
 }
 
-class VoteJourney : public ::testing::Test {};
+class VoteJourney : public ::testing::Test {
+protected:
+    /// The screens of a run whose vote bar gives way to the race bar.
+    static inline const Lines VOTE_THEN_RACE = {
+        "> SplashState",   "< SplashState",  "> SharedSelectionState", "> MainState", "> MainVoteState",
+        "< MainVoteState", "> MainRaceState", "< MainRaceState",        "< MainState", "< SharedSelectionState"};
+};
 
 TEST_F(VoteJourney, ThreeKartsDraggedIntoTheSlotsAreSubmittedAsTheVote) {
     JourneyRun run("vote.json", 5);
@@ -66,9 +72,7 @@ TEST_F(VoteJourney, ThreeKartsDraggedIntoTheSlotsAreSubmittedAsTheVote) {
     }
     EXPECT_EQ(voted, (Lines{"1.AmberArrow", "10.RustyRocket", "11.SlateSlider"}));
     // Once voted, the bar gives way to the race bar.
-    EXPECT_EQ(run.screenChanges(),
-              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "> MainVoteState",
-                     "< MainVoteState", "> MainRaceState", "< MainRaceState", "< MainState", "< SharedSelectionState"}));
+    EXPECT_EQ(run.screenChanges(), VOTE_THEN_RACE);
     EXPECT_NE(run.output().find("\"raceId\": 201"), std::string::npos) << run.output();
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
@@ -84,6 +88,35 @@ TEST_F(VoteJourney, AVoteTheServerDropsLeadsToTheNetworkErrorDialog) {
                      "< MainVoteState", "> MainNetworkErrorState", "< MainNetworkErrorState", "> MainVoteState",
                      "< MainVoteState", "< MainState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_SELECTION failed: no reply"});
+    run.expectCapturesMatchReferences();
+}
+
+TEST_F(VoteJourney, WhenNobodyVotesTheVoteBarGivesWayToTheRaceBarAtTheStart) {
+    // The race starts at second 10: when the program asks for its race events.
+    JourneyRun run("vote-closes.json", 5, {{"/startnextincident", 1, 10}});
+    ASSERT_EQ(run.start("vote-closes.script"), 0) << run.output();
+    // The race-event reply shows the document out of date; the state asked then has the race's karts.
+    EXPECT_EQ(run.requests(),
+              (Lines{"GET /getstate/{device}", "POST /startnextincident", "GET /getstate/{device}"}));
+    run.expectSignedRequests();
+    EXPECT_EQ(run.requestBody("/startnextincident").getInt("raceId"), 202);
+    EXPECT_EQ(run.screenChanges(), VOTE_THEN_RACE);
+    expectProblems(run, {FIRST_START_REGISTRY});
+}
+
+TEST_F(VoteJourney, AVoteThatReachesTheServerAfterTheStartIsRefusedAndTheBarSaysSo) {
+    // The race starts at second 10, just before the vote arrives.
+    JourneyRun run("vote-closes.json", 0, {{"/selectcontestants", 1, 10}});
+    ASSERT_EQ(run.start("vote-too-late.script"), 0) << run.output();
+    EXPECT_EQ(run.requests(),
+              (Lines{"GET /getstate/{device}", "POST /selectcontestants", "GET /getstate/{device}"}));
+    run.expectSignedRequests();
+    const std::vector<gameserver::GameServer::Received> votes = run.server().received("/selectcontestants");
+    ASSERT_EQ(votes.size(), 1u);
+    EXPECT_EQ(votes[0].status, 400);
+    EXPECT_EQ(run.screenChanges(), VOTE_THEN_RACE);
+    EXPECT_TRUE(logged(run, "REQUEST_SELECTION_COMPLETE").empty()) << run.output();
+    expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_SELECTION failed: status 400"});
     run.expectCapturesMatchReferences();
 }
 

@@ -278,6 +278,89 @@ TEST_F(RaceBarTest, ABarThatGoesWhileItsClaimIsUnderWayTakesItsPopupsAndHearsNot
     frames(30);
 }
 
+/// The race event that follows: from second 10, after the first has ended, for 30 seconds.
+const char* const RACE_BAR_NEXT_EVENT =
+    R"({"at": 10, "duration": 30, "incidentId": "boost2", "kart": "3.CinderCruiser",
+    "type": "BOOST", "points": 40})";
+/// The first race event, 5 seconds long.
+const char* const RACE_BAR_SHORT_EVENT =
+    R"({"at": 0, "duration": 5, "incidentId": "boost1", "kart": "1.AmberArrow",
+    "type": "BOOST", "points": 50})";
+
+struct NextEventCase {
+    const char* name;
+    /// The scripted failures of the claim, when the case claims the first event.
+    const char* failures;
+    bool claimFirst;
+    /// The popups open once the first event has ended.
+    std::size_t popupsBefore;
+};
+
+class NextEventTest : public RaceBarTest, public ::testing::WithParamInterface<NextEventCase> {};
+
+TEST_P(NextEventTest, ANewEventReplacesThePopupsOfOneThatIsOver) {
+    const NextEventCase& c = GetParam();
+    startRace(std::string(RACE_BAR_SHORT_EVENT) + ", " + RACE_BAR_NEXT_EVENT, c.failures);
+    if (c.claimFirst) {
+        tapIn(topPopup(), "action");
+        ASSERT_TRUE(framesUntil([] { return !bar()->claimPending(); }));
+        frames(3);
+    }
+    advanceSeconds(5);
+    ASSERT_TRUE(popupsOpenAndAttached(c.popupsBefore));
+    if (!c.claimFirst) {
+        EXPECT_EQ(labelOf(popups().front(), "subheading"), "Time ran out for the race event");
+    }
+
+    // The program asks for the next event 10 seconds after the first state, when the server has it.
+    m_server->useFakeClock(10);
+    advanceSeconds(5);
+    ASSERT_TRUE(framesUntil([this] {
+        const std::shared_ptr<RaceIncident> running = app().getRaceIncident();
+        return running && running->incidentId == "boost2";
+    }));
+    // Within a second of its arrival; the clock stands still meanwhile.
+    EXPECT_TRUE(framesUntil([] { return popupsOpenAndAttached(1) && labelOf(topPopup(), "points") == "+40 points"; },
+                            60))
+        << popups().size() << " popups";
+    frames(2);
+    ASSERT_EQ(popups().size(), 1u);
+    ecs::Entity* popup = topPopup();
+    EXPECT_EQ(layerOf(popup), "popup0");
+    EXPECT_EQ(labelOf(popup, "subheading"), "Get race event bonus!");
+    EXPECT_EQ(labelOf(popup, "timeLeft"), "00:00:30");
+    EXPECT_NE(popup->findEntityByName("action"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popups, NextEventTest,
+    ::testing::Values(
+        NextEventCase{"TimedOut", "[]", false, 1},
+        NextEventCase{"TimedOutUnderARefusedClaim",
+                      R"([{"path": "/handleincident", "kind": "status", "status": 500}])", true, 2},
+        NextEventCase{"Claimed", "[]", true, 1}),
+    [](const ::testing::TestParamInfo<NextEventCase>& param) { return std::string(param.param.name); });
+
+TEST_F(RaceBarTest, ANewEventWaitsForThePopupOfAnEventThatCanStillBeClaimed) {
+    // Both events run from second 0; the server names the first while it is not claimed.
+    startRace(std::string(RACE_BAR_TAP_EVENT) + ", " +
+              R"({"at": 0, "duration": 60, "incidentId": "boost2", "kart": "3.CinderCruiser",
+                  "type": "BOOST", "points": 40})");
+    ecs::Entity* first = topPopup();
+    ASSERT_EQ(labelOf(first, "points"), "+50 points");
+    // As if a reply had brought the second event while the first still runs.
+    app().mergeState(util::JSON().parse(R"({"upcomingRace": {"raceIncidents": {"currentIncident":
+        {"secondsToEnd": 60, "kart": "3.CinderCruiser", "incidentType": "BOOST", "points": 40,
+         "resolution": "TAP", "incidentId": "boost2"}}}})"));
+    ASSERT_TRUE(app().getRaceIncident());
+    frames(30);
+    ASSERT_EQ(popups().size(), 1u);
+    EXPECT_EQ(topPopup(), first);
+    advanceSeconds(30); // the first runs out: the second shows at once
+    ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1) && labelOf(topPopup(), "points") == "+40 points"; },
+                            60));
+}
+
 TEST_F(RaceBarTest, TheBarLeavesOnceTheRaceIsOver) {
     startRace(RACE_BAR_TAP_EVENT);
     m_server->advanceClock(601); // the server's next state has no race either

@@ -11,6 +11,7 @@
 #include <ecs/Sprite.h>
 #include <ecs/animation/Animation.h>
 #include <ecs/input/Clickable.h>
+#include <ecs/ui/Label.h>
 #include <gtest/gtest.h>
 #include <screens/MainNetworkErrorState.h>
 #include <screens/MainRaceState.h>
@@ -20,12 +21,12 @@
 
 namespace {
 
-/// Race 7 is open for the vote until second 100 and runs until second 200; `failures` (a JSON array)
-/// scripts the server's failures.
-std::string voteScenario(const std::string& failures = "[]") {
+/// Race 7 is open for the vote until second 100 and runs until second 200 with `defaultKarts` (a JSON
+/// array) when nobody voted; `failures` (a JSON array) scripts the server's failures.
+std::string voteScenario(const std::string& failures = "[]", const std::string& defaultKarts = "[]") {
     return R"({"launchAt": 100000, "races": [{"raceId": 7, "track": "CANYON", "announceAt": 0, "startAt": 100,
-        "endAt": 200, "defaultKarts": []}], "failures": )" +
-           failures + "}";
+        "endAt": 200, "defaultKarts": )" +
+           defaultKarts + R"(}], "failures": )" + failures + "}";
 }
 
 class VoteBarTest : public apptest::BarScreenFixture {
@@ -230,6 +231,33 @@ TEST_F(VoteBarTest, TwoPressesSendOneVoteWhoseAcceptanceStartsTheRace) {
         ASSERT_NE(back, nullptr) << kart(n);
         EXPECT_EQ(screens::componentOf<dmma::Droppable>(back), nullptr);
     }
+}
+
+TEST_F(VoteBarTest, AVoteSentAfterTheStartIsRefusedAndTheBarLeavesSayingTheVoteHasClosed) {
+    gameserver::GameServer& server =
+        startServer(voteScenario("[]", R"(["4.DashDragster", "5.EmberExpress", "6.FlintFlyer"])"));
+    startWithChoice({kart(0), kart(1), kart(2)});
+    const std::size_t popupsBefore = Singleton<MainState>::m_instance->m_popups.size();
+    server.advanceClock(100); // the race starts; the program has not asked since
+    pressSubmit();
+    ASSERT_TRUE(framesUntil([] { return Singleton<MainRaceState>::m_instance != nullptr; }, 300))
+        << "the refused vote brought a fresh state, which closed the bar";
+
+    const auto votes = server.received("/selectcontestants");
+    ASSERT_EQ(votes.size(), 1u);
+    EXPECT_EQ(votes[0].status, 400);
+    EXPECT_EQ(bar(), nullptr);
+    EXPECT_TRUE(analyticsEvents("race_started").empty());
+    frames(3);
+    ASSERT_EQ(Singleton<MainState>::m_instance->m_popups.size(), popupsBefore + 1);
+    ecs::Entity* alert = Singleton<MainState>::m_instance->m_popups.back();
+    EXPECT_EQ(screens::findComponent<ecs::Label>(alert, "label")->text(), "The vote for this race has closed.");
+    capture("vote-bar-closed.png");
+    const std::optional<math::float2> close = centreOf(alert->findEntityByName("close"));
+    ASSERT_TRUE(close);
+    tapPixels(*close);
+    frames(3);
+    EXPECT_EQ(Singleton<MainState>::m_instance->m_popups.size(), popupsBefore);
 }
 
 struct VoteReplyCase {
