@@ -48,27 +48,13 @@ protected:
         m_other.start();
     }
 
-    /// The port of a bound socket that does not listen: connecting to it is refused.
-    static int refusingPort(int& socket) {
-        socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return 0;
-        return ntohs(address.sin_port);
-    }
-
     nettest::LoopbackServer m_home;
     nettest::LoopbackServer m_other;
 };
 
 TEST_F(HttpFailureTest, EachFailureIsToldByItsKind) {
-    int closed = -1;
-    const int refusing = refusingPort(closed);
-    ASSERT_GT(refusing, 0);
+    int refusing = 0;
+    const int closed = nettest::loopbackSocket(SOCK_STREAM, 0, refusing); // bound, not listening
     nettest::RawServer silent;
     nettest::RawServer emptyAnswer;
     emptyAnswer.answerOnce("HTTP/1.1 200 OK\r\n\r\n");

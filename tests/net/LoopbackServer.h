@@ -59,6 +59,26 @@ private:
     int m_port = 0;
 };
 
+/// A TCP socket of `type` bound to 127.0.0.1 on an ephemeral port, which goes to `port`, and listening with
+/// `backlog` unless that is 0 (then connecting to the port is refused).
+/// @throws std::runtime_error when it cannot be made.
+inline int loopbackSocket(int type, int backlog, int& port) {
+    const int socket = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        (backlog > 0 && ::listen(socket, backlog) != 0) ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (socket >= 0)
+            ::close(socket);
+        throw std::runtime_error("cannot bind a loopback port");
+    }
+    port = ntohs(address.sin_port);
+    return socket;
+}
+
 /// A bare listening socket on 127.0.0.1 with an ephemeral port. Left alone it never accepts, so a client
 /// connects (through the kernel's backlog) and then hears nothing. answerOnce() sends one scripted reply to
 /// the first connection and closes it; answerInTurn() answers successive connections with successive
@@ -66,18 +86,7 @@ private:
 /// requests stay for receivedHead() and receivedHeads().
 class RawServer {
 public:
-    RawServer() {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_socket, 4) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length))
-            throw std::runtime_error("cannot listen on a loopback port");
-        m_port = ntohs(address.sin_port);
-    }
+    RawServer() : m_socket(loopbackSocket(SOCK_STREAM, 4, m_port)) {}
 
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;
@@ -158,8 +167,8 @@ private:
     std::condition_variable m_changed;
     bool m_closing = false;
     std::vector<std::string> m_heads;
+    int m_port = 0; // before the socket, whose making sets it
     int m_socket = -1;
-    int m_port = 0;
     std::thread m_thread;
 };
 
@@ -172,17 +181,7 @@ public:
     static constexpr int TRICKLE_BYTES = 32;
     static constexpr int TRICKLE_PERIOD_MS = 100;
 
-    TricklingServer() {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_socket, 16) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length))
-            throw std::runtime_error("cannot listen on a loopback port");
-        m_port = ntohs(address.sin_port);
+    TricklingServer() : m_socket(loopbackSocket(SOCK_STREAM | SOCK_NONBLOCK, 16, m_port)) {
         m_thread = std::thread([this] { serve(); });
     }
 
@@ -243,8 +242,8 @@ private:
     std::condition_variable m_changed;
     bool m_closing = false;
     int m_connections = 0;
+    int m_port = 0; // before the socket, whose making sets it
     int m_socket = -1;
-    int m_port = 0;
     std::thread m_thread;
 };
 
