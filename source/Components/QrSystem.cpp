@@ -99,7 +99,7 @@ void QrSystem::requestIdentification(const std::string& code) {
         // The client runs neither handler once it is gone, and it goes before the system does.
         m_requests->start(
             request, [this](const net::HttpResponse& response) { scanAnswered(response); },
-            [this](const std::string& cause) { scanFailed(cause); });
+            [this](GameServerClient::Failure cause) { scanFailed(GameServerClient::describe(cause)); });
     } catch (const std::exception&) {
         scanFailed("the request could not be made");
     }

@@ -124,9 +124,9 @@ void GameApp::refreshState() {
         m_gameServer->start(
             GameServerRequest::get("/getstate/" + deviceId, deviceId),
             [this](const net::HttpResponse& response) { onStateResponse(response); },
-            [this](const std::string& cause) {
+            [this](GameServerClient::Failure cause) {
                 m_requestInFlight = false;
-                m_statePacer.failed(cause);
+                m_statePacer.failed(GameServerClient::describe(cause));
             });
         return;
     }
@@ -150,9 +150,9 @@ void GameApp::refreshState() {
     m_gameServer->start(
         GameServerRequest::post("/startnextincident", deviceId + std::to_string(raceId), body),
         [this](const net::HttpResponse& response) { onNextRaceEventResponse(response); },
-        [this](const std::string& cause) {
+        [this](GameServerClient::Failure cause) {
             m_requestInFlight = false;
-            m_nextRaceEventPacer.failed(cause);
+            m_nextRaceEventPacer.failed(GameServerClient::describe(cause));
         });
 }
 
@@ -209,8 +209,8 @@ void GameApp::sendScreenRequestNow(ScreenRequests& kind, const GameServerRequest
             }
             lang::event::call(answered, response);
         },
-        [pacer, failed](const std::string& cause) {
-            pacer->failed(cause);
+        [pacer, failed](GameServerClient::Failure cause) {
+            pacer->failed(GameServerClient::describe(cause));
             lang::event::call(failed);
         });
 }

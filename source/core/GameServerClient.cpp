@@ -1,5 +1,6 @@
 #include "core/GameServerClient.h"
 
+#include <chrono>
 #include <exception>
 #include <lang/Event.h>
 #include <lang/Exception.h>
@@ -7,32 +8,95 @@
 #include <lang/OutsideWork.h>
 #include <net/HttpRequestException.h>
 #include <optional>
-#include <thread>
-
-const std::string GameServerClient::CONNECTION_REFUSED = "connection refused";
-const std::string GameServerClient::TIME_OUT = "time-out";
-const std::string GameServerClient::NO_REPLY = "no reply";
-const std::string GameServerClient::NO_SETTINGS = "settings missing";
 
 GameServerClient::GameServerClient() : m_shared(std::make_shared<Shared>()) {}
 
 GameServerClient::~GameServerClient() {
-    // The workers see the flag wherever they wait on the network; none is joined, since that would wait.
+    // The flag ends each exchange wherever it waits on the network; then the workers have only to return.
     m_shared->stopping = true;
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
+        ended = m_shared->ended.wait_for(lock, std::chrono::milliseconds(STOP_WAIT_MS),
+                                         [this] { return m_shared->running == 0; });
+    }
+    if (!ended) {
+        lang::log::log(
+            "", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+            "A game server request did not end within %d ms of its cancel; it is left to end alone",
+            STOP_WAIT_MS);
+    }
+    for (Worker& worker : m_workers) {
+        if (worker.done->load()) {
+            worker.thread.join();
+        } else {
+            worker.thread.detach(); // it holds what it uses, and posts nothing once the flag is up
+        }
+    }
 }
 
-const std::string& GameServerClient::failureCause(const std::string& message) {
-    const auto names = [&message](const char* part) { return message.find(part) != std::string::npos; };
-    if (names("timeout") || names("timed out")) {
-        return TIME_OUT;
+const char* GameServerClient::describe(Failure failure) {
+    switch (failure) {
+    case Failure::ConnectionRefused:
+        return "connection refused";
+    case Failure::UnknownServer:
+        return "server not found";
+    case Failure::TimeOut:
+        return "time-out";
+    case Failure::SecureConnection:
+        return "secure connection failed";
+    case Failure::NoReply:
+        return "no reply";
+    case Failure::RedirectRefused:
+        return "redirect refused";
+    case Failure::ReplyTooLarge:
+        return "reply too large";
+    case Failure::NotSent:
+        return "request not sent";
+    case Failure::NoSettings:
+        return "settings missing";
     }
-    if (names("refused") || names("connect to") || names("Couldn't connect")) {
-        return CONNECTION_REFUSED;
+    return "no reply";
+}
+
+GameServerClient::Failure GameServerClient::failureOf(net::HttpFailure failure) {
+    switch (failure) {
+    case net::HttpFailure::Unsent:
+        return Failure::NotSent;
+    case net::HttpFailure::UnknownHost:
+        return Failure::UnknownServer;
+    case net::HttpFailure::ConnectionRefused:
+        return Failure::ConnectionRefused;
+    case net::HttpFailure::TimedOut:
+        return Failure::TimeOut;
+    case net::HttpFailure::SecureConnection:
+        return Failure::SecureConnection;
+    case net::HttpFailure::RedirectRefused:
+        return Failure::RedirectRefused;
+    case net::HttpFailure::ReplyTooLarge:
+        return Failure::ReplyTooLarge;
+    case net::HttpFailure::NoReply:
+    case net::HttpFailure::Cancelled:
+    case net::HttpFailure::Aborted:
+    case net::HttpFailure::EmptyAnswer:
+        return Failure::NoReply;
     }
-    return NO_REPLY;
+    return Failure::NoReply;
+}
+
+void GameServerClient::joinEnded() {
+    for (auto worker = m_workers.begin(); worker != m_workers.end();) {
+        if (worker->done->load()) {
+            worker->thread.join();
+            worker = m_workers.erase(worker);
+        } else {
+            ++worker;
+        }
+    }
 }
 
 void GameServerClient::start(const GameServerRequest& request, ReplyHandler onReply, FailureHandler onFailure) {
+    joinEnded();
     // Read here, on the caller's thread: the worker gets everything it sends, headers included, ready made.
     std::optional<GameServerSettings> settings;
     try {
@@ -43,25 +107,29 @@ void GameServerClient::start(const GameServerRequest& request, ReplyHandler onRe
                        e.what());
     }
     std::shared_ptr<Shared> shared = m_shared;
-    ++shared->running;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        ++shared->running;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
     lang::OutsideWork::Scope work;
-    std::thread worker([request, settings, onReply = std::move(onReply), onFailure = std::move(onFailure), shared,
-                        work = std::move(work)] {
+    std::thread worker([request, settings, onReply = std::move(onReply), onFailure = std::move(onFailure),
+                        shared, done, work = std::move(work)] {
         std::function<void()> outcome;
         try {
             if (!settings) {
-                outcome = [onFailure] { onFailure(NO_SETTINGS); };
+                outcome = [onFailure] { onFailure(Failure::NoSettings); };
             } else {
                 net::HttpResponse response = request.send(*settings, &shared->stopping);
                 outcome = [onReply, response = std::move(response)] { onReply(response); };
             }
         } catch (const net::HttpRequestException& e) {
-            outcome = [onFailure, cause = failureCause(e.what())] { onFailure(cause); };
+            outcome = [onFailure, cause = failureOf(e.failure())] { onFailure(cause); };
         } catch (const std::exception& e) {
             // The path may hold the device id, which never reaches a log.
             lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
                            e.what());
-            outcome = [onFailure] { onFailure(NO_REPLY); };
+            outcome = [onFailure] { onFailure(Failure::NoReply); };
         }
         if (!shared->stopping) {
             // Runs on the main thread, which also raises the flag: a client gone by then calls nothing.
@@ -71,11 +139,17 @@ void GameServerClient::start(const GameServerRequest& request, ReplyHandler onRe
                                   }
                               }));
         }
-        --shared->running;
+        outcome = nullptr; // the handlers' captures go here, not at the join
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        done->store(true);
+        if (--shared->running == 0) {
+            shared->ended.notify_all();
+        }
     });
-    worker.detach();
+    m_workers.push_back(Worker{std::move(worker), std::move(done)});
 }
 
 int GameServerClient::running() const {
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
     return m_shared->running;
 }

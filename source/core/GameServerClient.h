@@ -3,10 +3,14 @@
 #include "core/GameServerRequest.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <net/HttpFailure.h>
 #include <net/HttpResponse.h>
-#include <string>
+#include <thread>
+#include <vector>
 
 /// Runs game-server requests, each on a worker thread of its own, and hands their outcome to the main thread
 /// through the event queue.
@@ -22,23 +26,34 @@
 /// ```
 /// client.start(GameServerRequest::get("/getstate/" + deviceId, deviceId),
 ///              [this](const net::HttpResponse& response) { onStateResponse(response); },
-///              [this](const std::string& cause) { onStateFailure(cause); });
+///              [this](GameServerClient::Failure cause) { m_pacer.failed(GameServerClient::describe(cause)); });
 /// ```
 ///
-/// Destroying the client raises the cancel flag of the exchanges under way and returns at once, never
-/// waiting for a reply: the workers end on their own, and no handler runs after that. Main thread only.
+/// Destroying the client raises the cancel flag of the exchanges under way, which ends each within about a
+/// second wherever it waits on the network, and waits for its workers to end, at most STOP_WAIT_MS: no
+/// worker is left inside the HTTP library while the program ends, and no handler runs after that. Main
+/// thread only.
 class GameServerClient {
 public:
-    using ReplyHandler = std::function<void(const net::HttpResponse&)>;
-    using FailureHandler = std::function<void(const std::string&)>;
+    /// Why an exchange brought no response.
+    enum class Failure {
+        ConnectionRefused, ///< "connection refused": nobody took the connection
+        UnknownServer,     ///< "server not found": the server's host name is not known
+        TimeOut,           ///< "time-out": the server took too long
+        SecureConnection,  ///< "secure connection failed": the TLS handshake or the certificate check failed
+        NoReply,           ///< "no reply": the connection ended without an answer
+        RedirectRefused,   ///< "redirect refused": the server sent the request to another origin
+        ReplyTooLarge,     ///< "reply too large": the reply is over its size limit
+        NotSent,           ///< "request not sent": the request could not be made
+        NoSettings,        ///< "settings missing": the request could not be made from the settings
+    };
 
-    /// @name Causes of an exchange that brought no response
-    /// @{
-    static const std::string CONNECTION_REFUSED; ///< "connection refused": nobody took the connection
-    static const std::string TIME_OUT;           ///< "time-out": the server took too long
-    static const std::string NO_REPLY;           ///< "no reply": the connection ended without an answer
-    static const std::string NO_SETTINGS;        ///< "settings missing": the request could not be made
-    /// @}
+    using ReplyHandler = std::function<void(const net::HttpResponse&)>;
+    using FailureHandler = std::function<void(Failure)>;
+
+    /// The longest wait of the destructor for its workers, in milliseconds; a worker still running then is
+    /// logged as an ERROR and left to end on its own.
+    static constexpr int STOP_WAIT_MS = 4000;
 
     GameServerClient();
     ~GameServerClient();
@@ -52,15 +67,30 @@ public:
     /// The number of workers not yet ended.
     int running() const;
 
-    /// The cause that a transport failure's message names: one of the causes above.
-    static const std::string& failureCause(const std::string& message);
+    /// The words the log gives `failure` (listed with the causes above).
+    static const char* describe(Failure failure);
+
+    /// The cause of an exchange that failed with `failure`.
+    static Failure failureOf(net::HttpFailure failure);
 
 private:
     /// What the workers share with the client: the cancel flag and the count of workers under way.
     struct Shared {
         std::atomic<bool> stopping{false};
-        std::atomic<int> running{0};
+        std::mutex mutex;
+        std::condition_variable ended;
+        int running = 0;
     };
 
+    /// A worker's thread, and whether its work is over, so that it can be joined at once.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    /// Joins the workers whose work is over.
+    void joinEnded();
+
     std::shared_ptr<Shared> m_shared;
+    std::vector<Worker> m_workers;
 };

@@ -241,6 +241,31 @@ TEST_F(CommandLineTest, SigintAndSigtermEndTheRunAsClosingTheWindowDoes) {
     }
 }
 
+TEST_F(CommandLineTest, ASignalDuringTheStartUpEndsTheRunWithOneLineAndAFailure) {
+    folder("endless");
+    folder("endless/data");
+    write("endless/config.lua", "renderer = { \"gles2\" }\nwhile true do end\n");
+    write("endless/data/rootresources.json", "{\"name\": \"app\"}");
+    const struct {
+        const char* environment;
+        const char* bundle;
+        const char* signal;
+        const char* error;
+    } cases[] = {
+        {"", "endless", "TERM", "dashmoor-companion: Stopped by SIGTERM while running config.lua\n"},
+        {"ZELMAR_CONFIGURE_DELAY_MS=600000", "odd-config", "INT",
+         "dashmoor-companion: Stopped by SIGINT while waiting to read config.lua\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        const std::string command =
+            std::string("sh -c 'timeout -s KILL 60 \"" DASHMOOR_EXECUTABLE "\" --headless --bundle ") +
+            c.bundle + " & pid=$!; sleep 2; kill -" + c.signal + " $pid; wait $pid'";
+        EXPECT_EQ(run(c.environment, command), 1) << m_err;
+        EXPECT_EQ(m_err, c.error);
+    }
+}
+
 TEST_F(CommandLineTest, RunEndsWithTheProgramsStatusOnSigtermAndStopsTheLocalGameServer) {
     const std::string script = "ZELMAR_BUILD_DIR=\"" DASHMOOR_BUILD_DIR "\" \"" DASHMOOR_SOURCE_DIR
                              "/run\" --headless --frames 1000000000";

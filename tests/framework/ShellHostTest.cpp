@@ -1,6 +1,10 @@
 #include <GLES2/gl2.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <framework/HeadlessHost.h>
+#include <framework/QuitSignals.h>
 #include <framework/ShellOptions.h>
 #include <framework/linux/Framebuffer.h>
 #include <gr/GraphicsException.h>
@@ -12,11 +16,10 @@
 #include <lang/Exception.h>
 #include <lang/OutsideWork.h>
 #include <lang/System.h>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <support/ExceptionMessage.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace framework {
 namespace {
@@ -107,6 +110,27 @@ TEST(HeadlessHost, AFrameTimedPollWaitsForTheWorkUnderWay) {
     EXPECT_TRUE(posted) << "the frame starts once the reply is in";
     worker.join();
     lang::System::startClock();
+}
+
+TEST(HeadlessHost, AQuitSignalEndsTheWaitForTheWorkUnderWay) {
+    IgnoredHostEvents listener;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(QuitSignals::name(signal));
+        const QuitSignals signals;
+        lang::OutsideWork::Scope work; // a reply that does not come while the test lasts
+        HeadlessHost host(16, 8);
+        host.setFrameTime(20000);
+        std::thread sender([signal] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(::getpid(), signal);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        host.poll(listener);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        sender.join();
+        EXPECT_LT(waited, std::chrono::seconds(5)) << "rather than the whole wait for the reply";
+        lang::System::startClock();
+    }
 }
 
 TEST(HeadlessHost, MakesOnlyTheGles2Renderer) {

@@ -3,15 +3,21 @@
 #include "framework/FakeOSInterface.h"
 #include "io/RootsFixture.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <framework/App.h>
+#include <framework/QuitSignals.h>
 #include <framework/Startup.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <net/HttpRequest.h>
 #include <string>
+#include <support/ExceptionMessage.h>
+#include <thread>
+#include <unistd.h>
 #include <util/Settings.h>
 #include <vector>
 
@@ -72,6 +78,34 @@ TEST_F(StartupFileTest, TheFileCannotReachTheInterpretersLoaders) {
         EXPECT_EQ(configureWith({"prog"}).name, "absent");
         io::test::writeFile(bundle("config.lua"), std::string(loader) + "(\"x.lua\")\n");
         EXPECT_THROW(configureWith({"prog"}), lua::LuaException);
+    }
+}
+
+TEST_F(StartupFileTest, AQuitSignalEndsTheWaitAndAFileThatNeverEnds) {
+    const struct {
+        const char* delayMs;
+        const char* file;
+        int signal;
+        const char* message;
+    } cases[] = {
+        {"600000", "name = \"slow start\"\n", SIGTERM, "Stopped by SIGTERM while waiting to read config.lua"},
+        {"0", "while true do end\n", SIGINT, "Stopped by SIGINT while running config.lua"},
+        {"0", "name = \"x\"\nrepeat name = name .. \"\" until false\n", SIGTERM,
+         "Stopped by SIGTERM while running config.lua"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        util::Settings::instance().set("configureDelayMs", c.delayMs);
+        io::test::writeFile(bundle("config.lua"), c.file);
+        const framework::QuitSignals signals;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread sender([signal = c.signal] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(::getpid(), signal);
+        });
+        EXPECT_EQ(support::messageOf<lang::Exception>([] { configureWith({"prog"}); }), c.message);
+        sender.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "LuaTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <support/ExceptionMessage.h>
+#include <thread>
 
 namespace {
 
@@ -472,6 +475,42 @@ TEST_F(LuaStateTest, EnvironmentTableReceivesTheChunksGlobals) {
     io::ByteArrayInputStream again(code.data(), static_cast<int>(code.size()));
     EXPECT_EQ(messageOf<lua::LuaException>([&] { state->compile(again, "config.lua", &empty); }),
               "Excepted type TABLE at stack position -1 but found NIL (call stack not available)");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LuaStateTest, ARaisedInterruptFlagStopsCodeThatNeverEnds) {
+    const char* const endless[] = {
+        "while true do end",
+        "local n = 0 repeat n = n + 1 until false",
+        "local function again() return again() end again()",
+        "while true do pcall(function() while true do end end) end",
+        "local c = coroutine.wrap(function() while true do end end) c()",
+    };
+    std::atomic<bool> interrupt{false};
+    state->setInterruptFlag(&interrupt);
+    for (const char* code : endless) {
+        SCOPED_TRACE(code);
+        interrupt = false;
+        std::thread raiser([&interrupt] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            interrupt = true;
+        });
+        const std::string text = messageOf<lua::LuaException>([&] { run(*state, code); });
+        raiser.join();
+        EXPECT_NE(text.find("interrupted"), std::string::npos) << text;
+        EXPECT_FALSE(callLevelsLeft());
+    }
+    // The interpreter stays usable; with the flag down, or no flag, code runs to its end.
+    interrupt = false;
+    runChecked("x = 0 for i = 1, 100000 do x = x + 1 end");
+    EXPECT_EQ(state->globals().getNumber("x"), 100000.0f);
+    interrupt = true;
+    state->setInterruptFlag(nullptr);
+    runChecked("y = 0 for i = 1, 100000 do y = y + 1 end");
+    EXPECT_EQ(state->globals().getNumber("y"), 100000.0f);
 }
 
 } // namespace

@@ -277,17 +277,23 @@ TEST_F(HttpRequestBoundsTest, ACancelEndsAGzipBombPromptly) {
     request->setReplyLimit(std::uint64_t(1) << 40);
     request->setCancelFlag(&cancel);
     request->setReceiveFunction(net::HttpRequest::ReceiveFunction(&counter, &Counter::receive));
+    std::atomic<bool> returned{false};
     std::chrono::steady_clock::time_point cancelledAt;
+    // It gives up once the exchange has returned, or after a minute: a transfer that ends early leaves no
+    // thread waiting for bytes that never come.
     std::thread canceller([&] {
-        while (counter.bytes < 4 * MIB)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (counter.bytes < 4 * MIB && !returned && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         cancelledAt = std::chrono::steady_clock::now();
         cancel = true;
     });
     const std::string message = outcome(*request, home("/bomb"));
     const auto returnedAt = std::chrono::steady_clock::now();
+    returned = true;
     canceller.join();
     EXPECT_EQ(message, "HTTP request was cancelled");
+    EXPECT_GE(counter.bytes, 4 * MIB) << "the exchange ended before the cancel";
     EXPECT_LT(returnedAt - cancelledAt, std::chrono::seconds(2));
     EXPECT_LT(counter.bytes, 1024 * MIB);
 }

@@ -46,8 +46,11 @@ public:
     /// Host::setPreferredSize()), picks the first renderer of its "renderer" list that the host can make,
     /// makes the render context for "gles2", creates the application and calls its init().
     /// @throws gr::GraphicsException "No renderer was chosen: ..." when no renderer of the list works (the
-    ///         rest says whether config.lua lacks "gles2" or its context failed), and whatever
-    ///         configure(), the host, the render context and the application throw.
+    ///         rest says whether config.lua lacks "gles2" or its context failed), lang::Exception
+    ///         "Stopped by SIGTERM while ..." when a quit signal (QuitSignals) arrives before the application
+    ///         is made (configure() ends its wait and the start-up file; the GL driver's load is waited for;
+    ///         later, run() returns at once), and whatever configure(), the host, the render context and the
+    ///         application throw.
     void launch();
 
     /// The program got the user's attention: restarts the clock and, unless the OS interface stopped

@@ -72,11 +72,14 @@ public:
     /// the frames' time steps and everything else timed by lang::System follow the frame count, whole
     /// seconds and minutes included. Each poll() first waits for the work outside the main thread that will
     /// post its result (lang::OutsideWork, such as a server's reply), at most OUTSIDE_WORK_WAIT_MS, so that a
-    /// result reaches the same frame in every run. 0 leaves the clock running and waits for nothing.
+    /// result reaches the same frame in every run; a quit signal (framework::QuitSignals) ends the wait
+    /// within QUIT_CHECK_MS. 0 leaves the clock running and waits for nothing.
     void setFrameTime(std::int64_t micros);
 
     /// The longest wait of one poll() for the work outside the main thread, in milliseconds.
     static constexpr int OUTSIDE_WORK_WAIT_MS = 60000;
+    /// The longest time that wait goes on once a quit signal arrived, in milliseconds.
+    static constexpr int QUIT_CHECK_MS = 20;
 
     /// The number of poll() calls so far.
     int frame() const { return m_frame; }
@@ -99,6 +102,9 @@ public:
     void close() override;
 
 private:
+    /// The wait of poll() for the work outside the main thread (see setFrameTime()).
+    static void waitForOutsideWork();
+
     int m_width;
     int m_height;
     int m_frame = 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <string>
+
 namespace framework {
 
 /// SIGINT (Ctrl+C in a terminal) and SIGTERM as the user's request to end the run, as closing the window is:
@@ -12,13 +15,17 @@ namespace framework {
 /// controller.run(0);                // returns once a signal arrived
 /// ```
 ///
+/// A wait of the program wakes when a signal arrives: waitFor() for a pause, flag() for what reads a cancel
+/// flag (an HTTP exchange, a Lua interrupt). Before the first frame, a signal ends the start-up instead:
+/// the step under way throws (stopIfReceived()), and the run ends with an error.
+///
 /// A signal that arrives before run() makes run() return at once. Repeated signals change nothing more.
 /// Destroying it puts back the handlers that were installed before. One at a time, made on the main thread.
 class QuitSignals {
 public:
     /// Installs the handlers of SIGINT and SIGTERM; forgets a signal noted earlier.
     QuitSignals();
-    /// Puts back the previous handlers.
+    /// Puts back the previous handlers and forgets the signal noted.
     ~QuitSignals();
 
     QuitSignals(const QuitSignals&) = delete;
@@ -26,6 +33,21 @@ public:
 
     /// The signal that arrived first while handlers were installed (SIGINT or SIGTERM), or 0 for none.
     static int received();
+
+    /// True from the moment a signal arrives until the QuitSignals ends: a cancel flag for what must stop on
+    /// the user's request. Any thread.
+    static const std::atomic<bool>& flag();
+
+    /// Waits `milliseconds`, or less when a signal arrives meanwhile (or had arrived). Any thread.
+    /// @return whether a signal has arrived.
+    static bool waitFor(int milliseconds);
+
+    /// "SIGINT", "SIGTERM", or "a signal" for another number.
+    static const char* name(int signal);
+
+    /// Ends a start-up step once a signal has arrived.
+    /// @throws lang::Exception "Stopped by SIGTERM while <step>" (or SIGINT) when one has; else nothing.
+    static void stopIfReceived(const std::string& step);
 };
 
 } // namespace framework

@@ -23,8 +23,11 @@ void setAppFactory(AppFactory factory);
 ///
 /// The file runs with its own table as its globals: it sets values and calls nothing of the interpreter's,
 /// so `dofile`, `loadfile`, `loadstring` and `require` do not exist for it.
+///
+/// A quit signal (QuitSignals) ends the wait and the file at once, even a file that never ends.
 /// @throws io::IOException for a name that checkConfigName() refuses and when the file cannot be read,
-///         lua::LuaException when it does not run.
+///         lua::LuaException when it does not run, lang::Exception "Stopped by SIGTERM while waiting to read
+///         config.lua" (or "while running config.lua", SIGINT alike) after a quit signal.
 void configure(App::Configuration& config, OSInterface& os);
 
 /// Refuses a start-up file name that could lead out of the bundle: one that starts with "/" or has a ".."

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <lang/Object.h>
 #include <lua.hpp>
@@ -77,6 +78,16 @@ public:
     /// @throws lua::LuaException "Error while compiling Lua: ..." for a chunk that does not compile, or as
     ///         call() for a failure while it runs. An exception of the stream is thrown on.
     void compile(io::InputStream& in, const std::string& chunkName, LuaTable* env);
+
+    /// Lets another thread, or a signal handler, stop the Lua code that runs on this interpreter: once
+    /// `*flag` is true, the running code fails with the error "interrupted" within
+    /// INTERRUPT_CHECK_INSTRUCTIONS instructions, so that even a script that never ends (`while true do end`)
+    /// returns to the engine code that called it, which receives lua::LuaException. Coroutines made
+    /// afterwards are stopped alike. Null (the default) removes the check; the flag must outlive its use.
+    void setInterruptFlag(const std::atomic<bool>* flag);
+
+    /// How many Lua instructions run between two looks at the interrupt flag.
+    static constexpr int INTERRUPT_CHECK_INSTRUCTIONS = 1000;
 
     /// @throws lua::LuaException "Excepted type TABLE at stack position -1 but found NIL..." (followed by the
     ///         call stack) unless the value at `index` has exactly the type `expected`.
@@ -193,6 +204,9 @@ private:
     /// The chunk reader of compile().
     static const char* loadFile(lua_State* state, void* data, size_t* size);
 
+    /// The count hook of setInterruptFlag(): raises "interrupted" once the flag is set.
+    static void interruptHook(lua_State* state, lua_Debug* debug);
+
     /// The wrapper registered for `state`, or null.
     static LuaState* find(lua_State* state);
 
@@ -210,6 +224,7 @@ private:
     LuaTable m_globals;
     std::exception_ptr m_pending;
     std::string m_pendingMessage;
+    const std::atomic<bool>* m_interrupt = nullptr;
 };
 
 } // namespace lua

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,10 +76,6 @@ void replaceFile(const std::string& fileName, const std::vector<unsigned char>& 
     }
 }
 
-const char* signalName(int signal) {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
-}
-
 } // namespace
 
 AppController::AppController(Host& host, std::vector<std::string> arguments)
@@ -144,6 +139,8 @@ void AppController::launch() {
             break;
         }
     }
+    // Loading the GL driver cannot be cut short: a signal that came meanwhile ends the start-up here.
+    QuitSignals::stopIfReceived("loading the GL driver");
     if (m_selectedRenderer < 0) {
         const std::vector<PlatformType>& listed = m_config.renderer;
         if (std::find(listed.begin(), listed.end(), gr::Context::gles2) == listed.end()) {
@@ -388,7 +385,7 @@ int AppController::run(int frames) {
     }
     if (const int signal = QuitSignals::received()) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Quitting on %s",
-                       signalName(signal));
+                       QuitSignals::name(signal));
     }
     // The app may draw nothing in the last frames: the capture is then the last frame it drew.
     if (!m_captureFile.empty() && !m_captured && !m_keptFrame.empty()) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <framework/OSInterface.h>
+#include <framework/QuitSignals.h>
 #include <framework/Startup.h>
 #include <future>
 #include <game/SystemFont.h>
@@ -9,7 +10,8 @@
 #include <io/PathName.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
-#include <lang/Thread.h>
+#include <limits>
+#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 #include <net/HttpRequest.h>
@@ -74,20 +76,29 @@ void setAppFactory(AppFactory appFactory) {
 }
 
 void configure(App::Configuration& config, OSInterface& os) {
-    const std::int64_t delay = util::Settings::instance().getInt("configureDelayMs", 1000);
-    if (delay > 0) {
-        lang::Thread::sleep(static_cast<unsigned>(delay));
-    }
-    lang::Ptr<lua::LuaState> lua = new lua::LuaState;
-    lua::LuaTable table(lua.get());
     std::string name = "config.lua";
     const std::vector<std::string>& arguments = os.getCommandLineArguments();
     if (arguments.size() >= 2) {
         name = arguments[1];
     }
+    const std::int64_t delay = util::Settings::instance().getInt("configureDelayMs", 1000);
+    if (delay > 0) {
+        QuitSignals::waitFor(
+            static_cast<int>(std::min<std::int64_t>(delay, std::numeric_limits<int>::max())));
+    }
+    QuitSignals::stopIfReceived("waiting to read " + name);
+    lang::Ptr<lua::LuaState> lua = new lua::LuaState;
+    lua->setInterruptFlag(&QuitSignals::flag());
+    lua::LuaTable table(lua.get());
     checkConfigName(name);
     io::BundleInputStream stream(io::PathName(os.getDefaultDataPath(), name).path());
-    table.read(stream);
+    try {
+        table.read(stream);
+    } catch (const lua::LuaException&) {
+        // Stopped by the interrupt: the signal is the cause, not the file.
+        QuitSignals::stopIfReceived("running " + name);
+        throw;
+    }
     parseConfigFromLuaTable(config, table);
 }
 

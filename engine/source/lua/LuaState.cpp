@@ -357,6 +357,28 @@ bool LuaState::raisedByError(lua_State* state) {
     return byError;
 }
 
+void LuaState::setInterruptFlag(const std::atomic<bool>* flag) {
+    m_interrupt = flag;
+    if (flag)
+        lua_sethook(m_state, interruptHook, LUA_MASKCOUNT, INTERRUPT_CHECK_INSTRUCTIONS);
+    else
+        lua_sethook(m_state, nullptr, 0, 0);
+}
+
+void LuaState::interruptHook(lua_State* state, lua_Debug* /*debug*/) {
+    const LuaState* wrapper = find(state);
+    if (!wrapper || !wrapper->m_interrupt)
+        return;
+    if (wrapper->m_interrupt->load()) {
+        // From now on at every instruction: a script that catches the error with pcall meets it again at
+        // the first instruction after the pcall, and so leaves.
+        lua_sethook(state, interruptHook, LUA_MASKCOUNT, 1);
+        luaL_error(state, "interrupted");
+    }
+    if (lua_gethookcount(state) != INTERRUPT_CHECK_INSTRUCTIONS)
+        lua_sethook(state, interruptHook, LUA_MASKCOUNT, INTERRUPT_CHECK_INSTRUCTIONS);
+}
+
 LuaState* LuaState::find(lua_State* state) {
     lua_pushlightuserdata(state, &wrapperKey);
     lua_rawget(state, LUA_REGISTRYINDEX);

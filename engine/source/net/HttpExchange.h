@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <net/HttpFailure.h>
 #include <net/HttpRequest.h>
 #include <net/HttpResponse.h>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,14 +53,21 @@ struct HttpExchange {
     const std::atomic<bool>* cancelFlag = nullptr;
 };
 
+/// Why an exchange brought no response: its kind, and the text that tells it.
+struct TransportFailure {
+    HttpFailure kind;
+    std::string message;
+};
+
 /// Performs `exchange` on the calling thread through the platform's HTTP transport and fills `response`
 /// with its response; `redirectUrl` receives the absolute address a redirect leads to (empty for any other
 /// response).
 ///
-/// @return an empty text on success. On a transport failure `response.status` is 0 and the returned text
+/// @return nothing on success. On a transport failure `response.status` is 0 and the failure returned
 ///         tells why. An exception thrown by the receive or head function propagates once the transfer is
 ///         torn down.
-std::string perform(const HttpExchange& exchange, HttpResponse& response, std::string& redirectUrl);
+std::optional<TransportFailure> perform(const HttpExchange& exchange, HttpResponse& response,
+                                        std::string& redirectUrl);
 
 /// Loads what perform() needs of the platform, once per process, if it is not loaded yet.
 void loadTransport();

@@ -7,6 +7,7 @@
 #include <net/HttpRequest.h>
 #include <net/HttpRequestException.h>
 #include <net/HttpStatusCode.h>
+#include <optional>
 #include <util/Settings.h>
 
 namespace net {
@@ -37,6 +38,7 @@ std::uint64_t settingsReplyLimit() {
     }
     if (bytes < 1)
         throw HttpRequestException(
+            HttpFailure::Unsent,
             lang::Format("Setting \"{0}\" must be a whole number of bytes above 0", REPLY_LIMIT_SETTING));
     return static_cast<std::uint64_t>(bytes);
 }
@@ -67,20 +69,22 @@ public:
         for (int redirects = 0;; ++redirects) {
             HttpResponse response;
             std::string next;
-            const std::string error = detail::perform(exchange, response, next);
-            if (response.status == 0)
-                throw HttpRequestException(lang::Format("{0}", error));
+            const std::optional<detail::TransportFailure> failure = detail::perform(exchange, response, next);
+            if (failure)
+                throw HttpRequestException(failure->kind, lang::Format("{0}", failure->message));
             if (!followRedirects || next.empty()) {
                 if (response.status == HTTP_OK && response.body.empty() && response.headers.empty())
                     throw HttpRequestException(
+                        HttpFailure::EmptyAnswer,
                         lang::Format("HTTP response with status 200-OK but no headers and no body"));
                 return response;
             }
             if (redirects == MAX_REDIRECTS)
-                throw HttpRequestException(lang::Format("More than {0} redirects", MAX_REDIRECTS));
+                throw HttpRequestException(HttpFailure::RedirectRefused,
+                                           lang::Format("More than {0} redirects", MAX_REDIRECTS));
             const std::string refusal = redirectRule.refusal(exchange.url, next);
             if (!refusal.empty())
-                throw HttpRequestException(lang::Format("{0}", refusal));
+                throw HttpRequestException(HttpFailure::RedirectRefused, lang::Format("{0}", refusal));
             // As browsers and libcurl do: a 303, and a 301 or 302 to a POST, continue as a GET.
             if (response.status == HTTP_SEE_OTHER ||
                 (exchange.method == detail::Method::Post && response.status <= HTTP_FOUND)) {
@@ -117,7 +121,7 @@ HttpRequest::~HttpRequest() = default;
 void HttpRequest::setHeader(const std::string& line) {
     const std::string::size_type colon = line.find(':');
     if (colon == std::string::npos || colon == 0 || breaksHeaderLine(line))
-        throw HttpRequestException(lang::Format("Malformed header {0}", line));
+        throw HttpRequestException(HttpFailure::Unsent, lang::Format("Malformed header {0}", line));
     const std::string name = lang::string::tolower(line.substr(0, colon));
     // A name set again keeps its place: some servers read the headers in the order they were meant.
     const auto same = std::find_if(m_impl->headers.begin(), m_impl->headers.end(),

@@ -56,11 +56,11 @@ protected:
         io::detail::setAppdataPath(appdata(""));
     }
 
-    /// Runs the program prepared by prepareRun() headless on the cloud at `cloudUrl` until its script ends;
-    /// the seconds from its last frame to its exit, or a negative number when it did not end normally.
-    double secondsFromLastFrameToExit(const std::string& cloudUrl) {
-        const std::string command = "cd '" + m_run + "run' && exec '" DASHMOOR_EXECUTABLE
-                                    "' --headless --script quit.script > output 2>&1";
+    /// Starts the program prepared by prepareRun() headless with `arguments`, on the cloud at `cloudUrl` and
+    /// the game server at `gameServerUrl`; false when it could not be started.
+    bool start(const std::string& arguments, const std::string& cloudUrl, const std::string& gameServerUrl) {
+        const std::string command = "cd '" + m_run + "run' && exec '" DASHMOOR_EXECUTABLE "' --headless " +
+                                    arguments + " > output 2>&1";
         support::ChildEnvironment environment(
             {
                 "XDG_DATA_HOME=" + m_run + "xdg",
@@ -68,7 +68,7 @@ protected:
                 "ZELMAR_CONFIGURE_DELAY_MS=0",
                 "ZELMAR_BUNDLE=" DASHMOOR_BUNDLE_DIR,
                 "ZELMAR_SETTINGS=" DASHMOOR_SOURCE_DIR "/settings/development.json",
-                "ZELMAR_GAME_SERVER_ADDRESS=" + m_gameServer.url(),
+                "ZELMAR_GAME_SERVER_ADDRESS=" + gameServerUrl,
                 "ZELMAR_CLOUD_ADDRESS=" + cloudUrl,
             },
             [](const std::string& name) {
@@ -77,25 +77,43 @@ protected:
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         if (::posix_spawn(&m_pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environment.envp()) != 0) {
             m_pid = -1;
-            return -1;
+            return false;
         }
-        // The capture is written in the last frame; the time is read when the file appears.
-        const std::string capture = m_run + "run/last.png";
+        return true;
+    }
+
+    /// Waits for the started program to end, calling `watch` every few milliseconds meanwhile; its exit
+    /// status, or -1 when it did not end normally within five minutes.
+    int waitForExit(const std::function<void()>& watch = [] {}) {
         const Clock::time_point deadline = Clock::now() + std::chrono::minutes(5);
-        Clock::time_point lastFrame{};
         int status = 0;
         while (::waitpid(m_pid, &status, WNOHANG) == 0) {
-            if (lastFrame == Clock::time_point{} && ::access(capture.c_str(), F_OK) == 0) {
-                lastFrame = Clock::now();
-            }
+            watch();
             if (Clock::now() > deadline) {
                 return -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const Clock::time_point exit = Clock::now();
         m_pid = -1;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || lastFrame == Clock::time_point{}) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /// Runs the program prepared by prepareRun() headless on the cloud at `cloudUrl` until its script ends;
+    /// the seconds from its last frame to its exit, or a negative number when it did not end normally.
+    double secondsFromLastFrameToExit(const std::string& cloudUrl) {
+        if (!start("--script quit.script", cloudUrl, m_gameServer.url())) {
+            return -1;
+        }
+        // The capture is written in the last frame; the time is read when the file appears.
+        const std::string capture = m_run + "run/last.png";
+        Clock::time_point lastFrame{};
+        const int status = waitForExit([&capture, &lastFrame] {
+            if (lastFrame == Clock::time_point{} && ::access(capture.c_str(), F_OK) == 0) {
+                lastFrame = Clock::now();
+            }
+        });
+        const Clock::time_point exit = Clock::now();
+        if (status != 0 || lastFrame == Clock::time_point{}) {
             return -1;
         }
         return std::chrono::duration<double>(exit - lastFrame).count();
@@ -121,17 +139,44 @@ TEST_F(AppShutdownTest, QuitsSoonAfterItsLastFrameWhateverTheCloudDoes) {
     };
     for (const Case& c : {Case{"silent-cloud", false}, Case{"silent-ads", true}}) {
         SCOPED_TRACE(c.name);
-        nettest::RawServer ads; // takes the connection and never answers
-        nettest::RawServer silentCloud;
+        nettest::TricklingServer ads; // its replies never end
+        nettest::TricklingServer silentCloud;
         cloudtest::FakeCloudServer cloud;
         cloud.setConfigReply({200, cloudtest::FakeCloudServer::configWith(ads.url("/ads/1.0/")), {}});
         prepareRun(c.name, ads.url("/ads/1.0/"));
         const double seconds = secondsFromLastFrameToExit(c.loginAnswered ? cloud.url() : silentCloud.url(""));
         ASSERT_GE(seconds, 0.0) << output();
-        // Waiting for the silent server would take the 30 s after which a transfer that moves nothing fails;
-        // the bound leaves a busy machine and the sanitizers their time for the rest of the shutdown.
-        EXPECT_LT(seconds, 20.0) << output();
+        // Waiting for a reply of those servers would take minutes; how prompt the shutdown is, the tests of
+        // the parts tell. The bound leaves a busy machine and the sanitizers their time for the rest of it.
+        EXPECT_LT(seconds, 60.0) << output();
         EXPECT_EQ(cloud.logins().size(), c.loginAnswered ? 1u : 0u);
+    }
+}
+
+TEST_F(AppShutdownTest, ASignalDuringAStateRequestThatNeverEndsQuitsAtOnce) {
+    // Several runs, the signal at different moments of the request: under the sanitizers, a worker still
+    // inside the HTTP library while the process ends would be reported and fail the run.
+    for (const int delayMs : {0, 500, 2000}) {
+        SCOPED_TRACE(delayMs);
+        nettest::TricklingServer gameServer; // the state request's reply never ends
+        nettest::TricklingServer ads;
+        cloudtest::FakeCloudServer cloud;
+        cloud.setConfigReply({200, cloudtest::FakeCloudServer::configWith(ads.url("/ads/1.0/")), {}});
+        prepareRun("signal-" + std::to_string(delayMs), ads.url("/ads/1.0/"));
+        ASSERT_TRUE(start("--frames 1000000000", cloud.url(), gameServer.url("")));
+        Clock::time_point signalled{};
+        const int status = waitForExit([&] {
+            if (signalled == Clock::time_point{} && gameServer.connections() > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                ::kill(m_pid, SIGTERM);
+                signalled = Clock::now();
+            }
+        });
+        ASSERT_NE(signalled, Clock::time_point{}) << output();
+        EXPECT_EQ(status, 0) << output();
+        // The frame's wait for the reply would last a minute; the bound leaves the shutdown its time.
+        EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(30)) << output();
+        EXPECT_NE(output().find("[INFO]: Quitting on SIGTERM\n"), std::string::npos) << output();
     }
 }
 

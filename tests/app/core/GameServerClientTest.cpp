@@ -1,50 +1,116 @@
 #include "GameServerFixture.h"
+#include "net/LoopbackServer.h"
 
 #include <atomic>
+#include <chrono>
 #include <core/GameServerClient.h>
 #include <core/GameServerRequest.h>
 #include <gtest/gtest.h>
 #include <lang/EventQueue.h>
 #include <lang/OutsideWork.h>
 #include <net/HttpResponse.h>
+#include <optional>
+#include <thread>
 
 namespace apptest {
 namespace {
 
-class GameServerClientTest : public GameServerFixture {};
+class GameServerClientTest : public GameServerFixture {
+protected:
+    /// The cause `client` hands to its failure handler for a state request, once the outcome has come.
+    static std::optional<GameServerClient::Failure> failureOfAStateRequest(GameServerClient& client) {
+        std::optional<GameServerClient::Failure> cause;
+        bool answered = false;
+        client.start(
+            GameServerRequest::get("/getstate/device", "device"),
+            [&answered](const net::HttpResponse&) { answered = true; },
+            [&cause](GameServerClient::Failure failure) { cause = failure; });
+        EXPECT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
+        lang::event::process(0);
+        EXPECT_FALSE(answered);
+        return cause;
+    }
+};
 
 TEST_F(GameServerClientTest, AFailureArrivesWithItsCauseInTheFrameAfterTheWait) {
-    std::string cause;
+    std::optional<GameServerClient::Failure> cause;
     GameServerClient client; // nothing listens on the settings' port 1
     client.start(
         GameServerRequest::get("/getstate/device", "device"), [](const net::HttpResponse&) { FAIL(); },
-        [&cause](const std::string& failure) { cause = failure; });
+        [&cause](GameServerClient::Failure failure) { cause = failure; });
     // The worker counts until it has queued its outcome, so the frame that follows the wait always holds it.
     ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
     EXPECT_EQ(client.running(), 0);
-    EXPECT_TRUE(cause.empty()) << "the outcome runs on the main thread";
+    EXPECT_FALSE(cause.has_value()) << "the outcome runs on the main thread";
     lang::event::process(0);
-    EXPECT_EQ(cause, GameServerClient::CONNECTION_REFUSED);
+    EXPECT_EQ(cause, GameServerClient::Failure::ConnectionRefused);
 }
 
-TEST_F(GameServerClientTest, DestroyingTheClientDoesNotWaitForTheReplyAndNothingArrivesAfter) {
-    gameserver::GameServer& server =
-        startServer(R"({"failures": [{"path": "/getstate", "kind": "slow", "delayMs": 600000}]})");
-    std::atomic<bool> arrived{false};
-    server.setRequestObserver([&arrived](const std::string&) { arrived = true; });
-    bool called = false;
-    {
+TEST_F(GameServerClientTest, TheCauseIsTheTransportsAndTheLogNamesIt) {
+    nettest::LoopbackServer other;
+    other.server().Get("/getstate/device", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
+    });
+    other.start();
+    const struct Case {
+        const char* name;
+        std::function<void(httplib::Response&)> answer;
+        GameServerClient::Failure cause;
+        const char* words;
+    } cases[] = {
+        {"a redirect to another origin",
+         [&other](httplib::Response& response) { response.set_redirect(other.url("/getstate/device"), 302); },
+         GameServerClient::Failure::RedirectRefused, "redirect refused"},
+        {"a reply over the limit",
+         [](httplib::Response& response) {
+             response.set_content(std::string(70000, ' ') + "{}", "application/json");
+         },
+         GameServerClient::Failure::ReplyTooLarge, "reply too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::LoopbackServer server;
+        server.server().Get("/getstate/device", [&c](const httplib::Request&, httplib::Response& response) {
+            c.answer(response);
+        });
+        server.start();
+        util::Settings::instance().set("gameServerAddress", server.url(""));
         GameServerClient client;
-        client.start(
-            GameServerRequest::get("/getstate/device", "device"), [&called](const net::HttpResponse&) { called = true; },
-            [&called](const std::string&) { called = true; });
-        ASSERT_TRUE(pumpUntil([&arrived] { return arrived.load(); }, 30000)); // the server holds it now
+        EXPECT_EQ(failureOfAStateRequest(client), c.cause);
+        EXPECT_STREQ(GameServerClient::describe(c.cause), c.words);
     }
-    // The client is gone while its worker still waits on the server: nothing joined it.
-    EXPECT_GT(lang::OutsideWork::count(), 0);
-    ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000)) << "the cancel flag ends the exchange";
-    lang::event::process(0);
-    EXPECT_FALSE(called);
+
+    nettest::RawServer cutShort;
+    cutShort.answerOnce("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"score\"");
+    util::Settings::instance().set("gameServerAddress", cutShort.url(""));
+    GameServerClient client;
+    EXPECT_EQ(failureOfAStateRequest(client), GameServerClient::Failure::NoReply);
+}
+
+TEST_F(GameServerClientTest, DestroyingTheClientCancelsItsRequestsAndWaitsForItsWorkers) {
+    nettest::RawServer silent; // connections wait in its queue and hear nothing
+    util::Settings::instance().set("gameServerAddress", silent.url(""));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        bool called = false;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            GameServerClient client;
+            for (int request = 0; request < 2; ++request) {
+                client.start(
+                    GameServerRequest::get("/getstate/device", "device"),
+                    [&called](const net::HttpResponse&) { called = true; },
+                    [&called](GameServerClient::Failure) { called = true; });
+            }
+            // From the connection's start to a wait well under way.
+            std::this_thread::sleep_for(std::chrono::milliseconds(round % 5 * 40));
+        }
+        EXPECT_EQ(lang::OutsideWork::count(), 0) << "a worker outlived its client";
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::seconds(GameServerClient::STOP_WAIT_MS / 1000));
+        lang::event::process(0);
+        EXPECT_FALSE(called) << "no handler runs after the client is gone";
+    }
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "support/LogCapture.h"
 
 #include <chrono>
-#include <core/GameServerClient.h>
 #include <core/GameServerSettings.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
@@ -212,21 +211,6 @@ TEST_F(GameServerRequestTest, AScreenRequestAskedEveryFrameGoesOutOncePerPause) 
     EXPECT_GE(server.received("/handleincident").size(), 4u);
     EXPECT_LE(server.received("/handleincident").size(), 7u);
     EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "REQUEST_INCIDENT failed: status 500"), 1);
-}
-
-TEST(GameServerClientCauseTest, ATransportFailureIsNamedByItsKind) {
-    const std::pair<const char*, const std::string*> cases[] = {
-        {"Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
-         &GameServerClient::CONNECTION_REFUSED},
-        {"Failed to connect to 127.0.0.1 port 1 after 0 ms: Connection refused", &GameServerClient::CONNECTION_REFUSED},
-        {"HTTP request did timeout", &GameServerClient::TIME_OUT},
-        {"Operation timed out after 5000 milliseconds with 0 bytes received", &GameServerClient::TIME_OUT},
-        {"Empty reply from server", &GameServerClient::NO_REPLY},
-        {"transfer closed with 64 bytes remaining to read", &GameServerClient::NO_REPLY},
-    };
-    for (const auto& [message, cause] : cases) {
-        EXPECT_EQ(GameServerClient::failureCause(message), *cause) << message;
-    }
 }
 
 TEST_F(GameServerRequestTest, A409RaisesTheForceUpdateFlagAtTheNextEventProcessing) {

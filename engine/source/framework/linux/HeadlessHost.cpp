@@ -1,8 +1,10 @@
 #include "framework/ScriptFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <framework/App.h>
 #include <framework/HeadlessHost.h>
+#include <framework/QuitSignals.h>
 #include <framework/RunScript.h>
 #include <gr/Context.h>
 #include <gr/gles2/HeadlessGLHost.h>
@@ -100,10 +102,24 @@ void HeadlessHost::setFrameTime(std::int64_t micros) {
     }
 }
 
+void HeadlessHost::waitForOutsideWork() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(OUTSIDE_WORK_WAIT_MS);
+    // A signal handler cannot wake the work's condition variable: the wait looks at the quit signals
+    // between short waits instead.
+    while (!QuitSignals::received()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0 ||
+            lang::OutsideWork::waitUntilIdle(static_cast<int>(std::min<long long>(left, QUIT_CHECK_MS)))) {
+            return;
+        }
+    }
+}
+
 bool HeadlessHost::poll(Listener& listener) {
     const int frame = m_frame++;
     if (m_frameTime > 0) {
-        lang::OutsideWork::waitUntilIdle(OUTSIDE_WORK_WAIT_MS);
+        waitForOutsideWork();
         lang::System::advanceStoppedClock(m_frameTime);
     }
     for (const ScriptedTouch& touch : m_touches) {

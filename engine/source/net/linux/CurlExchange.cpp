@@ -7,6 +7,7 @@
 #include <exception>
 #include <lang/String.h>
 #include <memory>
+#include <optional>
 
 namespace net::detail {
 
@@ -231,49 +232,85 @@ bool configure(const CurlLibrary& curl, CURL* easy, const HttpExchange& exchange
     return configured;
 }
 
+/// The kind of a failed transfer's result other than a time-out or a cancel.
+HttpFailure failureOf(CURLcode result) {
+    switch (result) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_FAILED_INIT:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+        return HttpFailure::Unsent;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpFailure::UnknownHost;
+    case CURLE_COULDNT_CONNECT:
+        return HttpFailure::ConnectionRefused;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED:
+        return HttpFailure::SecureConnection;
+    default:
+        return HttpFailure::NoReply;
+    }
+}
+
 } // namespace
 
 void loadTransport() {
     CurlLibrary::get();
 }
 
-std::string perform(const HttpExchange& exchange, HttpResponse& response, std::string& redirectUrl) {
+std::optional<TransportFailure> perform(const HttpExchange& exchange, HttpResponse& response,
+                                        std::string& redirectUrl) {
     redirectUrl.clear();
     const CurlLibrary* library = CurlLibrary::get();
     if (library == nullptr)
-        return CurlLibrary::loadFailure();
+        return TransportFailure{HttpFailure::Unsent, CurlLibrary::loadFailure()};
     const CurlLibrary& curl = *library;
     // libcurl reads the URL up to its first NUL byte, which would fetch another address.
     if (exchange.url.find('\0') != std::string::npos)
-        return curl.easy_strerror(CURLE_URL_MALFORMAT);
+        return TransportFailure{HttpFailure::Unsent, curl.easy_strerror(CURLE_URL_MALFORMAT)};
     EasyHandle easy(sharedCookieStore(curl) != nullptr ? curl.easy_init() : nullptr, curl.easy_cleanup);
     HeaderList headers(nullptr, curl.slist_free_all);
     Transfer transfer(curl, easy.get(), exchange, response);
     char errorBuffer[CURL_ERROR_SIZE] = "";
     if (!easy || !appendRequestHeaders(curl, exchange, headers) ||
         !configure(curl, easy.get(), exchange, headers.get(), transfer, errorBuffer))
-        return "Unable to create a URL Connection";
+        return TransportFailure{HttpFailure::Unsent, "Unable to create a URL Connection"};
 
     const CURLcode result = transfer.cancelled() ? CURLE_ABORTED_BY_CALLBACK : curl.easy_perform(easy.get());
     if (result == CURLE_ABORTED_BY_CALLBACK || transfer.sawCancel())
-        return "HTTP request was cancelled";
+        return TransportFailure{HttpFailure::Cancelled, "HTTP request was cancelled"};
     if (transfer.exception)
         std::rethrow_exception(transfer.exception);
     if (transfer.overLimit)
-        return "Reply larger than " + std::to_string(exchange.replyLimit) + " bytes";
+        return TransportFailure{HttpFailure::ReplyTooLarge,
+                                "Reply larger than " + std::to_string(exchange.replyLimit) + " bytes"};
     if (transfer.abortedByCallback)
-        return "Operation was aborted by a call-back function";
+        return TransportFailure{HttpFailure::Aborted, "Operation was aborted by a call-back function"};
     if (result == CURLE_OPERATION_TIMEDOUT)
-        return "HTTP request did timeout";
+        return TransportFailure{HttpFailure::TimedOut, "HTTP request did timeout"};
     if (result != CURLE_OK)
-        return errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result);
+        return TransportFailure{failureOf(result),
+                                errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)};
 
     long status = 0;
     char* url = nullptr;
     curl.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     curl.easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &url);
     if (status == 0)
-        return "The HTTP connection failed";
+        return TransportFailure{HttpFailure::NoReply, "The HTTP connection failed"};
     response.status = static_cast<int>(status);
     response.url = url != nullptr ? url : exchange.url;
     response.cookies = cookieLinesFor(curl, easy.get(), response.url);
@@ -281,7 +318,7 @@ std::string perform(const HttpExchange& exchange, HttpResponse& response, std::s
     if (exchange.callerFollowsRedirects && isRedirectStatus(response.status) &&
         curl.easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
         redirectUrl = location;
-    return {};
+    return std::nullopt;
 }
 
 } // namespace net::detail
