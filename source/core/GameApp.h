@@ -343,9 +343,11 @@ public:
     /// @{
 
     /// Folds a reply (of the vote) into the document one level deep: an object member of the reply is merged
-    /// member by member, any other member replaces the document's. Then logs the document and rebuilds the
-    /// current race event. A reply that is not an object, or an object member that meets a document member
-    /// that is neither an object nor null, is logged at ERROR and changes nothing.
+    /// member by member, any other member replaces the document's. Then logs the document, takes what the
+    /// reply brings of the launch time, score, level and race end as a state document's would be taken (and
+    /// saves the player's values), and rebuilds the current race event. A reply that is not an object, an
+    /// object member that meets a document member that is neither an object nor null, or a merged document
+    /// that the document check refuses, is logged at ERROR and changes nothing.
     void mergeState(const util::JSON& reply);
 
     /// The document as the last reply left it (Null before the first).
@@ -455,6 +457,10 @@ private:
     /// Takes a valid state document: the launch time, score, level, race end and race event, the voted
     /// karts, the next state-request time; then saves and reschedules the launch notification.
     void applyStateDocument(util::JSON document);
+    /// Takes the launch time, the score and the level (each moving the one before to the previous value)
+    /// from the checked document, for those of them that `from` (the document or a reply merged into it)
+    /// has. @return whether any was taken.
+    bool takePlayerValues(const util::JSON& from);
     /// Paces the next race-event request like a failure when its due time from the server is already past.
     void deferPastNextRaceEvent();
     /// The screens' requests of one path: their pacing, and the one waiting for the pause to end.

@@ -243,11 +243,7 @@ void GameApp::applyStateDocument(util::JSON document) {
 
     // Every number was checked against these seconds, so none of the sums below leaves 32 bits.
     const std::int32_t now = monotonicSeconds();
-    m_launchTime = addSeconds(wallClockSeconds(), m_state.getInt64("secondsToRelease"));
-    m_prevScore = m_score;
-    m_score = m_state.getInt("score");
-    m_prevLevel = m_level;
-    m_level = m_state.getFloat("level");
+    takePlayerValues(m_state);
 
     const util::JSON none;
     const util::JSON& race = m_state.has("upcomingRace") ? m_state.get("upcomingRace") : none;

@@ -61,6 +61,23 @@ void GameApp::mergeState(const util::JSON& reply) {
     m_state = std::move(merged);
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Merged state:\n%s",
                    maskedForLog(m_state).toString(true).c_str());
+    // What the reply brings counts as it would in a state document: the values taken from those members
+    // follow, so that none is combined with a member it no longer matches.
+    const bool playerChanged = takePlayerValues(reply);
+    const util::JSON* race = upcomingRace(m_state);
+    const util::JSON* replyRace = upcomingRace(reply);
+    if (reply.has("upcomingRace") && !race) {
+        m_raceEndTime = 0;
+        m_nextRaceEventTime = 0;
+        m_nextStateRequestTime = addSeconds(now, NO_RACE_POLL_SECONDS);
+    } else if (replyRace && replyRace->has("secondsToRaceEnd") && race->hasNumber("secondsToRaceEnd")) {
+        m_raceEndTime = addSeconds(now, race->getInt64("secondsToRaceEnd"));
+        m_nextStateRequestTime = m_raceEndTime >= 1 ? m_raceEndTime : addSeconds(now, NO_RACE_POLL_SECONDS);
+    }
+    if (playerChanged) {
+        saveLocalState();
+        setLocalNotification();
+    }
     // Race events the reply brings count from now; those already held count from the reply that brought them.
     const bool newRaceEvents = reply.hasObject("upcomingRace") && reply.get("upcomingRace").has("raceIncidents");
     if (newRaceEvents) {
@@ -70,6 +87,26 @@ void GameApp::mergeState(const util::JSON& reply) {
     if (newRaceEvents) {
         deferPastNextRaceEvent();
     }
+}
+
+bool GameApp::takePlayerValues(const util::JSON& from) {
+    // The document was checked: none of the sums below leaves 32 bits.
+    bool taken = false;
+    if (from.has("secondsToRelease") && m_state.hasNumber("secondsToRelease")) {
+        m_launchTime = addSeconds(wallClockSeconds(), m_state.getInt64("secondsToRelease"));
+        taken = true;
+    }
+    if (from.has("score") && m_state.hasNumber("score")) {
+        m_prevScore = m_score;
+        m_score = m_state.getInt("score");
+        taken = true;
+    }
+    if (from.has("level") && m_state.hasNumber("level")) {
+        m_prevLevel = m_level;
+        m_level = m_state.getFloat("level");
+        taken = true;
+    }
+    return taken;
 }
 
 bool GameApp::isRaceOn() const {

@@ -1,75 +1,158 @@
 #include "core/StateDocumentCheck.h"
 
-#include <limits>
+#include "core/StateDocumentBounds.h"
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
-constexpr std::int64_t INT32_LOW = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t INT32_HIGH = std::numeric_limits<std::int32_t>::max();
+using statebounds::INT32_HIGH;
+using statebounds::MAX_SECONDS_AHEAD;
+using util::BadNumber;
+using util::JSON;
 
-/// The member `key` of `object`, when it is a number, in [min, max].
-void checkNumber(const util::JSON& object, const std::string& key, std::int64_t min, std::int64_t max) {
-    if (object.isObject() && object.has(key) && object.get(key).isNumber()) {
-        util::readInteger(object, key, min, max);
+/// The member `key` of `object` unless it is absent or null.
+const JSON* presentMember(const JSON& object, const std::string& key) {
+    return object.isObject() && object.has(key) && !object.get(key).isNull() ? &object.get(key) : nullptr;
+}
+
+/// The member `key` of `object` when it is an object; null when it is absent or null.
+/// @throws BadNumber when it is of another type.
+const JSON* objectMember(const JSON& object, const std::string& key) {
+    const JSON* member = presentMember(object, key);
+    if (member && !member->isObject()) {
+        throw BadNumber(key, "is not an object");
+    }
+    return member;
+}
+
+/// The member `key` of `object` when it is an array; null when it is absent or null.
+/// @throws BadNumber when it is of another type.
+const JSON* arrayMember(const JSON& object, const std::string& key) {
+    const JSON* member = presentMember(object, key);
+    if (member && !member->isArray()) {
+        throw BadNumber(key, "is not an array");
+    }
+    return member;
+}
+
+/// @throws BadNumber when the member `key` of `object` is there and not of the type `type`.
+void checkType(const JSON& object, const std::string& key, JSON::Type type, const char* cause) {
+    const JSON* member = presentMember(object, key);
+    if (member && member->getType() != type) {
+        throw BadNumber(key, cause);
     }
 }
 
-/// A count of seconds that is added to `base`: the sum stays within 32 bits.
-void checkSecondsFrom(const util::JSON& object, const std::string& key, std::int32_t base) {
-    checkNumber(object, key, INT32_LOW - base, INT32_HIGH - base);
+/// @throws BadNumber when `object` has no string `key`.
+void checkRequiredString(const JSON& object, const std::string& key) {
+    if (!presentMember(object, key)) {
+        throw BadNumber(key, "is missing");
+    }
+    checkType(object, key, JSON::TYPE_STRING, "is not a string");
 }
 
-const util::JSON* objectMember(const util::JSON& object, const std::string& key) {
-    return object.isObject() && object.hasObject(key) ? &object.get(key) : nullptr;
+/// A count of seconds from `base` to a time ahead: not negative, at most MAX_SECONDS_AHEAD, and the time
+/// within 32 bits.
+void checkSecondsAhead(const JSON& object, const std::string& key, std::int32_t base) {
+    util::readOptionalInteger(object, key, 0, std::min(MAX_SECONDS_AHEAD, INT32_HIGH - base));
 }
 
-void checkPreviousResult(const util::JSON& result, const util::JSON& document) {
-    checkNumber(result, "raceId", INT32_LOW, INT32_HIGH);
-    checkNumber(result, "previousLevel", INT32_LOW, INT32_HIGH);
-    if (document.hasNumber("score")) {
-        const std::int64_t score = util::readInteger(document, "score", INT32_LOW, INT32_HIGH);
-        checkNumber(result, "previousScore", std::max(INT32_LOW, score - INT32_HIGH),
-                    std::min(INT32_HIGH, score - INT32_LOW));
+void checkRaceEvent(const JSON& current, std::int32_t now) {
+    // An end already past means the race event is over; it lies no earlier than the clock's start, so that
+    // the time left to it stays within 32 bits however long the application runs.
+    util::readInteger(current, "secondsToEnd", std::max(-MAX_SECONDS_AHEAD, -std::int64_t{now}),
+                      std::min(MAX_SECONDS_AHEAD, INT32_HIGH - now));
+    checkRequiredString(current, "kart");
+    checkRequiredString(current, "incidentType");
+    util::readInteger(current, "points", 0, statebounds::MAX_POINTS);
+    checkRequiredString(current, "resolution");
+    checkRequiredString(current, "incidentId");
+}
+
+void checkRace(const JSON& race, std::int32_t now) {
+    util::readOptionalInteger(race, "raceId", 0, statebounds::MAX_ID);
+    checkType(race, "track", JSON::TYPE_STRING, "is not a string");
+    checkSecondsAhead(race, "secondsToRaceEnd", now);
+    arrayMember(race, "selectedKarts");
+    if (const JSON* incidents = objectMember(race, "raceIncidents")) {
+        checkRaceIncidentNumbers(*incidents, now);
     }
-    if (!result.hasArray("ranking")) {
-        return;
-    }
-    for (const util::JSON& row : result.getArray("ranking")) {
-        checkNumber(row, "pos", INT32_LOW, INT32_HIGH);
-        checkNumber(row, "points", 0, INT32_HIGH);
-        if (row.isObject() && row.hasArray("incidentBonuses")) {
-            for (const util::JSON& bonus : row.getArray("incidentBonuses")) {
-                checkNumber(bonus, "bonus", 0, INT32_HIGH);
-            }
-        }
+}
+
+void checkPreviousResult(const JSON& result) {
+    util::readOptionalInteger(result, "raceId", 0, statebounds::MAX_ID);
+    checkType(result, "track", JSON::TYPE_STRING, "is not a string");
+    util::readOptionalInteger(result, "previousLevel", statebounds::MIN_WHOLE_LEVEL,
+                              statebounds::MAX_WHOLE_LEVEL);
+    util::readOptionalInteger(result, "previousScore", statebounds::MIN_SCORE, statebounds::MAX_SCORE);
+    if (const JSON* ranking = arrayMember(result, "ranking")) {
+        checkRankingNumbers(*ranking);
     }
 }
 
 } // namespace
 
-void checkRaceIncidentNumbers(const util::JSON& incidents, std::int32_t now) {
-    checkSecondsFrom(incidents, "secondsToNextIncident", now);
-    if (const util::JSON* current = objectMember(incidents, "currentIncident")) {
-        checkSecondsFrom(*current, "secondsToEnd", now);
-        checkNumber(*current, "points", 0, INT32_HIGH);
+void checkRaceIncidentNumbers(const JSON& incidents, std::int32_t now) {
+    if (incidents.isNull()) {
+        return;
+    }
+    if (!incidents.isObject()) {
+        throw BadNumber("raceIncidents", "is not an object");
+    }
+    checkSecondsAhead(incidents, "secondsToNextIncident", now);
+    if (const JSON* current = objectMember(incidents, "currentIncident")) {
+        checkRaceEvent(*current, now);
     }
 }
 
-void checkStateNumbers(const util::JSON& document, std::int32_t now, std::int32_t wallNow) {
-    checkSecondsFrom(document, "secondsToRelease", wallNow);
-    checkNumber(document, "score", INT32_LOW, INT32_HIGH);
-    if (document.isObject() && document.hasNumber("level")) {
-        util::readReal(document, "level", static_cast<double>(INT32_LOW), MAX_LEVEL);
+void checkRankingNumbers(const JSON& ranking) {
+    if (!ranking.isArray()) {
+        throw BadNumber("ranking", "is not an array");
     }
-    checkNumber(document, "myRaceCount", INT32_LOW, INT32_HIGH);
-    if (const util::JSON* race = objectMember(document, "upcomingRace")) {
-        checkNumber(*race, "raceId", INT32_LOW, INT32_HIGH);
-        checkSecondsFrom(*race, "secondsToRaceEnd", now);
-        if (const util::JSON* incidents = objectMember(*race, "raceIncidents")) {
-            checkRaceIncidentNumbers(*incidents, now);
+    std::int64_t total = 0;
+    // Each addend is at most MAX_POINTS and the total is kept at most MAX_POINTS: no sum leaves 64 bits.
+    const auto count = [&total](std::int64_t points, const char* member) {
+        total += points;
+        if (total > statebounds::MAX_POINTS) {
+            throw BadNumber(member, "makes the ranking's points add up out of range");
+        }
+    };
+    for (const JSON& row : ranking.getArray()) {
+        if (!row.isObject()) {
+            throw BadNumber("ranking", "has a row that is not an object");
+        }
+        checkType(row, "kart", JSON::TYPE_STRING, "is not a string");
+        util::readOptionalInteger(row, "pos", 0, statebounds::MAX_COUNT);
+        count(util::readOptionalInteger(row, "points", 0, statebounds::MAX_POINTS).value_or(0), "points");
+        checkType(row, "selected", JSON::TYPE_BOOL, "is not a boolean");
+        const JSON* bonuses = arrayMember(row, "incidentBonuses");
+        if (!bonuses) {
+            continue;
+        }
+        for (const JSON& bonus : bonuses->getArray()) {
+            if (!bonus.isObject()) {
+                throw BadNumber("incidentBonuses", "has a bonus that is not an object");
+            }
+            checkType(bonus, "incidentType", JSON::TYPE_STRING, "is not a string");
+            count(util::readOptionalInteger(bonus, "bonus", 0, statebounds::MAX_POINTS).value_or(0), "bonus");
         }
     }
-    if (const util::JSON* result = objectMember(document, "previousRaceResult")) {
-        checkPreviousResult(*result, document);
+}
+
+void checkStateNumbers(const JSON& document, std::int32_t now, std::int32_t wallNow) {
+    checkSecondsAhead(document, "secondsToRelease", wallNow);
+    util::readOptionalInteger(document, "score", statebounds::MIN_SCORE, statebounds::MAX_SCORE);
+    if (presentMember(document, "level")) {
+        util::readReal(document, "level", levels::MIN_LEVEL, levels::MAX_LEVEL);
+    }
+    util::readOptionalInteger(document, "myRaceCount", 0, statebounds::MAX_COUNT);
+    checkType(document, "voucherCode", JSON::TYPE_STRING, "is not a string");
+    if (const JSON* race = objectMember(document, "upcomingRace")) {
+        checkRace(*race, now);
+    }
+    if (const JSON* result = objectMember(document, "previousRaceResult")) {
+        checkPreviousResult(*result);
     }
 }

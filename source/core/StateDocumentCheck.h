@@ -4,25 +4,39 @@
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
 
-/// @name Range checks of the game server's documents
-/// Every number the application reads from a state document, a race-event reply or a merged vote reply must
-/// fit the type it is read into and what is then done with it: seconds added to the current second stay
-/// within 32 bits, "score" − "previousScore" too, the floor of "level" fits an `int` (also once it is a
-/// float), points and bonuses are not negative. A member that is absent or not a number is not checked
-/// here: the readers treat it as before. The first member out of range throws util::BadNumber naming it, so
-/// that the document is refused whole. Any thread.
+/// @name Checks of the game server's documents
+/// Every member the application reads from a state document, a race-event reply or a merged vote reply is
+/// checked when the document arrives, before anything is taken from it: its JSON type, and for a number
+/// that it is whole where an integer belongs, not negative where it is a duration, count, id or points, and
+/// inside its range (StateDocumentBounds.h), so that what is later added to it or subtracted from it stays
+/// within 32 bits. A member that is absent, or null, is not checked here: the readers treat it as before,
+/// and the state reply's handler asks for the members a full document must have. The first member refused
+/// throws util::BadNumber naming it, so that the document is refused whole. Any thread.
+///
+/// ```
+/// try {
+///     checkStateNumbers(document, monotonicSeconds(), wallClockSeconds());
+/// } catch (const util::BadNumber& e) {
+///     // e.what() is ""secondsToRaceEnd" is not a whole number"
+/// }
+/// ```
 /// @{
 
-/// Checks the members of a state document (its "upcomingRace", with its race events, and its
-/// "previousRaceResult" included) against the monotonic second `now` and the wall-clock second `wallNow`.
-/// @throws util::BadNumber for the first member out of range.
+/// Checks the members of a state document: the player's, its "upcomingRace" with its race events, and its
+/// "previousRaceResult" with the ranking, against the monotonic second `now` and the wall-clock second
+/// `wallNow`.
+/// @throws util::BadNumber for the first member refused.
 void checkStateNumbers(const util::JSON& document, std::int32_t now, std::int32_t wallNow);
 
-/// Checks the race events "raceIncidents" (its "secondsToNextIncident" and "currentIncident").
-/// @throws util::BadNumber for the first member out of range.
+/// Checks the race events "raceIncidents" (null or an object with "secondsToNextIncident" and
+/// "currentIncident", whose members are all there) against the monotonic second `now`.
+/// @throws util::BadNumber for the first member refused.
 void checkRaceIncidentNumbers(const util::JSON& incidents, std::int32_t now);
 
-/// The largest "level" whose floor still fits an `int` once it is a float.
-constexpr double MAX_LEVEL = 2147483520.0;
+/// Checks the "ranking" array of a race result: each row an object, its position, points and race-event
+/// bonuses whole and not negative, and all the points and bonuses of the ranking adding up to
+/// statebounds::MAX_POINTS at most.
+/// @throws util::BadNumber for the first member refused.
+void checkRankingNumbers(const util::JSON& ranking);
 
 /// @}

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
@@ -10,71 +11,181 @@ namespace {
 using util::BadNumber;
 using util::JSON;
 
+constexpr int64_t INT64_HIGH = std::numeric_limits<int64_t>::max();
+constexpr int64_t INT64_LOW = std::numeric_limits<int64_t>::min();
+
 JSON documentOf(const std::string& text) {
     JSON document;
     document.parse(text);
     return document;
 }
 
-TEST(JSONNumbersTest, IntegersAreReadOnlyInsideTheirRange) {
+/// The text of the refusal of member "n" of `text` read as an integer in [min, max]; "" when it reads, and
+/// then `value` holds it.
+std::string refusalOf(const std::string& text, int64_t min, int64_t max, int64_t& value) {
+    try {
+        value = util::readInteger(documentOf(text), "n", min, max);
+        return "";
+    } catch (const BadNumber& e) {
+        EXPECT_EQ(e.getMember(), "n");
+        return e.what();
+    }
+}
+
+TEST(JSONNumbersTest, IntegersAreReadOnlyWholeAndInsideTheirRange) {
+    struct Case {
+        const char* text;
+        int64_t min;
+        int64_t max;
+        const char* refusal; // "" when it reads
+        int64_t value;
+    };
+    constexpr int64_t LOW = std::numeric_limits<int32_t>::min();
+    constexpr int64_t HIGH = std::numeric_limits<int32_t>::max();
+    const Case cases[] = {
+        {R"({"n": 7})", LOW, HIGH, "", 7},
+        {R"({"n": -2147483648})", LOW, HIGH, "", LOW},
+        {R"({"n": 2147483647})", LOW, HIGH, "", HIGH},
+        {R"({"n": 2147483648})", LOW, HIGH, "\"n\" is out of range", 0},
+        {R"({"n": -2147483649})", LOW, HIGH, "\"n\" is out of range", 0},
+        {R"({"n": 4294967303})", LOW, HIGH, "\"n\" is out of range", 0}, // would wrap to 7
+        {R"({"n": 1e10})", LOW, HIGH, "\"n\" is out of range", 0},
+        {R"({"n": -1})", 0, HIGH, "\"n\" is out of range", 0},
+        // A real with no fraction is a whole number; one with a fraction is never cut to one.
+        {R"({"n": 12.0})", LOW, HIGH, "", 12},
+        {R"({"n": 1.2e1})", LOW, HIGH, "", 12},
+        {R"({"n": -0.0})", 0, HIGH, "", 0},
+        {R"({"n": 12.5})", LOW, HIGH, "\"n\" is not a whole number", 0},
+        {R"({"n": 0.5})", LOW, HIGH, "\"n\" is not a whole number", 0},
+        {R"({"n": -2.9})", LOW, HIGH, "\"n\" is not a whole number", 0},
+        {R"({"n": 1e-300})", LOW, HIGH, "\"n\" is not a whole number", 0},
+        // The whole 64-bit range reads exactly, up to its last integers, which no double holds.
+        {R"({"n": 9223372036854775807})", INT64_LOW, INT64_HIGH, "", INT64_HIGH},
+        {R"({"n": 9223372036854775296})", INT64_LOW, INT64_HIGH, "", INT64_HIGH - 511},
+        {R"({"n": -9223372036854775808})", INT64_LOW, INT64_HIGH, "", INT64_LOW},
+        {R"({"n": 9223372036854775807})", INT64_LOW, INT64_HIGH - 1, "\"n\" is out of range", 0},
+        {R"({"n": 9223372036854775808})", INT64_LOW, INT64_HIGH, "\"n\" is out of range", 0},
+        {R"({"n": 18446744073709551615})", INT64_LOW, INT64_HIGH, "\"n\" is out of range", 0},
+        {R"({"n": 9.3e18})", INT64_LOW, INT64_HIGH, "\"n\" is out of range", 0},
+        {R"({"n": -9.3e18})", INT64_LOW, INT64_HIGH, "\"n\" is out of range", 0},
+        {R"({"n": 1e300})", INT64_LOW, INT64_HIGH, "\"n\" is out of range", 0},
+        {R"({"n": -1e300})", INT64_LOW, INT64_HIGH, "\"n\" is out of range", 0},
+        // Another type is never a number, whatever it spells.
+        {R"({"n": "7"})", LOW, HIGH, "\"n\" is not a number", 0},
+        {R"({"n": true})", LOW, HIGH, "\"n\" is not a number", 0},
+        {R"({"n": [7]})", LOW, HIGH, "\"n\" is not a number", 0},
+        {R"({"n": null})", LOW, HIGH, "\"n\" is not a number", 0},
+        {R"({"m": 7})", LOW, HIGH, "\"n\" is missing", 0},
+        {R"([7])", LOW, HIGH, "\"n\" is missing", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int64_t value = 0;
+        EXPECT_EQ(refusalOf(c.text, c.min, c.max, value), c.refusal);
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+TEST(JSONNumbersTest, TheIntegerPartOfANumberDropsItsFractionOnly) {
     struct Case {
         const char* text;
         bool accepted;
         int64_t value;
     };
     const Case cases[] = {
-        {R"({"n": 7})", true, 7},
-        {R"({"n": -2147483648})", true, -2147483648LL},
-        {R"({"n": 2147483647})", true, 2147483647},
-        {R"({"n": 2147483648})", false, 0},
-        {R"({"n": -2147483649})", false, 0},
-        {R"({"n": 4294967303})", false, 0}, // would wrap to 7
-        {R"({"n": 1e10})", false, 0},
-        {R"({"n": 1e300})", false, 0},
-        {R"({"n": -1e300})", false, 0},
-        {R"({"n": 18446744073709551615})", false, 0},
         {R"({"n": 2.9})", true, 2},
         {R"({"n": -2.9})", true, -2},
-        {R"({"n": "7"})", false, 0},
-        {R"({"n": null})", false, 0},
-        {R"({"m": 7})", false, 0},
-        {R"([7])", false, 0},
+        {R"({"n": -0.5})", true, 0},
+        {R"({"n": 1797242400.75})", true, 1797242400},
+        {R"({"n": 9223372036854775807})", true, INT64_HIGH},
+        {R"({"n": -9223372036854775808})", true, INT64_LOW},
+        {R"({"n": 9223372036854775808})", false, 0},
+        {R"({"n": 9.3e18})", false, 0},
+        {R"({"n": -1e300})", false, 0},
+        {R"({"n": "2"})", false, 0},
+        {R"({"m": 2})", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const JSON document = documentOf(c.text);
         if (c.accepted) {
-            EXPECT_EQ(util::readInt32(document, "n"), c.value);
+            EXPECT_EQ(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), c.value);
         } else {
-            EXPECT_THROW(util::readInt32(document, "n"), BadNumber);
+            EXPECT_THROW(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), BadNumber);
         }
     }
 }
 
-TEST(JSONNumbersTest, TheRefusalNamesTheMemberAndItsCause) {
-    const JSON document = documentOf(R"({"score": 4294967303, "level": "high"})");
+TEST(JSONNumbersTest, AnOptionalIntegerIsAbsentOnlyWhenMissingOrNull) {
+    struct Case {
+        const char* text;
+        bool present;
+        bool refused;
+    };
+    const Case cases[] = {
+        {R"({"n": 3})", true, false},     {R"({"n": 3.0})", true, false}, {R"({})", false, false},
+        {R"({"n": null})", false, false}, {R"([3])", false, false},       {R"({"n": "3"})", false, true},
+        {R"({"n": 3.5})", false, true},   {R"({"n": -3})", false, true},  {R"({"n": {}})", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JSON document = documentOf(c.text);
+        if (c.refused) {
+            EXPECT_THROW(util::readOptionalInteger(document, "n", 0, 10), BadNumber);
+            continue;
+        }
+        const std::optional<int64_t> read = util::readOptionalInteger(document, "n", 0, 10);
+        EXPECT_EQ(read.has_value(), c.present);
+        if (c.present) {
+            EXPECT_EQ(*read, 3);
+        }
+    }
+}
+
+TEST(JSONNumbersTest, TheRefusalIsAFailureOfTheDocument) {
+    const JSON document = documentOf(R"({"score": 4294967303})");
     try {
-        util::readInteger(document, "score", 0, 100);
+        util::readInt32(document, "score");
         FAIL() << "no exception";
     } catch (const BadNumber& e) {
         EXPECT_EQ(e.getMember(), "score");
         EXPECT_STREQ(e.what(), "\"score\" is out of range");
     }
-    try {
-        util::readReal(document, "level", 0, 1e9);
-        FAIL() << "no exception";
-    } catch (const BadNumber& e) {
-        EXPECT_STREQ(e.what(), "\"level\" is missing or not a number");
-    }
     // Caught as any other failure of a document.
     EXPECT_THROW(util::readInt32(document, "missing"), JSON::JSONException);
 }
 
-TEST(JSONNumbersTest, RealsAreFiniteAndInsideTheirRange) {
-    const JSON document = documentOf(R"({"a": 2.5, "b": 1e300, "c": -1})");
-    EXPECT_DOUBLE_EQ(util::readReal(document, "a", 0, 10), 2.5);
-    EXPECT_THROW(util::readReal(document, "b", 0, 1e10), BadNumber);
-    EXPECT_THROW(util::readReal(document, "c", 0, 10), BadNumber);
+TEST(JSONNumbersTest, RealsAreFiniteNumbersInsideTheirRange) {
+    struct Case {
+        JSON value;
+        const char* refusal; // "" when it reads
+    };
+    const Case cases[] = {
+        {JSON(2.5), ""},
+        {JSON(10), ""},
+        {JSON(1e300), "\"r\" is out of range"},
+        {JSON(-1), "\"r\" is out of range"},
+        {JSON(std::numeric_limits<double>::infinity()), "\"r\" is out of range"},
+        {JSON(-std::numeric_limits<double>::infinity()), "\"r\" is out of range"},
+        {JSON(std::nan("")), "\"r\" is out of range"},
+        {JSON("2.5"), "\"r\" is not a number"},
+        {JSON(), "\"r\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString());
+        JSON document = JSON::Members();
+        document["r"] = c.value;
+        try {
+            const double read = util::readReal(document, "r", 0, 10);
+            EXPECT_STREQ(c.refusal, "");
+            EXPECT_EQ(read, c.value.getDouble());
+        } catch (const BadNumber& e) {
+            EXPECT_STREQ(e.what(), c.refusal);
+        }
+    }
+    EXPECT_THROW(util::readReal(JSON::Members(), "r", 0, 10), BadNumber);
 }
 
 TEST(JSONNumbersTest, FitsInTellsTheRangeOfAType) {

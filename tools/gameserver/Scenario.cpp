@@ -1,11 +1,14 @@
 #include "Scenario.h"
 
 #include <algorithm>
+#include <core/LevelNumber.h>
+#include <core/StateDocumentBounds.h>
+#include <core/StateDocumentCheck.h>
 #include <fstream>
+#include <initializer_list>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
-#include <limits>
 #include <set>
 #include <sstream>
 #include <util/JSONNumbers.h>
@@ -18,26 +21,34 @@ namespace {
     throw lang::Exception(lang::Format("Scenario: {0} {1}", where, what));
 }
 
-/// The range of every second of the timeline: the server's answers subtract its clock from them, and add
-/// durations to them, within 32 bits.
-constexpr std::int64_t MAX_SECOND = std::int64_t{1} << 30;
-constexpr std::int64_t INT32_HIGH = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t INT32_LOW = std::numeric_limits<std::int32_t>::min();
-/// The largest level whose floor fits an int, also once it is a float.
-constexpr double MAX_LEVEL = 2147483520.0;
+/// The last second of the timeline: the server answers with the seconds from its clock to a second of the
+/// timeline, which the application takes up to statebounds::MAX_SECONDS_AHEAD.
+constexpr std::int64_t MAX_SECOND = statebounds::MAX_SECONDS_AHEAD;
 
-/// The ranges of the scenario's numbers.
+/// The ranges of the scenario's numbers, those the server serves as the application reads them.
 struct Range {
     std::int64_t min;
     std::int64_t max;
 };
 constexpr Range SECONDS{-MAX_SECOND, MAX_SECOND};
 constexpr Range DURATION{0, MAX_SECOND};
-constexpr Range COUNT{0, MAX_SECOND};
-constexpr Range INT32{INT32_LOW, INT32_HIGH};
-constexpr Range POINTS{0, INT32_HIGH};
+constexpr Range COUNT{0, statebounds::MAX_COUNT};
+constexpr Range RACE_ID{0, statebounds::MAX_ID};
+constexpr Range SCORE{statebounds::MIN_SCORE, statebounds::MAX_SCORE};
+constexpr Range POINTS{0, statebounds::MAX_POINTS};
 constexpr Range STATUS{100, 999};
 constexpr Range MILLISECONDS{0, 600000};
+
+/// Refuses a member of `object` that is not one of `known`, so that a misspelt member is not taken for an
+/// absent one.
+void checkMembers(const util::JSON& object, const std::string& where, std::initializer_list<const char*> known) {
+    for (const auto& member : object.getObject()) {
+        const std::string key(member.first);
+        if (std::none_of(known.begin(), known.end(), [&key](const char* name) { return key == name; })) {
+            refuse(where, "has an unknown member \"" + key + "\"");
+        }
+    }
+}
 
 int intMember(const util::JSON& object, const std::string& key, const std::string& where, int fallback,
               bool required, Range range) {
@@ -52,16 +63,16 @@ int intMember(const util::JSON& object, const std::string& key, const std::strin
     }
     try {
         return static_cast<int>(util::readInteger(object, key, range.min, range.max));
-    } catch (const util::BadNumber&) {
-        refuse(where, "has a \"" + key + "\" out of range");
+    } catch (const util::BadNumber& e) {
+        refuse(where, e.what());
     }
 }
 
 double levelMember(const util::JSON& object, const std::string& where) {
     try {
-        return util::readReal(object, "level", static_cast<double>(INT32_LOW), MAX_LEVEL);
-    } catch (const util::BadNumber&) {
-        refuse(where, "has a \"level\" out of range");
+        return util::readReal(object, "level", levels::MIN_LEVEL, levels::MAX_LEVEL);
+    } catch (const util::BadNumber& e) {
+        refuse(where, e.what());
     }
 }
 
@@ -98,6 +109,7 @@ void checkObject(const util::JSON& value, const std::string& where) {
 
 ScenarioEvent readEvent(const util::JSON& value, const std::string& where) {
     checkObject(value, where);
+    checkMembers(value, where, {"at", "duration", "incidentId", "kart", "type", "points", "resolution"});
     ScenarioEvent event;
     event.at = intMember(value, "at", where, 0, true, SECONDS);
     event.duration = intMember(value, "duration", where, 0, true, DURATION);
@@ -109,13 +121,18 @@ ScenarioEvent readEvent(const util::JSON& value, const std::string& where) {
     event.type = stringMember(value, "type", where, "", true);
     event.points = intMember(value, "points", where, 0, true, POINTS);
     event.resolution = stringMember(value, "resolution", where, "TAP");
+    if (event.resolution != "TAP" && event.resolution != "SCAN") {
+        refuse(where, "has an unknown \"resolution\" \"" + event.resolution + "\"");
+    }
     return event;
 }
 
 ScenarioRace readRace(const util::JSON& value, const std::string& where) {
     checkObject(value, where);
+    checkMembers(value, where,
+                 {"raceId", "track", "announceAt", "startAt", "endAt", "defaultKarts", "events", "result"});
     ScenarioRace race;
-    race.raceId = intMember(value, "raceId", where, 0, true, INT32);
+    race.raceId = intMember(value, "raceId", where, 0, true, RACE_ID);
     race.track = stringMember(value, "track", where, "", true);
     race.announceAt = intMember(value, "announceAt", where, 0, false, SECONDS);
     race.startAt = intMember(value, "startAt", where, race.announceAt, false, SECONDS);
@@ -137,8 +154,15 @@ ScenarioRace readRace(const util::JSON& value, const std::string& where) {
         const util::JSON& result = value.get("result");
         const std::string resultWhere = where + " result";
         checkObject(result, resultWhere);
+        checkMembers(result, resultWhere, {"ranking", "level", "score"});
         if (!result.hasArray("ranking")) {
             refuse(resultWhere, "needs the array \"ranking\"");
+        }
+        // Served as it stands: checked as the application checks it.
+        try {
+            checkRankingNumbers(result.get("ranking"));
+        } catch (const util::BadNumber& e) {
+            refuse(resultWhere + " ranking", e.what());
         }
         race.hasResult = true;
         race.ranking = result.get("ranking");
@@ -146,13 +170,14 @@ ScenarioRace readRace(const util::JSON& value, const std::string& where) {
             refuse(resultWhere, "needs the number \"level\"");
         }
         race.levelAfter = levelMember(result, resultWhere);
-        race.scoreAfter = intMember(result, "score", resultWhere, 0, true, INT32);
+        race.scoreAfter = intMember(result, "score", resultWhere, 0, true, SCORE);
     }
     return race;
 }
 
 ScenarioFailure readFailure(const util::JSON& value, const std::string& where) {
     checkObject(value, where);
+    checkMembers(value, where, {"path", "at", "times", "kind", "status", "delayMs", "refuseMs"});
     ScenarioFailure failure;
     failure.path = stringMember(value, "path", where, "/");
     failure.at = intMember(value, "at", where, 0, false, SECONDS);
@@ -180,7 +205,8 @@ ScenarioFailure readFailure(const util::JSON& value, const std::string& where) {
 }
 
 /// The server adds the points of the claimed race events to the player's score: every score the scenario
-/// gives plus all its points stays within 32 bits.
+/// gives plus all its points stays a score, so that any served score less a served previous score fits 32
+/// bits as the application requires.
 void checkScoreSums(const Scenario& scenario) {
     std::int64_t points = 0;
     std::int64_t highest = scenario.score;
@@ -192,7 +218,7 @@ void checkScoreSums(const Scenario& scenario) {
             highest = std::max<std::int64_t>(highest, race.scoreAfter);
         }
     }
-    if (highest + points > INT32_HIGH) {
+    if (highest + points > statebounds::MAX_SCORE) {
         refuse("the document", "has scores and \"points\" whose sums are out of range");
     }
 }
@@ -203,9 +229,11 @@ Scenario Scenario::fromJSON(const util::JSON& document) {
     checkObject(document, "the document");
     Scenario scenario;
     const std::string top = "the document";
+    checkMembers(document, top,
+                 {"launchAt", "voucherCode", "score", "level", "myRaceCount", "races", "failures", "glimmets"});
     scenario.launchAt = intMember(document, "launchAt", top, 0, false, SECONDS);
     scenario.voucherCode = stringMember(document, "voucherCode", top, "");
-    scenario.score = intMember(document, "score", top, 0, false, INT32);
+    scenario.score = intMember(document, "score", top, 0, false, SCORE);
     if (document.has("level") && !document.hasNumber("level")) {
         refuse(top, "has a \"level\" that is not a number");
     }
@@ -221,6 +249,10 @@ Scenario Scenario::fromJSON(const util::JSON& document) {
         }
     }
     checkScoreSums(scenario);
+    // The served count adds the races run.
+    if (scenario.myRaceCount + static_cast<std::int64_t>(scenario.races.size()) > statebounds::MAX_COUNT) {
+        refuse(top, "has a \"myRaceCount\" that the races run bring out of range");
+    }
     const util::JSON::Elements& failures = arrayMember(document, "failures", top);
     for (std::size_t i = 0; i < failures.size(); ++i) {
         scenario.failures.push_back(readFailure(failures[i], "failure " + std::to_string(i)));

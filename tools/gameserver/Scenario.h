@@ -62,10 +62,15 @@ struct Scenario {
     /// QR codes of toy karts and the kart each names.
     std::map<std::string, std::string> glimmets;
 
-    /// Reads a scenario document. Every number is range-checked: seconds within ±2^30, durations, point
-    /// counts and `times` not negative, `at` + `duration` within the timeline, levels whose floor fits an
-    /// int, scores whose sums with the points fit 32 bits; race ids are unique.
-    /// @throws lang::Exception naming the member that is missing, of the wrong type or out of range.
+    /// Reads a scenario document, which serves nothing that the application refuses: every number is
+    /// whole where an integer belongs and is checked against the bounds the application reads it with
+    /// (statebounds): seconds within the seconds ahead it takes, `at` + `duration` too; durations, points,
+    /// counts, race ids and `times` not negative; levels whose floor fits an int; scores, and scores plus
+    /// all the race events' points, within the scores it takes; the ranking as the application checks it.
+    /// Race ids are unique; a race event's "resolution" is "TAP" or "SCAN"; a member the scenario does not
+    /// know (a misspelt one) is refused. The seconds served count from a server clock at 0 or later.
+    /// @throws lang::Exception naming the member that is missing, unknown, of the wrong type or out of
+    ///         range.
     static Scenario fromJSON(const util::JSON& document);
 
     /// Reads a scenario file. @throws lang::Exception or io::IOException.

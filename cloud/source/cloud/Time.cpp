@@ -30,8 +30,8 @@ std::int64_t Time::parseReply(const std::string& text) {
     }
     // Missing or of another type: the JSON exceptions, as for any reply.
     static_cast<void>(reply.getDouble("time"));
-    return util::readInteger(reply, "time", std::numeric_limits<std::int64_t>::min(),
-                             std::numeric_limits<std::int64_t>::max());
+    return util::readIntegerPart(reply, "time", std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::int64_t>::max());
 }
 
 void Time::setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag) {

@@ -1,42 +1,76 @@
-#include <util/JSONNumbers.h>
-
 #include <cmath>
+#include <util/JSONNumbers.h>
 
 namespace util {
 
-BadNumber::BadNumber(const std::string& member, const char* cause)
-    : JSON::JSONException(lang::Format("\"{0}\" {1}", member, cause)), m_member(member) {}
+namespace {
 
-int64_t readInteger(const JSON& value, int64_t min, int64_t max, const std::string& name) {
+/// The member `key` of `object`. @throws BadNumber when `object` is not an object or has no such member.
+const JSON& requiredMember(const JSON& object, const std::string& key) {
+    if (!object.isObject() || !object.has(key)) {
+        throw BadNumber(key, "is missing");
+    }
+    return object.get(key);
+}
+
+/// The real form of `value`. @throws BadNumber when `value` is not a finite number.
+double finiteReal(const JSON& value, const std::string& name) {
     if (!value.isNumber()) {
-        throw BadNumber(name, "is missing or not a number");
+        throw BadNumber(name, "is not a number");
     }
     const double real = value.getDouble();
-    // Past ±2^63 the integer form has no meaning; inside, it is exact for whole numbers and truncated for
-    // real ones.
-    if (!std::isfinite(real) || real >= 0x1p63 || real < -0x1p63) {
+    if (!std::isfinite(real)) {
         throw BadNumber(name, "is out of range");
     }
+    return real;
+}
+
+/// The integer form of `value` in [min, max]: its whole part when `wholeOnly` is false, else `value` itself,
+/// which must have no fraction.
+int64_t integerIn(const JSON& value, int64_t min, int64_t max, const std::string& name, bool wholeOnly) {
+    const double real = finiteReal(value, name);
+    const double whole = std::trunc(real);
+    if (wholeOnly && whole != real) {
+        throw BadNumber(name, "is not a whole number");
+    }
+    // A number written as an integer keeps it exactly, and its real form is that integer rounded; a real
+    // inside the 64-bit range gives its whole part as integer form. Any other value (a real at or past
+    // ±2^63, or an integer above INT64_MAX) has an integer form whose rounding is not its whole part.
     const int64_t integer = value.getInt64();
-    if (integer < min || integer > max) {
+    if (static_cast<double>(integer) != whole || integer < min || integer > max) {
         throw BadNumber(name, "is out of range");
     }
     return integer;
 }
 
+} // namespace
+
+BadNumber::BadNumber(const std::string& member, const char* cause)
+    : JSON::JSONException(lang::Format("\"{0}\" {1}", member, cause)), m_member(member) {}
+
+int64_t readInteger(const JSON& value, int64_t min, int64_t max, const std::string& name) {
+    return integerIn(value, min, max, name, true);
+}
+
+int64_t readIntegerPart(const JSON& object, const std::string& key, int64_t min, int64_t max) {
+    return integerIn(requiredMember(object, key), min, max, key, false);
+}
+
 int64_t readInteger(const JSON& object, const std::string& key, int64_t min, int64_t max) {
-    if (!object.hasNumber(key)) {
-        throw BadNumber(key, "is missing or not a number");
+    return readInteger(requiredMember(object, key), min, max, key);
+}
+
+std::optional<int64_t> readOptionalInteger(const JSON& object, const std::string& key, int64_t min,
+                                           int64_t max) {
+    if (!object.isObject() || !object.has(key) || object.get(key).isNull()) {
+        return std::nullopt;
     }
     return readInteger(object.get(key), min, max, key);
 }
 
 double readReal(const JSON& object, const std::string& key, double min, double max) {
-    if (!object.hasNumber(key)) {
-        throw BadNumber(key, "is missing or not a number");
-    }
-    const double real = object.get(key).getDouble();
-    if (!std::isfinite(real) || real < min || real > max) {
+    const double real = finiteReal(requiredMember(object, key), key);
+    if (real < min || real > max) {
         throw BadNumber(key, "is out of range");
     }
     return real;

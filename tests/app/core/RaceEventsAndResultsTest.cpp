@@ -53,13 +53,13 @@ TEST_F(RaceEventsTest, AVoteLateInTheRaceKeepsTheTimesOfTheRaceEventsAnnouncedBe
     lang::System::startClock();
 }
 
-TEST_F(RaceEventsTest, AnEventWithoutPointsGivesNoEventAndAddsNothing) {
+TEST_F(RaceEventsTest, AnEventWithoutPointsIsRefusedWithItsDocument) {
     support::LogCapture log;
     setRaceEvents(R"({"currentIncident": {"secondsToEnd": 9, "kart": "k", "incidentType": "BOOST",
         "resolution": "TAP", "incidentId": "e3"}})");
     EXPECT_FALSE(m_app.getRaceIncident());
-    EXPECT_FALSE(m_app.getState()["upcomingRace"]["raceIncidents"]["currentIncident"].has("points"));
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Exception caught"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"points\" is missing"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Exception caught"), 0);
 }
 
 TEST_F(RaceEventsTest, RebuildingOnAnEmptyDocumentAddsNothing) {
@@ -140,9 +140,8 @@ TEST_F(RaceResultsTest, AResultThatCannotBeReadGivesNothing) {
             "ranking": [{"kart": "a", "pos": 1, "points": 3, "selected": true},
                         {"kart": "b", "pos": 2, "points": 2, "selected": true},
                         {"kart": "c", "pos": 3, "selected": true}]}})",
-        // a ranking that is not an array
-        R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "previousScore": 0,
-            "ranking": {}}})",
+        // no ranking
+        R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "previousScore": 0}})",
         // no previous score
         R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "ranking": []}})",
     };

@@ -1,6 +1,7 @@
 // State documents as the game server sends them, and what the application's queries then answer.
 
 #include "app/core/GameServerFixture.h"
+#include "io/TestFiles.h"
 #include "support/LogCapture.h"
 
 #include <array>
@@ -19,8 +20,8 @@ struct Observed {
     std::array<std::string, 3> slots;
     std::optional<std::vector<std::string>> selectionPosted;
     int errors = 0;
-    /// ERROR lines that name a member out of range.
-    int outOfRange = 0;
+    /// The ERROR lines.
+    std::vector<std::string> errorLines;
     std::size_t stateRequests = 0;
     std::size_t raceEventRequests = 0;
 };
@@ -53,9 +54,10 @@ protected:
         EXPECT_TRUE(refreshAndWait()); // whatever falls due at once: a race event
         observed.slots = Singleton<SharedSelectionState>::m_instance->votedKarts;
         for (const lang::log::Event& record : log.records) {
-            observed.errors += record.priority == lang::log::PRIORITY_ERROR;
-            observed.outOfRange += record.priority == lang::log::PRIORITY_ERROR &&
-                                   record.message.find("\" is out of range") != std::string::npos;
+            if (record.priority == lang::log::PRIORITY_ERROR) {
+                ++observed.errors;
+                observed.errorLines.push_back(record.message);
+            }
         }
         const auto requests = m_server->received();
         for (std::size_t i = before; i < requests.size(); ++i) {
@@ -66,17 +68,22 @@ protected:
     }
 };
 
-TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
-    // A document with a number out of range is refused whole, with one ERROR naming the member.
-    const auto refused = [](const GameApp& app, const Observed& seen) {
+/// A check that the document was refused whole, with one ERROR that gives `problem` (the member and why).
+std::function<void(const GameApp&, const Observed&)> refusedFor(const std::string& problem) {
+    return [problem](const GameApp& app, const Observed& seen) {
         EXPECT_TRUE(app.getState().isNull());
         EXPECT_EQ(app.getPlayerScore(), 0);
         EXPECT_EQ(app.getPlayerLevel(), 0.0f);
         EXPECT_EQ(app.getSecondsUntilLaunch(), -1);
         EXPECT_FALSE(app.isRaceOn());
-        EXPECT_EQ(seen.errors, 1);
-        EXPECT_EQ(seen.outOfRange, 1);
+        EXPECT_FALSE(app.getRaceIncident());
+        EXPECT_EQ(seen.raceEventRequests, 0u);
+        EXPECT_EQ(seen.errorLines, std::vector<std::string>{"REQUEST_GETSTATE failed: " + problem});
     };
+}
+
+TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
+
     const DocumentCase cases[] = {
         {"no upcoming race", R"({"secondsToRelease": 50, "score": 7, "level": 2.5, "myRaceCount": 3})",
          [](const GameApp& app, const Observed& seen) {
@@ -162,52 +169,156 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(code, "V-1");
              EXPECT_EQ(app.getSecondsUntilLaunch(), 0);
          }},
+        // A document is refused whole for any member that the application could not take as it is, with one
+        // ERROR naming the member and why; a race event is checked with the document that brings it.
         {"race event without points",
          R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 4, "secondsToRaceEnd": 60,
              "raceIncidents": {"secondsToNextIncident": 0, "currentIncident": {"secondsToEnd": 5, "kart": "k",
              "incidentType": "BOOST", "resolution": "TAP", "incidentId": "e1"}}}})",
-         [](const GameApp& app, const Observed& seen) {
-             EXPECT_FALSE(app.getRaceIncident());
-             EXPECT_EQ(seen.raceEventRequests, 0u); // due at once: asked only after a pause
-             EXPECT_GE(seen.errors, 1);
-         }},
-        {"score beyond 32 bits", R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})", refused},
-        {"level whose floor is beyond int", R"({"secondsToRelease": 0, "score": 1, "level": 1e10})", refused},
-        {"level that is 2^31 as a float", R"({"secondsToRelease": 0, "score": 1, "level": 2147483600})", refused},
-        {"launch beyond 32 bits", R"({"secondsToRelease": 4294967296, "score": 1, "level": 1})", refused},
+         refusedFor("\"points\" is missing")},
+        {"score beyond 32 bits", R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})",
+         refusedFor("\"score\" is out of range")},
+        {"level whose floor is beyond int", R"({"secondsToRelease": 0, "score": 1, "level": 1e10})",
+         refusedFor("\"level\" is out of range")},
+        {"level that is 2^31 as a float", R"({"secondsToRelease": 0, "score": 1, "level": 2147483600})",
+         refusedFor("\"level\" is out of range")},
+        {"launch beyond 32 bits", R"({"secondsToRelease": 4294967296, "score": 1, "level": 1})",
+         refusedFor("\"secondsToRelease\" is out of range")},
         {"my race count beyond 32 bits", R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": 1e12})",
-         refused},
+         refusedFor("\"myRaceCount\" is out of range")},
         {"race id beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 4294967297,
              "secondsToRaceEnd": 60}})",
-         refused},
+         refusedFor("\"raceId\" is out of range")},
         {"race end 2^31 seconds ahead",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1,
              "secondsToRaceEnd": 2147483648}})",
-         refused},
+         refusedFor("\"secondsToRaceEnd\" is out of range")},
         {"next race event beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": {"secondsToNextIncident": -4294967296}}})",
-         refused},
+         refusedFor("\"secondsToNextIncident\" is out of range")},
         {"race event with negative points",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": "k", "incidentType": "BOOST",
              "points": -5, "resolution": "TAP", "incidentId": "e1"}}}})",
-         refused},
+         refusedFor("\"points\" is out of range")},
         {"score change beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 2147483647, "level": 1, "previousRaceResult": {"raceId": 1,
              "track": "CANYON", "previousLevel": 1, "previousScore": -1, "ranking": []}})",
-         refused},
+         refusedFor("\"score\" is out of range")},
+        {"score whose change from any score leaves 32 bits",
+         R"({"secondsToRelease": 0, "score": -2147483648, "level": 1})", refusedFor("\"score\" is out of range")},
         {"ranking row with points beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
              "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 4294967303,
              "selected": true}]}})",
-         refused},
+         refusedFor("\"points\" is out of range")},
         {"race bonus below zero",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
              "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 3,
              "selected": true, "incidentBonuses": [{"incidentType": "BOOST", "bonus": -2}]}]}})",
-         refused},
+         refusedFor("\"bonus\" is out of range")},
+        {"ranking whose points and bonuses add up beyond 32 bits",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
+             "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 2147483647,
+             "selected": true, "incidentBonuses": [{"incidentType": "DRIFTING", "bonus": 50}]}]}})",
+         refusedFor("\"bonus\" makes the ranking's points add up out of range")},
+        {"rows whose points add up beyond 32 bits",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "ranking": [
+             {"kart": "a", "pos": 1, "points": 2000000000}, {"kart": "b", "pos": 2, "points": 200000000}]}})",
+         refusedFor("\"points\" makes the ranking's points add up out of range")},
+        // A fraction is never cut to a whole number.
+        {"score with a fraction", R"({"secondsToRelease": 0, "score": 12.5, "level": 1})",
+         refusedFor("\"score\" is not a whole number")},
+        {"race end half a second ahead",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 0.5}})",
+         refusedFor("\"secondsToRaceEnd\" is not a whole number")},
+        {"previous level with a fraction",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 0.5,
+             "previousScore": 0, "ranking": []}})",
+         refusedFor("\"previousLevel\" is not a whole number")},
+        {"ranking position with a fraction",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "ranking": [
+             {"kart": "a", "pos": 1.5, "points": 2, "selected": false}]}})",
+         refusedFor("\"pos\" is not a whole number")},
+        // No negative duration, count or id.
+        {"launch in the past", R"({"secondsToRelease": -1, "score": 1, "level": 1})",
+         refusedFor("\"secondsToRelease\" is out of range")},
+        {"negative race count", R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": -1})",
+         refusedFor("\"myRaceCount\" is out of range")},
+        {"race id -1, which stands for no race",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": -1, "secondsToRaceEnd": 60}})",
+         refusedFor("\"raceId\" is out of range")},
+        {"race end in the past",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": -1}})",
+         refusedFor("\"secondsToRaceEnd\" is out of range")},
+        {"next race event in the past",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+             "raceIncidents": {"secondsToNextIncident": -2147483649}}})",
+         refusedFor("\"secondsToNextIncident\" is out of range")},
+        {"race event over before the clock began",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+             "raceIncidents": {"currentIncident": {"secondsToEnd": -2147483648, "kart": "k",
+             "incidentType": "BOOST", "points": 5, "resolution": "TAP", "incidentId": "e1"}}}})",
+         refusedFor("\"secondsToEnd\" is out of range")},
+        {"negative ranking position",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "ranking": [
+             {"kart": "a", "pos": -1, "points": 2, "selected": false}]}})",
+         refusedFor("\"pos\" is out of range")},
+        // Another JSON type is never taken for the member, nor for its absence.
+        {"race id that is a string",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": "7", "secondsToRaceEnd": 60}})",
+         refusedFor("\"raceId\" is not a number")},
+        {"race count that is a string", R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": "3"})",
+         refusedFor("\"myRaceCount\" is not a number")},
+        {"race event kart that is a number",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+             "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": 7, "incidentType": "BOOST",
+             "points": 5, "resolution": "TAP", "incidentId": "e1"}}}})",
+         refusedFor("\"kart\" is not a string")},
+        {"race event points that are a string",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+             "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": "k", "incidentType": "BOOST",
+             "points": "5", "resolution": "TAP", "incidentId": "e1"}}}})",
+         refusedFor("\"points\" is not a number")},
+        {"race events that are a string",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+             "raceIncidents": "soon"}})",
+         refusedFor("\"raceIncidents\" is not an object")},
+        {"race result that is a number",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": 3})",
+         refusedFor("\"previousRaceResult\" is not an object")},
+        {"ranking row choice that is a string",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "ranking": [
+             {"kart": "a", "pos": 1, "points": 2, "selected": "yes"}]}})",
+         refusedFor("\"selected\" is not a boolean")},
+        {"voucher code that is a number", R"({"secondsToRelease": 0, "score": 1, "level": 1, "voucherCode": 5})",
+         refusedFor("\"voucherCode\" is not a string")},
+        // Whole numbers written as reals, and the largest values of each range, are taken.
+        {"whole numbers written with a fraction of zero",
+         R"({"secondsToRelease": 0.0, "score": 12.0, "level": 1, "myRaceCount": 3.0, "upcomingRace": {"raceId": 9.0,
+             "secondsToRaceEnd": 60.0, "raceIncidents": {"secondsToNextIncident": 100.0}}})",
+         [](const GameApp& app, const Observed& seen) {
+             EXPECT_EQ(app.getPlayerScore(), 12);
+             EXPECT_EQ(app.getMyRaceCount(), 3);
+             EXPECT_EQ(app.getUpcomingRaceId(), 9);
+             EXPECT_EQ(app.getSecondsUntilRaceOver(), 60);
+             EXPECT_EQ(seen.errors, 0);
+         }},
+        {"race event already over",
+         R"({"secondsToRelease": 0, "score": 1073741823, "level": 1, "upcomingRace": {"raceId": 1,
+             "secondsToRaceEnd": 60, "raceIncidents": {"currentIncident": {"secondsToEnd": -5, "kart": "k",
+             "incidentType": "BOOST", "points": 2147483647, "resolution": "TAP", "incidentId": "e1"}}},
+             "previousRaceResult": {"raceId": 2, "previousLevel": 1, "previousScore": -1073741824, "ranking": [
+             {"kart": "a", "pos": 1, "points": 2147483600, "selected": true,
+              "incidentBonuses": [{"incidentType": "BOOST", "bonus": 47}]}]}})",
+         [](const GameApp& app, const Observed& seen) {
+             ASSERT_TRUE(app.getRaceIncident());
+             EXPECT_EQ(app.getRaceIncident()->points, 2147483647);
+             EXPECT_EQ(app.getPlayerScore(), 1073741823);
+             EXPECT_EQ(seen.errors, 0);
+         }},
     };
     startServer(apptest::QUIET_SCENARIO);
     for (const DocumentCase& c : cases) {
@@ -228,22 +339,56 @@ TEST_F(StateDocumentTest, MergingFoldsOneLevelDeepOrChangesNothing) {
     EXPECT_EQ(app.getCurrentRackTrackID(), "CANYON");
     EXPECT_EQ(app.getState()["upcomingRace"]["selectedKarts"].getArray().size(), 3u);
 
-    app.mergeState(util::JSON().parse(R"({"upcomingRace": 5})"));
-    EXPECT_EQ(app.getUpcomingRaceId(), -1);
-    EXPECT_EQ(app.getCurrentRackTrackID(), "UNKNOWN_TRACK");
-    EXPECT_EQ(app.getState()["upcomingRace"].getInt(), 5);
-
     support::LogCapture log;
     const util::JSON before = app.getState();
-    app.mergeState(util::JSON().parse(R"({"a": 1, "upcomingRace": {"raceId": 6}})")); // 5 is not an object
+    app.mergeState(util::JSON().parse(R"({"upcomingRace": 5})"));
+    app.mergeState(util::JSON().parse(R"({"a": 1, "myRaceCount": {"n": 6}})")); // 4 is not an object
     app.mergeState(util::JSON().parse(R"([1, 2])"));
-    EXPECT_EQ(app.getState(), before);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace\" is not an object in the state"), 1);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: the reply is not a JSON object"), 1);
-
     app.mergeState(util::JSON().parse(R"({"myRaceCount": 4294967297})"));
+    app.mergeState(util::JSON().parse(R"({"upcomingRace": {"raceId": 2.5}})"));
     EXPECT_EQ(app.getState(), before);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace\" is not an object"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is not an object in the state"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: the reply is not a JSON object"), 1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is out of range"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"raceId\" is not a whole number"), 1);
+
+    app.mergeState(util::JSON().parse(R"({"upcomingRace": null})"));
+    EXPECT_EQ(app.getUpcomingRaceId(), -1);
+    EXPECT_EQ(app.getCurrentRackTrackID(), "UNKNOWN_TRACK");
+}
+
+TEST_F(StateDocumentTest, AMergedReplyMovesWhatAStateDocumentWould) {
+    startServer(apptest::QUIET_SCENARIO);
+    m_server->replaceStateDocument(util::JSON().parse(
+        R"({"secondsToRelease": 100, "score": 500, "level": 2.5, "upcomingRace": {"raceId": 3, "secondsToRaceEnd": 60}})"));
+    GameApp& app = startApp();
+    ASSERT_TRUE(refreshAndWait());
+    ASSERT_EQ(app.getPlayerScore(), 500);
+
+    // A vote reply that brings the player's numbers and the race's end: the values taken from them follow.
+    app.mergeState(util::JSON().parse(R"({"score": -1073741824, "level": 4, "secondsToRelease": 5000,
+        "upcomingRace": {"secondsToRaceEnd": 600}})"));
+    EXPECT_EQ(app.getPlayerScore(), -1073741824);
+    EXPECT_EQ(app.getPreviousScore(), 500);
+    EXPECT_EQ(app.getPlayerLevel(), 4.0f);
+    EXPECT_EQ(app.getPreviousLevel(), 2.5f);
+    EXPECT_NEAR(app.getSecondsUntilLaunch(), 5000, 1);
+    EXPECT_NEAR(app.getSecondsUntilRaceOver(), 600, 1);
+    // And they are saved, as after a state document.
+    util::JSON saved;
+    saved.parse(io::test::readFile(appdata("save.json")));
+    EXPECT_EQ(saved.getInt64("score"), -1073741824);
+
+    // One that brings none of them leaves them.
+    app.mergeState(util::JSON().parse(R"({"upcomingRace": {"selectedKarts": ["a", "b", "c"]}})"));
+    EXPECT_EQ(app.getPlayerScore(), -1073741824);
+    EXPECT_EQ(app.getPreviousScore(), 500);
+    EXPECT_NEAR(app.getSecondsUntilRaceOver(), 600, 1);
+
+    app.mergeState(util::JSON().parse(R"({"upcomingRace": null})"));
+    EXPECT_FALSE(app.isRaceOn());
+    EXPECT_EQ(app.getSecondsUntilRaceOver(), -1);
 }
 
 } // namespace

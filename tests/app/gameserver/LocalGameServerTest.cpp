@@ -11,6 +11,8 @@
 #include <vector>
 #include <core/GameServerRequest.h>
 #include <core/GameServerSettings.h>
+#include <core/StateDocumentCheck.h>
+#include <core/Util.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
 #include <net/HttpRequestException.h>
@@ -228,6 +230,44 @@ TEST_F(LocalGameServerTest, ScriptedFailuresReplaceTheirAnswers) {
     EXPECT_TRUE(answered);
 }
 
+TEST_F(LocalGameServerTest, AScenarioAtItsBoundsServesOnlyWhatTheApplicationTakes) {
+    // Every number at the end of its range: the seconds ahead, the lowest score before the race and the
+    // highest after it with the points claimed, a ranking whose points add up to the most.
+    gameserver::GameServer bounds(scenario(R"({
+        "launchAt": 134217728, "score": -1073741824, "level": 2147483520, "myRaceCount": 2147483646,
+        "races": [{"raceId": 2147483647, "track": "T", "announceAt": -134217728, "endAt": 134217728,
+            "events": [{"at": 0, "duration": 134217728, "incidentId": "e", "kart": "k", "type": "BOOST",
+                        "points": 1000}],
+            "result": {"level": -2147483648, "score": 1073740823, "ranking": [{"kart": "k", "pos": 2147483647,
+                "points": 2147483600, "selected": true,
+                "incidentBonuses": [{"incidentType": "BOOST", "bonus": 47}]}]}}]})"),
+                                  "1.0.0", SALT);
+    bounds.useFakeClock(0);
+    bounds.start(0);
+    GameServerSettings settings = m_settings;
+    settings.baseAddress = bounds.url();
+    const auto served = [&settings] {
+        const net::HttpResponse response = GameServerRequest::get("/getstate/" + DEVICE, DEVICE).send(settings, nullptr);
+        EXPECT_EQ(response.status, 200);
+        return util::JSON().parse(response.body);
+    };
+    const util::JSON during = served();
+    EXPECT_EQ(during["upcomingRace"]["secondsToRaceEnd"].getInt64(), 134217728);
+    EXPECT_NO_THROW(checkStateNumbers(during, monotonicSeconds(), wallClockSeconds()));
+    EXPECT_EQ(GameServerRequest::post("/handleincident", DEVICE + "e",
+                                      util::JSON().parse(R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "e"})"))
+                  .send(settings, nullptr)
+                  .status,
+              200);
+
+    bounds.advanceClock(134217728);
+    const util::JSON after = served();
+    EXPECT_EQ(after["score"].getInt64(), 1073741823);
+    EXPECT_EQ(after["previousRaceResult"]["previousScore"].getInt64(), -1073741824);
+    EXPECT_EQ(after["myRaceCount"].getInt64(), 2147483647);
+    EXPECT_NO_THROW(checkStateNumbers(after, monotonicSeconds(), wallClockSeconds()));
+}
+
 TEST_F(LocalGameServerTest, ASlowAnswerGoesOutAfterItsDelayOrWhenReleased) {
     const struct {
         const char* what;
@@ -324,34 +364,70 @@ TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
         {R"({"races": [{"raceId": 1, "track": "T", "startAt": 9, "endAt": 5}]})", "announceAt <= startAt < endAt"},
         {R"({"failures": [{"kind": "explode"}]})", "unknown kind \"explode\""},
         {R"({"score": "many"})", "\"score\" that is not a number"},
-        // Numbers out of their range, or out of what the server then does with them.
-        {R"({"launchAt": -2147483648})", "the document has a \"launchAt\" out of range"},
-        {R"({"level": 1e10})", "the document has a \"level\" out of range"},
-        {R"({"score": 4294967303})", "the document has a \"score\" out of range"},
-        {R"({"myRaceCount": -1})", "the document has a \"myRaceCount\" out of range"},
-        {R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})", "race 0 has a \"raceId\" out of range"},
+        // Numbers out of their range, or out of what the server then does with them: the application's bounds.
+        {R"({"launchAt": -2147483648})", "the document \"launchAt\" is out of range"},
+        {R"({"launchAt": 200000000})", "the document \"launchAt\" is out of range"},
+        {R"({"level": 1e10})", "the document \"level\" is out of range"},
+        {R"({"score": 4294967303})", "the document \"score\" is out of range"},
+        {R"({"score": -2147483648})", "the document \"score\" is out of range"},
+        {R"({"myRaceCount": -1})", "the document \"myRaceCount\" is out of range"},
+        {R"({"myRaceCount": 2147483647, "races": [{"raceId": 1, "track": "T", "endAt": 5}]})",
+         "\"myRaceCount\" that the races run bring out of range"},
+        {R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})", "race 0 \"raceId\" is out of range"},
+        {R"({"races": [{"raceId": -1, "track": "T", "endAt": 5}]})", "race 0 \"raceId\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5}, {"raceId": 1, "track": "T", "endAt": 9}]})",
          "race 1 has a \"raceId\" that an earlier race has"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5,
              "result": {"ranking": [], "level": 3e9, "score": 1}}]})",
-         "race 0 result has a \"level\" out of range"},
-        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1000000000, "duration": 2000000000,
+         "race 0 result \"level\" is out of range"},
+        {R"({"score": -2147483648, "races": [{"raceId": 1, "track": "T", "endAt": 5,
+             "result": {"ranking": [], "level": 3, "score": 2147483647}}]})",
+         "the document \"score\" is out of range"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5,
+             "result": {"ranking": [], "level": 3, "score": 2147483647}}]})",
+         "race 0 result \"score\" is out of range"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1000000, "duration": 2000000000,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1}]}]})",
-         "race 0 event 0 has a \"duration\" out of range"},
-        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1000000000, "duration": 100000000,
+         "race 0 event 0 \"duration\" is out of range"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 100000000, "duration": 100000000,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1}]}]})",
          "race 0 event 0 has an \"at\" + \"duration\" out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1, "duration": -3,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1}]}]})",
-         "race 0 event 0 has a \"duration\" out of range"},
+         "race 0 event 0 \"duration\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1, "duration": 3,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": -1}]}]})",
-         "race 0 event 0 has a \"points\" out of range"},
-        {R"({"score": 2147483000, "races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1,
+         "race 0 event 0 \"points\" is out of range"},
+        {R"({"score": 1073741000, "races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1,
              "duration": 3, "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1000}]}]})",
          "\"points\" whose sums are out of range"},
-        {R"({"failures": [{"kind": "drop", "times": -1}]})", "failure 0 has a \"times\" out of range"},
-        {R"({"failures": [{"kind": "status", "status": 4294967796}]})", "failure 0 has a \"status\" out of range"},
+        {R"({"failures": [{"kind": "drop", "times": -1}]})", "failure 0 \"times\" is out of range"},
+        {R"({"failures": [{"kind": "status", "status": 4294967796}]})", "failure 0 \"status\" is out of range"},
+        // The ranking is served as it stands: it is checked as the application checks it.
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
+             "ranking": [{"kart": "k", "pos": 1, "points": 1e300, "selected": true}]}}]})",
+         "race 0 result ranking \"points\" is out of range"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
+             "ranking": [{"kart": "k", "pos": "1", "points": 1, "selected": true}]}}]})",
+         "race 0 result ranking \"pos\" is not a number"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
+             "ranking": [{"kart": "k", "pos": 1, "points": 1, "selected": true,
+                          "incidentBonuses": [{"incidentType": "BOOST", "bonus": -1}]}]}}]})",
+         "race 0 result ranking \"bonus\" is out of range"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
+             "ranking": [{"kart": "k", "pos": 1, "points": 2147483647, "selected": true,
+                          "incidentBonuses": [{"incidentType": "DRIFTING", "bonus": 50}]}]}}]})",
+         "race 0 result ranking \"bonus\" makes the ranking's points add up out of range"},
+        // A fraction where a whole number belongs, a misspelt member and an unknown resolution.
+        {R"({"launchAt": 10.5})", "the document \"launchAt\" is not a whole number"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5.5}]})", "race 0 \"endAt\" is not a whole number"},
+        {R"({"lanchAt": 10})", "the document has an unknown member \"lanchAt\""},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "evnets": []}]})",
+         "race 0 has an unknown member \"evnets\""},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1, "duration": 3,
+             "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1, "resolution": "SCAN_IT"}]}]})",
+         "race 0 event 0 has an unknown \"resolution\" \"SCAN_IT\""},
+        {R"({"failures": [{"kind": "drop", "time": 3}]})", "failure 0 has an unknown member \"time\""},
     };
     for (const auto& [text, message] : cases) {
         try {

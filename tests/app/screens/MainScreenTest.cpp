@@ -366,6 +366,18 @@ TEST_F(MainScreenTest, WithNewResultsTheHudShowsTheScoreAndLevelFromBeforeTheRac
     EXPECT_EQ(mainLabel("status_level"), "3");
 }
 
+TEST_F(MainScreenTest, AfterAMergedReplyWithANewResultTheHudShowsTheScoreFromBeforeThatRace) {
+    serveState(apptest::ONE_RACE_SCENARIO, 250);
+    // A vote reply that brings a new score and the result that led to it.
+    app().mergeState(util::JSON().parse(R"({"score": -1073741824, "previousRaceResult": {"raceId": 99,
+        "track": "HARBOUR", "previousLevel": 3, "previousScore": 0, "ranking": []}})"));
+    ASSERT_TRUE(app().isNewRaceResultAvailable());
+    startOnMainScreen();
+    frames(2);
+    EXPECT_EQ(mainLabel("status_score"), "0");
+    EXPECT_EQ(app().getPlayerScore(), -1073741824);
+}
+
 TEST_F(MainScreenTest, TheTutorialOpensOnceOnTheFirstUpdateAfterTheFlagIsSaved) {
     restartApp();
     app().setTutorialDisplayed(false);

@@ -133,6 +133,21 @@ TEST_F(RaceBarTest, TheTimeLeftCountsDownAndRunsOutOnce) {
     EXPECT_EQ(topPopup(), popup);
 }
 
+TEST_F(RaceBarTest, ARaceEventEndingBeforeTheClockBeganIsRefusedAndTheOpenOneCountsOn) {
+    startRace(RACE_BAR_TAP_EVENT);
+    ecs::Entity* popup = topPopup();
+    // The same race event, now said to have ended 2^31 seconds ago: the time left to it would leave 32 bits
+    // a second later.
+    app().mergeState(util::JSON().parse(R"({"upcomingRace": {"raceIncidents": {"currentIncident": {
+        "secondsToEnd": -2147483648, "kart": "1.AmberArrow", "incidentType": "BOOST", "points": 50,
+        "resolution": "TAP", "incidentId": "boost1"}}}})"));
+    advanceSeconds(1);
+    EXPECT_EQ(labelOf(popup, "timeLeft"), "00:00:29");
+    advanceSeconds(1);
+    EXPECT_EQ(labelOf(popup, "timeLeft"), "00:00:28");
+    EXPECT_NE(popup->findEntityByName("action"), nullptr);
+}
+
 TEST_F(RaceBarTest, AnEventClosedWithCancelIsNotShownAgain) {
     startRace(RACE_BAR_TAP_EVENT);
     tapIn(topPopup(), "cancel");

@@ -226,6 +226,25 @@ TEST_F(ResultsScreenTest, AClaimedBonusCountsIntoItsKartWhileItsEffectEmits) {
     EXPECT_EQ(boost->findEntityByName("fx"), nullptr);
 }
 
+TEST_F(ResultsScreenTest, ARankingWhosePointsAndBonusesWouldNotAddUpIsNotCounted) {
+    serve(raceScenario(EIGHT_ROWS, "4.5"));
+    // A reply whose first voted kart would count past the largest int: refused whole, the result shown
+    // stays the one before.
+    app().mergeState(util::JSON().parse(R"({"previousRaceResult": {"ranking": [
+        {"kart": "9.NovaNomad", "pos": 1, "points": 2147483600, "selected": true,
+         "incidentBonuses": [{"incidentType": "BOOST", "bonus": 50}]}]}})"));
+    startOnMainScreen();
+    frames(2);
+    request("SHOW_RESULTS");
+    ASSERT_NE(find("position0"), nullptr);
+    ASSERT_TRUE(tap("btnNext"));
+    ecs::Entity* row = find("position1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(screens::findComponent<ecs::Label>(row, "score")->text(), "25");
+    runUntil([&] { return find("levelbar") != nullptr; });
+    EXPECT_EQ(text("lblRaceScore"), "90");
+}
+
 TEST_F(ResultsScreenTest, TheKartsCountIntoTheRaceTotalRowByRow) {
     startScoreSequence(raceScenario(EIGHT_ROWS, "4.5"));
     ecs::Entity* rows[] = {find("position1"), find("position2"), find("position3")};
