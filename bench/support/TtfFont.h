@@ -17,6 +17,19 @@ inline std::vector<std::string> labelTexts(int count) {
     return texts;
 }
 
+/// Texts of many widths, as the labels of a real screen are (a number, then none to nine words): new labels
+/// that fit the room wide ones left on earlier atlas pages. The same `count` texts every call.
+inline std::vector<std::string> variedLabelTexts(int count) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        std::string text = std::to_string(i);
+        for (int words = i * 7 % 10; words > 0; --words)
+            text += words % 3 == 0 ? " drift" : " lap";
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 /// DejaVu Sans at a pixel size through SDL2_ttf, for the peers of the label benchmarks. `font` is null
 /// (and the benchmark is skipped with the reason) when SDL2_ttf or the face is missing.
 class TtfFont {
@@ -58,13 +71,14 @@ private:
 };
 
 /// The peer benchmark of a frame of `count` labels (state.range(0)): SDL2_ttf renders each of labelTexts()
-/// at `pixelSize` every iteration.
-inline void renderLabelsSDLttf(benchmark::State& state, int pixelSize) {
+/// (or of `makeTexts`) at `pixelSize` every iteration.
+inline void renderLabelsSDLttf(benchmark::State& state, int pixelSize,
+                               std::vector<std::string> (*makeTexts)(int) = labelTexts) {
     const int count = static_cast<int>(state.range(0));
     const TtfFont ttf(state, pixelSize);
     if (!ttf.font)
         return;
-    const std::vector<std::string> texts = labelTexts(count);
+    const std::vector<std::string> texts = makeTexts(count);
     for (auto _ : state)
         ttf.renderEach(texts);
     state.SetItemsProcessed(state.iterations() * count);

@@ -279,6 +279,30 @@ TEST_F(SystemFontGLTest, AFrameOfManyLabelsStaysCachedAndDrawsFromSharedPages) {
     EXPECT_EQ(counter(Counter::IMAGE_QUADS), 800);
 }
 
+TEST_F(SystemFontGLTest, LabelsOfManyWidthsMadeInOneFrameStillDrawOneBatchPerPage) {
+    // Narrow labels fit the room that wide ones left on the pages before: were each new label put in the
+    // first page with room, consecutive labels would alternate between pages, a batch each.
+    lang::Ptr<game::SystemFont> font = dejaVu();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+        std::string text = std::to_string(i);
+        for (int words = i * 7 % 10; words > 0; --words)
+            text += " lap";
+        texts.push_back(text);
+    }
+    const auto frame = [&] {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            font->drawString(context.get(), texts[i], 0, static_cast<float>(i % 24) * 20, game::Anchor(), 1,
+                             1);
+        context->present();
+    };
+    frame();
+    ASSERT_GT(pool().pages(), 2);
+    const int batches = counter(Counter::IMAGE_BATCHES);
+    frame();
+    EXPECT_EQ(counter(Counter::IMAGE_BATCHES) - batches, pool().pages());
+}
+
 TEST_F(SystemFontGLTest, LabelsOfAContextThatWentAreRenderedAgainForTheNextOne) {
     lang::Ptr<game::SystemFont> font = dejaVu(40);
     font->drawString(context.get(), "T", 0, 0, game::Anchor(), 1, 1);

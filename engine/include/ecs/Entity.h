@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ecs/Component.h>
+#include <cstddef>
 #include <cstdint>
 #include <ecs/EntityEvent.h>
 #include <functional>
@@ -89,6 +90,10 @@ public:
     Entity* nextSibling() const { return m_nextSibling.get(); }
     Entity* previousSibling() const { return m_previousSibling; }
     const std::vector<lang::Ptr<Component>>& components() const { return m_components; }
+    /// How many bytes from the address of components() on hold what a pass over the entities reads with
+    /// the list: the transform component and the events the components handle. A pass may ask for them to
+    /// be brought near with one look ahead; the members' order keeps them there.
+    static constexpr std::size_t PASS_MEMBERS_BYTES = 40;
 
     /// True when `entity` is a proper ancestor of this one.
     bool isParent(const Entity* entity) const;

@@ -25,8 +25,10 @@ namespace game {
 /// of their own.
 ///
 /// Labels made by makeLabel() share atlas pages of PAGE_SIZE x PAGE_SIZE pixels, so that the labels of a
-/// screen draw as a few batches; a label too large for a page gets an image of its own. Each label keeps a
-/// transparent border of one pixel inside its page, so that filtering never reaches a neighbour.
+/// screen draw as a few batches: a new label goes to the page the previous one went to while it has room,
+/// so that labels made one after the other lie on one page. A label too large for a page gets an image of
+/// its own. Each label keeps a transparent border of one pixel inside its page, so that filtering never
+/// reaches a neighbour.
 ///
 /// The budget holds for labels that were not drawn in the current frame (see use()): the labels a frame
 /// draws stay cached together, even when they take more than the budget, and the pool shrinks back once
@@ -124,6 +126,7 @@ private:
     std::list<Text> m_order; ///< most recently used first
     int m_frame = -1;        ///< the latest frame a label was drawn in
     std::vector<std::unique_ptr<Page>> m_pages;
+    Page* m_current = nullptr; ///< the page the last label went to, tried first for the next
     int m_added = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <ecs/Bundle.h>
 #include <ecs/Entity.h>
 #include <ecs/EntityEvent.h>
@@ -38,7 +39,17 @@ int createUID() {
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-Entity::Entity(const std::string& name) : m_name(name), m_id(createUID()) {}
+Entity::Entity(const std::string& name) : m_name(name), m_id(createUID()) {
+    // Entity is not of standard layout (lang::Object is polymorphic), but has no virtual base: its members'
+    // offsets are fixed, and GCC and clang give them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Entity, m_transform) > offsetof(Entity, m_components) &&
+                      offsetof(Entity, m_handledEvents) + sizeof(m_handledEvents) - offsetof(Entity, m_components) <=
+                          PASS_MEMBERS_BYTES,
+                  "the members a pass reads with the component list lie in PASS_MEMBERS_BYTES from it");
+#pragma GCC diagnostic pop
+}
 
 Entity::~Entity() {
     releaseComponents();

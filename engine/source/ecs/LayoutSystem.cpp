@@ -49,11 +49,11 @@ void prefetchEntity(const Entity* entity) {
 }
 
 /// Asks for the members of `entity` that a pass reads to be brought near: the list of components, the
-/// transform and the events the components handle, which lie together in the 40 bytes from the list on.
+/// transform and the events the components handle, which lie together from the list on.
 void prefetchPassMembers(const Entity* entity) {
     const auto* components = reinterpret_cast<const char*>(&entity->components());
     __builtin_prefetch(components);
-    __builtin_prefetch(components + 39);
+    __builtin_prefetch(components + Entity::PASS_MEMBERS_BYTES - 1);
 }
 
 /// The first layout of each entity that carries a joined layout: a table with open addressing, filled once

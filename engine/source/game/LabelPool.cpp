@@ -159,6 +159,9 @@ void LabelPool::release(const Label& label) {
         // One empty page is kept for the labels to come; further ones go.
         if ((*page)->live == 0 &&
             std::count_if(m_pages.begin(), m_pages.end(), [](const auto& p) { return p->live == 0; }) > 1) {
+            if (page->get() == m_current) {
+                m_current = nullptr;
+            }
             m_pages.erase(page);
         }
         return;
@@ -204,11 +207,12 @@ lang::Ptr<LabelPool::Label> LabelPool::makeLabel(gr::Context* context, int width
     }
     int x = 0;
     int y = 0;
-    Page* page = nullptr;
-    for (const auto& candidate : m_pages) {
-        if (candidate->allocate(boxWidth, boxHeight, &x, &y)) {
-            page = candidate.get();
-            break;
+    // The page the last label went to first, so that the labels made one after the other (those of one
+    // screen, drawn in that order) share a page and draw as one batch; then the room left in the others.
+    Page* page = m_current && m_current->allocate(boxWidth, boxHeight, &x, &y) ? m_current : nullptr;
+    for (auto candidate = m_pages.begin(); !page && candidate != m_pages.end(); ++candidate) {
+        if (candidate->get() != m_current && (*candidate)->allocate(boxWidth, boxHeight, &x, &y)) {
+            page = candidate->get();
         }
     }
     if (!page) {
@@ -222,6 +226,7 @@ lang::Ptr<LabelPool::Label> LabelPool::makeLabel(gr::Context* context, int width
         page = m_pages.back().get();
         page->allocate(boxWidth, boxHeight, &x, &y);
     }
+    m_current = page;
     label->image = page->image;
     label->x = x + border();
     label->y = y + border();
@@ -232,6 +237,7 @@ void LabelPool::clear() {
     m_labels.clear();
     m_order.clear();
     m_pages.clear();
+    m_current = nullptr;
     m_usedBytes = 0;
     m_frame = -1;
 }

@@ -1,10 +1,9 @@
 #include "net/linux/CurlLibrary.h"
 
-#include "lang/linux/LoadedLibrary.h"
-
 #include <atomic>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/LoadedLibrary.h>
 #include <lang/Log.h>
 #include <string>
 
@@ -42,7 +41,7 @@ const Loaded& loaded() {
 } // namespace
 
 CurlLibrary CurlLibrary::load(const char* file) {
-    lang::detail::LoadedLibrary loaded("libcurl", file);
+    lang::LoadedLibrary loaded("libcurl", file);
     CurlLibrary library;
 #define ZELMAR_CURL_RESOLVE(name) loaded.resolve(library.name, "curl_" #name);
     ZELMAR_CURL_FUNCTIONS(ZELMAR_CURL_RESOLVE)

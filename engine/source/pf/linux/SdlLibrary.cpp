@@ -1,9 +1,7 @@
 #include "pf/linux/SdlLibrary.h"
 
-#include "lang/linux/LoadedLibrary.h"
-
 #include <atomic>
-#include <dlfcn.h>
+#include <lang/LoadedLibrary.h>
 
 namespace pf::detail {
 
@@ -14,7 +12,7 @@ std::atomic<const SdlLibrary*> s_loaded{nullptr};
 } // namespace
 
 SdlLibrary SdlLibrary::load(const char* file) {
-    lang::detail::LoadedLibrary loaded("SDL2", file);
+    lang::LoadedLibrary loaded("SDL2", file);
     SdlLibrary library;
 #define ZELMAR_SDL_RESOLVE(name) loaded.resolve(library.SDL_##name, "SDL_" #name);
     ZELMAR_SDL_FUNCTIONS(ZELMAR_SDL_RESOLVE)
@@ -32,11 +30,7 @@ const SdlLibrary& SdlLibrary::get() {
 const SdlLibrary* SdlLibrary::ifLoaded() {
     if (const SdlLibrary* library = s_loaded.load(std::memory_order_acquire))
         return library;
-    void* present = dlopen(FILE_NAME, RTLD_LAZY | RTLD_NOLOAD);
-    if (!present)
-        return nullptr;
-    dlclose(present);
-    return &get();
+    return lang::LoadedLibrary::isLoaded(FILE_NAME) ? &get() : nullptr;
 }
 
 } // namespace pf::detail
