@@ -132,6 +132,43 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
     EXPECT_FALSE(exists("frame.gif"));
 }
 
+TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGameServer) {
+    const std::string limit = "Setting \"jsonReplyLimitBytes\" (from ZELMAR_JSON_REPLY_LIMIT_BYTES) must be a whole "
+                              "number from 1 to 67108864";
+    write("string.json", "{\"jsonReplyLimitBytes\": \"65536\"}");
+    write("fraction.json", "{\"videoReplyLimitBytes\": 65536.5}");
+    const std::pair<std::string, std::string> cases[] = {
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=-1", limit},
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=0", limit},
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=text", limit},
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=1e30", limit},
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=67108865", limit},
+        {"ZELMAR_SETTINGS=string.json",
+         "Setting \"jsonReplyLimitBytes\" (from string.json) must be a whole number from 1 to 67108864"},
+        {"ZELMAR_KEY_DERIVATION_ITERATIONS=-1", "Setting \"keyDerivationIterations\" (from "
+                                                "ZELMAR_KEY_DERIVATION_ITERATIONS) must be a whole number from 0 "
+                                                "to 2147483647"},
+        {"ZELMAR_SETTINGS=fraction.json",
+         "Setting \"videoReplyLimitBytes\" (from fraction.json) must be a whole number from 1 to 4294967296"},
+        {"ZELMAR_CLOUD_LOOPBACK_HTTP=yes",
+         "Setting \"cloudLoopbackHttp\" (from ZELMAR_CLOUD_LOOPBACK_HTTP) must be true or false"},
+        {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=1",
+         "Setting \"gameServerLoopbackHttp\" (from ZELMAR_GAME_SERVER_LOOPBACK_HTTP) must be true or false"},
+    };
+    for (const auto& [environment, message] : cases) {
+        SCOPED_TRACE(environment);
+        EXPECT_EQ(program("--headless", environment), 1);
+        EXPECT_EQ(m_err, "dashmoor-companion: " + message + "\n");
+        EXPECT_EQ(m_out, "") << "nothing ran";
+        // A server that took the settings would serve until stopped.
+        EXPECT_EQ(run(environment, "timeout -s KILL 30 '" DASHMOOR_GAMESERVER_EXECUTABLE "' '" DASHMOOR_SOURCE_DIR
+                                   "/tools/gameserver/scenarios/demo.json'"),
+                  1);
+        EXPECT_EQ(m_err, "dashmoor-gameserver: " + message + "\n");
+        EXPECT_EQ(m_out, "") << "the server did not start";
+    }
+}
+
 TEST_F(CommandLineTest, AWindowWithoutADisplayIsRefusedBeforeTheStartUpWait) {
     // A wait of ten minutes: a refusal that came after it would not come before the time-out.
     const std::string wait = "ZELMAR_CONFIGURE_DELAY_MS=600000 ";
