@@ -85,6 +85,49 @@ TEST_F(CommandLineTest, HelpAndVersionPrintAndSucceed) {
     }
 }
 
+/// `text` with each run of blanks and line ends as one space, none at either end, without the characters
+/// of `drop`.
+std::string plain(const std::string& text, const std::string& drop = "") {
+    std::string result;
+    for (const char c : text) {
+        if (drop.find(c) != std::string::npos) {
+            continue;
+        }
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || (!result.empty() && result.back() != ' ')) {
+            result += blank ? ' ' : c;
+        }
+    }
+    if (!result.empty() && result.back() == ' ') {
+        result.pop_back();
+    }
+    return result;
+}
+
+TEST_F(CommandLineTest, HelpAndReadmeDescribeTheDefaultBundleAlike) {
+    ASSERT_EQ(program("--help"), 0) << m_err;
+    // The help's entry: its first line after the option, and the lines under it that go on with it.
+    const std::string option = "  --bundle DIR";
+    std::size_t at = m_out.find(option);
+    ASSERT_NE(at, std::string::npos) << m_out;
+    std::string help;
+    for (at += option.size(); at < m_out.size();) {
+        const std::size_t end = m_out.find('\n', at);
+        help += m_out.substr(at, end - at) + "\n";
+        at = end + 1;
+        if (m_out.compare(at, 8, "        ") != 0) {
+            break;
+        }
+    }
+    const std::string readme = io::test::readFile(DASHMOOR_SOURCE_DIR "/README.md");
+    const std::string row = "| `--bundle DIR` |";
+    const std::size_t start = readme.find(row);
+    ASSERT_NE(start, std::string::npos);
+    const std::string cell = readme.substr(start + row.size(), readme.find(" |", start + row.size()) - start - row.size());
+    EXPECT_NE(plain(cell, "`").find(plain(help)), std::string::npos)
+        << "the README says: " << plain(cell, "`") << "\nthe help says: " << plain(help);
+}
+
 TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
     const std::string& r = m_root;
     const std::pair<std::string, std::string> cases[] = {
@@ -198,6 +241,31 @@ TEST_F(CommandLineTest, FrameCapturesSayWhereTheyWentInTheOrderGiven) {
     EXPECT_EQ(m_err, "Wrote frame 1 to one.png\nWrote frame 0 to zero.png\nWrote the last frame to last.png\n");
     EXPECT_TRUE(exists("one.png"));
     EXPECT_TRUE(exists("zero.png"));
+}
+
+TEST_F(CommandLineTest, ASoundDeviceThatDoesNotOpenIsSaidOnceByTheProgramAlone) {
+    // A device that no machine has, through the sound library of every Linux machine.
+    write("alsoft.conf", "[general]\ndrivers = alsa\n[alsa]\ndevice = no-such-device\n");
+    const std::string sound = "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL ALSOFT_CONF='" + m_root + "alsoft.conf' ";
+    const struct {
+        const char* environment;
+        bool librariesSpeak;
+    } cases[] = {
+        {"", false},
+        {"ALSOFT_LOGLEVEL=1", true}, // asked for
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment);
+        ASSERT_EQ(program("--headless --frames 2", sound + c.environment), 0) << m_err;
+        EXPECT_NE(m_out.find("[ERROR] (Audio): No audio device: \"default\" did not open, so the program runs "
+                             "silent\n"),
+                  std::string::npos)
+            << m_out;
+        EXPECT_EQ(m_err.find("no-such-device") != std::string::npos, c.librariesSpeak) << m_err;
+        if (!c.librariesSpeak) {
+            EXPECT_EQ(m_err, "");
+        }
+    }
 }
 
 TEST_F(CommandLineTest, AConfigKeyOfTheWrongTypeIsNamedInTheLog) {
