@@ -123,7 +123,8 @@ TEST_F(CommandLineTest, HelpAndReadmeDescribeTheDefaultBundleAlike) {
     const std::string row = "| `--bundle DIR` |";
     const std::size_t start = readme.find(row);
     ASSERT_NE(start, std::string::npos);
-    const std::string cell = readme.substr(start + row.size(), readme.find(" |", start + row.size()) - start - row.size());
+    const std::size_t from = start + row.size();
+    const std::string cell = readme.substr(from, readme.find(" |", from) - from);
     EXPECT_NE(plain(cell, "`").find(plain(help)), std::string::npos)
         << "the README says: " << plain(cell, "`") << "\nthe help says: " << plain(help);
 }
@@ -308,8 +309,9 @@ TEST_F(CommandLineTest, TheLastFrameCaptureIsTheLastFrameDrawnWhateverFramesFoll
 }
 
 /// A shell command that starts `command` in the background, waits until its log shows the main screen
-/// (the log goes out line by line), sends it `signal` and exits with its status; "stopped" is echoed when
-/// `alsoGone` names no process that is still running afterwards.
+/// (the log goes out line by line), sends it `signal` and exits with its status. With `alsoGone`, the
+/// command that names the process that must end with it, it echoes what became of that process once the
+/// command has ended: "stopped", "still running", or "none found" when there was none before the signal.
 std::string signalOnceOnTheMainScreen(const std::string& command, const char* signal,
                                       const std::string& alsoGone = "") {
     // The log of an earlier run goes first: the background command truncates it only once it starts.
@@ -317,7 +319,9 @@ std::string signalOnceOnTheMainScreen(const std::string& command, const char* si
            "until grep -qs \"> MainState\" log || [ $i -ge 1200 ]; do sleep 0.05; i=$((i + 1)); done; " +
            (alsoGone.empty() ? "" : "other=$(" + alsoGone + "); ") + "kill -" + signal + " $pid; " +
            "wait $pid; status=$?; " +
-           (alsoGone.empty() ? "" : "sleep 0.2; kill -0 $other 2> /dev/null || echo stopped; ") +
+           (alsoGone.empty() ? ""
+                             : "if [ -z \"$other\" ]; then echo none found; elif kill -0 $other 2> /dev/null; "
+                               "then echo still running; else echo stopped; fi; ") +
            "exit $status'";
 }
 
@@ -352,7 +356,7 @@ TEST_F(CommandLineTest, RunEndsWithTheProgramsStatusOnSigtermAndStopsTheLocalGam
     EXPECT_EQ(run("", signalOnceOnTheMainScreen(script, "TERM", "pgrep -P $pid -f dashmoor-gameserver")), 0)
         << read("errors");
     EXPECT_NE(read("log").find("[INFO]: Quitting on SIGTERM\n"), std::string::npos);
-    EXPECT_EQ(m_out, "stopped\n") << "the game server still runs";
+    EXPECT_EQ(m_out, "stopped\n") << "the local game server";
 }
 
 } // namespace
