@@ -168,30 +168,34 @@ struct RuledCase {
 
 class RuledSettingsTest : public SettingsTest {
 protected:
-    /// Configures the settings with `c`'s value of `rule`'s setting, read through `read`; returns what it
-    /// read as text, or the refusal's message.
-    template <typename Read>
-    std::string readCase(const util::SettingRule& rule, const RuledCase& c, Read read) {
+    /// Configures the settings with each case's value of `rule`'s setting and expects `read` to give its
+    /// value, or a refusal that names where the value came from and says what it `must` be.
+    template <std::size_t N, typename Read>
+    void expectCases(const util::SettingRule& rule, const RuledCase (&cases)[N], Read read,
+                     const std::string& must) {
         const std::string variable = Settings::environmentName(rule.key);
-        ScopedVariable environment(variable, c.environment);
-        if (c.file) {
-            configure(
-                {"--settings", write("run.json", std::string("{\"") + rule.key + "\": " + c.file + "}")});
-        } else {
-            configure({});
+        for (const RuledCase& c : cases) {
+            SCOPED_TRACE(std::string(c.file ? c.file : "no file value") + ", " +
+                         (c.environment ? c.environment : "no variable"));
+            ScopedVariable environment(variable, c.environment);
+            const std::string file = m_folder / "run.json";
+            if (c.file) {
+                configure(
+                    {"--settings", write("run.json", std::string("{\"") + rule.key + "\": " + c.file + "}")});
+            } else {
+                configure({});
+            }
+            std::string outcome;
+            try {
+                outcome = std::to_string(read());
+            } catch (const lang::Exception& e) {
+                outcome = e.what();
+            }
+            const std::string origin = c.environment ? variable : file;
+            EXPECT_EQ(outcome, c.refused ? "Setting \"" + std::string(rule.key) + "\" (from " + origin +
+                                               ") must be " + must
+                                         : std::to_string(c.value));
         }
-        try {
-            return std::to_string(read());
-        } catch (const lang::Exception& e) {
-            return e.what();
-        }
-    }
-
-    /// The refusal of `rule`'s value in its variable, else in the file.
-    std::string refusal(const util::SettingRule& rule, const RuledCase& c, const std::string& must) {
-        const std::string origin =
-            c.environment ? Settings::environmentName(rule.key) : m_folder / "run.json";
-        return "Setting \"" + std::string(rule.key) + "\" (from " + origin + ") must be " + must;
     }
 };
 
@@ -222,12 +226,8 @@ TEST_F(RuledSettingsTest, AWholeNumberIsANumberWithoutAFractionWithinItsRange) {
         {nullptr, "", 0, true},
         {"12", "1e30", 0, true},
     };
-    for (const RuledCase& c : cases) {
-        SCOPED_TRACE(std::string(c.file ? c.file : "no file value") + ", " +
-                     (c.environment ? c.environment : "no variable"));
-        EXPECT_EQ(readCase(LIMIT, c, [] { return settings().getWholeNumber(LIMIT); }),
-                  c.refused ? refusal(LIMIT, c, "a whole number from 1 to 1000") : std::to_string(c.value));
-    }
+    expectCases(
+        LIMIT, cases, [] { return settings().getWholeNumber(LIMIT); }, "a whole number from 1 to 1000");
 }
 
 TEST_F(RuledSettingsTest, ABoolIsTrueOrFalse) {
@@ -237,12 +237,8 @@ TEST_F(RuledSettingsTest, ABoolIsTrueOrFalse) {
         {"0", nullptr, 0, true},     {nullptr, "null", 0, true},   {nullptr, "yes", 0, true},
         {nullptr, "1", 0, true},     {nullptr, "False", 0, true},  {nullptr, "", 0, true},
     };
-    for (const RuledCase& c : cases) {
-        SCOPED_TRACE(std::string(c.file ? c.file : "no file value") + ", " +
-                     (c.environment ? c.environment : "no variable"));
-        EXPECT_EQ(readCase(LOOPBACK, c, [] { return settings().getBool(LOOPBACK); }),
-                  c.refused ? refusal(LOOPBACK, c, "true or false") : std::to_string(c.value));
-    }
+    expectCases(
+        LOOPBACK, cases, [] { return settings().getBool(LOOPBACK); }, "true or false");
 }
 
 TEST_F(RuledSettingsTest, ACheckNamesTheFirstBadSettingOfItsRules) {
