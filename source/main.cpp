@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <core/GameApp.h>
+#include <core/SettingRules.h>
 #include <cstdint>
 #include <cstdio>
 #include <ecs/Entity.h>
@@ -67,6 +68,7 @@ int runShell(int argc, char* argv[]) {
                     util::Settings::instance().getString("clientVersion", DASHMOOR_VERSION).c_str());
         return 0;
     }
+    util::Settings::instance().check(settingRules());
     if (!options.cameraFrames.empty()) {
         util::Settings::instance().set("cameraFrames", options.cameraFrames);
     }

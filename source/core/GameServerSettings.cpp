@@ -43,7 +43,7 @@ GameServerSettings GameServerSettings::read() {
     server.requestSalt = settings.getString("requestSalt");
 
     const bool secure = startsWith(server.baseAddress, "https://") && !hostOf(server.baseAddress).empty();
-    const bool loopbackAllowed = settings.getString("gameServerLoopbackHttp", "false") == "true" &&
+    const bool loopbackAllowed = settings.getBool(LOOPBACK_HTTP_SETTING) &&
                                  startsWith(server.baseAddress, "http://") &&
                                  isLoopbackAddress(server.baseAddress);
     if (!secure && !loopbackAllowed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <util/SettingRule.h>
 
 /// Where the game server is and what proves a request comes from this client: values of the settings
 /// (util::Settings), never of the code.
@@ -10,7 +11,7 @@
 /// | "gameServerAddress"        | the base address, https; every request path is appended to it            |
 /// | "clientVersion"            | the text of the "x-client-version" header ("1.0.0")                      |
 /// | "requestSalt"              | the text shared with the server that ends every hashed text; secret       |
-/// | "gameServerLoopbackHttp"   | "true" in development only: plain http is allowed to a loopback address |
+/// | "gameServerLoopbackHttp"   | true in development only: plain http is allowed to a loopback address   |
 ///
 /// TLS peers are always verified (net::HttpRequest); an http address to another host is refused, so the
 /// salted hashes never travel in clear beyond this machine.
@@ -22,14 +23,19 @@
 ///
 /// Any thread. No value read here is ever logged.
 struct GameServerSettings {
+    /// "gameServerLoopbackHttp", read through its rule (util::Settings::getBool()).
+    static constexpr util::SettingRule LOOPBACK_HTTP_SETTING =
+        util::SettingRule::boolean("gameServerLoopbackHttp", false);
+
     std::string baseAddress;   ///< without a trailing "/"
     std::string clientVersion; ///< "1.0.0"
     std::string requestSalt;   ///< secret
 
     /// The settings of this run.
-    /// @throws lang::Exception "Setting "<key>" is not set" for a missing key, and "Setting
+    /// @throws lang::Exception "Setting "<key>" is not set" for a missing key, "Setting
+    ///         "gameServerLoopbackHttp" must be true or false" for another value, and "Setting
     ///         "gameServerAddress" must be an https address" for any other address (an http one to a
-    ///         loopback host passes when "gameServerLoopbackHttp" is "true").
+    ///         loopback host passes when "gameServerLoopbackHttp" is true).
     static GameServerSettings read();
 
     /// The value of the "x-hash" header for `text` (the device id followed by the request's parameter text):

@@ -85,6 +85,50 @@ TEST_F(CommandLineTest, HelpAndVersionPrintAndSucceed) {
     }
 }
 
+/// `text` with each run of blanks and line ends as one space, none at either end, without the characters
+/// of `drop`.
+std::string plain(const std::string& text, const std::string& drop = "") {
+    std::string result;
+    for (const char c : text) {
+        if (drop.find(c) != std::string::npos) {
+            continue;
+        }
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || (!result.empty() && result.back() != ' ')) {
+            result += blank ? ' ' : c;
+        }
+    }
+    if (!result.empty() && result.back() == ' ') {
+        result.pop_back();
+    }
+    return result;
+}
+
+TEST_F(CommandLineTest, HelpAndReadmeDescribeTheDefaultBundleAlike) {
+    ASSERT_EQ(program("--help"), 0) << m_err;
+    // The help's entry: its first line after the option, and the lines under it that go on with it.
+    const std::string option = "  --bundle DIR";
+    std::size_t at = m_out.find(option);
+    ASSERT_NE(at, std::string::npos) << m_out;
+    std::string help;
+    for (at += option.size(); at < m_out.size();) {
+        const std::size_t end = m_out.find('\n', at);
+        help += m_out.substr(at, end - at) + "\n";
+        at = end + 1;
+        if (m_out.compare(at, 8, "        ") != 0) {
+            break;
+        }
+    }
+    const std::string readme = io::test::readFile(DASHMOOR_SOURCE_DIR "/README.md");
+    const std::string row = "| `--bundle DIR` |";
+    const std::size_t start = readme.find(row);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t from = start + row.size();
+    const std::string cell = readme.substr(from, readme.find(" |", from) - from);
+    EXPECT_NE(plain(cell, "`").find(plain(help)), std::string::npos)
+        << "the README says: " << plain(cell, "`") << "\nthe help says: " << plain(help);
+}
+
 TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
     const std::string& r = m_root;
     const std::pair<std::string, std::string> cases[] = {
@@ -132,6 +176,43 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
     EXPECT_FALSE(exists("frame.gif"));
 }
 
+TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGameServer) {
+    const std::string limit = "Setting \"jsonReplyLimitBytes\" (from ZELMAR_JSON_REPLY_LIMIT_BYTES) must be a whole "
+                              "number from 1 to 67108864";
+    write("string.json", "{\"jsonReplyLimitBytes\": \"65536\"}");
+    write("fraction.json", "{\"videoReplyLimitBytes\": 65536.5}");
+    const std::pair<std::string, std::string> cases[] = {
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=-1", limit},
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=0", limit},
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=text", limit},
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=1e30", limit},
+        {"ZELMAR_JSON_REPLY_LIMIT_BYTES=67108865", limit},
+        {"ZELMAR_SETTINGS=string.json",
+         "Setting \"jsonReplyLimitBytes\" (from string.json) must be a whole number from 1 to 67108864"},
+        {"ZELMAR_KEY_DERIVATION_ITERATIONS=-1", "Setting \"keyDerivationIterations\" (from "
+                                                "ZELMAR_KEY_DERIVATION_ITERATIONS) must be a whole number from 0 "
+                                                "to 2147483647"},
+        {"ZELMAR_SETTINGS=fraction.json",
+         "Setting \"videoReplyLimitBytes\" (from fraction.json) must be a whole number from 1 to 4294967296"},
+        {"ZELMAR_CLOUD_LOOPBACK_HTTP=yes",
+         "Setting \"cloudLoopbackHttp\" (from ZELMAR_CLOUD_LOOPBACK_HTTP) must be true or false"},
+        {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=1",
+         "Setting \"gameServerLoopbackHttp\" (from ZELMAR_GAME_SERVER_LOOPBACK_HTTP) must be true or false"},
+    };
+    for (const auto& [environment, message] : cases) {
+        SCOPED_TRACE(environment);
+        EXPECT_EQ(program("--headless", environment), 1);
+        EXPECT_EQ(m_err, "dashmoor-companion: " + message + "\n");
+        EXPECT_EQ(m_out, "") << "nothing ran";
+        // A server that took the settings would serve until stopped.
+        EXPECT_EQ(run(environment, "timeout -s KILL 30 '" DASHMOOR_GAMESERVER_EXECUTABLE "' '" DASHMOOR_SOURCE_DIR
+                                   "/tools/gameserver/scenarios/demo.json'"),
+                  1);
+        EXPECT_EQ(m_err, "dashmoor-gameserver: " + message + "\n");
+        EXPECT_EQ(m_out, "") << "the server did not start";
+    }
+}
+
 TEST_F(CommandLineTest, AWindowWithoutADisplayIsRefusedBeforeTheStartUpWait) {
     // A wait of ten minutes: a refusal that came after it would not come before the time-out.
     const std::string wait = "ZELMAR_CONFIGURE_DELAY_MS=600000 ";
@@ -161,6 +242,31 @@ TEST_F(CommandLineTest, FrameCapturesSayWhereTheyWentInTheOrderGiven) {
     EXPECT_EQ(m_err, "Wrote frame 1 to one.png\nWrote frame 0 to zero.png\nWrote the last frame to last.png\n");
     EXPECT_TRUE(exists("one.png"));
     EXPECT_TRUE(exists("zero.png"));
+}
+
+TEST_F(CommandLineTest, ASoundDeviceThatDoesNotOpenIsSaidOnceByTheProgramAlone) {
+    // A device that no machine has, through the sound library of every Linux machine.
+    write("alsoft.conf", "[general]\ndrivers = alsa\n[alsa]\ndevice = no-such-device\n");
+    const std::string sound = "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL ALSOFT_CONF='" + m_root + "alsoft.conf' ";
+    const struct {
+        const char* environment;
+        bool librariesSpeak;
+    } cases[] = {
+        {"", false},
+        {"ALSOFT_LOGLEVEL=1", true}, // asked for
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment);
+        ASSERT_EQ(program("--headless --frames 2", sound + c.environment), 0) << m_err;
+        EXPECT_NE(m_out.find("[ERROR] (Audio): No audio device: \"default\" did not open, so the program runs "
+                             "silent\n"),
+                  std::string::npos)
+            << m_out;
+        EXPECT_EQ(m_err.find("no-such-device") != std::string::npos, c.librariesSpeak) << m_err;
+        if (!c.librariesSpeak) {
+            EXPECT_EQ(m_err, "");
+        }
+    }
 }
 
 TEST_F(CommandLineTest, AConfigKeyOfTheWrongTypeIsNamedInTheLog) {
@@ -203,8 +309,9 @@ TEST_F(CommandLineTest, TheLastFrameCaptureIsTheLastFrameDrawnWhateverFramesFoll
 }
 
 /// A shell command that starts `command` in the background, waits until its log shows the main screen
-/// (the log goes out line by line), sends it `signal` and exits with its status; "stopped" is echoed when
-/// `alsoGone` names no process that is still running afterwards.
+/// (the log goes out line by line), sends it `signal` and exits with its status. With `alsoGone`, the
+/// command that names the process that must end with it, it echoes what became of that process once the
+/// command has ended: "stopped", "still running", or "none found" when there was none before the signal.
 std::string signalOnceOnTheMainScreen(const std::string& command, const char* signal,
                                       const std::string& alsoGone = "") {
     // The log of an earlier run goes first: the background command truncates it only once it starts.
@@ -212,7 +319,9 @@ std::string signalOnceOnTheMainScreen(const std::string& command, const char* si
            "until grep -qs \"> MainState\" log || [ $i -ge 1200 ]; do sleep 0.05; i=$((i + 1)); done; " +
            (alsoGone.empty() ? "" : "other=$(" + alsoGone + "); ") + "kill -" + signal + " $pid; " +
            "wait $pid; status=$?; " +
-           (alsoGone.empty() ? "" : "sleep 0.2; kill -0 $other 2> /dev/null || echo stopped; ") +
+           (alsoGone.empty() ? ""
+                             : "if [ -z \"$other\" ]; then echo none found; elif kill -0 $other 2> /dev/null; "
+                               "then echo still running; else echo stopped; fi; ") +
            "exit $status'";
 }
 
@@ -272,7 +381,7 @@ TEST_F(CommandLineTest, RunEndsWithTheProgramsStatusOnSigtermAndStopsTheLocalGam
     EXPECT_EQ(run("", signalOnceOnTheMainScreen(script, "TERM", "pgrep -P $pid -f dashmoor-gameserver")), 0)
         << read("errors");
     EXPECT_NE(read("log").find("[INFO]: Quitting on SIGTERM\n"), std::string::npos);
-    EXPECT_EQ(m_out, "stopped\n") << "the game server still runs";
+    EXPECT_EQ(m_out, "stopped\n") << "the local game server";
 }
 
 } // namespace

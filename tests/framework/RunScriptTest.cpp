@@ -92,7 +92,7 @@ TEST(RunScript, ReadsEveryCommand) {
 }
 
 TEST(RunScript, MalformedLinesNameTheirLine) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"jump 3", "Script line 1: unknown command \"jump\" (wait, frames, tap, drag, key or capture)"},
         {"wait", "Script line 1: expected \"wait \"TEXT\" [FRAMES]\""},
         {"wait \"open", "Script line 1: a quoted text has no closing \""},
@@ -101,9 +101,19 @@ TEST(RunScript, MalformedLinesNameTheirLine) {
         {"\nframes -1", "Script line 2: the number of frames must be a number from 0 to 1000000000, not \"-1\""},
         {"frames 1 2", "Script line 1: expected \"frames N\""},
         {"tap 1", "Script line 1: expected \"tap X Y\""},
-        {"tap 1 y", "Script line 1: a coordinate must be a number from -2147483648 to 2147483647, not \"y\""},
-        {"tap 1 99999999999", "Script line 1: a coordinate must be a number from -2147483648 to 2147483647, not "
+        {"tap 1 y", "Script line 1: a coordinate must be a number from -16384 to 16384, not \"y\""},
+        {"tap 1 16385", "Script line 1: a coordinate must be a number from -16384 to 16384, not \"16385\""},
+        {"tap -16385 1", "Script line 1: a coordinate must be a number from -16384 to 16384, not \"-16385\""},
+        {"drag -2147483648 0 2147483647 0 2",
+         "Script line 1: a coordinate must be a number from -16384 to 16384, not \"-2147483648\""},
+        {"tap 1 99999999999", "Script line 1: a coordinate must be a number from -16384 to 16384, not "
                               "\"99999999999\""},
+        // Every byte of a word counts, a zero byte too; the message shows the bytes it cannot print.
+        {std::string("tap -3\0\0\xff\0~ 1", 13),
+         "Script line 1: a coordinate must be a number from -16384 to 16384, not \"-3\\x00\\x00\\xff\\x00~\""},
+        {std::string("key 2\0", 6), "Script line 1: the key code must be a number from 0 to 93, not \"2\\x00\""},
+        {std::string("frames 1\0 ", 10),
+         "Script line 1: the number of frames must be a number from 0 to 1000000000, not \"1\\x00\""},
         {"drag 1 2 3", "Script line 1: expected \"drag X Y TO_X TO_Y [MOVES]\""},
         {"drag 1 2 3 4 0", "Script line 1: the number of moves must be a number from 1 to 1000, not \"0\""},
         {"key 94", "Script line 1: the key code must be a number from 0 to 93, not \"94\""},
@@ -139,6 +149,19 @@ TEST(RunScript, EachCommandTakesItsFramesAndTheRunEndsAfterTheLast) {
                                                       "9 moved 1 30 -60", "10 ended 1 30 -60"}));
     EXPECT_EQ(captures, std::vector<std::string>{"11 a.png"});
     EXPECT_EQ(script.error(), "");
+}
+
+TEST(RunScript, ADragAcrossTheWholeRangeMovesInEvenSteps) {
+    const int far = RunScript::MAX_COORDINATE;
+    RunScript script(RunScript::parse("drag -16384 16384 16384 -16384 4\n"));
+    ScriptRecorder recorder;
+    EXPECT_EQ(runScript(script, recorder), 6);
+    const auto at = [](int frame, const char* phase, int x, int y) {
+        return std::to_string(frame) + " " + phase + " 1 " + std::to_string(x) + " " + std::to_string(y);
+    };
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{at(0, "began", -far, far), at(1, "moved", -far / 2, far / 2),
+                                                      at(2, "moved", 0, 0), at(3, "moved", far / 2, -far / 2),
+                                                      at(4, "moved", far, -far), at(5, "ended", far, -far)}));
 }
 
 TEST(RunScript, AWaitFollowsTheLogInOrder) {

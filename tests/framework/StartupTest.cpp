@@ -3,6 +3,7 @@
 #include "framework/FakeOSInterface.h"
 #include "io/RootsFixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <framework/Startup.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
+#include <future>
+#include <lang/Thread.h>
 #include <lua/LuaException.h>
 #include <net/HttpRequest.h>
 #include <string>
@@ -123,10 +126,24 @@ bool httpTransportLoaded() {
 
 } // namespace
 
-// In a process of its own, so that nothing has loaded the transport or gathered the font names yet. The
-// program may end as soon as the preparation does: a load still under way at exit would run while the
+// The program may end as soon as the preparation does: a load still under way at exit would run while the
 // process tears down, where libcurl's TLS library finds its own state gone.
 TEST(StartupPreparation, EndingThePreparationWaitsForItsLoads) {
+    std::promise<void> loads;
+    std::atomic<bool> loaded{false};
+    // The loads end a while after the preparation is asked to end, which must wait for them.
+    std::thread loader([&loads, &loaded] {
+        lang::Thread::sleep(200);
+        loaded = true;
+        loads.set_value();
+    });
+    { const framework::StartUpPreparation preparation(loads.get_future()); }
+    EXPECT_TRUE(loaded);
+    loader.join();
+}
+
+// In a process of its own, so that nothing has loaded the transport or gathered the font names yet.
+TEST(StartupPreparation, ThePreparationLoadsTheHttpTransport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -10,6 +10,13 @@
 
 namespace io::test {
 
+/// Removes the folder `path` with everything in it, as far as it can.
+inline void removeFolder(const std::string& path) {
+    ::nftw(
+        path.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
 /// A fresh folder under the system's temporary folder, removed with everything in it at the end of the test.
 class TemporaryFolder {
 public:
@@ -22,12 +29,7 @@ public:
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        ::nftw(
-            m_path.c_str(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
-    }
+    ~TemporaryFolder() { removeFolder(m_path); }
 
     /// The folder, without a trailing "/".
     const std::string& path() const { return m_path; }

@@ -235,8 +235,9 @@ TEST_F(HttpRequestBoundsTest, AReplyOverItsLimitFails) {
         {"100", 0, "/bytes/101", "Reply larger than 100 bytes"},
         {"100", 1000, "/bytes/1000", "200 " + std::string(1000, 'b')},
         {nullptr, 1000, "/bytes/1001", "Reply larger than 1000 bytes"},
-        {"0", 0, "/bytes/1", "Setting \"jsonReplyLimitBytes\" must be a whole number of bytes above 0"},
-        {"a lot", 0, "/bytes/1", "Setting \"jsonReplyLimitBytes\" must be a whole number of bytes above 0"},
+        {"0", 0, "/bytes/1", "Setting \"jsonReplyLimitBytes\" must be a whole number from 1 to 67108864"},
+        {"a lot", 0, "/bytes/1", "Setting \"jsonReplyLimitBytes\" must be a whole number from 1 to 67108864"},
+        {"1e30", 0, "/bytes/1", "Setting \"jsonReplyLimitBytes\" must be a whole number from 1 to 67108864"},
     };
     for (const Case& c : cases) {
         util::Settings::instance().reset();

@@ -8,6 +8,7 @@
 #include <string>
 #include <support/ExceptionMessage.h>
 #include <thread>
+#include <util/SettingRule.h>
 #include <util/Settings.h>
 #include <vector>
 
@@ -150,6 +151,110 @@ TEST_F(SettingsTest, TextThatIsNoIntegerIsRefusedWithoutShowingIt) {
         EXPECT_EQ(messageOf<lang::Exception>([] { settings().getInt("requestSalt", 0); }),
                   "Setting \"requestSalt\" is not an integer");
     }
+}
+
+/// The rules of the tests below.
+constexpr util::SettingRule LIMIT = util::SettingRule::wholeNumber("replyLimitBytes", 1, 1000, 64);
+constexpr util::SettingRule LOOPBACK = util::SettingRule::boolean("loopbackHttp", true);
+
+/// One value of a setting with a rule: either the JSON text of its member in the settings file or the text
+/// of its environment variable.
+struct RuledCase {
+    const char* file;
+    const char* environment;
+    std::int64_t value; ///< the value read, when `refused` is false
+    bool refused;
+};
+
+class RuledSettingsTest : public SettingsTest {
+protected:
+    /// Configures the settings with each case's value of `rule`'s setting and expects `read` to give its
+    /// value, or a refusal that names where the value came from and says what it `must` be.
+    template <std::size_t N, typename Read>
+    void expectCases(const util::SettingRule& rule, const RuledCase (&cases)[N], Read read,
+                     const std::string& must) {
+        const std::string variable = Settings::environmentName(rule.key);
+        for (const RuledCase& c : cases) {
+            SCOPED_TRACE(std::string(c.file ? c.file : "no file value") + ", " +
+                         (c.environment ? c.environment : "no variable"));
+            ScopedVariable environment(variable, c.environment);
+            const std::string file = m_folder / "run.json";
+            if (c.file) {
+                configure(
+                    {"--settings", write("run.json", std::string("{\"") + rule.key + "\": " + c.file + "}")});
+            } else {
+                configure({});
+            }
+            std::string outcome;
+            try {
+                outcome = std::to_string(read());
+            } catch (const lang::Exception& e) {
+                outcome = e.what();
+            }
+            const std::string origin = c.environment ? variable : file;
+            EXPECT_EQ(outcome, c.refused ? "Setting \"" + std::string(rule.key) + "\" (from " + origin +
+                                               ") must be " + must
+                                         : std::to_string(c.value));
+        }
+    }
+};
+
+TEST_F(RuledSettingsTest, AWholeNumberIsANumberWithoutAFractionWithinItsRange) {
+    const RuledCase cases[] = {
+        {"1", nullptr, 1, false},
+        {"1000", nullptr, 1000, false},
+        {"12.0", nullptr, 12, false},
+        {"1.2e2", nullptr, 120, false},
+        {nullptr, "12", 12, false},
+        {nullptr, "1e3", 1000, false},
+        {nullptr, nullptr, 64, false},
+        {"0", nullptr, 0, true},
+        {"-1", nullptr, 0, true},
+        {"1001", nullptr, 0, true},
+        {"12.5", nullptr, 0, true},
+        {"1e30", nullptr, 0, true},
+        {"-9223372036854775808", nullptr, 0, true},
+        {"\"12\"", nullptr, 0, true},
+        {"\"text\"", nullptr, 0, true},
+        {"true", nullptr, 0, true},
+        {nullptr, "-1", 0, true},
+        {nullptr, "0", 0, true},
+        {nullptr, "text", 0, true},
+        {nullptr, "12 apples", 0, true},
+        {nullptr, "0.5", 0, true},
+        {nullptr, "\"12\"", 0, true},
+        {nullptr, "", 0, true},
+        {"12", "1e30", 0, true},
+    };
+    expectCases(
+        LIMIT, cases, [] { return settings().getWholeNumber(LIMIT); }, "a whole number from 1 to 1000");
+}
+
+TEST_F(RuledSettingsTest, ABoolIsTrueOrFalse) {
+    const RuledCase cases[] = {
+        {"true", nullptr, 1, false}, {"false", nullptr, 0, false}, {nullptr, "false", 0, false},
+        {nullptr, "true", 1, false}, {nullptr, nullptr, 1, false}, {"\"false\"", nullptr, 0, true},
+        {"0", nullptr, 0, true},     {nullptr, "null", 0, true},   {nullptr, "yes", 0, true},
+        {nullptr, "1", 0, true},     {nullptr, "False", 0, true},  {nullptr, "", 0, true},
+    };
+    expectCases(
+        LOOPBACK, cases, [] { return settings().getBool(LOOPBACK); }, "true or false");
+}
+
+TEST_F(RuledSettingsTest, ACheckNamesTheFirstBadSettingOfItsRules) {
+    settings().set("replyLimitBytes", "-1");
+    settings().set("loopbackHttp", "maybe");
+    EXPECT_EQ(messageOf<lang::Exception>([] {
+                  settings().check({LIMIT, LOOPBACK});
+              }),
+              "Setting \"replyLimitBytes\" must be a whole number from 1 to 1000");
+    EXPECT_EQ(messageOf<lang::Exception>([] {
+                  settings().check({LOOPBACK, LIMIT});
+              }),
+              "Setting \"loopbackHttp\" must be true or false");
+    settings().set("replyLimitBytes", "1000");
+    settings().set("loopbackHttp", "false");
+    EXPECT_NO_THROW(settings().check({LIMIT, LOOPBACK}));
 }
 
 TEST_F(SettingsTest, MissingKeys) {

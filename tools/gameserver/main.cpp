@@ -2,6 +2,7 @@
 
 #include "GameServer.h"
 
+#include <core/SettingRules.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,8 @@ int serve(int argc, char* argv[]) {
     gameserver::Scenario scenario = gameserver::Scenario::fromFile(scenarioFile);
     util::Settings& settings = util::Settings::instance();
     settings.configure(argc, argv);
+    // The program refuses a bad value of the settings file they share: so does its server.
+    settings.check(settingRules());
 
     // Block the stop signals before any thread starts, so that only sigwait below receives them.
     sigset_t stopSignals;

@@ -1,6 +1,6 @@
 #include <cloud/CloudServiceException.h>
 #include <cloud/CloudSettings.h>
-#include <limits>
+#include <lang/Exception.h>
 #include <util/Settings.h>
 
 namespace nimbl {
@@ -12,6 +12,15 @@ std::string required(const std::string& key) {
     if (!settings.has(key))
         throw CloudServiceException("Setting \"" + key + "\" is not set");
     return settings.getString(key);
+}
+
+/// The whole number of `rule`. @throws nimbl::CloudServiceException when outside the rule.
+std::int64_t checked(const util::SettingRule& rule) {
+    try {
+        return util::Settings::instance().getWholeNumber(rule);
+    } catch (const lang::Exception& e) {
+        throw CloudServiceException(e.what());
+    }
 }
 
 } // namespace
@@ -33,34 +42,20 @@ std::string CloudSettings::clientVersion() {
 }
 
 int CloudSettings::keyDerivationIterations() {
-    const std::string key = "keyDerivationIterations";
-    required(key);
-    std::int64_t value = 0;
-    try {
-        value = util::Settings::instance().getInt(key, 0);
-    } catch (const std::exception& e) {
-        throw CloudServiceException(e.what());
-    }
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw CloudServiceException("Setting \"" + key + "\" is out of range");
-    return static_cast<int>(value);
+    required(KEY_DERIVATION_ITERATIONS_SETTING.key);
+    return static_cast<int>(checked(KEY_DERIVATION_ITERATIONS_SETTING));
 }
 
 bool CloudSettings::allowsLoopbackHttp() {
-    return util::Settings::instance().getString("cloudLoopbackHttp", "false") == "true";
+    try {
+        return util::Settings::instance().getBool(LOOPBACK_HTTP_SETTING);
+    } catch (const lang::Exception& e) {
+        throw CloudServiceException(e.what());
+    }
 }
 
 std::uint64_t CloudSettings::videoReplyLimit() {
-    const std::string key = "videoReplyLimitBytes";
-    std::int64_t value = 0;
-    try {
-        value = util::Settings::instance().getInt(key, std::int64_t(64) << 20);
-    } catch (const std::exception&) {
-        value = 0;
-    }
-    if (value < 1)
-        throw CloudServiceException("Setting \"" + key + "\" must be a whole number of bytes above 0");
-    return static_cast<std::uint64_t>(value);
+    return static_cast<std::uint64_t>(checked(VIDEO_REPLY_LIMIT_SETTING));
 }
 
 } // namespace nimbl

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <framework/AppController.h>
 #include <framework/Host.h>
 #include <functional>
 #include <lang/log/Listener.h>
@@ -30,7 +31,8 @@ namespace framework {
 /// `wait` lets frames pass until a log message logged after the one the previous `wait` matched holds its
 /// text (none when one already does) and fails the run when the frame limit (default DEFAULT_WAIT_FRAMES)
 /// passes first; `frames N` lets N frames pass; `tap` takes 2 frames and `drag` its moves plus 2. The run
-/// ends after the frame of the last command. Touches use the finger id 1.
+/// ends after the frame of the last command. Touches use the finger id 1; their coordinates lie within
+/// ±MAX_COORDINATE. A number is the whole of its word: "-3" followed by any other byte is no number.
 ///
 /// The host calls step() at the start of each frame; main thread only, except for the log records, which
 /// may come from any thread.
@@ -38,6 +40,8 @@ class RunScript : private lang::log::Listener {
 public:
     /// How many frames a `wait` without a limit waits.
     static constexpr int DEFAULT_WAIT_FRAMES = 3600;
+    /// The bound of a touch's coordinates, either side of 0: the size of the largest screen.
+    static constexpr int MAX_COORDINATE = AppController::MAX_SCREEN_SIZE;
 
     /// One line of the script.
     struct Command {

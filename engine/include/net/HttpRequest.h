@@ -7,6 +7,7 @@
 #include <lang/Ptr.h>
 #include <net/HttpResponse.h>
 #include <string>
+#include <util/SettingRule.h>
 
 namespace net {
 
@@ -54,6 +55,11 @@ public:
 
     /// The most redirects one exchange follows.
     static constexpr int MAX_REDIRECTS = 5;
+
+    /// The setting that bounds the replies of requests that set no limit of their own: from one byte to
+    /// 64 MiB, which the reply is held in memory and decoded as a whole; 65536 without the setting.
+    static constexpr util::SettingRule REPLY_LIMIT_SETTING =
+        util::SettingRule::wholeNumber("jsonReplyLimitBytes", 1, std::int64_t(64) << 20, 65536);
 
     /// No headers, no receive function, the defaults of the table above.
     HttpRequest();

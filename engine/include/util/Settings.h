@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
+#include <util/SettingRule.h>
+#include <vector>
 
 namespace util {
 
@@ -20,9 +23,11 @@ namespace util {
 /// FILE"
 ///    (or "--settings=FILE") on the command line, or else by $ZELMAR_SETTINGS.
 ///
-/// A Number is kept as its JSON text and a Bool as "true" or "false". The committed development file,
-/// settings/development.json, holds obviously fake values pointing at the local fake game server; a real
-/// file is handed to the program at run time.
+/// A Number is kept as its JSON text and a Bool as "true" or "false". A setting with a rule
+/// (util::SettingRule) is read through it: in the file, a whole number is a Number without a fraction (12.0
+/// is whole) and a Bool is true or false, never a String; an environment variable or set() gives the same
+/// JSON text ("65536", "true"). The committed development file, settings/development.json, holds obviously
+/// fake values pointing at the local fake game server; a real file is handed to the program at run time.
 ///
 /// | key             | text form                                                                 |
 /// |-----------------|---------------------------------------------------------------------------|
@@ -74,6 +79,20 @@ public:
     /// @throws lang::Exception "Setting "<key>" is not an integer" when the text is not one.
     std::int64_t getInt(const std::string& key, std::int64_t fallback) const;
 
+    /// The whole number `rule` asks for, or its fallback when no place has the setting.
+    /// @throws lang::Exception "Setting "<key>" must be a whole number from <min> to <max>", naming the
+    ///         environment variable or the file it came from, for a value that is not one.
+    std::int64_t getWholeNumber(const SettingRule& rule) const;
+
+    /// The Bool `rule` asks for, or its fallback when no place has the setting.
+    /// @throws lang::Exception "Setting "<key>" must be true or false", naming where it came from, for any
+    ///         other value.
+    bool getBool(const SettingRule& rule) const;
+
+    /// Reads every setting of `rules` through its rule, so that a bad value is refused before anything
+    /// uses it. @throws lang::Exception as the reads do, for the first bad value in the order given.
+    void check(const std::vector<SettingRule>& rules) const;
+
     /// One line "<key>: <value>" per key of the file or of set(), by key, with the value that wins (the
     /// environment's when it overrides) and "(secret)" in place of every secret value. Keys that only the
     /// environment has are not listed.
@@ -92,10 +111,21 @@ private:
     /// The winning value of `key`; the caller holds m_mutex.
     std::optional<std::string> find(const std::string& key) const;
 
+    /// A value as a rule reads it.
+    struct Found {
+        std::string text;
+        bool isString = false; ///< a String of the file, which is never a number or a Bool
+        std::string origin;    ///< the environment variable or the file it came from; empty for set()
+    };
+    /// The winning value of `key` and where it came from.
+    std::optional<Found> lookUp(const std::string& key) const;
+
     mutable std::shared_mutex m_mutex;
-    Values m_set;         ///< from set()
-    Values m_environment; ///< the ZELMAR_ variables at the last configure(), by variable name
-    Values m_file;        ///< from the settings file
+    Values m_set;                        ///< from set()
+    Values m_environment;                ///< the ZELMAR_ variables at the last configure(), by variable name
+    Values m_file;                       ///< from the settings file
+    std::set<std::string> m_fileStrings; ///< the keys whose value in the file is a String
+    std::string m_path;                  ///< the settings file; empty for none
 };
 
 } // namespace util

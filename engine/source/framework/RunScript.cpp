@@ -1,9 +1,11 @@
 #include "framework/ScriptFile.h"
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <framework/App.h>
+#include <framework/AppController.h>
 #include <framework/RunScript.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
@@ -61,20 +63,39 @@ std::vector<std::string> words(const std::string& text, int line) {
     }
 }
 
+/// `text` as a message shows it: a byte outside printable ASCII (a zero byte, a control, a byte of UTF-8)
+/// as \xNN.
+std::string shown(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            result += escape;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+/// The decimal integer that is the whole of `text` (every byte of it: one that a C string would end at
+/// counts too), from `least` to `most`.
 int number(const std::string& text, int least, int most, int line, const char* what) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < least || value > most) {
+    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || value < least || value > most) {
         throw lineError(line, lang::Format("{0} must be a number from {1} to {2}, not \"{3}\"", what,
-                                           std::to_string(least), std::to_string(most), text)
+                                           std::to_string(least), std::to_string(most), shown(text))
                                   .format());
     }
     return static_cast<int>(value);
 }
 
 int coordinate(const std::string& text, int line) {
-    return number(text, INT_MIN, INT_MAX, line, "a coordinate");
+    return number(text, -RunScript::MAX_COORDINATE, RunScript::MAX_COORDINATE, line, "a coordinate");
 }
 
 RunScript::Command command(const std::vector<std::string>& word, int line) {
@@ -193,8 +214,10 @@ bool RunScript::step(int frame, Host::Listener& listener) {
             listener.touchEnded(1, m_touch.toX, m_touch.toY);
             m_touchFrame = -1;
         } else {
+            // Bounded coordinates and moves keep every term far inside 64 bits, and the point between the
+            // two ends.
             const auto along = [&](int from, int to) {
-                return from + static_cast<int>(static_cast<long long>(to - from) * move / m_touch.count);
+                return static_cast<int>(from + (static_cast<std::int64_t>(to) - from) * move / m_touch.count);
             };
             listener.touchMoved(1, along(m_touch.x, m_touch.toX), along(m_touch.y, m_touch.toY));
         }

@@ -335,7 +335,7 @@ std::string ShellOptions::usage(const std::string& program) {
            "\n"
            "Options (each value also as --option=VALUE):\n"
            "  --bundle DIR          the folder holding config.lua and data/ (else $ZELMAR_BUNDLE, else the\n"
-           "                        checkout the program was built from)\n"
+           "                        bundle its build generated: bundle/ in the build folder)\n"
            "  --settings FILE       the settings file (else $ZELMAR_SETTINGS)\n"
            "  --headless            run without a window, for tests and scripts: 1 frame unless --frames\n"
            "                        or --capture-at says more\n"

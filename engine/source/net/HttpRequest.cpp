@@ -18,29 +18,19 @@ constexpr long DEFAULT_CONNECT_TIMEOUT_MILLIS = 10000;
 constexpr long DEFAULT_LOW_SPEED_BYTES = 256;
 constexpr long DEFAULT_LOW_SPEED_SECONDS = 30;
 
-/// The setting that bounds the replies of requests that set no limit of their own, and its default.
-const char* const REPLY_LIMIT_SETTING = "jsonReplyLimitBytes";
-constexpr std::int64_t DEFAULT_REPLY_LIMIT = 65536;
-
 /// True when `line` holds a byte that would end or cut a header line on the wire.
 bool breaksHeaderLine(const std::string& line) {
     return line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-/// The reply limit of the settings. @throws net::HttpRequestException for a value that is not a positive
-/// whole number.
+/// The reply limit of the settings. @throws net::HttpRequestException for a value outside its rule.
 std::uint64_t settingsReplyLimit() {
-    std::int64_t bytes = 0;
     try {
-        bytes = util::Settings::instance().getInt(REPLY_LIMIT_SETTING, DEFAULT_REPLY_LIMIT);
-    } catch (const std::exception&) {
-        bytes = 0;
+        return static_cast<std::uint64_t>(
+            util::Settings::instance().getWholeNumber(HttpRequest::REPLY_LIMIT_SETTING));
+    } catch (const lang::Exception& e) {
+        throw HttpRequestException(HttpFailure::Unsent, lang::Format("{0}", e.what()));
     }
-    if (bytes < 1)
-        throw HttpRequestException(
-            HttpFailure::Unsent,
-            lang::Format("Setting \"{0}\" must be a whole number of bytes above 0", REPLY_LIMIT_SETTING));
-    return static_cast<std::uint64_t>(bytes);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <io/FileInputStream.h>
 #include <lang/Exception.h>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <unistd.h>
 #include <util/JSON.h>
+#include <util/JSONNumbers.h>
 #include <util/Settings.h>
 #include <utility>
 
@@ -49,8 +51,8 @@ std::map<std::string, std::string> zelmarVariables() {
     return variables;
 }
 
-/// The members of the settings file at `path` as texts.
-std::map<std::string, std::string> readSettingsFile(const std::string& path) {
+/// The members of the settings file at `path` as texts; the keys of its Strings go to `strings`.
+std::map<std::string, std::string> readSettingsFile(const std::string& path, std::set<std::string>& strings) {
     JSON file;
     try {
         io::FileInputStream stream(path);
@@ -71,6 +73,7 @@ std::map<std::string, std::string> readSettingsFile(const std::string& path) {
         switch (value.getType()) {
         case JSON::TYPE_STRING:
             values.emplace(key, value.getString());
+            strings.insert(key);
             break;
         case JSON::TYPE_NUMBER:
         case JSON::TYPE_BOOL:
@@ -84,6 +87,25 @@ std::map<std::string, std::string> readSettingsFile(const std::string& path) {
     return values;
 }
 
+/// The one JSON value that `text` holds, or Null when it holds none.
+JSON parsed(const std::string& text) {
+    // The reader takes a document; as the only element of an Array, a value is one.
+    JSON array;
+    try {
+        array.parse("[" + text + "]");
+    } catch (const JSON::ParseError&) {
+        return JSON();
+    }
+    return array.getArray().size() == 1 ? JSON(array.getArray()[0]) : JSON();
+}
+
+/// The refusal of a value of `rule`'s setting that came from `origin` (empty: from Settings::set()); `must`
+/// says what the value must be.
+lang::Exception badSetting(const SettingRule& rule, const std::string& origin, const std::string& must) {
+    const std::string from = origin.empty() ? std::string() : " (from " + origin + ")";
+    return lang::Exception(lang::Format("Setting \"{0}\"{1} must be {2}", rule.key, from, must));
+}
+
 } // namespace
 
 Settings& Settings::instance() {
@@ -92,14 +114,17 @@ Settings& Settings::instance() {
 }
 
 void Settings::configure(int argc, const char* const argv[]) {
-    const std::string path = settingsPath(argc, argv);
-    Values file = path.empty() ? Values() : readSettingsFile(path);
+    std::string path = settingsPath(argc, argv);
+    std::set<std::string> strings;
+    Values file = path.empty() ? Values() : readSettingsFile(path, strings);
     Values environment = zelmarVariables();
 
     std::unique_lock lock(m_mutex);
     m_set.clear();
     m_environment = std::move(environment);
     m_file = std::move(file);
+    m_fileStrings = std::move(strings);
+    m_path = std::move(path);
 }
 
 void Settings::set(const std::string& key, const std::string& value) {
@@ -112,6 +137,8 @@ void Settings::reset() {
     m_set.clear();
     m_environment.clear();
     m_file.clear();
+    m_fileStrings.clear();
+    m_path.clear();
 }
 
 bool Settings::has(const std::string& key) const {
@@ -148,6 +175,50 @@ std::int64_t Settings::getInt(const std::string& key, std::int64_t fallback) con
         throw lang::Exception(lang::Format("Setting \"{0}\" is not an integer", key));
     }
     return value;
+}
+
+std::int64_t Settings::getWholeNumber(const SettingRule& rule) const {
+    const std::optional<Found> found = lookUp(rule.key);
+    if (!found) {
+        return rule.fallback;
+    }
+    const JSON value = found->isString ? JSON() : parsed(found->text);
+    if (value.isNumber()) {
+        try {
+            const std::int64_t whole = readInteger(value, rule.min, rule.max, rule.key);
+            if (std::trunc(value.getDouble()) == value.getDouble()) {
+                return whole;
+            }
+        } catch (const BadNumber&) {
+        }
+    }
+    throw badSetting(rule, found->origin,
+                     "a whole number from " + std::to_string(rule.min) + " to " + std::to_string(rule.max));
+}
+
+bool Settings::getBool(const SettingRule& rule) const {
+    const std::optional<Found> found = lookUp(rule.key);
+    if (!found) {
+        return rule.fallback != 0;
+    }
+    const JSON value = found->isString ? JSON() : parsed(found->text);
+    if (value.getType() != JSON::TYPE_BOOL) {
+        throw badSetting(rule, found->origin, "true or false");
+    }
+    return value.getBool();
+}
+
+void Settings::check(const std::vector<SettingRule>& rules) const {
+    for (const SettingRule& rule : rules) {
+        switch (rule.type) {
+        case SettingRule::WHOLE_NUMBER:
+            getWholeNumber(rule);
+            break;
+        case SettingRule::BOOL:
+            getBool(rule);
+            break;
+        }
+    }
 }
 
 std::string Settings::describe() const {
@@ -196,6 +267,21 @@ std::optional<std::string> Settings::find(const std::string& key) const {
     }
     if (const auto found = m_file.find(key); found != m_file.end()) {
         return found->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<Settings::Found> Settings::lookUp(const std::string& key) const {
+    std::shared_lock lock(m_mutex);
+    if (const auto found = m_set.find(key); found != m_set.end()) {
+        return Found{found->second, false, ""};
+    }
+    const std::string variable = environmentName(key);
+    if (const auto found = m_environment.find(variable); found != m_environment.end()) {
+        return Found{found->second, false, variable};
+    }
+    if (const auto found = m_file.find(key); found != m_file.end()) {
+        return Found{found->second, m_fileStrings.count(key) > 0, m_path};
     }
     return std::nullopt;
 }

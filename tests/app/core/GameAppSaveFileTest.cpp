@@ -370,25 +370,30 @@ TEST_F(SaveFileTest, ASaveIntoAReadOnlyFolderKeepsThePreviousFile) {
     ::chmod(m_folder.path().c_str(), 0755);
     ::chmod(savePath().c_str(), 0644);
     ::chmod(appdata("").c_str(), 0555);
-    // Permissions bind only a user other than the super-user, which the child process becomes when needed.
-    // The child is a copy of this process without its threads: it ends with _Exit, as exit() would run the
-    // exit-time destructors, and the one that stops the camera queue's thread (started by an earlier test)
-    // would wait for it for ever.
+    // Permissions bind only a user other than the super-user, which the child process becomes when needed,
+    // for the save alone. The child runs this test anew, in a folder of its own, which it removes itself, as
+    // exit() does not end the objects of this scope.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (::geteuid() == 0 && ::setuid(65534) != 0) {
-                std::_Exit(2);
+            const bool root = ::geteuid() == 0;
+            if (root && ::seteuid(65534) != 0) {
+                std::exit(2);
             }
             bool failed = false;
             {
-                // Gone before _Exit(), which does not end the objects of this scope: its sound output among
-                // them.
                 GameApp app(nullptr, nullptr);
                 app.setTutorialDisplayed(false);
                 failed = !app.saveLocalState();
                 app.addScannedCar("6.FlintFlyer");
             }
-            std::_Exit(failed && io::test::readFile(savePath()) == COMPLETE_SAVE ? 0 : 1);
+            const bool kept = io::test::readFile(savePath()) == COMPLETE_SAVE;
+            if (root && ::seteuid(0) != 0) {
+                std::exit(3);
+            }
+            ::chmod(appdata("").c_str(), 0700);
+            io::test::removeFolder(m_folder.path());
+            std::exit(failed && kept ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     ::chmod(appdata("").c_str(), 0700);

@@ -1,8 +1,11 @@
 #include "support/LogCapture.h"
 
 #include <core/RequestPacer.h>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <lang/System.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,14 +67,28 @@ TEST_F(RequestPacerTest, EachTroubleIsSaidOnceWhenItStartsAndOnceWhenItEnds) {
     EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "REQUEST_TEST succeeds again"), 1);
 }
 
-TEST_F(RequestPacerTest, TwoPacersOnAStoppedClockPauseAlikeEveryRun) {
-    RequestPacer first("REQUEST_TEST");
-    RequestPacer second("REQUEST_TEST");
+/// The pauses of a new pacer failing six times in a row, as text.
+std::string pausesOfSixFailures() {
+    RequestPacer pacer("REQUEST_TEST");
+    std::string pauses;
     for (int attempt = 0; attempt < 6; ++attempt) {
-        first.failed("time-out");
-        second.failed("time-out");
-        EXPECT_EQ(first.waitMs(), second.waitMs());
+        pacer.failed("time-out");
+        pauses += std::to_string(pacer.waitMs()) + " ";
     }
+    return pauses;
+}
+
+TEST_F(RequestPacerTest, PausesOnAStoppedClockAreTheSameEveryRun) {
+    const std::string pauses = pausesOfSixFailures();
+    EXPECT_EQ(pausesOfSixFailures(), pauses) << "another pacer of the same run";
+    // Another run: the child process, another program started anew, runs this test again.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "pauses %s\n", pausesOfSixFailures().c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "pauses " + pauses + "\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "audio/OpenAL/AudioOutputImpl.h"
 
 #include "audio/linux/AudioSession.h"
+#include "audio/linux/QuietLibraries.h"
 
 #include <AL/alext.h>
 #include <algorithm>
@@ -107,7 +108,13 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& configuration)
     m_bufferBytes = bufferBytesFor(configuration);
     m_samples.resize(size_t(m_bufferBytes) / 2);
 
-    if (!openDevice() && !openLoopbackDevice()) {
+    bool opened = false;
+    {
+        // Not the libraries' own account of a device that does not open: the output logs its own.
+        const detail::QuietLibraries quiet;
+        opened = openDevice() || openLoopbackDevice();
+    }
+    if (!opened) {
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "No audio device could be opened; the output cannot start");
     }

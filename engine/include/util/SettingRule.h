@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+namespace util {
+
+/// What the value of one setting (util::Settings) must be: a whole number within a range, or a Bool; and
+/// the value a run without the setting uses. The code that reads a setting states its rule once, beside its
+/// reader, and reads it through the rule (Settings::getWholeNumber(), Settings::getBool()); the program
+/// checks the rules of all its settings at start (Settings::check()), so that a bad value stops the run
+/// before it starts, named, instead of failing later under another name.
+///
+/// ```
+/// static constexpr util::SettingRule REPLY_LIMIT =
+///     util::SettingRule::wholeNumber("jsonReplyLimitBytes", 1, 64 << 20, 65536);
+/// const std::int64_t bytes = util::Settings::instance().getWholeNumber(REPLY_LIMIT);
+/// ```
+struct SettingRule {
+    enum Type { WHOLE_NUMBER, BOOL };
+
+    /// A whole number from `min` to `max`; `fallback` when no place has the setting.
+    static constexpr SettingRule wholeNumber(const char* key, std::int64_t min, std::int64_t max,
+                                             std::int64_t fallback) {
+        return SettingRule{key, WHOLE_NUMBER, min, max, fallback};
+    }
+
+    /// true or false; `fallback` when no place has the setting.
+    static constexpr SettingRule boolean(const char* key, bool fallback) {
+        return SettingRule{key, BOOL, 0, 1, fallback ? 1 : 0};
+    }
+
+    const char* key;
+    Type type;
+    /// WHOLE_NUMBER: the least and the greatest value allowed.
+    std::int64_t min;
+    std::int64_t max;
+    /// The value without the setting; for a BOOL, 1 for true.
+    std::int64_t fallback;
+};
+
+} // namespace util

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cloud/CloudSettings.h>
+#include <core/GameServerSettings.h>
+#include <net/HttpRequest.h>
+#include <util/SettingRule.h>
+#include <vector>
+
+/// The rules of every number and Bool setting the program reads, each defined beside its reader. The
+/// program checks them at start (util::Settings::check()), and so does the local game server, which reads
+/// the same settings file: a bad value stops either of them before it runs, naming the setting, rather than
+/// failing every request later under another name. Header-only, so that the game server needs none of the
+/// libraries that read them.
+inline const std::vector<util::SettingRule>& settingRules() {
+    static const std::vector<util::SettingRule> rules = {
+        net::HttpRequest::REPLY_LIMIT_SETTING,       nimbl::CloudSettings::KEY_DERIVATION_ITERATIONS_SETTING,
+        nimbl::CloudSettings::LOOPBACK_HTTP_SETTING, nimbl::CloudSettings::VIDEO_REPLY_LIMIT_SETTING,
+        GameServerSettings::LOOPBACK_HTTP_SETTING,
+    };
+    return rules;
+}
