@@ -16,6 +16,8 @@ int main(int argc, char* argv[]) {
              {{"BM_SplashSheetLoads"}}, 2.0},
             {"start to first frame, first start / the splash's sheet loads", {"BM_FirstStartToFirstFrame"},
              {{"BM_SplashSheetLoads"}}, 2.0},
+            {"start to the main screen, later start / (a minimal EGL + GLES2 program's + the splash's sheet loads)",
+             {"BM_StartToMainScreen"}, {{"BM_MinimalEGLFirstFrame"}, {"BM_SplashSheetLoads"}}, 1.5},
             {"main-screen frame / (empty scene frame + its drawables through the batcher)", {"BM_MainScreenFrame"},
              {{"BM_EmptySceneFrame"}, {"BM_SameDrawablesThroughTheBatcher"}}, 1.5},
         });

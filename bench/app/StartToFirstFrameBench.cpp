@@ -72,9 +72,10 @@ struct StartTimes {
     double cpu = 0;   ///< the processor time of all its threads
 };
 
-/// Starts `program` with the time file's name as its argument, on the data and cache folders below
-/// `folder`, and waits for it.
-StartTimes startProgram(benchmark::State& state, const std::string& folder, std::string program) {
+/// Starts `program` with the time file's name and then `mode`, when given, as its arguments, on the data and
+/// cache folders below `folder`, and waits for it.
+StartTimes startProgram(benchmark::State& state, const std::string& folder, std::string program,
+                        const char* mode) {
     const std::string timeFile = folder + "/first-frame";
     const std::string output = folder + "/output";
     std::remove(timeFile.c_str());
@@ -89,7 +90,8 @@ StartTimes startProgram(benchmark::State& state, const std::string& folder, std:
         "XDG_CACHE_HOME=" + folder + "/cache",
     });
     std::string argument = timeFile;
-    char* const argv[] = {program.data(), argument.data(), nullptr};
+    std::string modeArgument = mode ? mode : "";
+    char* const argv[] = {program.data(), argument.data(), mode ? modeArgument.data() : nullptr, nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -124,10 +126,10 @@ const char* const MINIMAL = MINIMAL_FIRST_FRAME;
 /// Times each iteration's start of `program`: the wall time as the benchmark's (manual) time, the started
 /// program's processor time in the counter "cpu_s" (seconds per start; the table's CPU column is this
 /// process's). A later start finds the data and cache folders of an untimed earlier one; a `first` start
-/// has new, empty ones each time.
-void timeStarts(benchmark::State& state, const char* program, bool first) {
+/// has new, empty ones each time. `mode`, when given, is the program's second argument.
+void timeStarts(benchmark::State& state, const char* program, bool first, const char* mode = nullptr) {
     const io::test::TemporaryFolder shared;
-    if (!first && startProgram(state, shared.path(), program).wall < 0) {
+    if (!first && startProgram(state, shared.path(), program, mode).wall < 0) {
         return;
     }
     double cpu = 0;
@@ -136,7 +138,7 @@ void timeStarts(benchmark::State& state, const char* program, bool first) {
         if (first) {
             own = std::make_unique<io::test::TemporaryFolder>();
         }
-        const StartTimes times = startProgram(state, (first ? *own : shared).path(), program);
+        const StartTimes times = startProgram(state, (first ? *own : shared).path(), program, mode);
         if (times.wall < 0) {
             return;
         }
@@ -155,6 +157,14 @@ void BM_FirstStartToFirstFrame(benchmark::State& state) {
     timeStarts(state, APPLICATION, true);
 }
 BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What a user waits for: a later start through the splash to the first frame drawn while the main screen is
+// open, so that work moved past the first frame counts too. Its peer is the minimal program's later start
+// plus the splash's sheet loads.
+void BM_StartToMainScreen(benchmark::State& state) {
+    timeStarts(state, APPLICATION, false, "main-screen");
+}
+BENCHMARK(BM_StartToMainScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The peer's starts, timed the same way: the later start against the application's later start, the first
 // start (where the GL driver's shader cache starts empty too) against the application's first start.
