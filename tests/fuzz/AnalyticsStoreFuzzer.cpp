@@ -39,8 +39,7 @@ std::filesystem::path storePath() {
 
 /// Whether the store file reads as logs holding an event named `name`.
 bool storeHolds(const std::string& name) {
-    std::ifstream in(storePath(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = fuzz::readWholeFile(storePath());
     google::protobuf::io::ArrayInputStream raw(bytes.data(), static_cast<int>(bytes.size()));
     google::protobuf::io::GzipInputStream gzip(&raw, google::protobuf::io::GzipInputStream::GZIP);
     nimbl::analytics::StoredLogs store;

@@ -47,8 +47,7 @@ struct Saved {
 std::filesystem::path appdataFolder() { return fuzz::scratchFolder() / "appdata"; }
 
 std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return fuzz::readWholeFile(path);
 }
 
 /// The save file and the files it was moved to, with what they hold.

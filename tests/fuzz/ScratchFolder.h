@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdlib.h>
 #include <string>
 
@@ -42,6 +43,14 @@ inline void writeScratchFile(const std::string& name, const void* data, std::siz
 
 inline void writeScratchFile(const std::string& name, const std::string& content) {
     writeScratchFile(name, content.data(), content.size());
+}
+
+/// The whole content of the file at `path`; empty when it cannot be read.
+inline std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 } // namespace fuzz

@@ -3,8 +3,8 @@
 // lang::Exception and leave the settings as they were; any other exception escapes and counts as a crash. The
 // settings of a file that reads are then read by every reader of a setting that is a number or an address:
 // each fails with an exception of its own kind or answers. The byte limits of the replies must be refused,
-// with the setting named, when their text is not a whole number of bytes above 0 (a fraction, a negative
-// number, 0, a word or a number beyond 64 bits), and taken when it is plain decimal digits within 63 bits.
+// with the setting named, when the file's member is not a JSON number of a whole value inside the limit's
+// range (a string, a fraction, a negative number, 0, a number past the range), and taken when it is.
 
 #include "ScratchFolder.h"
 
@@ -20,55 +20,48 @@
 #include <cstdlib>
 #include <lang/Exception.h>
 #include <net/HttpRequest.h>
-#include <regex>
 #include <string>
+#include <util/JSON.h>
+#include <util/SettingRule.h>
 #include <util/Settings.h>
 
 namespace {
 
-enum class Verdict { Take, Refuse, Either };
+enum class Verdict { Take, Refuse };
 
-/// What a reader of a byte limit must do with the setting's text.
-Verdict byteLimitVerdict(const std::string& text) {
-    static const std::regex digits("[0-9]+");
-    static const std::regex number("-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?");
-    if (std::regex_match(text, digits)) {
-        const std::string significant = text.substr(std::min(text.find_first_not_of('0'), text.size()));
-        if (significant.empty()) {
-            return Verdict::Refuse; // 0
-        }
-        // Below 2^63 (19 digits at most, and not above 9223372036854775807).
-        const bool fits = significant.size() < 19 ||
-                          (significant.size() == 19 && significant <= "9223372036854775807");
-        return fits ? Verdict::Take : Verdict::Refuse;
-    }
-    if (!std::regex_match(text, number)) {
+/// What a reader of the whole-number setting `rule` must do with `value`, the setting's member of the
+/// file: take a JSON number whose value is whole and inside the rule's range (12 or 12.0 alike), refuse
+/// any other number, a string or any other type.
+Verdict wholeNumberVerdict(const util::SettingRule& rule, const util::JSON& value) {
+    if (!value.isNumber()) {
         return Verdict::Refuse;
     }
-    const double value = std::strtod(text.c_str(), nullptr);
-    if (value < 1 || value >= 9223372036854775808.0 || std::floor(value) != value) {
-        return Verdict::Refuse;
-    }
-    return Verdict::Either; // "12.0", "1e3": whole, in another spelling
+    const double number = value.getDouble();
+    const bool whole = std::isfinite(number) && std::floor(number) == number;
+    return whole && number >= static_cast<double>(rule.min) && number <= static_cast<double>(rule.max)
+               ? Verdict::Take
+               : Verdict::Refuse;
 }
+
+/// The settings file of this input, as JSON; null when it does not read as an object.
+util::JSON s_file;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());
     std::abort();
 }
 
-void checkVerdict(const char* key, bool refused, const std::string& message) {
-    const util::Settings& settings = util::Settings::instance();
-    if (!settings.has(key)) {
+void checkVerdict(const util::SettingRule& rule, bool refused, const std::string& message) {
+    if (!s_file.isObject() || !s_file.has(rule.key)) {
         return;
     }
-    const std::string text = settings.getString(key);
-    const Verdict verdict = byteLimitVerdict(text);
-    if (refused && message.find(std::string("\"") + key + "\"") == std::string::npos) {
-        fail(std::string("The refusal of ") + key + " does not name it: " + message);
+    const std::string key = rule.key;
+    if (refused && message.find("\"" + key + "\"") == std::string::npos) {
+        fail("The refusal of " + key + " does not name it: " + message);
     }
-    if ((verdict == Verdict::Take && refused) || (verdict == Verdict::Refuse && !refused)) {
-        fail(std::string(key) + " = \"" + text + "\" was " + (refused ? "refused" : "taken"));
+    const Verdict verdict = wholeNumberVerdict(rule, s_file.get(key));
+    if ((verdict == Verdict::Take) == refused) {
+        fail(key + " = " + s_file.get(key).toString(false) + " was " + (refused ? "refused" : "taken"));
     }
 }
 
@@ -83,7 +76,8 @@ void checkReplyLimit() {
     } catch (const lang::Exception& e) {
         message = e.what();
     }
-    checkVerdict("jsonReplyLimitBytes", message.find("jsonReplyLimitBytes") != std::string::npos, message);
+    checkVerdict(net::HttpRequest::REPLY_LIMIT_SETTING,
+                 message.find(net::HttpRequest::REPLY_LIMIT_SETTING.key) != std::string::npos, message);
 }
 
 void checkVideoLimit() {
@@ -95,7 +89,7 @@ void checkVideoLimit() {
         refused = true;
         message = e.what();
     }
-    checkVerdict("videoReplyLimitBytes", refused, message);
+    checkVerdict(nimbl::CloudSettings::VIDEO_REPLY_LIMIT_SETTING, refused, message);
 }
 
 /// The other readers: each answers or throws its kind of exception.
@@ -140,6 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("A settings file that was refused changed the settings");
         }
         return 0;
+    }
+    s_file = util::JSON();
+    try {
+        s_file.parse(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const std::exception&) {
+        s_file = util::JSON();
     }
     checkReplyLimit();
     checkVideoLimit();
