@@ -150,6 +150,13 @@ protected:
 
     static game::LabelPool& pool() { return game::LabelPool::instance(); }
 
+    /// A frame of `texts` in `font`, one under the other in rows of 24, then presented.
+    void drawFrame(game::SystemFont& font, const std::vector<std::string>& texts) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            font.drawString(context.get(), texts[i], 0, static_cast<float>(i % 24) * 20, game::Anchor(), 1, 1);
+        context->present();
+    }
+
     /// An empty label image of `width` x `height` A8B8G8R8 pixels.
     lang::Ptr<game::LabelPool::Label> label(int width, int height) {
         lang::Ptr<game::LabelPool::Label> made = new game::LabelPool::Label();
@@ -260,12 +267,7 @@ TEST_F(SystemFontGLTest, AFrameOfManyLabelsStaysCachedAndDrawsFromSharedPages) {
     for (int i = 0; i < 400; ++i)
         texts.push_back("Player " + std::to_string(i) + " scored " + std::to_string(i * 37 % 1000) +
                         " points");
-    const auto frame = [&] {
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            font->drawString(context.get(), texts[i], 0, static_cast<float>(i % 24) * 20, game::Anchor(), 1,
-                             1);
-        context->present();
-    };
+    const auto frame = [&] { drawFrame(*font, texts); };
     frame();
     ASSERT_EQ(pool().size(), 400);
     EXPECT_GT(pool().usedBytes(), game::LabelPool::BUDGET) << "the frame's labels all stay";
@@ -290,12 +292,7 @@ TEST_F(SystemFontGLTest, LabelsOfManyWidthsMadeInOneFrameStillDrawOneBatchPerPag
             text += " lap";
         texts.push_back(text);
     }
-    const auto frame = [&] {
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            font->drawString(context.get(), texts[i], 0, static_cast<float>(i % 24) * 20, game::Anchor(), 1,
-                             1);
-        context->present();
-    };
+    const auto frame = [&] { drawFrame(*font, texts); };
     frame();
     ASSERT_GT(pool().pages(), 2);
     const int batches = counter(Counter::IMAGE_BATCHES);
