@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <support/LogCapture.h>
 #include <sys/stat.h>
@@ -92,9 +93,15 @@ TEST_F(XdgLauncherBackendTest, AMissingXdgOpenIsReportedAsNotOpened) {
     EXPECT_EQ(log.records[0].message.rfind("Failed to start xdg-open", 0), 0u) << log.records[0].message;
 }
 
-TEST_F(XdgLauncherBackendTest, AnXdgOpenThatKeepsRunningHasAcceptedTheUrl) {
+TEST_F(XdgLauncherBackendTest, AnXdgOpenThatKeepsRunningHasAcceptedTheUrlAndLeavesNoThreadWaitingOnIt) {
+    const auto threads = [] {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
+    };
+    const auto before = threads();
     ::setenv("FAKE_XDG_SLEEP", "3", 1);
     EXPECT_TRUE(m_backend.open("https://example.org/"));
+    EXPECT_EQ(threads(), before) << "the process left running is reaped later, not by a thread of its own";
 }
 
 TEST_F(XdgLauncherBackendTest, CanOpenReadsTheDesktopsHandlerFilesWithoutStartingAProgram) {

@@ -11,7 +11,6 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,17 +91,30 @@ std::optional<int> reapBy(pid_t pid, Clock::time_point deadline) {
 
 } // namespace
 
+XdgLauncherBackend::~XdgLauncherBackend() {
+    reapEnded();
+}
+
+void XdgLauncherBackend::reapEnded() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_running.erase(std::remove_if(m_running.begin(), m_running.end(),
+                                   [](pid_t pid) {
+                                       int status = 0;
+                                       return waitFor(pid, &status, WNOHANG) != 0; // ended, or reaped elsewhere
+                                   }),
+                    m_running.end());
+}
+
 bool XdgLauncherBackend::open(const std::string& url) {
+    reapEnded();
     const pid_t pid = spawn({"xdg-open", url});
     if (pid < 0) {
         return false;
     }
     const std::optional<int> status = reapBy(pid, Clock::now() + ACCEPT_WAIT);
     if (!status) {
-        std::thread([pid] {
-            int ended = 0;
-            waitFor(pid, &ended, 0);
-        }).detach();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running.push_back(pid);
         return true;
     }
     if (!exitedCleanly(*status)) {

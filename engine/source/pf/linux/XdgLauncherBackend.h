@@ -4,6 +4,8 @@
 
 #include <mutex>
 #include <pf/LauncherBackend.h>
+#include <sys/types.h>
+#include <vector>
 
 namespace pf::detail {
 
@@ -15,7 +17,8 @@ class XdgLauncherBackend : public LauncherBackend {
 public:
     /// Starts `xdg-open url` and waits up to two seconds for its report: an exit status of 0 is accepted, any
     /// other status, or a failure to start it, is not. When it still runs after that time (it may keep a
-    /// browser in the foreground), the URL counts as accepted and the process is reaped in the background.
+    /// browser in the foreground), the URL counts as accepted; the process is reaped, without waiting for
+    /// it, at a later open() or when the back end goes, so that no thread waits on it.
     bool open(const std::string& url) override;
 
     /// Whether the desktop names a handler for "x-scheme-handler/<scheme>", the scheme of `url` in lower
@@ -23,9 +26,17 @@ public:
     /// and again only once they have changed.
     bool canOpen(const std::string& url) override;
 
+    /// Reaps the processes that have ended since they were left running; those still running are left
+    /// to the system, which reaps them once the program has ended.
+    ~XdgLauncherBackend() override;
+
 private:
+    /// Reaps the processes left running that have ended since.
+    void reapEnded();
+
     std::mutex m_mutex;
     SchemeHandlers m_handlers;
+    std::vector<pid_t> m_running; ///< xdg-open processes left running by open(), not yet reaped
 };
 
 } // namespace pf::detail
