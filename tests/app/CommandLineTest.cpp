@@ -361,7 +361,10 @@ TEST_F(CommandLineTest, ASignalDuringTheStartUpEndsTheRunWithOneLineAndAFailure)
         const char* signal;
         const char* error;
     } cases[] = {
-        {"", "endless", "TERM", "dashmoor-companion: Stopped by SIGTERM while running config.lua\n"},
+        // No wait before the start-up file: from the signal handlers on, the program is inside it, so the
+        // signal two seconds in finds it there however slow the machine.
+        {"ZELMAR_CONFIGURE_DELAY_MS=0", "endless", "TERM",
+         "dashmoor-companion: Stopped by SIGTERM while running config.lua\n"},
         {"ZELMAR_CONFIGURE_DELAY_MS=600000", "odd-config", "INT",
          "dashmoor-companion: Stopped by SIGINT while waiting to read config.lua\n"},
     };

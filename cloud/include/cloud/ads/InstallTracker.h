@@ -32,9 +32,9 @@ namespace nimbl::ads {
 /// per run; each list it makes replaces the current one and posts UPDATED. So the thread that makes the
 /// tracker never waits for a check nor for the network, and the registry is never locked during a check.
 /// The thread starts in the frame after the one that made the tracker (at the first event processing that
-/// ages time), so that its work never shares the machine with that frame, and runs at the lowest priority. A reply is checked (every game named with a name and a scheme) before it is
-/// stored, so a bad reply never reaches the registry; only its first MAX_GAMES games are looked for, with a
-/// WARNING when it names more.
+/// ages time), so that its work never shares the machine with that frame, and runs at the lowest priority.
+/// A reply is checked (every game named with a name and a scheme) before it is stored, so a bad reply never
+/// reaches the registry; only its first MAX_GAMES games are looked for, with a WARNING when it names more.
 ///
 /// ```
 /// lang::Ptr<nimbl::ads::InstallTracker> tracker = new nimbl::ads::InstallTracker(identity);

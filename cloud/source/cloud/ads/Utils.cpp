@@ -35,12 +35,8 @@ std::int64_t readWholeNumber(const util::JSON& reply, const std::string& key, st
     if (!reply.isObject() || !reply.has(key))
         throw util::BadNumber(key, "is missing or not a number");
     const util::JSON& value = reply.get(key);
-    if (value.isNumber()) {
-        const double real = value.getDouble();
-        if (std::isfinite(real) && std::trunc(real) != real)
-            throw util::BadNumber(key, "is not a whole number");
-        return util::readInteger(value, min, max, key);
-    }
+    if (value.isNumber())
+        return util::readInteger(value, min, max, key); // refuses a fraction as "is not a whole number"
     if (!value.isString())
         throw util::BadNumber(key, "is missing or not a number");
     const std::string& text = value.getString();
