@@ -370,8 +370,9 @@ TEST_F(CommandLineTest, ASignalDuringTheStartUpEndsTheRunWithOneLineAndAFailure)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundle);
+        // The signal goes to the program itself, not to a wrapper that would answer for it.
         const std::string command =
-            std::string("sh -c 'timeout -s KILL 60 \"" DASHMOOR_EXECUTABLE "\" --headless --bundle ") +
+            std::string("timeout -s KILL 60 sh -c '\"" DASHMOOR_EXECUTABLE "\" --headless --bundle ") +
             c.bundle + " & pid=$!; sleep 2; kill -" + c.signal + " $pid; wait $pid'";
         EXPECT_EQ(run(c.environment, command), 1) << m_err;
         EXPECT_EQ(m_err, c.error);
