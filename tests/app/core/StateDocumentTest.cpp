@@ -303,7 +303,8 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(app.getPlayerScore(), 12);
              EXPECT_EQ(app.getMyRaceCount(), 3);
              EXPECT_EQ(app.getUpcomingRaceId(), 9);
-             EXPECT_EQ(app.getSecondsUntilRaceOver(), 60);
+             // The clock may pass a whole second between the reply and this check.
+             EXPECT_NEAR(app.getSecondsUntilRaceOver(), 60, 1);
              EXPECT_EQ(seen.errors, 0);
          }},
         {"race event already over",
