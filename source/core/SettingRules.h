@@ -2,7 +2,9 @@
 
 #include <cloud/CloudSettings.h>
 #include <core/GameServerSettings.h>
+#include <framework/Startup.h>
 #include <net/HttpRequest.h>
+#include <pf/Camera.h>
 #include <util/SettingRule.h>
 #include <vector>
 
@@ -15,7 +17,8 @@ inline const std::vector<util::SettingRule>& settingRules() {
     static const std::vector<util::SettingRule> rules = {
         net::HttpRequest::REPLY_LIMIT_SETTING,       nimbl::CloudSettings::KEY_DERIVATION_ITERATIONS_SETTING,
         nimbl::CloudSettings::LOOPBACK_HTTP_SETTING, nimbl::CloudSettings::VIDEO_REPLY_LIMIT_SETTING,
-        GameServerSettings::LOOPBACK_HTTP_SETTING,
+        GameServerSettings::LOOPBACK_HTTP_SETTING,   framework::CONFIGURE_DELAY_SETTING,
+        pf::Camera::FRAME_RATE_SETTING,              pf::Camera::DEVICES_SETTING,
     };
     return rules;
 }

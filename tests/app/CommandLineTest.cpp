@@ -198,6 +198,12 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGame
          "Setting \"cloudLoopbackHttp\" (from ZELMAR_CLOUD_LOOPBACK_HTTP) must be true or false"},
         {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=1",
          "Setting \"gameServerLoopbackHttp\" (from ZELMAR_GAME_SERVER_LOOPBACK_HTTP) must be true or false"},
+        {"ZELMAR_CONFIGURE_DELAY_MS=-5",
+         "Setting \"configureDelayMs\" (from ZELMAR_CONFIGURE_DELAY_MS) must be a whole number from 0 to 3600000"},
+        {"ZELMAR_CAMERA_FRAME_RATE=0.5",
+         "Setting \"cameraFrameRate\" (from ZELMAR_CAMERA_FRAME_RATE) must be a whole number from 1 to 1000"},
+        {"ZELMAR_CAMERA_DEVICES=no",
+         "Setting \"cameraDevices\" (from ZELMAR_CAMERA_DEVICES) must be true or false"},
     };
     for (const auto& [environment, message] : cases) {
         SCOPED_TRACE(environment);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <core/GameApp.h>
 #include <core/GameServerSettings.h>
+#include <core/SettingRules.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -107,7 +108,7 @@ void readTheOthers() {
     } catch (const nimbl::CloudServiceException&) {
     }
     try {
-        util::Settings::instance().getInt("configureDelayMs", 1000);
+        util::Settings::instance().check(settingRules());
     } catch (const lang::Exception&) {
     }
 }

@@ -162,6 +162,21 @@ TEST_F(CameraTest, NoSourceThrowsNotAvailable) {
     }
 }
 
+TEST_F(CameraTest, AFrameRateThatIsNoWholeNumberOfFramesASecondIsRefusedNamingTheSetting) {
+    Recorder recorder;
+    for (const char* rate : {"0", "1001", "7.5", "-15", "\"15\"", "fast"}) {
+        SCOPED_TRACE(rate);
+        util::Settings::instance().set("cameraFrameRate", rate);
+        try {
+            pf::Camera camera(pf::Camera::POSITION_BACK, &recorder);
+            ADD_FAILURE() << "taken";
+        } catch (const lang::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("\"cameraFrameRate\""), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(recorder.statuses.empty());
+}
+
 TEST_F(CameraTest, FolderWithoutFramesReportsInputFailure) {
     std::ofstream(m_folder + "/broken.pgm") << "P5\n640 480\n255\n";
     Recorder recorder;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <util/SettingRule.h>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,11 @@ using AppFactory = std::function<App*(OSInterface* os, gr::Context* context)>;
 
 /// Registers the factory that init() calls; an empty one unregisters.
 void setAppFactory(AppFactory factory);
+
+/// "configureDelayMs": the wait before the start-up file runs, from 0 (none) to an hour; 1000 without the
+/// setting.
+inline constexpr util::SettingRule CONFIGURE_DELAY_SETTING =
+    util::SettingRule::wholeNumber("configureDelayMs", 0, 3600000, 1000);
 
 /// Reads the start-up settings before any window exists: waits the setting "configureDelayMs"
 /// (milliseconds, 1000 when unset), then runs the bundle file "config.lua" (or the first command-line

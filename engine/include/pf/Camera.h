@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <lang/Object.h>
 #include <memory>
+#include <util/SettingRule.h>
 #include <vector>
 
 namespace pf {
@@ -53,6 +54,12 @@ public:
     /// Switches to the preset of `size`; a preset the camera cannot use is reported later as status 1.
     /// @throws lang::Exception "Camera resolution not supported" for a size that is no preset.
     void setImageResolution(Size size);
+
+    /// "cameraFrameRate": the frames a second of the folder source, from 1 to 1000; 15 without the setting.
+    static constexpr util::SettingRule FRAME_RATE_SETTING =
+        util::SettingRule::wholeNumber("cameraFrameRate", 1, 1000, 15);
+    /// "cameraDevices": false keeps capture devices out, so that a scripted run never opens a webcam.
+    static constexpr util::SettingRule DEVICES_SETTING = util::SettingRule::boolean("cameraDevices", true);
 
     class Impl;
 

@@ -10,7 +10,6 @@
 #include <io/PathName.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
-#include <limits>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -81,10 +80,9 @@ void configure(App::Configuration& config, OSInterface& os) {
     if (arguments.size() >= 2) {
         name = arguments[1];
     }
-    const std::int64_t delay = util::Settings::instance().getInt("configureDelayMs", 1000);
+    const std::int64_t delay = util::Settings::instance().getWholeNumber(CONFIGURE_DELAY_SETTING);
     if (delay > 0) {
-        QuitSignals::waitFor(
-            static_cast<int>(std::min<std::int64_t>(delay, std::numeric_limits<int>::max())));
+        QuitSignals::waitFor(static_cast<int>(delay));
     }
     QuitSignals::stopIfReceived("waiting to read " + name);
     lang::Ptr<lua::LuaState> lua = new lua::LuaState;

@@ -114,7 +114,7 @@ std::string framesFolder() {
 /// Capture devices, looked up when the folder source is not chosen and the setting "cameraDevices" does not
 /// turn them off.
 std::vector<std::string> devices() {
-    if (!framesFolder().empty() || util::Settings::instance().getString("cameraDevices", "true") == "false")
+    if (!framesFolder().empty() || !util::Settings::instance().getBool(Camera::DEVICES_SETTING))
         return {};
     return camera::listV4L2Devices();
 }
@@ -124,18 +124,13 @@ std::vector<std::string> devices() {
 class Camera::Impl {
 public:
     Impl(CameraListener* listener, const std::string& folder, const std::string& device)
-        : m_delivery(std::make_shared<Delivery>()) {
+        : m_delivery(std::make_shared<Delivery>()),
+          m_interval(1000000 / util::Settings::instance().getWholeNumber(FRAME_RATE_SETTING)) {
         m_delivery->listener = listener;
         if (device.empty())
             loadFrames(folder);
         else
             openDevice(device);
-        const std::string rate = util::Settings::instance().getString("cameraFrameRate", "");
-        if (!rate.empty()) {
-            const double fps = std::atof(rate.c_str());
-            if (fps > 0 && fps <= 1000)
-                m_interval = std::chrono::microseconds(static_cast<long>(1e6 / fps));
-        }
         auto delivery = m_delivery;
         const bool haveInput = !m_frames.empty() || m_device;
         auto started = m_started;
@@ -331,7 +326,7 @@ private:
     std::shared_ptr<Start> m_started = std::make_shared<Start>();
     std::vector<std::shared_ptr<const camera::LumaFrame>> m_frames;
     Size m_size{0, 0};
-    std::chrono::microseconds m_interval{1000000 / 15};
+    std::chrono::microseconds m_interval;
     std::unique_ptr<camera::V4L2Capture> m_device;
     std::vector<Size> m_deviceSizes;
     Size m_requested{0, 0};

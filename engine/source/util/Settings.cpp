@@ -1,6 +1,5 @@
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <io/FileInputStream.h>
 #include <lang/Exception.h>
@@ -185,10 +184,7 @@ std::int64_t Settings::getWholeNumber(const SettingRule& rule) const {
     const JSON value = found->isString ? JSON() : parsed(found->text);
     if (value.isNumber()) {
         try {
-            const std::int64_t whole = readInteger(value, rule.min, rule.max, rule.key);
-            if (std::trunc(value.getDouble()) == value.getDouble()) {
-                return whole;
-            }
+            return readInteger(value, rule.min, rule.max, rule.key);
         } catch (const BadNumber&) {
         }
     }
