@@ -356,9 +356,10 @@ void BundleGenerator::writeSheets() {
     plans["MAIN_SCREEN_3"] = [&](SheetWriter& s) {
         for (const KartContent& kart : karts) {
             // The badge and the flag hang from the top-left corner of the kart's picture: the badge on the
-            // body's left end, the flag's pole standing on the body behind it.
+            // body's left end, the flag in the empty corner above it, its pole standing on the body. Both
+            // stay inside the kart's own picture.
             s.add("MAIN_GLIMMET_" + kart.colourCode, paint.star(48, kart.colour, true), -12, -40);
-            s.add("MAIN_KART_FLAG_" + kart.colourCode, paint.flag(64, 88, kart.colour, ""), -20, 87 - 40);
+            s.add("MAIN_KART_FLAG_" + kart.colourCode, paint.flag(50, 46, kart.colour, ""), -12, -2);
         }
         for (const TrackContent& track : tracks) {
             s.add("MAIN_RACE_TRACK_" + track.word, paint.panel(280, 168, track.colour, track.word));
