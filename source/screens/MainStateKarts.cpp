@@ -27,29 +27,32 @@
 namespace {
 
 /// Where a kart stands on the island: its draw row (rows further back are drawn first) and its place in
-/// the kart container, in pixels of a 1024-pixel-wide screen from the island's centre front.
+/// the kart container, in pixels of a 1024-pixel-wide screen from the island's centre front (the middle of
+/// the wheels' bottom).
 struct KartPlace {
     const char* layer;
     float x;
     float y;
 };
 
-/// Six karts in the back row, then two, two, two and one in front.
+/// Five karts in the back row, four in the middle and four in front. A kart's picture is 176 x 120 pixels
+/// and the rows stand 122 pixels apart, the karts of a row at least 186: no picture covers another, so that
+/// the flag a voted kart wears on its own picture stays clear of every other kart.
 const std::map<std::string, KartPlace>& kartPlaces() {
     static const std::map<std::string, KartPlace> places = {
-        {GameApp::KART_1_AMBER_ARROW, {"kartrow0", -400, -40}},
-        {GameApp::KART_2_BOLT_BUGGY, {"kartrow0", -240, -40}},
-        {GameApp::KART_3_CINDER_CRUISER, {"kartrow0", -80, -40}},
-        {GameApp::KART_4_DASH_DRAGSTER, {"kartrow0", 80, -40}},
-        {GameApp::KART_5_EMBER_EXPRESS, {"kartrow0", 240, -40}},
-        {GameApp::KART_6_FLINT_FLYER, {"kartrow0", 400, -40}},
-        {GameApp::KART_7_GALE_GLIDER, {"kartrow1", -320, 30}},
-        {GameApp::KART_8_MOSS_MOWER, {"kartrow1", 320, 30}},
-        {GameApp::KART_9_NOVA_NOMAD, {"kartrow2", -160, 70}},
-        {GameApp::KART_10_RUSTY_ROCKET, {"kartrow2", 160, 70}},
-        {GameApp::KART_11_SLATE_SLIDER, {"kartrow3", -380, 150}},
-        {GameApp::KART_12_TANGO_TURBO, {"kartrow3", 380, 150}},
-        {GameApp::KART_13_AMBER_ANVIL, {"kartrow4", 0, 170}},
+        {GameApp::KART_1_AMBER_ARROW, {"kartrow0", -372, -44}},
+        {GameApp::KART_2_BOLT_BUGGY, {"kartrow0", -186, -44}},
+        {GameApp::KART_3_CINDER_CRUISER, {"kartrow0", 0, -44}},
+        {GameApp::KART_4_DASH_DRAGSTER, {"kartrow0", 186, -44}},
+        {GameApp::KART_5_EMBER_EXPRESS, {"kartrow0", 372, -44}},
+        {GameApp::KART_6_FLINT_FLYER, {"kartrow1", -279, 78}},
+        {GameApp::KART_7_GALE_GLIDER, {"kartrow1", -93, 78}},
+        {GameApp::KART_8_MOSS_MOWER, {"kartrow1", 93, 78}},
+        {GameApp::KART_9_NOVA_NOMAD, {"kartrow1", 279, 78}},
+        {GameApp::KART_10_RUSTY_ROCKET, {"kartrow2", -372, 200}},
+        {GameApp::KART_11_SLATE_SLIDER, {"kartrow2", -124, 200}},
+        {GameApp::KART_12_TANGO_TURBO, {"kartrow2", 124, 200}},
+        {GameApp::KART_13_AMBER_ANVIL, {"kartrow2", 372, 200}},
     };
     return places;
 }

@@ -30,8 +30,9 @@ const char* const RESULTS_BUNDLES[] = {
     "data/layouts/results_levelbar.json",
 };
 
-/// The ranking view shows at most this many rows.
-constexpr std::size_t RANKING_ROWS = 6;
+/// The ranking view shows at most this many rows: as many as the page has room for at a height that lets
+/// each kart's disc be read.
+constexpr std::size_t RANKING_ROWS = 5;
 
 /// The name sprite of a kart in a results row: the big one for a voted kart, else the small one.
 std::string textSpriteFromId(const KartDescription& kart, bool big) {

@@ -17,7 +17,7 @@ class Entity;
 ///
 /// The main screen's results bar opens it with "SHOW_RESULTS". Its page, "results_screen1" instantiated as
 /// "ui_root" under the screen root "result_root", is built by the screen's step chain as soon as the state
-/// document names a previous race; the ranking view then shows the first six rows of the ranking (fewer when
+/// document names a previous race; the ranking view then shows the first five rows of the ranking (fewer when
 /// the ranking is shorter), the track's logo and the next button. The first press of that button starts the
 /// score sequence (showScore): the rows of the player's voted karts replace the ranking and count up, and at
 /// the end the button, enabled again, leads to the level screen ("SHOW_LEVEL") when the race raised the

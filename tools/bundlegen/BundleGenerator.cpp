@@ -356,9 +356,10 @@ void BundleGenerator::writeSheets() {
     plans["MAIN_SCREEN_3"] = [&](SheetWriter& s) {
         for (const KartContent& kart : karts) {
             // The badge and the flag hang from the top-left corner of the kart's picture: the badge on the
-            // body's left end, the flag's pole standing on the body behind it.
+            // body's left end, the flag in the empty corner above it, its pole standing on the body. Both
+            // stay inside the kart's own picture.
             s.add("MAIN_GLIMMET_" + kart.colourCode, paint.star(48, kart.colour, true), -12, -40);
-            s.add("MAIN_KART_FLAG_" + kart.colourCode, paint.flag(64, 88, kart.colour, ""), -20, 87 - 40);
+            s.add("MAIN_KART_FLAG_" + kart.colourCode, paint.flag(50, 46, kart.colour, ""), -12, -2);
         }
         for (const TrackContent& track : tracks) {
             s.add("MAIN_RACE_TRACK_" + track.word, paint.panel(280, 168, track.colour, track.word));
@@ -391,8 +392,11 @@ void BundleGenerator::writeSheets() {
             s.add("RESULTS_RACELOGO_" + track.resultsWord,
                   paint.panel(320, 160, track.colour, track.resultsWord));
         }
-        s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 88, ACCENT_DEEP, ""));
-        s.add("RESULTS_ROW_INACTIVE", paint.panel(640, 72, 0x8AA89A, ""));
+        // A row is as tall as a kart's disc whose colour word reads at 12 pixels, and dark enough for its
+        // white labels; a voted kart's row in the score view has a second line for its race events.
+        s.add("RESULTS_ROW_ACTIVE", paint.panel(640, 128, ACCENT_DEEP, ""));
+        s.add("RESULTS_ROW_INACTIVE", paint.panel(640, 128, 0x4F6A5E, ""));
+        s.add("RESULTS_ROW_PLAYER", paint.panel(640, 182, ACCENT_DEEP, ""));
         s.add("RESULTS_BUTTON_CONTINUE", paint.button(280, 96, ACCENT, "CONTINUE"));
         s.add("RESULTS_EVENTS_LABEL", paint.panel(200, 48, ACCENT, "EVENTS"));
         s.add("RESULTS_TOTALSCORE", paint.panel(320, 140, 0x24506E, ""));
@@ -408,11 +412,13 @@ void BundleGenerator::writeSheets() {
             s.add("RESULTS_NAMES_SMALL_" + kart.modelCode,
                   paint.panel(240, 52, dim(kart.colour), kart.modelCode));
         }
+        // A race event of a player row: a badge wide enough for its word at a readable size.
         for (const RaceEventContent& event : events) {
-            s.add("RESULTS_EVENT_ICON_" + event.code, paint.disc(80, event.colour, event.word));
-            s.add("RESULTS_EVENT_ICON_" + event.code + "_DIM", paint.disc(80, dim(event.colour), event.word));
+            s.add("RESULTS_EVENT_ICON_" + event.code, paint.panel(104, 48, event.colour, event.word));
+            s.add("RESULTS_EVENT_ICON_" + event.code + "_DIM",
+                  paint.panel(104, 48, dim(event.colour), event.word));
         }
-        s.add("RESULTS_EVENT_ICON_EMPTY", paint.disc(80, 0xC8C8C8, ""));
+        s.add("RESULTS_EVENT_ICON_EMPTY", paint.panel(104, 48, 0xC8C8C8, ""));
     };
     plans["KAVREL_SPLASH_1"] = [&](SheetWriter& s) {
         s.add("KAVREL_SPLASH_BACKGROUND", paint.background(1024, 768, 0x202830, "KAVREL"));

@@ -4,6 +4,7 @@
 #include "app/screens/CapturePixels.h"
 #include "app/screens/MainScreenFixture.h"
 
+#include <array>
 #include <core/SharedSelectionState.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
@@ -247,6 +248,47 @@ TEST_F(MainScreenKartsTest, TheKartsVotedIntoTheRaceWearTheirFlag) {
         const apptest::Rgb colour{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
                                   static_cast<int>(rgb & 0xFF)};
         EXPECT_FALSE(apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, *flag, colour, 32).empty()) << path;
+    }
+}
+
+TEST_F(MainScreenKartsTest, AVotedKartsFlagStaysOnItsOwnPictureClearOfEveryOtherKart) {
+    startOnMainScreen();
+    frames(20);
+    const std::vector<std::string> ids = app().getKartIds();
+    // Three karts at a time, as a vote has them, until every kart has worn its flag.
+    for (std::size_t first = 0; first < ids.size(); first += 3) {
+        std::array<std::string, 3> voted;
+        for (std::size_t i = 0; i < voted.size() && first + i < ids.size(); ++i) {
+            voted[i] = ids[first + i];
+        }
+        Singleton<SharedSelectionState>::m_instance->votedKarts = voted;
+        mainScreen().resetKarts(kartsContainer());
+        frames(60);
+        const std::string path = capture("main-screen-flags-" + std::to_string(first / 3) + ".png");
+        for (const std::string& id : voted) {
+            if (id.empty()) {
+                continue;
+            }
+            SCOPED_TRACE(id);
+            ecs::Entity* kart = kartsContainer()->findEntityByName(id);
+            ASSERT_NE(kart, nullptr);
+            ASSERT_TRUE(spriteOf(kart, "flag")->visible());
+            const std::optional<apptest::PixelBox> flag = apptest::drawnBox(kart->findEntityByName("flag"));
+            const std::optional<apptest::PixelBox> own = apptest::drawnBox(kart->firstChild());
+            ASSERT_TRUE(flag && own);
+            EXPECT_TRUE(own->contains(*flag)) << path;
+            for (ecs::Entity* other = kartsContainer()->firstChild(); other; other = other->nextSibling()) {
+                if (other == kart) {
+                    continue;
+                }
+                const std::optional<apptest::PixelBox> picture = apptest::drawnBox(other->firstChild());
+                ASSERT_TRUE(picture) << other->name();
+                EXPECT_FALSE(flag->overlaps(*picture))
+                    << "the flag (" << flag->left << ", " << flag->top << ") to (" << flag->right << ", "
+                    << flag->bottom << ") meets " << other->name() << " (" << picture->left << ", "
+                    << picture->top << ") to (" << picture->right << ", " << picture->bottom << ") in " << path;
+            }
+        }
     }
 }
 

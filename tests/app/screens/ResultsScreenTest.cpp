@@ -81,12 +81,17 @@ protected:
     }
 };
 
-TEST_F(ResultsScreenTest, TheRankingShowsItsFirstSixRowsOrAsManyAsItHas) {
+TEST_F(ResultsScreenTest, TheRankingShowsItsFirstFiveRowsOrAsManyAsItHas) {
     struct Case {
         const char* ranking;
         int shown;
     };
-    for (const Case& c : {Case{EIGHT_ROWS, 6}, Case{FIVE_ROWS, 5}}) {
+    const char* const fourRows = R"([
+        {"kart": "1.AmberArrow", "pos": 1, "points": 35, "selected": true},
+        {"kart": "2.BoltBuggy", "pos": 2, "points": 30, "selected": false},
+        {"kart": "4.DashDragster", "pos": 3, "points": 20, "selected": true},
+        {"kart": "9.NovaNomad", "pos": 4, "points": 12, "selected": true}])";
+    for (const Case& c : {Case{EIGHT_ROWS, 5}, Case{FIVE_ROWS, 5}, Case{fourRows, 4}}) {
         SCOPED_TRACE(c.shown);
         openResults(raceScenario(c.ranking, "3.6"));
         for (int i = 0; i < 8; ++i) {

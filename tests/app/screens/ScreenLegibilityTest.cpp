@@ -2,7 +2,7 @@
 // (the colour of the glyphs against the colour around them, at least 4.5:1), and its capitals are at least
 // 12 pixels tall at the window's size. A label's capital is measured from its font as the renderer draws it
 // (the letter H drawn at scale 1, times the label's scale on the screen); a word painted into a picture
-// (a kart's or a race event's disc) is measured on the drawn frame.
+// (a kart's disc or name, a race event's disc or badge) is measured on the drawn frame.
 
 #include "app/screens/CapturePixels.h"
 #include "app/screens/MainScreenFixture.h"
@@ -32,17 +32,23 @@ constexpr double LEAST_TEXT_CONTRAST = 4.5;
 constexpr double LEAST_CAPITAL_HEIGHT = 12.0;
 
 /// A race whose vote is open at 0 to 100, running until 200 (its race event from 110 on), with its result
-/// from 200.
+/// from 200: a ranking of five rows, voted and not, whose karts have the longest colour words and names,
+/// the first with a race event of each type.
 const char* const LEGIBILITY_SCENARIO = R"({"launchAt": 300000, "score": 1000,
     "level": 3.25, "races": [
     {"raceId": 7, "track": "GLACIER", "announceAt": 0, "startAt": 100, "endAt": 200,
-     "defaultKarts": ["1.AmberArrow", "2.BoltBuggy", "3.CinderCruiser"],
+     "defaultKarts": ["5.EmberExpress", "2.BoltBuggy", "9.NovaNomad"],
      "events": [{"at": 110, "duration": 50, "incidentId": "7-1", "kart": "2.BoltBuggy", "type": "DRIFTING",
                  "points": 50}],
      "result": {"level": 4.5, "score": 1300, "ranking": [
-        {"kart": "2.BoltBuggy", "pos": 1, "points": 120, "selected": true},
-        {"kart": "1.AmberArrow", "pos": 2, "points": 90, "selected": true},
-        {"kart": "3.CinderCruiser", "pos": 3, "points": 60, "selected": true}]}}]})";
+        {"kart": "5.EmberExpress", "pos": 1, "points": 120, "selected": true,
+         "incidentBonuses": [{"incidentType": "DRIFTING", "bonus": 50}, {"incidentType": "BIG_AIR", "bonus": 0},
+                             {"incidentType": "TAKE_OVER", "bonus": 20}, {"incidentType": "LOOSE_TIRE", "bonus": 0},
+                             {"incidentType": "BOOST", "bonus": 10}]},
+        {"kart": "4.DashDragster", "pos": 2, "points": 100, "selected": false},
+        {"kart": "2.BoltBuggy", "pos": 3, "points": 90, "selected": true},
+        {"kart": "11.SlateSlider", "pos": 4, "points": 70, "selected": false},
+        {"kart": "9.NovaNomad", "pos": 5, "points": 60, "selected": true}]}}]})";
 
 class ScreenLegibilityTest : public apptest::MainScreenFixture {
 protected:
@@ -83,10 +89,11 @@ protected:
         return height * std::hypot(world.matrix(0, 1), world.matrix(1, 1));
     }
 
-    /// The height of the word painted into the middle of a round picture drawn in `box`: in the square
-    /// inside the disc, the rows of the commonest colour that stands apart from the disc's own.
+    /// The height of the word painted into the middle of a disc or a panel drawn in `box`: inside its rim
+    /// (the middle three fifths of the box each way), the rows of the commonest colour that stands apart
+    /// from the picture's own.
     static int paintedWordHeight(const std::vector<std::uint8_t>& frame, const apptest::PixelBox& box) {
-        // The square from 20 % to 80 % of the box lies inside the disc's rim.
+        // From 20 % to 80 % of the box each way lies inside a disc's or a panel's rim.
         const apptest::PixelBox inside{box.left + box.width() / 5, box.top + box.height() / 5,
                                        box.right - box.width() / 5, box.bottom - box.height() / 5};
         const std::optional<apptest::TextOnPanel> colours =
@@ -315,8 +322,16 @@ TEST_F(ScreenLegibilityTest, TheResultsScreen) {
     frames(30);
     request("SHOW_RESULTS");
     frames(150);
-    expectLegible("results-ranking", find("result_root"), {"rank", "score"});
+    // Each row's kart disc and name are words to read, and so is each race event of a voted kart's row
+    // until its bonus has been counted.
+    expectLegible("results-ranking", find("result_root"), {"rank", "score", "thumbnail", "name"},
+                  {"thumbnail", "name"});
     ASSERT_TRUE(tap("btnNext"));
+    frames(20);
+    expectLegible("results-score-rows", find("result_root"),
+                  {"rank", "score", "thumbnail", "name", "event1", "event2", "event3", "event4", "event5",
+                   "eventslabel"},
+                  {"thumbnail", "name", "event1", "event2", "event3", "event4", "event5", "eventslabel"});
     frames(600);
     expectLegible("results-score", find("result_root"), {"score", "lblRaceScore", "lblRaceTitle"});
 }
