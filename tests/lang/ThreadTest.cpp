@@ -76,6 +76,64 @@ TEST(ThreadTest, JoiningThreadReleasedByItsOwnBodyDetaches) {
     EXPECT_TRUE(done->wait(600000));
 }
 
+TEST(ThreadTest, JoinWithinJoinsABodyThatEndsInTime) {
+    auto go = std::make_shared<lang::Signal>(false);
+    std::atomic<bool> finished{false};
+    lang::Ptr<lang::Thread> thread = new lang::Thread(
+        [go, &finished] {
+            go->wait(600000);
+            finished = true;
+        },
+        false); // joinWithin() joins a detaching thread as well
+    go->set();
+
+    EXPECT_TRUE(thread->joinWithin(600000));
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(thread->joinWithin(0)) << "an answer given once stays";
+    EXPECT_EQ(thread->priority(), 0);
+}
+
+TEST(ThreadTest, JoinWithinLeavesABodyStillRunningAfterTheBound) {
+    auto go = std::make_shared<lang::Signal>(false);
+    auto done = std::make_shared<lang::Signal>(false);
+    lang::Ptr<lang::Thread> thread = new lang::Thread(
+        [go, done] {
+            go->wait(600000);
+            done->set();
+        },
+        true);
+
+    EXPECT_FALSE(thread->joinWithin(10));
+    EXPECT_FALSE(thread->joinWithin(600000)) << "a thread left is not waited for again";
+    thread = nullptr; // would never return if it joined a body that waits for `go`
+    EXPECT_FALSE(done->wait(0));
+    go->set();
+    EXPECT_TRUE(done->wait(600000));
+}
+
+TEST(ThreadTest, JoinWithinOnItsOwnThreadDoesNotWaitForItself) {
+    struct Holder {
+        std::mutex mutex;
+        lang::Ptr<lang::Thread> thread;
+    };
+    auto holder = std::make_shared<Holder>();
+    auto answer = std::make_shared<std::atomic<int>>(-1);
+    auto done = std::make_shared<lang::Signal>(false);
+    {
+        std::lock_guard<std::mutex> lock(holder->mutex);
+        holder->thread = new lang::Thread(
+            [holder, answer, done] {
+                std::lock_guard<std::mutex> bodyLock(holder->mutex);
+                *answer = holder->thread->joinWithin(600000) ? 1 : 0;
+                holder->thread = nullptr;
+                done->set();
+            },
+            true);
+    }
+    ASSERT_TRUE(done->wait(30000)) << "the body waited for its own end";
+    EXPECT_EQ(*answer, 0);
+}
+
 TEST(ThreadTest, InterruptedBodyEndsQuietly) {
     struct Listener : lang::log::Listener {
         std::atomic<int> records{0};
