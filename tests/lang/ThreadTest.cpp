@@ -30,19 +30,28 @@ TEST(ThreadTest, JoiningThreadWaitsForItsBody) {
     EXPECT_TRUE(finished);
 }
 
+/// A thread whose body waits until `go` is set, then sets `done`.
+struct GatedBody {
+    std::shared_ptr<lang::Signal> go = std::make_shared<lang::Signal>(false);
+    std::shared_ptr<lang::Signal> done = std::make_shared<lang::Signal>(false);
+
+    lang::Ptr<lang::Thread> start(bool join) const {
+        return new lang::Thread(
+            [go = go, done = done] {
+                go->wait(600000);
+                done->set();
+            },
+            join);
+    }
+};
+
 TEST(ThreadTest, DetachingThreadRunsOnAfterItsObjectIsGone) {
-    auto go = std::make_shared<lang::Signal>(false);
-    auto done = std::make_shared<lang::Signal>(false);
-    lang::Ptr<lang::Thread> thread = new lang::Thread(
-        [go, done] {
-            go->wait(600000);
-            done->set();
-        },
-        false);
+    const GatedBody body;
+    lang::Ptr<lang::Thread> thread = body.start(false);
 
     thread = nullptr; // would never return if it waited for the body, which waits for `go`
-    go->set();
-    EXPECT_TRUE(done->wait(600000));
+    body.go->set();
+    EXPECT_TRUE(body.done->wait(600000));
 }
 
 TEST(ThreadTest, TheThreadFreesItsCopyOfTheBody) {
@@ -77,38 +86,26 @@ TEST(ThreadTest, JoiningThreadReleasedByItsOwnBodyDetaches) {
 }
 
 TEST(ThreadTest, JoinWithinJoinsABodyThatEndsInTime) {
-    auto go = std::make_shared<lang::Signal>(false);
-    std::atomic<bool> finished{false};
-    lang::Ptr<lang::Thread> thread = new lang::Thread(
-        [go, &finished] {
-            go->wait(600000);
-            finished = true;
-        },
-        false); // joinWithin() joins a detaching thread as well
-    go->set();
+    const GatedBody body;
+    lang::Ptr<lang::Thread> thread = body.start(false); // joinWithin() joins a detaching thread as well
+    body.go->set();
 
     EXPECT_TRUE(thread->joinWithin(600000));
-    EXPECT_TRUE(finished);
+    EXPECT_TRUE(body.done->wait(0));
     EXPECT_TRUE(thread->joinWithin(0)) << "an answer given once stays";
     EXPECT_EQ(thread->priority(), 0);
 }
 
 TEST(ThreadTest, JoinWithinLeavesABodyStillRunningAfterTheBound) {
-    auto go = std::make_shared<lang::Signal>(false);
-    auto done = std::make_shared<lang::Signal>(false);
-    lang::Ptr<lang::Thread> thread = new lang::Thread(
-        [go, done] {
-            go->wait(600000);
-            done->set();
-        },
-        true);
+    const GatedBody body;
+    lang::Ptr<lang::Thread> thread = body.start(true);
 
     EXPECT_FALSE(thread->joinWithin(10));
     EXPECT_FALSE(thread->joinWithin(600000)) << "a thread left is not waited for again";
     thread = nullptr; // would never return if it joined a body that waits for `go`
-    EXPECT_FALSE(done->wait(0));
-    go->set();
-    EXPECT_TRUE(done->wait(600000));
+    EXPECT_FALSE(body.done->wait(0));
+    body.go->set();
+    EXPECT_TRUE(body.done->wait(600000));
 }
 
 TEST(ThreadTest, JoinWithinOnItsOwnThreadDoesNotWaitForItself) {

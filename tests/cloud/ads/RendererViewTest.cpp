@@ -251,7 +251,8 @@ TEST_F(RendererViewTest, NoDownloadThreadOutlivesItsView) {
                 ASSERT_TRUE(raw.waitForRequests(1)) << c.name;
             }
             if (c.inFlight && c.server == Server::Trickling) {
-                ASSERT_TRUE(adstest::pumpUntil([&trickling] { return trickling->connections() > 0; })) << c.name;
+                ASSERT_TRUE(adstest::pumpUntil([&trickling] { return trickling->connections() > 0; }))
+                    << c.name;
             }
             view = nullptr;
             ASSERT_EQ(RendererView::downloadsRunning(), 0) << c.name << ", round " << round;
