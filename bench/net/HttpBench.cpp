@@ -1,10 +1,11 @@
 // Loopback GETs through net::HttpRequest against the curl command line on the same server. Each
 // benchmark reports the median and 99th-percentile latency of one request in microseconds (p50_us,
 // p99_us); the curl runs also report curl's own transfer time (curl_p50_us, curl_p99_us), which leaves
-// out the start of the process.
+// out the start of the process. A last benchmark times how fast a cancel ends a request left waiting.
 #include "../../tests/net/LoopbackServer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,5 +134,33 @@ BENCHMARK(BM_CurlCommandGet)
     ->Arg(1 << 20)
     ->Iterations(ITERATIONS)
     ->Unit(benchmark::kMicrosecond);
+
+/// How long a request that waits on a server which never answers takes to return once its cancel flag is
+/// raised (the owner's shutdown waits that long for its worker): cancel_p50_us, cancel_p99_us.
+void BM_HttpRequestCancelWhileWaiting(benchmark::State& state) {
+    std::vector<double> micros;
+    for (auto _ : state) {
+        nettest::RawServer silent;
+        silent.answerOnce(""); // takes the request and holds it unanswered
+        std::atomic<bool> cancel{false};
+        std::chrono::steady_clock::time_point raised;
+        std::thread canceller([&] {
+            silent.waitForRequests(1);
+            raised = std::chrono::steady_clock::now();
+            cancel = true;
+        });
+        lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
+        request->setCancelFlag(&cancel);
+        try {
+            request->get(silent.url("/"));
+            state.SkipWithError("the silent server answered");
+        } catch (const std::exception&) {
+        }
+        canceller.join();
+        micros.push_back(microsSince(raised));
+    }
+    reportLatency(state, micros, "cancel_");
+}
+BENCHMARK(BM_HttpRequestCancelWhileWaiting)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace

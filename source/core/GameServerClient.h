@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <lang/Thread.h>
 #include <memory>
 #include <mutex>
 #include <net/HttpFailure.h>
@@ -29,8 +30,8 @@
 ///              [this](GameServerClient::Failure cause) { m_pacer.failed(GameServerClient::describe(cause)); });
 /// ```
 ///
-/// Destroying the client raises the cancel flag of the exchanges under way, which ends each within about a
-/// second wherever it waits on the network, and waits for its workers to end, at most STOP_WAIT_MS: no
+/// Destroying the client raises the cancel flag of the exchanges under way, which ends each within tens of
+/// milliseconds wherever it waits on the network, and waits for its workers to end, at most STOP_WAIT_MS: no
 /// worker is left inside the HTTP library while the program ends, and no handler runs after that. Main
 /// thread only.
 class GameServerClient {
@@ -51,9 +52,9 @@ public:
     using ReplyHandler = std::function<void(const net::HttpResponse&)>;
     using FailureHandler = std::function<void(Failure)>;
 
-    /// The longest wait of the destructor for its workers, in milliseconds; a worker still running then is
-    /// logged as an ERROR and left to end on its own.
-    static constexpr int STOP_WAIT_MS = 4000;
+    /// The longest wait of the destructor for its workers, in milliseconds, the one every owner of a worker
+    /// keeps at shutdown; a worker still running then is logged as an ERROR and left to end on its own.
+    static constexpr int STOP_WAIT_MS = static_cast<int>(lang::Thread::STOP_WAIT_MS);
 
     GameServerClient();
     ~GameServerClient();

@@ -30,19 +30,28 @@ TEST(ThreadTest, JoiningThreadWaitsForItsBody) {
     EXPECT_TRUE(finished);
 }
 
+/// A thread whose body waits until `go` is set, then sets `done`.
+struct GatedBody {
+    std::shared_ptr<lang::Signal> go = std::make_shared<lang::Signal>(false);
+    std::shared_ptr<lang::Signal> done = std::make_shared<lang::Signal>(false);
+
+    lang::Ptr<lang::Thread> start(bool join) const {
+        return new lang::Thread(
+            [go = go, done = done] {
+                go->wait(600000);
+                done->set();
+            },
+            join);
+    }
+};
+
 TEST(ThreadTest, DetachingThreadRunsOnAfterItsObjectIsGone) {
-    auto go = std::make_shared<lang::Signal>(false);
-    auto done = std::make_shared<lang::Signal>(false);
-    lang::Ptr<lang::Thread> thread = new lang::Thread(
-        [go, done] {
-            go->wait(600000);
-            done->set();
-        },
-        false);
+    const GatedBody body;
+    lang::Ptr<lang::Thread> thread = body.start(false);
 
     thread = nullptr; // would never return if it waited for the body, which waits for `go`
-    go->set();
-    EXPECT_TRUE(done->wait(600000));
+    body.go->set();
+    EXPECT_TRUE(body.done->wait(600000));
 }
 
 TEST(ThreadTest, TheThreadFreesItsCopyOfTheBody) {
@@ -74,6 +83,52 @@ TEST(ThreadTest, JoiningThreadReleasedByItsOwnBodyDetaches) {
             true);
     }
     EXPECT_TRUE(done->wait(600000));
+}
+
+TEST(ThreadTest, JoinWithinJoinsABodyThatEndsInTime) {
+    const GatedBody body;
+    lang::Ptr<lang::Thread> thread = body.start(false); // joinWithin() joins a detaching thread as well
+    body.go->set();
+
+    EXPECT_TRUE(thread->joinWithin(600000));
+    EXPECT_TRUE(body.done->wait(0));
+    EXPECT_TRUE(thread->joinWithin(0)) << "an answer given once stays";
+    EXPECT_EQ(thread->priority(), 0);
+}
+
+TEST(ThreadTest, JoinWithinLeavesABodyStillRunningAfterTheBound) {
+    const GatedBody body;
+    lang::Ptr<lang::Thread> thread = body.start(true);
+
+    EXPECT_FALSE(thread->joinWithin(10));
+    EXPECT_FALSE(thread->joinWithin(600000)) << "a thread left is not waited for again";
+    thread = nullptr; // would never return if it joined a body that waits for `go`
+    EXPECT_FALSE(body.done->wait(0));
+    body.go->set();
+    EXPECT_TRUE(body.done->wait(600000));
+}
+
+TEST(ThreadTest, JoinWithinOnItsOwnThreadDoesNotWaitForItself) {
+    struct Holder {
+        std::mutex mutex;
+        lang::Ptr<lang::Thread> thread;
+    };
+    auto holder = std::make_shared<Holder>();
+    auto answer = std::make_shared<std::atomic<int>>(-1);
+    auto done = std::make_shared<lang::Signal>(false);
+    {
+        std::lock_guard<std::mutex> lock(holder->mutex);
+        holder->thread = new lang::Thread(
+            [holder, answer, done] {
+                std::lock_guard<std::mutex> bodyLock(holder->mutex);
+                *answer = holder->thread->joinWithin(600000) ? 1 : 0;
+                holder->thread = nullptr;
+                done->set();
+            },
+            true);
+    }
+    ASSERT_TRUE(done->wait(30000)) << "the body waited for its own end";
+    EXPECT_EQ(*answer, 0);
 }
 
 TEST(ThreadTest, InterruptedBodyEndsQuietly) {

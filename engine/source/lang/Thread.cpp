@@ -3,6 +3,7 @@
 #include <lang/AutoreleasePool.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
+#include <lang/Signal.h>
 #include <lang/Thread.h>
 #include <lang/ThreadInterruptedException.h>
 #include <memory>
@@ -34,10 +35,15 @@ void executeThread(Functor* body) {
 
 } // namespace
 
-Thread::Thread(const Functor& body, bool join) : m_join(join) {
+Thread::Thread(const Functor& body, bool join) : m_ended(std::make_shared<Signal>(false)), m_join(join) {
     auto bodyCopy = std::make_unique<Functor>(body);
     try {
-        m_thread = std::thread(executeThread, bodyCopy.get());
+        m_thread = std::thread(
+            [ended = m_ended](Functor* ownBody) {
+                executeThread(ownBody);
+                ended->set();
+            },
+            bodyCopy.get());
     } catch (const std::system_error&) {
         throw Exception(Format("Creating thread failed"));
     }
@@ -45,10 +51,24 @@ Thread::Thread(const Functor& body, bool join) : m_join(join) {
 }
 
 Thread::~Thread() {
+    if (!m_thread.joinable())
+        return;
     if (m_join && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
     else
         m_thread.detach();
+}
+
+bool Thread::joinWithin(unsigned milliseconds) {
+    if (!m_thread.joinable())
+        return m_joined;
+    if (m_thread.get_id() != std::this_thread::get_id() && m_ended->wait(milliseconds)) {
+        m_thread.join(); // the body has ended: only the thread's own end is left
+        m_joined = true;
+    } else {
+        m_thread.detach();
+    }
+    return m_joined;
 }
 
 } // namespace lang

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cloud/ads/RendererView.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <support/LogCapture.h>
 #include <thread>
 #include <util/Settings.h>
@@ -207,17 +208,59 @@ TEST_F(RendererViewTest, ALoadWhileDownloadingStartsNoSecondDownload) {
     EXPECT_EQ(m_downloads, 1);
 }
 
-TEST_F(RendererViewTest, DestroyingTheViewDuringADownloadDoesNotWait) {
+TEST_F(RendererViewTest, DestroyingTheViewDuringADownloadEndsItWithoutWaitingForTheServer) {
+    support::LogCapture log;
     m_view->load(banner("/held.png"));
     ASSERT_TRUE(adstest::pumpUntil([this] { return m_heldArrived.load(); }));
-    const auto before = std::chrono::steady_clock::now();
-    m_view = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    m_view = nullptr; // the server answers only afterwards
+    EXPECT_EQ(RendererView::downloadsRunning(), 0);
+    EXPECT_TRUE(log.records.empty()) << log.records.front().message;
     m_releaseHeld = true;
-    // Give the cancelled download time to end: its completion reaches nobody.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     lang::event::process(0);
     EXPECT_TRUE(m_journal.empty());
+}
+
+TEST_F(RendererViewTest, NoDownloadThreadOutlivesItsView) {
+    enum class Server { Holding, NeverAccepting, Trickling };
+    struct Case {
+        const char* name;
+        Server server;
+        bool inFlight; // the view goes once the server has the request, else right after the load
+    };
+    const Case cases[] = {
+        {"destroyed at once", Server::Holding, false},
+        {"held unanswered", Server::Holding, true},
+        {"never accepted", Server::NeverAccepting, false},
+        {"body never ending", Server::Trickling, true},
+    };
+    support::LogCapture log;
+    for (const Case& c : cases) {
+        for (int round = 0; round < 10; ++round) {
+            nettest::RawServer raw;
+            std::optional<nettest::TricklingServer> trickling;
+            std::string url = raw.url("/banner.png");
+            if (c.server == Server::Holding)
+                raw.answerOnce(""); // holds the connection, silent, until the server goes
+            if (c.server == Server::Trickling) {
+                trickling.emplace();
+                url = trickling->url("/banner.png");
+            }
+            lang::Ptr<RendererView> view = new RendererView(&m_listener, &m_renderer, "Banner");
+            view->load({{"content", url}});
+            if (c.inFlight && c.server == Server::Holding) {
+                ASSERT_TRUE(raw.waitForRequests(1)) << c.name;
+            }
+            if (c.inFlight && c.server == Server::Trickling) {
+                ASSERT_TRUE(adstest::pumpUntil([&trickling] { return trickling->connections() > 0; }))
+                    << c.name;
+            }
+            view = nullptr;
+            ASSERT_EQ(RendererView::downloadsRunning(), 0) << c.name << ", round " << round;
+        }
+    }
+    lang::event::process(0);
+    EXPECT_TRUE(m_journal.empty());
+    EXPECT_TRUE(log.records.empty()) << log.records.front().message;
 }
 
 } // namespace

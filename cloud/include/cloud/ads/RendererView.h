@@ -31,8 +31,10 @@ class Renderer;
 /// development's "cloudLoopbackHttp") of at most 4 MiB. A reply other than 200, or a failed or refused
 /// transfer, is logged ("Download failed: <text>", tag "Ads/RendererView", ERROR) and reported to nobody.
 /// "adDisplayTimes" limits how often one ad is shown (0 or absent: no limit). Destroying the view while a
-/// download runs does not wait for it: the download is cancelled and its completion never delivered. Main
-/// thread only.
+/// download runs cancels the download, whose completion is then never delivered, and waits for its thread
+/// to end, which takes as long as the transfer takes to notice the cancel, not the server's answer; a
+/// thread still running after lang::Thread::STOP_WAIT_MS is logged ("A banner download did not end within
+/// <n> ms of its cancel; it is left to end alone", ERROR) and left. Main thread only.
 class RendererView : public ContentView {
 public:
     /// Posted by the download thread when it ends.
@@ -52,15 +54,23 @@ public:
     bool hide() override;
     bool isLoading() override { return m_download != nullptr; }
 
+    /// The number of download threads, of every view, whose work has not yet returned: after a view's
+    /// destructor it counts none of the view's, unless one was left after the wait. Any thread.
+    static int downloadsRunning();
+
 private:
     struct Download;
 
     static void download(const std::shared_ptr<Download>& state);
     void onDownloadDone();
 
+    /// Cancels the download under way, if any, and waits for the thread of the last one to end.
+    void stopDownload();
+
     Renderer* m_renderer;
     std::string m_placement;
     std::shared_ptr<Download> m_download;
+    lang::Ptr<lang::Thread> m_thread; // the last download's, until it has been joined
     lang::Ptr<lang::event::Link> m_doneLink;
 };
 

@@ -22,6 +22,9 @@ const char* const s_typeHeader = "Content-Type:";
 /// The largest banner content taken.
 constexpr std::uint64_t BANNER_REPLY_LIMIT = 4 << 20;
 
+/// The download threads whose work has not yet returned.
+std::atomic<int> s_downloadsRunning{0};
+
 /// The value of the first "Content-Type" line, trimmed; header names are compared without regard to case.
 std::string contentTypeOf(const std::vector<std::string>& headers) {
     const std::size_t length = std::char_traits<char>::length(s_typeHeader);
@@ -50,8 +53,24 @@ RendererView::RendererView(ViewListener* listener, Renderer* renderer, const std
 
 RendererView::~RendererView() {
     m_doneLink = nullptr;
+    stopDownload();
+}
+
+int RendererView::downloadsRunning() {
+    return s_downloadsRunning.load();
+}
+
+void RendererView::stopDownload() {
     if (m_download)
         m_download->cancelled = true;
+    if (!m_thread)
+        return;
+    if (!m_thread->joinWithin(lang::Thread::STOP_WAIT_MS)) {
+        lang::log::log("Ads/RendererView", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "A banner download did not end within %u ms of its cancel; it is left to end alone",
+                       lang::Thread::STOP_WAIT_MS);
+    }
+    m_thread = nullptr;
 }
 
 bool RendererView::canHandle(const Properties& properties) {
@@ -63,16 +82,25 @@ bool RendererView::canHandle(const Properties& properties) {
 void RendererView::load(const Properties& properties) {
     if (m_download)
         return;
+    stopDownload(); // the last download has delivered its content: its thread is ending
     startDisplayCount(properties);
     setReady(false);
     auto state = std::make_shared<Download>();
     state->url = utils::property(properties, "content");
     state->done = DOWNLOAD_DONE;
     m_download = state;
+    ++s_downloadsRunning;
     try {
-        // Detached: the thread holds its own state and posts only when the view has not cancelled it.
-        lang::Ptr<lang::Thread> thread = new lang::Thread([state] { download(state); }, false);
+        // The thread holds its own state and posts only when the view has not cancelled it. It is joined
+        // by stopDownload(), within a bound, so its object never waits on its own.
+        m_thread = new lang::Thread(
+            [state] {
+                download(state);
+                --s_downloadsRunning;
+            },
+            false);
     } catch (const std::exception& e) {
+        --s_downloadsRunning;
         m_download = nullptr;
         lang::log::log("Ads/RendererView", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Download failed: %s", e.what());

@@ -82,8 +82,8 @@ public:
         return CURL_WRITEFUNC_ERROR;
     }
 
-    /// libcurl's progress callback, called at least once a second while the transfer lasts, also while it
-    /// connects or waits: a set cancel flag ends the transfer.
+    /// libcurl's progress callback, called whenever libcurl works on the transfer: a set cancel flag ends
+    /// the transfer.
     static int progress(void* transferData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
         return static_cast<Transfer*>(transferData)->cancelled() ? 1 : 0;
     }
@@ -161,7 +161,14 @@ private:
     std::uint64_t m_bodyBytes = 0;
 };
 
+/// How long, at most, a transfer with a cancel flag waits on the network before it looks at the flag, in
+/// milliseconds: the owner's shutdown waits for its transfers to see their flags, and libcurl alone wakes
+/// only about once a second while nothing arrives. One without a flag waits as long as libcurl lets it.
+constexpr int CANCEL_CHECK_MS = 20;
+constexpr int UNCANCELLABLE_WAIT_MS = 1000;
+
 using EasyHandle = std::unique_ptr<CURL, decltype(CurlLibrary::easy_cleanup)>;
+using MultiHandle = std::unique_ptr<CURLM, decltype(CurlLibrary::multi_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(CurlLibrary::slist_free_all)>;
 
 /// The request header lines. The value goes out as given, so that the server reads the same value after
@@ -265,6 +272,41 @@ HttpFailure failureOf(CURLcode result) {
     }
 }
 
+/// Runs the transfer of `easy` to its end, as curl_easy_perform does, and ends it as soon as the cancel flag
+/// is seen set, even while nothing arrives.
+CURLcode performTransfer(const CurlLibrary& curl, CURL* easy, Transfer& transfer, bool cancellable) {
+    MultiHandle multi(curl.multi_init(), curl.multi_cleanup);
+    if (!multi || curl.multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl.multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            const CURLMsg* message = curl.multi_info_read(multi.get(), &left);
+            result =
+                message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+            break;
+        }
+        if (transfer.cancelled()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        // Wakes for the transfer's sockets and libcurl's own timers too, whichever comes first.
+        if (curl.multi_poll(multi.get(), nullptr, 0, cancellable ? CANCEL_CHECK_MS : UNCANCELLABLE_WAIT_MS,
+                            nullptr) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    curl.multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
 } // namespace
 
 void loadTransport() {
@@ -289,7 +331,9 @@ std::optional<TransportFailure> perform(const HttpExchange& exchange, HttpRespon
         !configure(curl, easy.get(), exchange, headers.get(), transfer, errorBuffer))
         return TransportFailure{HttpFailure::Unsent, "Unable to create a URL Connection"};
 
-    const CURLcode result = transfer.cancelled() ? CURLE_ABORTED_BY_CALLBACK : curl.easy_perform(easy.get());
+    const CURLcode result = transfer.cancelled()
+                                ? CURLE_ABORTED_BY_CALLBACK
+                                : performTransfer(curl, easy.get(), transfer, exchange.cancelFlag != nullptr);
     if (result == CURLE_ABORTED_BY_CALLBACK || transfer.sawCancel())
         return TransportFailure{HttpFailure::Cancelled, "HTTP request was cancelled"};
     if (transfer.exception)

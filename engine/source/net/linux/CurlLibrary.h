@@ -10,10 +10,16 @@ namespace net::detail {
     X(easy_cleanup)                                                                                          \
     X(easy_getinfo)                                                                                          \
     X(easy_init)                                                                                             \
-    X(easy_perform)                                                                                          \
     X(easy_setopt)                                                                                           \
     X(easy_strerror)                                                                                         \
     X(free)                                                                                                  \
+    X(multi_add_handle)                                                                                      \
+    X(multi_cleanup)                                                                                         \
+    X(multi_info_read)                                                                                       \
+    X(multi_init)                                                                                            \
+    X(multi_perform)                                                                                         \
+    X(multi_poll)                                                                                            \
+    X(multi_remove_handle)                                                                                   \
     X(share_cleanup)                                                                                         \
     X(share_init)                                                                                            \
     X(share_setopt)                                                                                          \
