@@ -128,7 +128,7 @@ std::vector<BatchedDraw> collectDrawables(gr::Context* context, int& sprites, in
     sprites = panels = labels = others = 0;
     const gr::Rect viewport = context->viewport();
     for (ecs::Camera* camera : ecs::host::getCameraManager().getCameras()) {
-        for (const auto& element : camera->renderables().getRenderables()) {
+        for (const auto& element : camera->renderables()) {
             ecs::Renderable* renderable = element.renderable;
             const math::Transform world = renderable->getEntity()->getWorldTransform();
             if (!renderable->visible()) {

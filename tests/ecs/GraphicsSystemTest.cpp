@@ -184,7 +184,7 @@ TEST_F(GraphicsSystemTest, InsideALayerLargerCameraSpaceZDrawsFirstAndTiesKeepTr
 
     EXPECT_EQ(frame(), (Names{"z 1", "z 0", "z 0.00001", "z 0 again", "z -1"}));
     std::vector<int> keys;
-    for (const auto& element : seen->renderables().getRenderables()) {
+    for (const auto& element : seen->renderables()) {
         keys.push_back(element.depth);
     }
     EXPECT_EQ(keys, (std::vector<int>{-65535, 0, 0, 0, 65535}));
@@ -197,8 +197,8 @@ TEST_F(GraphicsSystemTest, DepthKeysAreTakenInCameraSpace) {
     Camera* seen = camera({"ui"}, -1, at(50, 60, 2));
 
     EXPECT_EQ(frame(), (Names{"z 3", "z 1"}));
-    EXPECT_EQ(seen->renderables().getRenderables()[0].depth, -65535);
-    EXPECT_EQ(seen->renderables().getRenderables()[1].depth, 65535);
+    EXPECT_EQ(seen->renderables()[0].depth, -65535);
+    EXPECT_EQ(seen->renderables()[1].depth, 65535);
 }
 
 TEST_F(GraphicsSystemTest, FarDepthsKeepTheirOrderInsteadOfOverflowing) {
@@ -475,7 +475,7 @@ TEST_F(GraphicsSystemTest, WithoutAGraphicsSystemACameraHasNothingToDraw) {
     seen->setLayers({"ui"});
     entity->addComponent(seen);
     seen->refreshRenderables();
-    EXPECT_TRUE(seen->renderables().getRenderables().empty());
+    EXPECT_TRUE(seen->renderables().empty());
 }
 
 TEST_F(GraphicsSystemTest, OtherComponentsAreRefusedWithAWarning) {

@@ -79,7 +79,7 @@ TEST_F(EditorOnTheHost, ATappedConsoleTakesACommandThatChangesTheScene) {
             ASSERT_NE(console, nullptr);
             auto* camera = static_cast<ecs::Camera*>(console->findComponent(ecs::Camera::TYPE));
             ASSERT_NE(camera, nullptr);
-            consoleDrawables = camera->renderables().getRenderables().size();
+            consoleDrawables = camera->renderables().size();
         }
         if (frame == 7)
             pf::TextInput::insertText("createEntity \"host.app.debug.child\"\n");

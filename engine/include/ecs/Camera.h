@@ -96,8 +96,8 @@ public:
     /// nobody answers), equal depths by identifier order; a name listed twice occurs twice.
     void sortLayers(std::vector<lang::Identifier>& out) const;
 
-    /// The draw list as last rebuilt.
-    const RenderableArray& renderables() const { return m_renderables; }
+    /// The draw list as last rebuilt, in drawing order.
+    const std::vector<RenderableArray::PositionedRenderable>& renderables() const { return m_renderables; }
     /// Where the camera draws: null, the screen.
     gr::Texture* renderTarget() const { return m_target; }
     /// The shader loaded from "shader", or null.
@@ -152,7 +152,7 @@ private:
     lang::Property<math::float4x4> m_projtm;
 
     bool m_dirty = false;
-    RenderableArray m_renderables;
+    std::vector<RenderableArray::PositionedRenderable> m_renderables;
     std::vector<Kept> m_kept;
     bool m_keptStale = true;
     std::uint64_t m_keptRevision = 0;

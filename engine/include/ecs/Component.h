@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ecs/KeptPlace.h>
 #include <lang/DelegateMemento.h>
 #include <lang/Event.h>
 #include <lang/FastDelegate.h>
@@ -172,15 +173,13 @@ private:
 
     Entity* m_entity = nullptr;
     int m_id;
+    bool m_started = false;
+    bool m_announced = false;
     std::map<lang::Identifier, System*> m_systems;
     std::map<int, std::vector<lang::DelegateMemento>> m_handlers;
     std::uint64_t m_handledEvents = 0;
-    /// The system that keeps this component's place in its list here rather than in its own index (the
-    /// first that took it while it held one entry there), and that place; see ecs::System.
-    System* m_systemPlaceKeeper = nullptr;
-    std::uint32_t m_systemPlace = 0;
-    bool m_started = false;
-    bool m_announced = false;
+    /// The component's position in the list of the one system that keeps it here; see ecs::System.
+    KeptPlace<System, std::uint32_t> m_systemPlace;
 };
 
 } // namespace ecs

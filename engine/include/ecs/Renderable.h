@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ecs/Component.h>
+#include <ecs/KeptPlace.h>
 #include <ecs/RenderableArray.h>
 #include <ecs/TypeIdentifier.h>
 #include <gr/Rect.h>
@@ -119,7 +120,8 @@ private:
     lang::Ptr<gr::Shader> m_shader;
     lang::Ptr<gr::Shader> m_opaqueTintShader;
     bool m_tintShaded = false;
-    RenderableArray::Listing m_listing; ///< kept by the draw list named there
+    /// The drawable's place in the one draw list that keeps it here.
+    KeptPlace<RenderableArray, RenderableArray::Place> m_listing;
 };
 
 } // namespace ecs

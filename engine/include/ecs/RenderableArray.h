@@ -17,18 +17,19 @@ namespace ecs {
 class Entity;
 class Renderable;
 
-/// A draw list: drawables (ecs::Renderable, not owned) that stand under one of the list's layers, each with
-/// its position in the list and a depth key.
+/// The master draw list: drawables (ecs::Renderable, not owned) that stand under one of the list's layers, in
+/// scene-tree pre-order, each with its position in the list.
 ///
-/// The graphics system keeps the master list, named "ALL_LAYERS", in scene-tree pre-order; each camera fills
-/// its own list from it (getRenderables), layer by layer and, inside a layer, by depth key.
+/// The graphics system keeps it, named "ALL_LAYERS"; each camera fills its own list from it (fillCameraList),
+/// layer by layer and, inside a layer, by depth key.
 ///
-/// The lists change only through add, remove, insert, clear and getRenderables; none is registered with the
-/// host's hierarchy manager. insert, add and remove take O(log n), and an insert right after the previous
-/// one (a subtree joining) takes O(1): the list is kept ordered by the host's hierarchy order keys, whose
-/// relative order never changes while the entities stay listed. Each element keeps
-/// the name its nearest layer answered, read again only when ecs::Layer::revision() moved, so that a
-/// camera's rebuild does not climb the tree per drawable. Main thread only.
+/// The list changes only through add, remove, insert and clear; it is not registered with the host's
+/// hierarchy manager. insert, add and remove take O(log n), and an insert right after the previous one (a
+/// subtree joining) takes O(1): the list is kept ordered by the host's hierarchy order keys, whose relative
+/// order never changes while the entities stay listed. A drawable listed here once keeps its place in the
+/// list itself (ecs::KeptPlace) unless another list keeps it already. Each element keeps the name its nearest
+/// layer answered, read again only when ecs::Layer::revision() moved, so that a camera's rebuild does not
+/// climb the tree per drawable. Main thread only.
 class RenderableArray : public EntityHierarchyListener {
 public:
     /// The layer name that stands for every layer, "ALL_LAYERS" (interned on first use).
@@ -73,12 +74,13 @@ public:
     /// The elements in drawing order.
     const std::vector<PositionedRenderable>& getRenderables() const;
 
-    /// Replaces this list with the drawables of `source` on `layers`, layer by layer in the given order:
-    /// for "ALL_LAYERS" every element of `source`, for another name the elements whose nearest layer carries
-    /// exactly that name, each layer's elements sorted stably by ascending depth key, the key taken from the
-    /// z of the drawable's world translation under `view`. The layer names become `layers`.
-    void getRenderables(const std::vector<lang::Identifier>& layers, const RenderableArray& source,
-                        const math::float4x4& view);
+    /// Replaces `out`, a camera's list, with the drawables of this list on `layers`, layer by layer in the
+    /// given order: for "ALL_LAYERS" every element, for another name the elements whose nearest layer
+    /// carries exactly that name, each layer's elements sorted stably by ascending depth key, the key taken
+    /// from the z of the drawable's world translation under `view`. Each element's index is its position
+    /// in `out`.
+    void fillCameraList(const std::vector<lang::Identifier>& layers, const math::float4x4& view,
+                        std::vector<PositionedRenderable>& out) const;
 
     /// The layer names.
     const std::vector<lang::Identifier>& layers() const { return m_layers; }
@@ -110,14 +112,10 @@ private:
         std::unique_ptr<std::vector<Entries::iterator>> later;
     };
     using Positions = PointerIndex<Renderable, Arrivals>;
-    /// The place a drawable listed once keeps itself (ecs::Renderable), for the first list that lists it:
-    /// listing and leaving then touch only the drawable and its neighbours in the list, without a look-up
-    /// in an index spread over the heap. The drawables of other lists, or listed more than once, stand in
+    /// Where a drawable listed once stands, kept by the drawable itself (ecs::Renderable) for the first list
+    /// that lists it; the drawables that another list keeps, or listed here more than once, stand in
     /// m_positions.
-    struct Listing {
-        const RenderableArray* keeper = nullptr;
-        Entries::iterator place;
-    };
+    using Place = Entries::iterator;
     friend class Renderable;
 
     /// Erases the first of `arrivals`, those of `renderable`; its next arrival, if any, becomes the first.
@@ -128,8 +126,6 @@ private:
     void releaseListings();
     /// Records `entry` as its drawable's latest arrival.
     void place(Entries::iterator entry);
-    /// Sets each element's index to its position, from `first` on.
-    void renumber(std::size_t first);
     /// Reads again the layer of every element whose layer name is older than ecs::Layer::revision().
     void refreshLayers() const;
 
@@ -142,10 +138,9 @@ private:
     /// subtree's drawables join one after another.
     Entries::iterator m_lastInserted = m_entries.end();
     std::uint64_t m_arrivals = 0;
-    /// The elements in drawing order: copied from m_entries when they changed, or filled by
-    /// getRenderables(layers, source, view).
+    /// The elements in drawing order, copied from m_entries when they changed.
     mutable std::vector<PositionedRenderable> m_elements;
-    /// The entry behind each of m_elements while they are a copy of m_entries.
+    /// The entry behind each of m_elements.
     mutable std::vector<const Entry*> m_elementEntries;
     mutable bool m_elementsStale = false;
 };

@@ -103,8 +103,7 @@ private:
 
     mutable std::vector<lang::Ptr<Component>> m_components;
     /// Where each joined component stands, for those that do not keep their place themselves: a component
-    /// with one entry keeps it (Component::m_systemPlace) when no other system does, so that joining and leaving
-    /// touch only the component and the list, without a look-up in an index spread over the heap.
+    /// with one entry here keeps its place (ecs::KeptPlace) when no other system does.
     mutable PointerIndex<Component, Entries> m_entries;
     mutable std::size_t m_emptied = 0; // entries emptied by remove and not yet closed up
     int m_walks = 0;

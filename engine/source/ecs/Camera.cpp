@@ -49,7 +49,7 @@ math::float4x4 viewOf(const math::Transform& world) {
 
 } // namespace
 
-Camera::Camera() : m_renderables(lang::Identifier()) {
+Camera::Camera() {
     registerProperty("layers", m_layers, std::vector<lang::Identifier>(),
                      lang::Property<std::vector<lang::Identifier>>::Handler(this, &Camera::layersSet));
     registerProperty("depth", m_depth, -1.0f, lang::Property<float>::Handler(this, &Camera::depthSet));
@@ -102,7 +102,7 @@ void Camera::render(gr::Context* context) {
     }
     // The kept array is taken again in the same walk that draws it: at a size beyond the caches, a
     // separate walk would bring every drawable and transform near twice.
-    const std::vector<RenderableArray::PositionedRenderable>& elements = m_renderables.getRenderables();
+    const std::vector<RenderableArray::PositionedRenderable>& elements = m_renderables;
     const bool keep =
         m_keptStale || m_keptRevision != Renderable::keptRevision() || m_kept.size() != elements.size();
     // A quad that changes while the walk runs is taken again next frame; so is the whole array when a
@@ -144,7 +144,7 @@ void Camera::refreshRenderables() {
     sortLayers(layers);
     auto* graphics = dynamic_cast<GraphicsSystem*>(host::getSystem(GraphicsSystem::TYPE));
     if (graphics) {
-        m_renderables.getRenderables(layers, graphics->getRenderables(), viewOf(worldOf(*this)));
+        graphics->getRenderables().fillCameraList(layers, viewOf(worldOf(*this)), m_renderables);
     }
     m_dirty = false;
     m_keptStale = true;

@@ -7,6 +7,7 @@
 #include <ecs/Transform.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <math/Transform.h>
 #include <math/float3.h>
 #include <math/float4x4.h>
@@ -52,10 +53,7 @@ RenderableArray::~RenderableArray() {
 
 void RenderableArray::releaseListings() {
     for (const Entry& entry : m_entries) {
-        Renderable* renderable = entry.element.renderable;
-        if (renderable->m_listing.keeper == this) {
-            renderable->m_listing = Listing();
-        }
+        entry.element.renderable->m_listing.release(this);
     }
 }
 
@@ -98,32 +96,13 @@ void RenderableArray::add(Renderable* renderable) {
 }
 
 void RenderableArray::remove(Renderable* renderable) {
-    if (renderable->m_listing.keeper == this) {
-        const Entries::iterator place = renderable->m_listing.place;
-        renderable->m_listing = Listing();
-        eraseOrdered(place);
+    if (const std::optional<Place> place = renderable->m_listing.release(this)) {
+        eraseOrdered(*place);
         m_elementsStale = true;
-        return;
-    }
-    if (Arrivals* found = m_positions.find(renderable)) {
+    } else if (Arrivals* found = m_positions.find(renderable)) {
         eraseEntry(renderable, *found);
         m_elementsStale = true;
-        return;
     }
-    if (!m_elementEntries.empty() || m_elementsStale) {
-        return; // the elements are a copy of the entries, which do not hold it
-    }
-    // A list that getRenderables filled.
-    const auto element =
-        std::find_if(m_elements.begin(), m_elements.end(), [renderable](const PositionedRenderable& candidate) {
-            return candidate.renderable == renderable;
-        });
-    if (element == m_elements.end()) {
-        return;
-    }
-    const auto first = static_cast<std::size_t>(element - m_elements.begin());
-    m_elements.erase(element);
-    renumber(first);
 }
 
 void RenderableArray::eraseOrdered(Entries::iterator entry) {
@@ -157,14 +136,6 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
         return;
     }
     element.layered = true;
-    if (m_entries.empty() && !m_elements.empty() && m_elementEntries.empty() && !m_elementsStale) {
-        // A list that getRenderables filled: its elements join the ordered entries first.
-        for (const PositionedRenderable& filled : m_elements) {
-            if (Entity* owner = filled.renderable->getEntity()) {
-                place(m_entries.insert(Entry{owner, m_arrivals++, filled}).first);
-            }
-        }
-    }
     // Right after the latest entry is where the next drawable of a joining subtree goes; the set checks
     // the hint and searches when it is wrong.
     const Entries::iterator hint = m_lastInserted == m_entries.end() ? m_entries.end() : std::next(m_lastInserted);
@@ -175,11 +146,10 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
 
 void RenderableArray::place(Entries::iterator entry) {
     Renderable* renderable = entry->element.renderable;
-    if (renderable->m_listing.keeper == this) {
+    if (const std::optional<Place> first = renderable->m_listing.release(this)) {
         // A second arrival: the index takes over.
-        Arrivals arrivals{renderable->m_listing.place, std::make_unique<std::vector<Entries::iterator>>()};
+        Arrivals arrivals{*first, std::make_unique<std::vector<Entries::iterator>>()};
         arrivals.later->push_back(entry);
-        renderable->m_listing = Listing();
         m_positions.tryEmplace(renderable, std::move(arrivals));
         return;
     }
@@ -190,11 +160,9 @@ void RenderableArray::place(Entries::iterator entry) {
         arrivals->later->push_back(entry);
         return;
     }
-    if (!renderable->m_listing.keeper) {
-        renderable->m_listing = Listing{this, entry};
-        return;
+    if (!renderable->m_listing.claim(this, entry)) {
+        m_positions.tryEmplace(renderable, Arrivals{entry, {}});
     }
-    m_positions.tryEmplace(renderable, Arrivals{entry, {}});
 }
 
 void RenderableArray::clear() {
@@ -233,12 +201,10 @@ void RenderableArray::refreshLayers() const {
         }
         element.layered = layerOf(element.renderable, element.layer);
         element.layerRevision = revision;
-        if (i < m_elementEntries.size()) {
-            PositionedRenderable& kept = m_elementEntries[i]->element;
-            kept.layer = element.layer;
-            kept.layered = element.layered;
-            kept.layerRevision = revision;
-        }
+        PositionedRenderable& kept = m_elementEntries[i]->element;
+        kept.layer = element.layer;
+        kept.layered = element.layered;
+        kept.layerRevision = revision;
     }
 }
 
@@ -251,42 +217,43 @@ bool RenderableArray::findLayer(Renderable* renderable) const {
            std::find(m_layers.begin(), m_layers.end(), name) != m_layers.end();
 }
 
-void RenderableArray::getRenderables(const std::vector<lang::Identifier>& layers,
-                                     const RenderableArray& source, const math::float4x4& view) {
-    clear();
-    m_layers = layers;
+void RenderableArray::fillCameraList(const std::vector<lang::Identifier>& layers, const math::float4x4& view,
+                                     std::vector<PositionedRenderable>& out) const {
+    out.clear();
 
-    // Each source element's layer name as kept, read again only where a layer changed since.
-    source.refreshLayers();
-    const std::vector<PositionedRenderable>& elements = source.getRenderables();
+    // Each element's layer name as kept, read again only where a layer changed since.
+    refreshLayers();
+    const std::vector<PositionedRenderable>& elements = getRenderables();
 
     const lang::Identifier all = allLayers();
-    for (const lang::Identifier& layer : m_layers) {
-        const std::size_t bucket = m_elements.size();
+    for (const lang::Identifier& layer : layers) {
+        const std::size_t bucket = out.size();
         for (std::size_t i = 0; i < elements.size(); ++i) {
             if (layer != all && !(elements[i].layered && elements[i].layer == layer)) {
                 continue;
             }
             prefetch(elements, i);
             PositionedRenderable element = elements[i];
-            element.index = static_cast<int>(i); // the source order, which breaks ties
+            element.index = static_cast<int>(i); // the master order, which breaks ties
             const Entity* entity = element.entity;
             const math::float3x4& world = entity ? entity->getWorldTransform().matrix : math::float3x4();
             const math::float3 position(world(0, 3), world(1, 3), world(2, 3));
             element.depth = depthKey(view.transform(position).z);
-            m_elements.push_back(element);
+            out.push_back(element);
         }
-        // Stable by depth key: equal keys keep the source order. A flat scene, or one already in depth
+        // Stable by depth key: equal keys keep the master order. A flat scene, or one already in depth
         // order, needs no sort.
         const auto byDepth = [](const PositionedRenderable& a, const PositionedRenderable& b) {
             return a.depth < b.depth || (a.depth == b.depth && a.index < b.index);
         };
-        if (std::is_sorted(m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(), byDepth)) {
+        if (std::is_sorted(out.begin() + static_cast<std::ptrdiff_t>(bucket), out.end(), byDepth)) {
             continue;
         }
-        std::sort(m_elements.begin() + static_cast<std::ptrdiff_t>(bucket), m_elements.end(), byDepth);
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(bucket), out.end(), byDepth);
     }
-    renumber(0);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].index = static_cast<int>(i);
+    }
 }
 
 void RenderableArray::prefetch(const std::vector<PositionedRenderable>& elements, std::size_t i) {
@@ -316,12 +283,6 @@ int RenderableArray::depthKey(float z) {
         return std::numeric_limits<int>::min();
     }
     return static_cast<int>(key);
-}
-
-void RenderableArray::renumber(std::size_t first) {
-    for (std::size_t i = first; i < m_elements.size(); ++i) {
-        m_elements[i].index = static_cast<int>(i);
-    }
 }
 
 } // namespace ecs

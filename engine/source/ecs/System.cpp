@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ecs/System.h>
 #include <lang/Log.h>
+#include <optional>
 #include <type_traits>
 
 namespace ecs {
@@ -23,9 +24,7 @@ System::~System() {
                    static_cast<std::make_signed_t<std::size_t>>(m_components.size()));
     for (std::size_t i = m_components.size(); i-- > 0;) {
         if (m_components[i]) {
-            if (m_components[i]->m_systemPlaceKeeper == this) {
-                m_components[i]->m_systemPlaceKeeper = nullptr;
-            }
+            m_components[i]->m_systemPlace.release(this);
             m_components[i]->detachSystem(this, false);
         }
     }
@@ -46,17 +45,13 @@ const std::vector<lang::Ptr<Component>>& System::components() const {
 
 void System::add(Component* component) {
     const auto latest = static_cast<std::uint32_t>(m_components.size());
-    if (component->m_systemPlaceKeeper == this) {
+    if (component->m_systemPlace.release(this)) {
         // A second entry: the index takes over.
-        component->m_systemPlaceKeeper = nullptr;
         m_entries.tryEmplace(component, Entries{latest, 2});
     } else if (Entries* entries = m_entries.find(component)) {
         entries->latest = latest;
         ++entries->count;
-    } else if (!component->m_systemPlaceKeeper) {
-        component->m_systemPlaceKeeper = this;
-        component->m_systemPlace = latest;
-    } else {
+    } else if (!component->m_systemPlace.claim(this, latest)) {
         m_entries.tryEmplace(component, Entries{latest, 1});
     }
     m_components.emplace_back(component);
@@ -64,9 +59,8 @@ void System::add(Component* component) {
 
 void System::remove(Component* component) {
     Entries entries{};
-    if (component->m_systemPlaceKeeper == this) {
-        component->m_systemPlaceKeeper = nullptr;
-        entries = Entries{component->m_systemPlace, 1};
+    if (const std::optional<std::uint32_t> place = component->m_systemPlace.release(this)) {
+        entries = Entries{*place, 1};
     } else if (const Entries* found = m_entries.find(component)) {
         entries = *found;
         m_entries.erase(component);
@@ -98,8 +92,8 @@ void System::closeUp() const {
     m_emptied = 0;
     for (std::size_t i = 0; i < m_components.size(); ++i) {
         Component* component = m_components[i].get();
-        if (component->m_systemPlaceKeeper == this) {
-            component->m_systemPlace = static_cast<std::uint32_t>(i);
+        if (std::uint32_t* place = component->m_systemPlace.placeFor(this)) {
+            *place = static_cast<std::uint32_t>(i);
         } else if (Entries* entries = m_entries.find(component)) {
             entries->latest = static_cast<std::uint32_t>(i);
         }
