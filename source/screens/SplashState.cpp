@@ -2,16 +2,20 @@
 
 #include "screens/ScreenSupport.h"
 
+#include <algorithm>
 #include <ecs/Entity.h>
+#include <ecs/Host.h>
 #include <ecs/ResourceScope.h>
 #include <ecs/Sprite.h>
 #include <exception>
 #include <game/SheetLoaderJSON.h>
 #include <game/Sprite.h>
+#include <gr/gles2/GL_Context.h>
 #include <io/BundleFileSystem.h>
 #include <io/BundleInputStream.h>
 #include <lang/Log.h>
 #include <util/JSON.h>
+#include <utility>
 
 namespace {
 
@@ -44,6 +48,25 @@ std::vector<std::string> SplashState::firstImages() {
     return images;
 }
 
+std::vector<std::string> SplashState::sharedImages() {
+    std::vector<std::string> images;
+    const std::vector<std::string> first = firstImages();
+    for (const std::string& sheet : sharedSheets()) {
+        try {
+            if (!io::BundleFileSystem::exists(sheet)) {
+                continue;
+            }
+            std::string image = game::SheetLoaderJSON::imageFile(sheet);
+            if (std::find(first.begin(), first.end(), image) == first.end() &&
+                std::find(images.begin(), images.end(), image) == images.end()) {
+                images.push_back(std::move(image));
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return images;
+}
+
 SplashState::SplashState() {
     m_root = screens::buildFullScreenPage(SPLASH_ROOT_NAME, {PAGE}).root;
 }
@@ -57,7 +80,7 @@ void SplashState::update(float dt) {
         // must not throw, and a sheet that fails is only logged.
         if (!m_sheetsLoaded) {
             m_sheetsLoaded = true;
-            loadSharedSheets();
+            loadSharedSheetsDecodedAhead();
         }
     }
     if (m_frames >= 0) {
@@ -84,6 +107,20 @@ const std::vector<std::string>& SplashState::sharedSheets() {
         "data/sheets/pc/DAZARIZI_SCREEN_1.sheet.json",
     };
     return sheets;
+}
+
+void SplashState::loadSharedSheetsDecodedAhead() {
+    if (!dynamic_cast<gr::gles2::GL_Context*>(ecs::host::getContext())) {
+        loadSharedSheets();
+        return;
+    }
+    // The decoding thread goes through the images in the order the loads take them.
+    for (const std::string& image : sharedImages()) {
+        gr::gles2::GL_Context::decodeImageAhead(image);
+    }
+    loadSharedSheets();
+    // A sheet whose load did not reach its image leaves no pixels behind.
+    gr::gles2::GL_Context::dropDecodesAhead();
 }
 
 int SplashState::loadSharedSheets() {

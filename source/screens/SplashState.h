@@ -11,7 +11,9 @@
 ///
 /// Before it goes, in its last update, the splash screen loads the sprite sheets that the later screens draw
 /// from (sharedSheets()) into the scene root's resource scope, where they stay for the rest of the run. A
-/// sheet that does not load is logged as an ERROR and the others still load.
+/// sheet that does not load is logged as an ERROR and the others still load. On a GL context their images
+/// are decoded one ahead of the loads meanwhile (gr::gles2::GL_Context::decodeImageAhead()), so that each
+/// load finds its pixels decoded while the one before it hands its pixels to the GL.
 ///
 /// Main thread only.
 class SplashState : public GameStateManager::State<SplashState> {
@@ -24,13 +26,17 @@ public:
     ~SplashState() override;
 
     /// The first update shows the picture; the second asks for "SKIP" (whatever dt is) and loads the shared
-    /// sheets.
+    /// sheets, their images decoded ahead on a GL context.
     void update(float dt) override;
 
     /// The bundle images of the sheets that the page's resource scope loads: the images of the first frame,
     /// which a start may decode while the GL driver loads (framework::prepareStartUp()). What cannot be
     /// read is left out: the page's load meets it.
     static std::vector<std::string> firstImages();
+
+    /// The bundle images of sharedSheets() that firstImages() does not hold, each once, in loading order:
+    /// those that loadSharedSheets() reads. What cannot be read is left out: the load meets it.
+    static std::vector<std::string> sharedImages();
 
     /// The 19 sheets that stay loaded for the whole run, in loading order.
     static const std::vector<std::string>& sharedSheets();
@@ -42,6 +48,9 @@ public:
     static int loadSharedSheets();
 
 private:
+    /// loadSharedSheets(), with the images of sharedImages() decoded ahead on a GL context.
+    static void loadSharedSheetsDecodedAhead();
+
     /// 0 after construction, -1 once the picture is set, then counting up by dt.
     float m_frames = 0;
     /// Whether the shared sheets were loaded (once, with the first "SKIP").

@@ -95,6 +95,28 @@ TEST_F(SplashScreenTest, ItsFirstImagesAreTheImagesOfTheFirstFrame) {
     EXPECT_FALSE(loaded.empty());
 }
 
+// The last update decodes these ahead, one after the other: they must be the images its loads read, in their
+// order, so that each load finds its image decoded and none is decoded for nothing.
+TEST_F(SplashScreenTest, ItsSharedImagesAreTheImagesItsSheetLoadsReadInTheirOrder) {
+    clearRecords();
+    startOnMainScreen();
+    std::vector<std::string> loaded;
+    const std::string prefix = "Loading image " + apptest::generatedBundle("");
+    for (const lang::log::Event& record : m_log.records) {
+        if (record.message == "< SplashState") {
+            break;
+        }
+        if (record.tag == "GL" && record.message.rfind(prefix, 0) == 0) {
+            loaded.push_back(record.message.substr(prefix.size(), record.message.find(':') - prefix.size()));
+        }
+    }
+    std::vector<std::string> expected = SplashState::firstImages();
+    const std::vector<std::string> shared = SplashState::sharedImages();
+    expected.insert(expected.end(), shared.begin(), shared.end());
+    EXPECT_EQ(loaded, expected);
+    EXPECT_FALSE(shared.empty());
+}
+
 TEST_F(SplashScreenTest, ItsSheetsStayWithTheSceneRootForTheRestOfTheRun) {
     const std::vector<std::string>& sheets = SplashState::sharedSheets();
     ASSERT_EQ(sheets.size(), 19u);

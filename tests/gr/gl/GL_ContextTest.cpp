@@ -339,6 +339,31 @@ TEST_F(GL_ContextTest, AnImageDecodedAheadIsTakenByTheFirstLoadOfItsFile) {
     }
 }
 
+// The decodes queued ahead run one after the other; a load may come before, while or after the thread reaches
+// its file, and in any order: each takes the pixels of the file as it was when it was queued.
+TEST_F(GL_ContextTest, ImagesDecodedAheadOneAfterTheOtherAreEachTakenByTheirFirstLoadInAnyOrder) {
+    const char* const names[] = {"first.png", "second.png", "third.png", "fourth.png"};
+    std::vector<lang::Ptr<gr::Image>> images;
+    {
+        const BundleFolder bundle;
+        for (const char* name : names) {
+            bundle.put(name, png(64, 64, gltest::RED));
+            gr::gles2::GL_Context::decodeImageAhead(name);
+            bundle.put(name, png(64, 64, gltest::WHITE));
+        }
+        for (const char* name : {names[3], names[0], names[2], names[1]}) {
+            io::BundleInputStream stream(name);
+            images.push_back(context->createImage(stream, stream.toString()));
+        }
+    }
+    for (const lang::Ptr<gr::Image>& image : images) {
+        clearFrame();
+        image->draw(context.get(), 0.0f, 0.0f, 0, 0, 64, 64, 320.0f, 480.0f);
+        context->present();
+        EXPECT_EQ(pixel(160, 240), gltest::RED) << image->getTexture()->getName();
+    }
+}
+
 TEST_F(GL_ContextTest, AnImageDecodedAheadAndDroppedIsReadFromItsFile) {
     lang::Ptr<gr::Image> image;
     {

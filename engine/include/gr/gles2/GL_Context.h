@@ -197,14 +197,16 @@ public:
     /// Whether the current GL context lists the extension `name` as a whole word.
     static bool isExtensionSupported(const char* name);
 
-    /// Starts decoding the bundle image `fileName` on a thread of its own, before any context may exist,
-    /// so that a start can decode the first frame's images while the GL driver loads: the first
-    /// createImage() of that file waits for the decode and takes its pixels instead of reading the file.
-    /// A file that cannot be decoded ahead (missing, broken, with mip levels or compressed) is read by that
-    /// load as any other. Any thread; a file already being decoded ahead is not decoded twice.
+    /// Queues the bundle image `fileName` for decoding on the one thread that decodes ahead, in the order
+    /// the files were asked for, before any context may exist, so that a start can decode the images of its
+    /// first frames while the GL driver loads and the first frame draws: the first createImage() of that
+    /// file takes its pixels instead of reading the file, waiting for the decode when the thread is at it
+    /// and making it at once when the thread has not reached it yet. A file that cannot be decoded ahead
+    /// (missing, broken, with mip levels or compressed) is read by that load as any other. Any thread; a
+    /// file already queued is not decoded twice.
     static void decodeImageAhead(const std::string& fileName);
-    /// Waits for the decodes that decodeImageAhead() started and drops those that no load took. A program
-    /// calls it before it ends, so that no decode runs while the process tears down.
+    /// Drops the decodes that decodeImageAhead() queued and no load took, waiting for the one under way. A
+    /// program calls it before it ends, so that no decode runs while the process tears down.
     static void dropDecodesAhead();
 
     /// The framebuffer that stands for the screen.

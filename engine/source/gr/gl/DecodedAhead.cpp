@@ -1,7 +1,8 @@
 #include "gr/gl/DecodedAhead.h"
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
-#include <future>
 #include <gr/gles2/GL_Texture.h>
 #include <img/ImageReader.h>
 #include <io/BundleFileSystem.h>
@@ -11,17 +12,46 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace gr::gles2::detail {
 
 namespace {
 
-/// The decodes started and not yet taken, by stream name. A decode nobody takes stays until
-/// dropDecodesAhead() or the table's destruction at exit, which wait for the decodes still running.
+/// One file asked for: its stream, opened when it was asked for, and its pixels once decoded.
+struct Decode {
+    lang::Ptr<io::InputStream> stream;
+    bool started = false;
+    bool finished = false;
+    std::unique_ptr<DecodedImage> image;
+};
+
+/// The decodes asked for and not yet taken, by stream name, and the one thread that works through them in
+/// the order they were asked for: the first frame's images come first, and each later one is ready by the
+/// time its load comes, without a thread for each competing with the program's own start. A decode nobody
+/// takes stays until dropDecodesAhead() or the table's destruction at exit, which wait for the thread.
 struct Decodes {
     std::mutex mutex;
-    std::map<std::string, std::future<std::unique_ptr<DecodedImage>>> byName;
+    std::condition_variable finished; ///< a decode finished, or the thread ended
+    std::map<std::string, std::shared_ptr<Decode>> byName;
+    std::deque<std::shared_ptr<Decode>> queue; ///< in the order asked for; taken ones are skipped
+    std::thread worker;
+    bool working = false; ///< whether the worker is still going through the queue
+
+    ~Decodes() { stop(); }
+
+    /// Empties the queue and waits for the worker; `mutex` must not be held.
+    void stop() {
+        std::thread ending;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            queue.clear();
+            ending = std::move(worker);
+        }
+        if (ending.joinable())
+            ending.join();
+    }
 };
 
 Decodes& decodes() {
@@ -50,6 +80,39 @@ std::unique_ptr<DecodedImage> decode(io::InputStream& stream, const std::string&
     }
 }
 
+/// Decodes `job`'s stream (which only the thread that started it touches) and hands the pixels over.
+void run(Decodes& table, const std::shared_ptr<Decode>& job, const std::string& name) {
+    std::unique_ptr<DecodedImage> image = decode(*job->stream, name);
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    job->image = std::move(image);
+    job->stream = nullptr;
+    job->finished = true;
+    table.finished.notify_all();
+}
+
+/// The worker: takes the first decode of the queue that nobody started yet, until none is left.
+void work(Decodes* table) {
+    for (;;) {
+        std::shared_ptr<Decode> job;
+        std::string name;
+        {
+            const std::lock_guard<std::mutex> lock(table->mutex);
+            while (!table->queue.empty() && table->queue.front()->started)
+                table->queue.pop_front();
+            if (table->queue.empty()) {
+                table->working = false;
+                table->finished.notify_all();
+                return;
+            }
+            job = table->queue.front();
+            table->queue.pop_front();
+            job->started = true;
+            name = job->stream->toString();
+        }
+        run(*table, job, name);
+    }
+}
+
 } // namespace
 
 void decodeAhead(const std::string& fileName) {
@@ -66,36 +129,50 @@ void decodeAhead(const std::string& fileName) {
     const std::lock_guard<std::mutex> lock(table.mutex);
     if (table.byName.count(name) != 0)
         return;
-    try {
-        table.byName.emplace(
-            name, std::async(std::launch::async, [stream, name] { return decode(*stream, name); }));
-    } catch (const std::system_error&) {
-        // No thread to spare: the load reads the file.
+    if (!table.working) {
+        // A worker that went through its queue has let go of the lock for good: it ends at once.
+        if (table.worker.joinable())
+            table.worker.join();
+        try {
+            table.worker = std::thread(work, &table);
+        } catch (const std::system_error&) {
+            return; // no thread to spare: the load reads the file
+        }
+        table.working = true;
     }
+    auto job = std::make_shared<Decode>();
+    job->stream = stream;
+    table.byName.emplace(name, job);
+    table.queue.push_back(std::move(job));
 }
 
 std::unique_ptr<DecodedImage> takeDecodedAhead(const std::string& name) {
-    std::future<std::unique_ptr<DecodedImage>> pending;
+    Decodes& table = decodes();
+    std::shared_ptr<Decode> job;
     {
-        Decodes& table = decodes();
-        const std::lock_guard<std::mutex> lock(table.mutex);
+        std::unique_lock<std::mutex> lock(table.mutex);
         const auto found = table.byName.find(name);
         if (found == table.byName.end())
             return nullptr;
-        pending = std::move(found->second);
+        job = found->second;
         table.byName.erase(found);
+        if (job->started) {
+            table.finished.wait(lock, [&job] { return job->finished; });
+            return std::move(job->image);
+        }
+        // Not reached yet: decoded here rather than after everything queued before it.
+        job->started = true;
     }
-    return pending.get();
+    run(table, job, name);
+    return std::move(job->image);
 }
 
 void dropDecodesAhead() {
-    std::map<std::string, std::future<std::unique_ptr<DecodedImage>>> dropped;
-    {
-        Decodes& table = decodes();
-        const std::lock_guard<std::mutex> lock(table.mutex);
-        dropped.swap(table.byName);
-    }
-    // The futures of std::async wait for their decodes as they go.
+    Decodes& table = decodes();
+    table.stop();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    table.byName.clear();
+    table.working = false;
 }
 
 } // namespace gr::gles2::detail
