@@ -185,10 +185,16 @@ public:
         m_pendingKey = Access::keyBits(record);
     }
 
-    void string(std::string_view text) {
+    // String values are written straight into the arena.
+    static constexpr bool STRINGS_IN_PLACE = true;
+    char* openString(std::size_t size, char*& limit) { return m_arena->openString(size, limit); }
+    char* growString(char* bytes, std::size_t used, std::size_t size, char*& limit) {
+        return m_arena->growString(bytes, used, size, limit);
+    }
+    void closeString(char* bytes, std::size_t size) {
         if (m_treePath || !keyed())
             return;
-        const CompactString* compact = m_arena->makeString(text);
+        const CompactString* compact = m_arena->closeString(bytes, size);
         push(reinterpret_cast<uintptr_t>(compact) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
     }
 
