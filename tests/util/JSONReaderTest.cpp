@@ -354,8 +354,8 @@ TEST(JSONReaderTest, LongAndManyStringsKeepEveryByte) {
                                       {"\\\"", "\""},
                                       {"0123456789abcdef", "0123456789abcdef"}};
     const Case cases[] = {
-        {plain, 0, 600, 1},
-        {mixed, 0, 900, 1},
+        {plain, 0, 600, 1},        // up to 4200 bytes
+        {mixed, 0, 900, 1},        // up to about 4500 bytes
         {plain, 40000, 40000, 1},  // one string of 280000 bytes
         {mixed, 60000, 60000, 1},  // one string with escapes of about the same size
         {mixed, 1000, 30000, 997}, // strings longer than anything written before them

@@ -124,7 +124,8 @@ public:
     /// `size` of them up to `limit` (often more). Nothing is taken until closeString; the string opened
     /// last may be left open, and the next one opened takes its place.
     char* openString(std::size_t size, char*& limit) {
-        return m_bytes.room(sizeof(CompactString) + size, alignof(CompactString), limit) + sizeof(CompactString);
+        return m_bytes.room(sizeof(CompactString) + size, alignof(CompactString), limit) +
+               sizeof(CompactString);
     }
     /// More room for the open string at `bytes`, of which `used` bytes are written: at least `size` bytes in
     /// all up to `limit`, the written ones moved along if the string must move.
@@ -166,8 +167,8 @@ private:
             return reinterpret_cast<void*>(start);
         }
 
-        /// The free bytes of the latest chunk from the first aligned to `alignment` on, at least `size` of them
-        /// (in a new chunk when the latest has fewer), up to `end`; nothing is taken until take().
+        /// The free bytes of the latest chunk from the first aligned to `alignment` on, at least `size` of
+        /// them (in a new chunk when the latest has fewer), up to `end`; nothing is taken until take().
         char* room(std::size_t size, std::size_t alignment, char*& end) {
             uintptr_t start = (m_cursor + alignment - 1) & ~(alignment - 1);
             if (start + size > m_end) {
