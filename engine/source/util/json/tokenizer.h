@@ -318,8 +318,8 @@ private:
     bool m_hasRoot = false;
     bool m_pendingKey = false;
     int m_line = 1; ///< the line being read (line feeds between tokens)
-    /// The bytes of the latest string with escapes that the sink does not take in place, decoded: its
-    /// first m_decodedCapacity bytes are readable, never cleared (strings are decoded into it one after the
+    /// The bytes of the latest string with escapes that the sink does not take in place, decoded, in a
+    /// buffer of m_decodedCapacity bytes that is never cleared (strings are decoded into it one after the
     /// other).
     std::unique_ptr<char[]> m_decoded;
     std::size_t m_decodedCapacity = 0;
