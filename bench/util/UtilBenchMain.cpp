@@ -14,5 +14,14 @@ int main(int argc, char* argv[]) {
              {{"JSONParse_RapidJSON/strings/1048576"}}, 1.0, GoalRatio::CPU},
             {"JSON strings, 8 MiB: util::JSON parse / RapidJSON parse", {"JSONParse_Zelmar/strings/8388608"},
              {{"JSONParse_RapidJSON/strings/8388608"}}, 1.0, GoalRatio::CPU},
+            {"JSON strings, 64 KiB: util::JSON parse / RapidJSON full-precision parse",
+             {"JSONParse_Zelmar/strings/65536"}, {{"JSONParse_RapidJSONFullPrecision/strings/65536"}}, 1.0,
+             GoalRatio::CPU},
+            {"JSON strings, 1 MiB: util::JSON parse / RapidJSON full-precision parse",
+             {"JSONParse_Zelmar/strings/1048576"}, {{"JSONParse_RapidJSONFullPrecision/strings/1048576"}}, 1.0,
+             GoalRatio::CPU},
+            {"JSON strings, 8 MiB: util::JSON parse / RapidJSON full-precision parse",
+             {"JSONParse_Zelmar/strings/8388608"}, {{"JSONParse_RapidJSONFullPrecision/strings/8388608"}}, 1.0,
+             GoalRatio::CPU},
         });
 }

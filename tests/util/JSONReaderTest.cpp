@@ -10,6 +10,7 @@
 #include <string>
 #include <support/JSONText.h>
 #include <util/JSON.h>
+#include <vector>
 
 namespace {
 
@@ -326,6 +327,63 @@ TEST(JSONReaderTest, StringBytesAreCheckedWhereverTheyStandInLongRuns) {
                     EXPECT_EQ(text.substr(offset, 80), error.getInput()) << testing::PrintToString(text);
                 }
             }
+        }
+    }
+}
+
+TEST(JSONReaderTest, LongAndManyStringsKeepEveryByte) {
+    // Strings of every length up to a few thousand bytes, one after the other, and single strings far longer
+    // than that, as values and as keys: however they fall in the memory the reader writes them to, each
+    // reads back whole. Each string is a sequence of pieces taken in turn.
+    struct Piece {
+        const char* text;
+        const char* bytes;
+    };
+    struct Case {
+        std::vector<Piece> pieces;
+        int shortest; // in pieces
+        int longest;
+        int step;
+    };
+    const std::vector<Piece> plain = {{"abcdefg", "abcdefg"}};
+    const std::vector<Piece> mixed = {{"x", "x"},
+                                      {"\\n", "\n"},
+                                      {"\xC3\xA9", "\xC3\xA9"},
+                                      {"\\u00e9", "\xC3\xA9"},
+                                      {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+                                      {"\\\"", "\""},
+                                      {"0123456789abcdef", "0123456789abcdef"}};
+    const Case cases[] = {
+        {plain, 0, 600, 1},        // up to 4200 bytes
+        {mixed, 0, 900, 1},        // up to about 4500 bytes
+        {plain, 40000, 40000, 1},  // one string of 280000 bytes
+        {mixed, 60000, 60000, 1},  // one string with escapes of about the same size
+        {mixed, 1000, 30000, 997}, // strings longer than anything written before them
+    };
+    for (const Case& c : cases) {
+        std::string array = "[";
+        std::string object = "{";
+        std::vector<std::string> expected;
+        for (int count = c.shortest; count <= c.longest; count += c.step) {
+            std::string text;
+            std::string bytes;
+            for (int i = 0; i < count; ++i) {
+                const Piece& piece = c.pieces[static_cast<std::size_t>(i + count) % c.pieces.size()];
+                text += piece.text;
+                bytes += piece.bytes;
+            }
+            const std::string separator = expected.empty() ? "" : ",";
+            array += separator + "\"" + text + "\"";
+            object += separator + "\"" + std::to_string(expected.size()) + ":" + text + "\":\"" + text + "\"";
+            expected.push_back(bytes);
+        }
+        const JSON values = parsed(array + "]");
+        const JSON members = parsed(object + "}");
+        ASSERT_EQ(expected.size(), values.getArray().size());
+        ASSERT_EQ(expected.size(), members.getObject().size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(expected[i], values[i].getString()) << i;
+            EXPECT_EQ(expected[i], members.getString(std::to_string(i) + ":" + expected[i])) << i;
         }
     }
 }

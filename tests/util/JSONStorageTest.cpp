@@ -176,6 +176,36 @@ TEST(JSONStorageTest, LargeObjectsAreSortedAndKeepTheFirstOfRepeatedKeys) {
         EXPECT_EQ(*key++, name);
 }
 
+TEST(JSONStorageTest, LargeObjectsInsideLargeObjectsMatchTheTreePath) {
+    // Objects of many members, unsorted and with repeated keys, inside each other, some with a key left
+    // without a value at their end, which names the value after the object, wherever that goes.
+    const auto members = [](int count, int seed) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            const int key = (i * 7 + seed) % (count - count / 4);
+            text += "\"m" + std::to_string(key) + "\":" + std::to_string(i) + ",";
+        }
+        return text;
+    };
+    const auto object = [&](int count, int seed, const std::string& last) {
+        return "{" + members(count, seed) + last + "}";
+    };
+    const std::string texts[] = {
+        object(40, 1, "\"inner\":" + object(30, 2, "\"x\":1") + ",\"after\":" + object(17, 3, "\"y\":2")),
+        object(40, 1, "\"inner\":" + object(30, 2, "\"dangling\"") + " 5,\"z\":" + object(16, 4, "\"w\":3")),
+        object(17, 5, "\"inner\":" + object(17, 6, "\"dangling\"") + " " + object(20, 7, "\"v\":4")),
+        "[" + object(30, 8, "\"dangling\"") + " 5," + object(25, 9, "\"u\":5") + "]",
+        object(20, 10, "\"a\":[" + object(40, 11, "\"dangling\"") + "] 6"),
+    };
+    for (const std::string& text : texts) {
+        JSON direct;
+        direct.parse(text);
+        const JSON tree = util::json::parseByTree(text);
+        EXPECT_EQ(tree, direct) << text;
+        EXPECT_EQ(tree.toString(true), direct.toString(true)) << text;
+    }
+}
+
 TEST(JSONStorageTest, ParsingAllocatesByTheChunkNotByTheValue) {
     std::string text = "[";
     for (int i = 0; i < 20000; ++i)

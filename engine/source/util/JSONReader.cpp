@@ -129,7 +129,7 @@ public:
     std::size_t heldBytes() const {
         return m_stage.capacity() * sizeof(Staged) +
                (m_sortKeys.capacity() + m_sortScratch.capacity()) * sizeof(SortKey) +
-               m_sortValues.capacity() * sizeof(Staged) + m_keys.capacity() * sizeof(KnownKey);
+               m_keys.capacity() * sizeof(KnownKey);
     }
 
     /// Whether the text has a value without a key inside an object, which the tree path must read.
@@ -155,16 +155,28 @@ public:
         const Frame frame = m_frames[--m_depth];
         Staged* first = m_stage.at(frame.start);
         std::size_t count = m_stage.size() - frame.start;
+        const SortKey* order = nullptr;
         if (object)
-            count = sortMembers(first, count);
+            count = sortMembers(first, count, order);
         uintptr_t handle = 0;
         if (count > 0) {
             BlockHeader* header = m_arena->allocateBlock(count);
             auto* nodes = reinterpret_cast<JSON*>(header + 1);
             // Keys name the members of objects; those of array elements are left behind.
             const uint64_t keep = object ? ~uint64_t{0} : Access::VALUE_MASK;
-            for (std::size_t i = 0; i < count; ++i)
-                Access::construct(nodes + i, first[i].bits, first[i].meta & keep);
+            if (order) {
+                // The members of a large object come from all over the stack, in the order of their keys.
+                constexpr std::size_t AHEAD = 16;
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (i + AHEAD < count)
+                        __builtin_prefetch(first + order[i + AHEAD].index);
+                    const Staged& member = first[order[i].index];
+                    Access::construct(nodes + i, member.bits, member.meta);
+                }
+            } else {
+                for (std::size_t i = 0; i < count; ++i)
+                    Access::construct(nodes + i, first[i].bits, first[i].meta & keep);
+            }
             handle = reinterpret_cast<uintptr_t>(header) | Access::ARENA_BLOCK;
         }
         m_stage.resize(frame.start);
@@ -185,10 +197,16 @@ public:
         m_pendingKey = Access::keyBits(record);
     }
 
-    void string(std::string_view text) {
+    // String values are written straight into the arena.
+    static constexpr bool STRINGS_IN_PLACE = true;
+    char* openString(std::size_t size, char*& limit) { return m_arena->openString(size, limit); }
+    char* growString(char* bytes, std::size_t used, std::size_t size, char*& limit) {
+        return m_arena->growString(bytes, used, size, limit);
+    }
+    void closeString(char* bytes, std::size_t size) {
         if (m_treePath || !keyed())
             return;
-        const CompactString* compact = m_arena->makeString(text);
+        const CompactString* compact = m_arena->closeString(bytes, size);
         push(reinterpret_cast<uintptr_t>(compact) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
     }
 
@@ -205,6 +223,8 @@ public:
     void null() { add(0, JSON::TYPE_NULL); }
 
 private:
+    struct SortKey;
+
     struct Frame {
         std::size_t start; ///< the container's first value on the stack
         uint64_t key;      ///< the container's own key
@@ -283,8 +303,9 @@ private:
         return m_keys[slot];
     }
 
-    /// Sorts the members by key, the first of equal keys kept; gives how many are left.
-    std::size_t sortMembers(Staged* first, std::size_t count) {
+    /// Sorts the members by key, the first of equal keys kept; gives how many are left. They are left in
+    /// their order at `first`, or, for many members, `order` gives their positions there (m_sortKeys).
+    std::size_t sortMembers(Staged* first, std::size_t count, const SortKey*& order) {
         if (count < 2)
             return count;
         if (count <= 16) {
@@ -302,10 +323,10 @@ private:
             sorted = keyLess(first[i - 1], first[i]);
         if (sorted)
             return count;
-        // Many members: sort their keys' prefixes and positions, then place the values.
-        m_sortValues.assign(first, first + count);
-        m_sorting = m_sortValues.data();
+        // Many members: sort their keys' prefixes and positions, which then tell the order of the values.
+        m_sorting = first;
         m_sortKeys.resize(count);
+        uint64_t differ[3] = {};          // where the keys' first 24 bytes differ from those of the first key
         constexpr std::size_t AHEAD = 16; // the keys lie all over the arena: ask for them early
         for (std::size_t i = 0; i < count && i < AHEAD; ++i)
             __builtin_prefetch(keyOf(first[i]));
@@ -316,17 +337,28 @@ private:
                 __builtin_prefetch(ahead + sizeof(KeyRecord) + 16); // the bytes the words read
             }
             const KeyRecord* key = keyOf(first[i]);
-            m_sortKeys[i] =
-                SortKey{key->prefix, key->wordAt(8), key->wordAt(16), key->size, static_cast<uint32_t>(i)};
+            const SortKey sortKey(key->prefix, key->wordAt(8), key->wordAt(16), key->size,
+                                  static_cast<uint32_t>(i));
+            m_sortKeys[i] = sortKey;
+            differ[0] |= sortKey.prefix ^ m_sortKeys[0].prefix;
+            differ[1] |= sortKey.second ^ m_sortKeys[0].second;
+            differ[2] |= sortKey.third ^ m_sortKeys[0].third;
         }
+        // The first byte in which some keys differ, found on the way: the sort need not look for it.
+        int depth = 0;
+        for (; depth < 24 && differ[depth / 8] == 0; depth += 8) {
+        }
+        if (depth < 24)
+            depth += __builtin_clzll(differ[depth / 8]) / 8;
         m_sortScratch.resize(count);
-        radixSort(m_sortKeys.data(), m_sortScratch.data(), count, 0);
+        radixSortFrom(m_sortKeys.data(), m_sortScratch.data(), count, depth);
         std::size_t kept = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (i > 0 && sameSortKey(m_sortKeys[i - 1], m_sortKeys[i]))
+            if (kept > 0 && sameSortKey(m_sortKeys[kept - 1], m_sortKeys[i]))
                 continue;
-            first[kept++] = m_sortValues[m_sortKeys[i].index];
+            m_sortKeys[kept++] = m_sortKeys[i];
         }
+        order = m_sortKeys.data();
         return kept;
     }
 
@@ -398,6 +430,15 @@ private:
     /// beginnings, are what made sorting slow.) `scratch` holds as many keys.
     void radixSort(SortKey* keys, SortKey* scratch, std::size_t count, int depth) const {
         if (count <= 32 || (depth = firstDifference(keys, count, depth)) == 24) {
+            sortByComparison(keys, count);
+            return;
+        }
+        radixSortFrom(keys, scratch, count, depth);
+    }
+
+    /// radixSort of keys that differ first in their byte at `depth` (24: they agree in all 24 bytes).
+    void radixSortFrom(SortKey* keys, SortKey* scratch, std::size_t count, int depth) const {
+        if (count <= 32 || depth == 24) {
             sortByComparison(keys, count);
             return;
         }
@@ -473,7 +514,6 @@ private:
     Stage m_stage;
     std::vector<SortKey> m_sortKeys;
     std::vector<SortKey> m_sortScratch;
-    std::vector<Staged> m_sortValues;
     const Staged* m_sorting = nullptr; ///< the members of the object being sorted
     Frame m_frames[MAX_DEPTH];
     int m_depth = 0;

@@ -79,7 +79,12 @@ void* Arena::Region::allocateSlow(std::size_t size, std::size_t alignment) {
         m_chunks->next = chunk;
         return reinterpret_cast<char*>(chunk) + HEADER;
     }
-    std::size_t chunkSize = std::max(m_nextChunk, HEADER + size + alignment);
+    startChunk(size + alignment);
+    return allocate(size, alignment);
+}
+
+void Arena::Region::startChunk(std::size_t size) {
+    std::size_t chunkSize = std::max(m_nextChunk, HEADER + size);
     auto* chunk = static_cast<Chunk*>(ChunkCache::take(chunkSize));
     chunk->size = chunkSize;
     if (m_chunks)
@@ -90,7 +95,6 @@ void* Arena::Region::allocateSlow(std::size_t size, std::size_t alignment) {
     m_nextChunk = std::max(m_nextChunk, CHUNK_SIZE);
     m_cursor = reinterpret_cast<uintptr_t>(chunk) + HEADER;
     m_end = reinterpret_cast<uintptr_t>(chunk) + chunkSize;
-    return allocate(size, alignment);
 }
 
 } // namespace util::json

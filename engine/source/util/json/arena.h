@@ -120,11 +120,26 @@ public:
         return header;
     }
 
-    /// A compact copy of `bytes`.
-    CompactString* makeString(std::string_view bytes) {
-        auto* string = static_cast<CompactString*>(m_bytes.allocate(sizeof(CompactString) + bytes.size(), 4));
-        string->size = static_cast<uint32_t>(bytes.size());
-        std::memcpy(string + 1, bytes.data(), bytes.size());
+    /// Opens a compact string whose bytes are written in place: gives where they go, with room for at least
+    /// `size` of them up to `limit` (often more). Nothing is taken until closeString; the string opened
+    /// last may be left open, and the next one opened takes its place.
+    char* openString(std::size_t size, char*& limit) {
+        return m_bytes.room(sizeof(CompactString) + size, alignof(CompactString), limit) +
+               sizeof(CompactString);
+    }
+    /// More room for the open string at `bytes`, of which `used` bytes are written: at least `size` bytes in
+    /// all up to `limit`, the written ones moved along if the string must move.
+    char* growString(char* bytes, std::size_t used, std::size_t size, char*& limit) {
+        char* grown = openString(size, limit);
+        if (grown != bytes)
+            std::memcpy(grown, bytes, used);
+        return grown;
+    }
+    /// Closes the open string at `bytes` with its first `size` bytes.
+    CompactString* closeString(char* bytes, std::size_t size) {
+        auto* string = reinterpret_cast<CompactString*>(bytes) - 1;
+        string->size = static_cast<uint32_t>(size);
+        m_bytes.take(bytes + size);
         return string;
     }
 
@@ -152,6 +167,20 @@ private:
             return reinterpret_cast<void*>(start);
         }
 
+        /// The free bytes of the latest chunk from the first aligned to `alignment` on, at least `size` of
+        /// them (in a new chunk when the latest has fewer), up to `end`; nothing is taken until take().
+        char* room(std::size_t size, std::size_t alignment, char*& end) {
+            uintptr_t start = (m_cursor + alignment - 1) & ~(alignment - 1);
+            if (start + size > m_end) {
+                startChunk(size + alignment);
+                start = (m_cursor + alignment - 1) & ~(alignment - 1);
+            }
+            end = reinterpret_cast<char*>(m_end);
+            return reinterpret_cast<char*>(start);
+        }
+        /// Takes the bytes of the latest room() up to `end`.
+        void take(const char* end) { m_cursor = reinterpret_cast<uintptr_t>(end); }
+
         /// Calls `visit(first, end)` for the used bytes of each chunk.
         template <class Visit>
         void forEachChunk(Visit visit) const {
@@ -170,6 +199,8 @@ private:
         static constexpr std::size_t HEADER = 32; // the chunk's header, padded for any alignment up to 16
 
         void* allocateSlow(std::size_t size, std::size_t alignment);
+        /// Makes a new chunk of at least `size` usable bytes the latest.
+        void startChunk(std::size_t size);
 
         Chunk* m_chunks = nullptr;
         uintptr_t m_cursor = 0;

@@ -160,7 +160,12 @@ inline bool plainFloat(uint64_t mantissa, int exponent, double& value) {
 /// - string(std::string_view), integer(int64_t), unsignedInteger(uint64_t), real(double), boolean(bool),
 ///   null(): a value, which uses up the pending key.
 ///
-/// Texts given to key() and string() are decoded (UTF-8) and valid only during the call.
+/// Texts given to key() and string() are decoded (UTF-8) and valid only during the call. A sink whose
+/// STRINGS_IN_PLACE is true takes string values in the room it gives instead, which spares copying them
+/// again: openString(std::size_t size, char*& limit) opens a string value with room for at least `size`
+/// bytes up to `limit`; growString(char* bytes, std::size_t used, std::size_t size, char*& limit) gives it
+/// room for at least `size` bytes, moving the `used` ones written; closeString(char* bytes, std::size_t
+/// size) is the value, of `size` bytes. A string left open by an error is never closed.
 template <class Sink>
 class Tokenizer {
 public:
@@ -293,11 +298,18 @@ private:
     /// The float token from `p` to `end`.
     const char* readFloat(const char* p, const char* end);
     const char* readLiteral(const char* p);
-    /// Decodes a string with escapes whose content starts at `start`, the bytes before `in` plain (as
-    /// `nonASCII` tells of them), into m_decoded. @return as readString.
-    const char* decodeEscaped(const char* start, const char* in, NonASCII nonASCII);
-    /// Makes m_decoded hold at least `capacity` bytes, keeping its first `used`.
-    void growDecoded(std::size_t capacity, std::size_t used);
+    /// Where the decoded bytes of a string go: m_decoded, or the sink's room for a string value.
+    struct Output {
+        char* begin;
+        char* out; ///< the next byte to write
+        char* limit;
+        bool inSink; ///< the room is the sink's
+    };
+    /// Decodes the string whose content starts at `start`, the bytes before `in` plain (as `nonASCII` tells
+    /// of them) and not yet written, into `output`. @return as readString.
+    const char* decode(const char* start, const char* in, NonASCII nonASCII, Output& output);
+    /// Makes room for `bytes` more bytes at output.out than there is, keeping those written.
+    void makeRoom(Output& output, std::size_t bytes);
 
     Sink& m_sink;
     const char* m_end = nullptr; ///< the end of the readable bytes
@@ -306,11 +318,11 @@ private:
     bool m_hasRoot = false;
     bool m_pendingKey = false;
     int m_line = 1; ///< the line being read (line feeds between tokens)
-    /// The bytes of the latest string with escapes, decoded: m_decodedSize of m_decodedCapacity, never
-    /// cleared (strings are decoded into it one after the other).
+    /// The bytes of the latest string with escapes that the sink does not take in place, decoded, in a
+    /// buffer of m_decodedCapacity bytes that is never cleared (strings are decoded into it one after the
+    /// other).
     std::unique_ptr<char[]> m_decoded;
     std::size_t m_decodedCapacity = 0;
-    std::size_t m_decodedSize = 0;
     const char* m_errorPosition = nullptr;
     const char* m_errorReason = nullptr;
 };
@@ -407,59 +419,82 @@ const char* Tokenizer<Sink>::readString(const char* p) {
     if (m_depth == 0)
         return fail(p, reason::UNEXPECTED_CHARACTER);
     const char* const start = p + 1;
+    const bool isKey = !m_pendingKey && inObject();
+    m_pendingKey = isKey;
+    if constexpr (Sink::STRINGS_IN_PLACE) {
+        // A value is copied as it is read, straight into the sink's room.
+        if (!isKey) {
+            Output output{};
+            output.begin = m_sink.openString(PLAIN_STEP * 4, output.limit);
+            output.out = output.begin;
+            output.inSink = true;
+            const char* in = decode(start, start, NonASCII{}, output);
+            if (in)
+                m_sink.closeString(output.begin, static_cast<std::size_t>(output.out - output.begin));
+            return in;
+        }
+    }
+    // Plain bytes are given as they stand in the text; those of a string with escapes are decoded.
     NonASCII nonASCII;
     const char* in = skipPlain(start, nonASCII);
     std::string_view text;
-    if (*in == '"') {
-        if (!checkUTF8(start, in, nonASCII))
-            return nullptr;
-        text = std::string_view(start, static_cast<std::size_t>(in - start));
-        ++in;
-    } else if (*in == '\\') {
-        in = decodeEscaped(start, in, nonASCII);
+    if (*in == '\\') {
+        Output output{m_decoded.get(), m_decoded.get(), m_decoded.get() + m_decodedCapacity, false};
+        in = decode(start, in, nonASCII, output);
         if (!in)
             return nullptr;
-        text = std::string_view(m_decoded.get(), m_decodedSize);
+        text = std::string_view(output.begin, static_cast<std::size_t>(output.out - output.begin));
     } else {
         if (!checkUTF8(start, in, nonASCII))
             return nullptr;
-        if (*in != '\0')
+        if (*in != '"' && *in != '\0')
             return fail(start, reason::CONTROL_CHARACTER);
-        // The text ends inside the string; the open container reports it.
         text = std::string_view(start, static_cast<std::size_t>(in - start));
+        // At the end of the text the string is left unclosed; the open container reports it.
+        if (*in == '"')
+            ++in;
     }
-    if (!m_pendingKey && inObject()) {
+    if (isKey)
         m_sink.key(text);
-        m_pendingKey = true;
-    } else {
+    else if constexpr (!Sink::STRINGS_IN_PLACE)
         m_sink.string(text);
-        m_pendingKey = false;
-    }
     return in;
 }
 
 template <class Sink>
-void Tokenizer<Sink>::growDecoded(std::size_t capacity, std::size_t used) {
-    std::unique_ptr<char[]> grown(new char[capacity]);
+void Tokenizer<Sink>::makeRoom(Output& output, std::size_t bytes) {
+    const auto used = static_cast<std::size_t>(output.out - output.begin);
+    const std::size_t size =
+        std::max({static_cast<std::size_t>(output.limit - output.begin) * 2, used + bytes, std::size_t{64}});
+    if constexpr (Sink::STRINGS_IN_PLACE) {
+        if (output.inSink) {
+            output.begin = m_sink.growString(output.begin, used, size, output.limit);
+            output.out = output.begin + used;
+            return;
+        }
+    }
+    std::unique_ptr<char[]> grown(new char[size]);
     if (used > 0)
-        std::memcpy(grown.get(), m_decoded.get(), used);
+        std::memcpy(grown.get(), output.begin, used);
     m_decoded = std::move(grown);
-    m_decodedCapacity = capacity;
+    m_decodedCapacity = size;
+    output.begin = m_decoded.get();
+    output.out = output.begin + used;
+    output.limit = output.begin + size;
 }
 
 template <class Sink>
-const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in, NonASCII nonASCII) {
-    // The decoded bytes are written through a pointer; each step first makes room for what it may write.
-    if (m_decodedCapacity < 64)
-        growDecoded(64, 0);
-    char* out = m_decoded.get();
-    char* limit = out + m_decodedCapacity;
+const char* Tokenizer<Sink>::decode(const char* start, const char* in, NonASCII nonASCII, Output& output) {
+    // The decoded bytes are written through a pointer, kept apart from `output` (which the bytes written
+    // could alias) but at a change of room; each step first makes room for what it may write.
+    char* out = output.out;
+    char* limit = output.limit;
     const auto room = [&](std::size_t bytes) {
         if (static_cast<std::size_t>(limit - out) < bytes) {
-            const auto used = static_cast<std::size_t>(out - m_decoded.get());
-            growDecoded(std::max(m_decodedCapacity * 2, used + bytes), used);
-            out = m_decoded.get() + used;
-            limit = m_decoded.get() + m_decodedCapacity;
+            output.out = out;
+            makeRoom(output, bytes);
+            out = output.out;
+            limit = output.limit;
         }
     };
     // An error in an escape comes after one in the bytes before it.
@@ -468,9 +503,24 @@ const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in, No
             fail(position, why);
         return nullptr;
     };
-    room(static_cast<std::size_t>(in - start));
-    std::memcpy(out, start, static_cast<std::size_t>(in - start));
-    out += in - start;
+    // The escapes of one byte, by the byte after the backslash; zero for the others.
+    static constexpr auto SIMPLE_ESCAPES = [] {
+        std::array<char, 256> escapes{};
+        escapes['"'] = '"';
+        escapes['/'] = '/';
+        escapes['\\'] = '\\';
+        escapes['b'] = '\b';
+        escapes['f'] = '\f';
+        escapes['n'] = '\n';
+        escapes['r'] = '\r';
+        escapes['t'] = '\t';
+        return escapes;
+    }();
+    if (in != start) {
+        room(static_cast<std::size_t>(in - start));
+        std::memcpy(out, start, static_cast<std::size_t>(in - start));
+        out += in - start;
+    }
     for (;;) {
         // Plain runs go over PLAIN_STEP bytes at a time (all of them copied, the output moving on by the
         // plain ones).
@@ -497,51 +547,31 @@ const char* Tokenizer<Sink>::decodeEscaped(const char* start, const char* in, No
                 return failAfterUTF8(start, reason::CONTROL_CHARACTER);
             if (!checkUTF8(start, in, nonASCII))
                 return nullptr;
-            m_decodedSize = static_cast<std::size_t>(out - m_decoded.get());
+            output.out = out;
             return c == '"' ? in + 1 : in;
         }
-        switch (in[1]) {
-        case '"':
-        case '/':
-        case '\\':
-            *out++ = in[1];
-            break;
-        case 'b':
-            *out++ = '\b';
-            break;
-        case 'f':
-            *out++ = '\f';
-            break;
-        case 'n':
-            *out++ = '\n';
-            break;
-        case 'r':
-            *out++ = '\r';
-            break;
-        case 't':
-            *out++ = '\t';
-            break;
-        case 'u': {
-            const int unit = readHex4(in + 2);
-            if (unit < 0)
-                return failAfterUTF8(in, reason::BAD_UNICODE);
-            uint32_t codepoint = static_cast<uint32_t>(unit);
-            // A high surrogate escape followed by a low one is one character.
-            if (unit >= 0xD800 && unit <= 0xDBFF && in[6] == '\\' && in[7] == 'u') {
-                const int low = readHex4(in + 8);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + static_cast<uint32_t>(low - 0xDC00);
-                    in += 6;
-                }
-            }
-            out = writeUTF8(out, codepoint);
-            in += 6;
+        const char simple = SIMPLE_ESCAPES[static_cast<unsigned char>(in[1])];
+        if (simple != 0) {
+            *out++ = simple;
+            in += 2;
             continue;
         }
-        default:
+        if (in[1] != 'u')
             return failAfterUTF8(start, reason::UNRECOGNIZED_ESCAPE);
+        const int unit = readHex4(in + 2);
+        if (unit < 0)
+            return failAfterUTF8(in, reason::BAD_UNICODE);
+        uint32_t codepoint = static_cast<uint32_t>(unit);
+        // A high surrogate escape followed by a low one is one character.
+        if (unit >= 0xD800 && unit <= 0xDBFF && in[6] == '\\' && in[7] == 'u') {
+            const int low = readHex4(in + 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + static_cast<uint32_t>(low - 0xDC00);
+                in += 6;
+            }
         }
-        in += 2;
+        out = writeUTF8(out, codepoint);
+        in += 6;
     }
 }
 

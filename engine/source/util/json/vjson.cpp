@@ -26,6 +26,8 @@ public:
 
     void close(bool) { --m_depth; }
 
+    static constexpr bool STRINGS_IN_PLACE = false;
+
     void key(std::string_view text) {
         m_pendingName = copy(text);
         m_pendingNameLength = text.size();
