@@ -6,6 +6,7 @@
 #include "support/WaveDriver.h"
 
 #include <audio/AudioOutput.h>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <lang/Thread.h>
@@ -46,10 +47,13 @@ TEST(AudioOutputWave, AToneReachesTheWaveFile) {
     ASSERT_EQ(channels, 2);
     ASSERT_GT(left.size(), size_t(RATE / 2));
 
-    // 10 ms windows: the loud ones are the tone (RMS of a sine of 16000 / 32768 is about 0.35).
+    // 10 ms windows: the loud ones are the tone (RMS of a sine of 16000 / 32768 is about 0.35). The pitch of
+    // each loud window comes from the span between its first and last zero crossing, two per period; the
+    // median of the windows is the tone's, whatever a window that a late buffer split in two says.
     const size_t window = RATE / 100;
-    int loudWindows = 0, crossings = 0;
+    int loudWindows = 0;
     double loudEnergy = 0;
+    std::vector<double> pitches;
     for (size_t start = 0; start + window <= left.size(); start += window) {
         double energy = 0;
         for (size_t i = start; i < start + window; ++i)
@@ -58,14 +62,23 @@ TEST(AudioOutputWave, AToneReachesTheWaveFile) {
             continue;
         ++loudWindows;
         loudEnergy += energy;
-        for (size_t i = start + 1; i < start + window; ++i)
-            crossings += (left[i - 1] < 0) != (left[i] < 0);
+        size_t first = 0, last = 0;
+        int crossings = 0;
+        for (size_t i = start + 1; i < start + window; ++i) {
+            if ((left[i - 1] < 0) != (left[i] < 0)) {
+                first = crossings++ == 0 ? i : first;
+                last = i;
+            }
+        }
+        if (crossings >= 3)
+            pitches.push_back((crossings - 1) / 2.0 / (double(last - first) / RATE));
     }
     ASSERT_GT(loudWindows, 0) << "nothing was heard";
     EXPECT_GT(std::sqrt(loudEnergy / (double(loudWindows) * window)), 0.3);
     EXPECT_NEAR(loudWindows, 50, 2) << "0.5 s of tone";
-    // Two zero crossings per period of 1 kHz: the tone kept its pitch.
-    EXPECT_NEAR(crossings / (loudWindows * 0.01), 2000.0, 60.0);
+    ASSERT_FALSE(pitches.empty());
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    EXPECT_NEAR(pitches[pitches.size() / 2], 1000.0, 20.0) << "the tone kept its pitch";
 }
 
 } // namespace
