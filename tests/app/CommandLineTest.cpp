@@ -367,8 +367,8 @@ TEST_F(CommandLineTest, ASignalDuringTheStartUpEndsTheRunWithOneLineAndAFailure)
         const char* signal;
         const char* error;
     } cases[] = {
-        // No wait before the start-up file: from the signal handlers on, the program is inside it, so the
-        // signal two seconds in finds it there however slow the machine.
+        // No wait before the start-up file: a second after the signal handlers are in place, the program is
+        // inside it however slow the machine.
         {"ZELMAR_CONFIGURE_DELAY_MS=0", "endless", "TERM",
          "dashmoor-companion: Stopped by SIGTERM while running config.lua\n"},
         {"ZELMAR_CONFIGURE_DELAY_MS=600000", "odd-config", "INT",
@@ -376,10 +376,14 @@ TEST_F(CommandLineTest, ASignalDuringTheStartUpEndsTheRunWithOneLineAndAFailure)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundle);
-        // The signal goes to the program itself, not to a wrapper that would answer for it.
+        // The signal goes to the program itself, not to a wrapper that would answer for it, once the program
+        // catches both SIGINT and SIGTERM (bits 2 and 15 of the caught mask), not after a guessed time.
         const std::string command =
             std::string("timeout -s KILL 60 sh -c '\"" DASHMOOR_EXECUTABLE "\" --headless --bundle ") +
-            c.bundle + " & pid=$!; sleep 2; kill -" + c.signal + " $pid; wait $pid'";
+            c.bundle +
+            " & pid=$!; while :; do m=$(sed -n \"s/^SigCgt:[[:space:]]*//p\" /proc/$pid/status 2>/dev/null); "
+            "[ -n \"$m\" ] && [ $((0x$m & 0x4002)) -eq 16386 ] && break; sleep 0.05; done; sleep 1; kill -" +
+            c.signal + " $pid; wait $pid'";
         EXPECT_EQ(run(c.environment, command), 1) << m_err;
         EXPECT_EQ(m_err, c.error);
     }
