@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <framework/App.h>
 #include <functional>
 #include <future>
@@ -57,8 +58,13 @@ private:
     std::future<void> m_loads;
 };
 
-/// Starts the loads that the first frames need and that need no GL context, so that they run while the GL
-/// driver loads: on a thread of their own, the bundle images `firstImages` (which the first frame shows:
+/// The heap that prepareStartUp() reserves for the start-up's own allocations (lang::reserveHeap()): about
+/// what a start allocates up to its first frame (the GL driver's shader compiler, the scene, the scripts).
+constexpr std::size_t START_UP_HEAP_BYTES = std::size_t{24} << 20;
+
+/// Reserves the start-up's heap on the calling thread (START_UP_HEAP_BYTES), then starts the loads that the
+/// first frames need and that need no GL context, so that they run while the GL driver loads: on a thread
+/// of their own, the bundle images `firstImages` (which the first frame shows:
 /// gr::gles2::GL_Context::decodeImageAhead()); on another, the system's face names (game::SystemFont,
 /// which the root resources' system fonts look up), then the HTTP transport
 /// (net::HttpRequest::loadTransport(), which the first requests need). Call it once the bundle's folders

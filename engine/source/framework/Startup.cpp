@@ -9,6 +9,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
+#include <lang/HeapReserve.h>
 #include <lang/Ptr.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
@@ -49,6 +50,7 @@ StartUpPreparation::~StartUpPreparation() {
 }
 
 StartUpPreparation prepareStartUp(const std::vector<std::string>& firstImages) {
+    lang::reserveHeap(START_UP_HEAP_BYTES);
     for (const std::string& image : firstImages) {
         gr::gles2::GL_Context::decodeImageAhead(image);
     }

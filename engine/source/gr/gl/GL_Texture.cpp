@@ -11,6 +11,7 @@
 #include <gr/gles2/GL_Texture.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/HeapReserve.h>
 
 namespace gr::gles2 {
 
@@ -44,6 +45,18 @@ std::size_t byteCount(const SurfaceFormat& format, int width, int height) {
         return 0;
     int bytes = format.getMemoryUsage(width, height);
     return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+}
+
+/// A level of this many bytes or more has its storage reserved before the driver makes it: a driver that
+/// keeps textures in this process's memory (a software rasteriser) clears each new level, and on fresh
+/// memory that is a page fault every 4 KiB (lang::reserveHeap()).
+constexpr std::size_t RESERVED_LEVEL_BYTES = std::size_t{1} << 16;
+
+void reserveLevelStorage(const SurfaceFormat& format, int width, int height) {
+    const std::size_t bytes = byteCount(format, width, height);
+    if (bytes >= RESERVED_LEVEL_BYTES) {
+        lang::reserveHeap(bytes + bytes / 8);
+    }
 }
 
 } // namespace
@@ -115,6 +128,7 @@ void GL_Texture::allocate(Context*, int width, int height, int mipLevels, const 
                 m_pendingLevels |= std::uint32_t{1} << level;
                 continue;
             }
+            reserveLevelStorage(m_format, levelSize(width, level), levelSize(height, level));
             api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), levelSize(width, level),
                            levelSize(height, level), 0, glFormat, type, nullptr);
             ZELMAR_GL_CHECK();
@@ -180,6 +194,7 @@ void GL_Texture::createLevel(int level) {
     unsigned type = 0;
     unsigned glFormat = 0;
     getGLFormat(m_format, &type, &glFormat);
+    reserveLevelStorage(m_format, levelSize(m_width, level), levelSize(m_height, level));
     gl().texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), levelSize(m_width, level),
                     levelSize(m_height, level), 0, glFormat, type, nullptr);
     ZELMAR_GL_CHECK();
@@ -249,6 +264,7 @@ void GL_Texture::blt(int x, int y, const void* data, int pitch, int level, int w
             if (levelPending(level) && target == m_format && width == levelSize(m_width, level) &&
                 height == levelSize(m_height, level)) {
                 m_pendingLevels &= ~(std::uint32_t{1} << level);
+                reserveLevelStorage(target, width, height);
                 api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), width, height, 0, glFormat,
                                type, decoded.data());
             } else {
@@ -271,6 +287,7 @@ void GL_Texture::blt(int x, int y, const void* data, int pitch, int level, int w
             if (levelPending(level) && data && format == m_format && x == 0 && y == 0 &&
                 width == levelSize(m_width, level) && height == levelSize(m_height, level)) {
                 m_pendingLevels &= ~(std::uint32_t{1} << level);
+                reserveLevelStorage(format, width, height);
                 api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), width, height, 0, glFormat,
                                type, data);
             } else {
