@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ecs/EntityHierarchyListener.h>
 #include <ecs/PointerIndex.h>
 #include <lang/Identifier.h>
 #include <memory>
@@ -30,7 +29,7 @@ class Renderable;
 /// list itself (ecs::KeptPlace) unless another list keeps it already. Each element keeps the name its nearest
 /// layer answered, read again only when ecs::Layer::revision() moved, so that a camera's rebuild does not
 /// climb the tree per drawable. Main thread only.
-class RenderableArray : public EntityHierarchyListener {
+class RenderableArray {
 public:
     /// The layer name that stands for every layer, "ALL_LAYERS" (interned on first use).
     static lang::Identifier allLayers();
@@ -48,12 +47,7 @@ public:
 
     /// An empty list of the one layer `layer`.
     explicit RenderableArray(const lang::Identifier& layer);
-    ~RenderableArray() override;
-
-    /// Inserts every drawable of `entity`'s subtree that passes the layer test.
-    void attachEntity(Entity* entity) override;
-    /// Erases every drawable of `entity`'s subtree.
-    void detachEntity(Entity* entity) override;
+    ~RenderableArray();
 
     /// insert(the drawable's entity, `renderable`).
     void add(Renderable* renderable);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <lang/Object.h>
 #include <memory>
+#include <string>
 #include <util/SettingRule.h>
 #include <vector>
 
@@ -47,6 +48,12 @@ public:
 
     /// Whether a camera at `position` (1 back, 2 front) exists; false for any other value.
     static bool isAvailable(Position position);
+
+    /// Checks a frames folder for the setting "cameraFrames" before a run plays it: it must open and hold a
+    /// frame file (".pgm" or ".png") that reads.
+    /// @throws lang::Exception "Cannot open the camera frames folder <folder>: errno <n> (<text>)", or "The
+    ///         camera frames folder <folder> holds no readable frame (.pgm or .png)".
+    static void checkFramesFolder(const std::string& folder);
 
     /// The preset sizes the open camera can use.
     std::vector<Size> getSupportedImageResolutions();

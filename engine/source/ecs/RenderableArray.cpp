@@ -57,34 +57,6 @@ void RenderableArray::releaseListings() {
     }
 }
 
-void RenderableArray::attachEntity(Entity* entity) {
-    if (!entity) {
-        return;
-    }
-    for (const lang::Ptr<Component>& component : entity->components()) {
-        if (auto* renderable = dynamic_cast<Renderable*>(component.get())) {
-            insert(entity, renderable);
-        }
-    }
-    for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
-        attachEntity(child);
-    }
-}
-
-void RenderableArray::detachEntity(Entity* entity) {
-    if (!entity) {
-        return;
-    }
-    for (const lang::Ptr<Component>& component : entity->components()) {
-        if (auto* renderable = dynamic_cast<Renderable*>(component.get())) {
-            remove(renderable);
-        }
-    }
-    for (Entity* child = entity->firstChild(); child; child = child->nextSibling()) {
-        detachEntity(child);
-    }
-}
-
 bool RenderableArray::Order::operator()(const Entry& a, const Entry& b) const {
     const std::uint64_t first = a.entity->hierarchyOrder();
     const std::uint64_t second = b.entity->hierarchyOrder();

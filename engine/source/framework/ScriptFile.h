@@ -1,9 +1,8 @@
 #pragma once
 
-#include "io/detail/SystemError.h"
-
 #include <cerrno>
 #include <cstdio>
+#include <io/SystemError.h>
 #include <lang/Exception.h>
 #include <string>
 
@@ -26,7 +25,7 @@ inline std::string readScriptFile(const std::string& fileName, const char* what)
     }
     if (error != 0) {
         throw lang::Exception(lang::Format("Cannot read the {0} {1}: errno {2} ({3})", what, fileName, error,
-                                           io::detail::errorText(error)));
+                                           io::errorText(error)));
     }
     return text;
 }

@@ -1,12 +1,8 @@
-#include "io/detail/SystemError.h"
-#include "pf/linux/CameraFrames.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <framework/HeadlessHost.h>
 #include <framework/RunScript.h>
@@ -16,8 +12,10 @@
 #include <io/BasicFileSystem.h>
 #include <io/DirectoryRoots.h>
 #include <io/FileFormat.h>
+#include <io/SystemError.h>
 #include <lang/Exception.h>
 #include <optional>
+#include <pf/Camera.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -59,12 +57,18 @@ struct Option {
 };
 
 constexpr Option OPTIONS[] = {
-    {"--bundle", "a folder"},        {"--settings", "a file"},
-    {"--headless", nullptr},         {"--frames", "a number from 1 to 1000000000"},
-    {"--dt", "a number of seconds"}, {"--touches", "a file"},
-    {"--capture", "a file name"},    {"--capture-at", "FRAME:FILE"},
-    {"--camera-frames", "a folder"}, {"--script", "a file"},
-    {"--help", nullptr},             {"--version", nullptr},
+    {"--bundle", "a folder"},
+    {"--settings", "a file"},
+    {"--headless", nullptr},
+    {"--frames", "a number from 1 to 1000000000"},
+    {"--dt", "a number of seconds"},
+    {"--touches", "a file"},
+    {"--capture", "a file name"},
+    {"--capture-at", "FRAME:FILE"},
+    {"--camera-frames", "a folder"},
+    {"--script", "a file"},
+    {"--help", nullptr},
+    {"--version", nullptr},
     {"--editor", nullptr},
 };
 
@@ -125,14 +129,14 @@ ShellOptions::FrameCapture frameCapture(const std::string& text) {
             return capture;
         }
     }
-    throw lang::Exception(lang::Format(
-        "--capture-at needs FRAME:FILE, a frame from 0 to {0} and a file name, not \"{1}\"",
-        std::to_string(ShellOptions::MAX_FRAMES - 1), text));
+    throw lang::Exception(
+        lang::Format("--capture-at needs FRAME:FILE, a frame from 0 to {0} and a file name, not \"{1}\"",
+                     std::to_string(ShellOptions::MAX_FRAMES - 1), text));
 }
 
 /// "errno 2 (No such file or directory)".
 std::string systemError(int error) {
-    return lang::Format("errno {0} ({1})", error, io::detail::errorText(error)).format();
+    return lang::Format("errno {0} ({1})", error, io::errorText(error)).format();
 }
 
 /// The error number of opening `path` for reading as a file (EISDIR for a folder), or 0 when it opens.
@@ -204,33 +208,6 @@ void checkCapture(const std::string& path) {
             "Cannot write the capture {0}: no image writer knows its extension; use .png, .jpg or .webp",
             path));
     }
-}
-
-void checkCameraFrames(const std::string& folder) {
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) {
-        throw lang::Exception(
-            lang::Format("Cannot open the camera frames folder {0}: {1}", folder, systemError(errno)));
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        const std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
-        if (extension == ".pgm" || extension == ".png") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(directory);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        pf::camera::LumaFrame frame;
-        std::string error;
-        if (pf::camera::readFrameFile(withSlash(folder) + name, frame, error)) {
-            return;
-        }
-    }
-    throw lang::Exception(
-        lang::Format("The camera frames folder {0} holds no readable frame (.pgm or .png)", folder));
 }
 
 } // namespace
@@ -310,9 +287,9 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
     if (!options.script.empty()) {
         for (const char* other : {"--touches", "--frames", "--capture"}) {
             if (given.count(other) != 0) {
-                throw lang::Exception(lang::Format(
-                    "--script plays its own touches, takes its own captures and ends the run: give it without {0}",
-                    other));
+                throw lang::Exception(lang::Format("--script plays its own touches, takes its own captures "
+                                                   "and ends the run: give it without {0}",
+                                                   other));
             }
         }
     }
@@ -320,9 +297,9 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
         options.frames = std::max(1, lastCapture + 1);
     }
     if (options.frames > 0 && lastCapture >= options.frames) {
-        throw lang::Exception(
-            lang::Format("--capture-at asks for frame {0}, but the run ends after {1} frames (frames count from 0)",
-                         std::to_string(lastCapture), std::to_string(options.frames)));
+        throw lang::Exception(lang::Format(
+            "--capture-at asks for frame {0}, but the run ends after {1} frames (frames count from 0)",
+            std::to_string(lastCapture), std::to_string(options.frames)));
     }
     return options;
 }
@@ -396,7 +373,7 @@ void ShellOptions::check() const {
         checkCapture(frameCapture.file);
     }
     if (!cameraFrames.empty()) {
-        checkCameraFrames(cameraFrames);
+        pf::Camera::checkFramesFolder(cameraFrames);
     }
 }
 

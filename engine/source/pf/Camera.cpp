@@ -9,6 +9,7 @@
 #include <deque>
 #include <dirent.h>
 #include <functional>
+#include <io/SystemError.h>
 #include <lang/EventQueue.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -215,16 +216,8 @@ private:
 
     void loadFrames(const std::string& folder) {
         std::vector<std::string> names;
-        if (DIR* dir = opendir(folder.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                const std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
-                if (extension == ".pgm" || extension == ".png")
-                    names.push_back(name);
-            }
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
+        int openError = 0;
+        camera::listFrameFiles(folder, names, openError); // a folder that cannot be opened plays no frame
         for (const std::string& name : names) {
             auto frame = std::make_shared<camera::LumaFrame>();
             std::string error;
@@ -348,6 +341,24 @@ Camera::Camera(Position position, CameraListener* listener) {
 }
 
 Camera::~Camera() = default;
+
+void Camera::checkFramesFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    int error = 0;
+    if (!camera::listFrameFiles(folder, names, error)) {
+        throw lang::Exception(lang::Format("Cannot open the camera frames folder {0}: errno {1} ({2})",
+                                           folder, error, io::errorText(error)));
+    }
+    for (const std::string& name : names) {
+        camera::LumaFrame frame;
+        std::string unread;
+        if (camera::readFrameFile(folder + "/" + name, frame, unread)) {
+            return;
+        }
+    }
+    throw lang::Exception(
+        lang::Format("The camera frames folder {0} holds no readable frame (.pgm or .png)", folder));
+}
 
 bool Camera::isSupported() {
     return !framesFolder().empty() || !devices().empty();

@@ -1,8 +1,7 @@
-#include "pf/linux/SdlLibrary.h"
-
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <pf/Clipboard.h>
+#include <pf/SdlLibrary.h>
 #include <string>
 
 namespace {
@@ -12,7 +11,7 @@ TEST(ClipboardTest, TheTextReachesTheDesktopClipboardOnlyWhileAWindowCanBeOpen) 
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const pf::detail::SdlLibrary& sdl = pf::detail::SdlLibrary::get();
+    const pf::SdlLibrary& sdl = pf::SdlLibrary::get();
 
     EXPECT_FALSE(pf::copyToDesktopClipboard("before")) << "no video yet, as in a headless run";
 

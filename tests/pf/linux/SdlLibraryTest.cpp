@@ -1,12 +1,11 @@
-#include "pf/linux/SdlLibrary.h"
-
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
+#include <pf/SdlLibrary.h>
 #include <string>
 
 namespace {
 
-using pf::detail::SdlLibrary;
+using pf::SdlLibrary;
 
 TEST(SdlLibraryTest, ALibraryThatCannotServeIsNamedWithTheReason) {
     const struct {

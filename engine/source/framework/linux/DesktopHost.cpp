@@ -1,5 +1,4 @@
 #include "Framebuffer.h"
-#include "pf/linux/SdlLibrary.h"
 
 #include <cstdlib>
 #include <framework/DesktopHost.h>
@@ -10,12 +9,13 @@
 #include <lang/Log.h>
 #include <lang/System.h>
 #include <pf/SdlKeyboard.h>
+#include <pf/SdlLibrary.h>
 
 namespace framework {
 
 namespace {
 
-using pf::detail::SdlLibrary;
+using pf::SdlLibrary;
 
 void* lookUp(const char* name) {
     return SdlLibrary::get().SDL_GL_GetProcAddress(name);

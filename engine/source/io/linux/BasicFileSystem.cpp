@@ -1,5 +1,4 @@
 #include "io/detail/EnumRecursive.h"
-#include "io/detail/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <io/FindFile.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
+#include <io/SystemError.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +16,7 @@ namespace io {
 namespace {
 
 [[noreturn]] void fail(const char* pattern, const std::string& path, int error) {
-    throw IOException(lang::Format(pattern, path, error, detail::errorText(error)));
+    throw IOException(lang::Format(pattern, path, error, errorText(error)));
 }
 
 /// The status of `path` following links; false with errno set when it cannot be had.

@@ -1,10 +1,9 @@
-#include "io/detail/SystemError.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <glob.h>
 #include <io/FindFile.h>
 #include <io/IOException.h>
+#include <io/SystemError.h>
 #include <lang/Log.h>
 #include <sys/stat.h>
 #include <utility>
@@ -36,7 +35,7 @@ public:
         const int result = ::glob(pattern.c_str(), flags, error_func, &m_result);
         if (result != 0 && result != GLOB_NOMATCH) {
             throw IOException(lang::Format("Error globbing '{0}' with error {1} (errno:{2})", pattern, result,
-                                           detail::errorText(errno)));
+                                           errorText(errno)));
         }
     }
 
@@ -108,7 +107,7 @@ private:
             for (size_t i = 0; i < found.size(); ++i) {
                 struct stat status {};
                 if (::stat(found[i], &status) != 0) {
-                    const std::string text = detail::errorText(errno);
+                    const std::string text = errorText(errno);
                     lang::log::log("FindFile", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                                    "stat(\"%s\") failed with %s", found[i], text.c_str());
                     continue;

@@ -1,5 +1,4 @@
 #include "io/detail/RootedPath.h"
-#include "io/detail/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
+#include <io/SystemError.h>
 #include <lang/Log.h>
 #include <unistd.h>
 #include <utility>
@@ -31,7 +31,7 @@ public:
                 ::unlink(temporary.c_str());
             }
             throw IOException(lang::Format("Failed to open {0} for writing, with errno {1} ({2})", path,
-                                           error, detail::errorText(error)));
+                                           error, errorText(error)));
         }
     }
 
@@ -57,8 +57,8 @@ public:
             error = commit();
         }
         if (error != 0) {
-            throw IOException(lang::Format("Failed to save {0} with errno {1} ({2})", path, error,
-                                           detail::errorText(error)));
+            throw IOException(
+                lang::Format("Failed to save {0} with errno {1} ({2})", path, error, errorText(error)));
         }
     }
 
@@ -117,7 +117,7 @@ private:
     void logFailure(const char* action, int error) const {
         lang::log::log("io", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Failed to %s %s with errno %d (%s)", action, path.c_str(), error,
-                       detail::errorText(error).c_str());
+                       errorText(error).c_str());
     }
 
     const std::string m_folder;

@@ -1,5 +1,3 @@
-#include "io/detail/SystemError.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -7,6 +5,7 @@
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
+#include <io/SystemError.h>
 #include <lang/Log.h>
 #include <sys/stat.h>
 #include <utility>
@@ -28,7 +27,7 @@ public:
         }
         if (!file) {
             const int error = errno;
-            const std::string text = detail::errorText(error);
+            const std::string text = errorText(error);
             lang::log::log("io", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                            "Failed to open %s with errno %08x (%s)", path.c_str(),
                            static_cast<unsigned>(error), text.c_str());

@@ -1,10 +1,9 @@
-#include "io/detail/SystemError.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <io/FileOutputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
+#include <io/SystemError.h>
 #include <lang/Log.h>
 
 namespace io {
@@ -16,7 +15,7 @@ public:
         if (!file) {
             const int error = errno;
             throw IOException(lang::Format("Failed to open {0} for writing with errno {1} ({2})", path, error,
-                                           detail::errorText(error)));
+                                           errorText(error)));
         }
     }
 
@@ -25,7 +24,7 @@ public:
             const int error = errno;
             lang::log::log("io", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                            "Failed to close %s with errno %d (%s)", path.c_str(), error,
-                           detail::errorText(error).c_str());
+                           errorText(error).c_str());
         }
     }
 

@@ -1,7 +1,9 @@
 #include "CameraFrames.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <exception>
 #include <fstream>
 #include <img/ImageReader.h>
@@ -133,6 +135,25 @@ bool readFrameFile(const std::string& path, LumaFrame& out, std::string& error) 
         return readPgm(path, out, error);
     error = "not a frame file: " + path;
     return false;
+}
+
+bool listFrameFiles(const std::string& folder, std::vector<std::string>& names, int& error) {
+    names.clear();
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) {
+        error = errno;
+        return false;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        const std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+        if (extension == ".pgm" || extension == ".png") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(directory);
+    std::sort(names.begin(), names.end());
+    return true;
 }
 
 } // namespace pf::camera

@@ -33,4 +33,8 @@ bool readPng(const std::string& path, LumaFrame& out, std::string& error);
 /// Reads a ".pgm" or ".png" frame file, by its extension. Returns false with `error` set when it cannot.
 bool readFrameFile(const std::string& path, LumaFrame& out, std::string& error);
 
+/// The names of the frame files (".pgm" and ".png") in `folder`, in name order, the order a folder source
+/// plays them. Returns false with `error` set to the error number when the folder cannot be opened.
+bool listFrameFiles(const std::string& folder, std::vector<std::string>& names, int& error);
+
 } // namespace pf::camera

@@ -1,9 +1,8 @@
 #include "pf/linux/SdlAlertBackend.h"
 
-#include "pf/linux/SdlLibrary.h"
-
 #include <exception>
 #include <lang/Log.h>
+#include <pf/SdlLibrary.h>
 
 namespace pf::detail {
 

@@ -1,18 +1,17 @@
-#include "pf/linux/SdlLibrary.h"
-
 #include <pf/SdlKeyboard.h>
+#include <pf/SdlLibrary.h>
 #include <pf/TextInput.h>
 
 namespace pf {
 
 // Without SDL in the process there is no window to type into: a headless run does not load it for this.
 void SdlKeyboard::show() {
-    if (const detail::SdlLibrary* sdl = detail::SdlLibrary::ifLoaded())
+    if (const SdlLibrary* sdl = SdlLibrary::ifLoaded())
         sdl->SDL_StartTextInput();
 }
 
 void SdlKeyboard::hide() {
-    if (const detail::SdlLibrary* sdl = detail::SdlLibrary::ifLoaded())
+    if (const SdlLibrary* sdl = SdlLibrary::ifLoaded())
         sdl->SDL_StopTextInput();
 }
 

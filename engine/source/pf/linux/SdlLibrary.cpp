@@ -1,9 +1,8 @@
-#include "pf/linux/SdlLibrary.h"
-
 #include <atomic>
 #include <lang/LoadedLibrary.h>
+#include <pf/SdlLibrary.h>
 
-namespace pf::detail {
+namespace pf {
 
 namespace {
 
@@ -33,4 +32,4 @@ const SdlLibrary* SdlLibrary::ifLoaded() {
     return lang::LoadedLibrary::isLoaded(FILE_NAME) ? &get() : nullptr;
 }
 
-} // namespace pf::detail
+} // namespace pf

@@ -1,12 +1,11 @@
-#include "io/detail/SystemError.h"
-
 #include <cstring>
+#include <io/SystemError.h>
 
-namespace io::detail {
+namespace io {
 
 std::string errorText(int error) {
     char buffer[256];
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-} // namespace io::detail
+} // namespace io

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace pf::detail {
+namespace pf {
 
 /// The SDL functions the desktop code calls, each as `SDL_<name>`.
 #define ZELMAR_SDL_FUNCTIONS(X)                                                                              \
@@ -58,4 +58,4 @@ struct SdlLibrary {
     static SdlLibrary load(const char* file);
 };
 
-} // namespace pf::detail
+} // namespace pf
