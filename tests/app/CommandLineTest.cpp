@@ -361,29 +361,35 @@ TEST_F(CommandLineTest, ASignalDuringTheStartUpEndsTheRunWithOneLineAndAFailure)
     folder("endless/data");
     write("endless/config.lua", "renderer = { \"gles2\" }\nwhile true do end\n");
     write("endless/data/rootresources.json", "{\"name\": \"app\"}");
+    // Once the program catches both SIGINT and SIGTERM (bits 2 and 15 of its caught mask), a case waits for
+    // what shows the program at the step the signal is meant for, never for a guessed time.
+    const char* const catching = "m=$(sed -n \"s/^SigCgt:[[:space:]]*//p\" /proc/$pid/status 2>/dev/null); "
+                                 "[ -n \"$m\" ] && [ $((0x$m & 0x4002)) -eq 16386 ]";
+    // Two seconds of processor time, all threads: the start before the start-up file takes a small part of
+    // one, even under the sanitizers, so the program is spinning inside the file.
+    const char* const insideEndlessFile =
+        "t=$(cut -d\" \" -f14-15 /proc/$pid/stat 2>/dev/null); [ -n \"$t\" ] && "
+        "[ $((${t% *} + ${t#* })) -ge $((2 * $(getconf CLK_TCK))) ]";
     const struct {
         const char* environment;
         const char* bundle;
         const char* signal;
+        const char* ready; // the shell test that the program has reached the step
         const char* error;
     } cases[] = {
-        // No wait before the start-up file: a second after the signal handlers are in place, the program is
-        // inside it however slow the machine.
-        {"ZELMAR_CONFIGURE_DELAY_MS=0", "endless", "TERM",
+        {"ZELMAR_CONFIGURE_DELAY_MS=0", "endless", "TERM", insideEndlessFile,
          "dashmoor-companion: Stopped by SIGTERM while running config.lua\n"},
-        {"ZELMAR_CONFIGURE_DELAY_MS=600000", "odd-config", "INT",
+        // A signal from the handlers on, before the wait or during it, is taken as the wait's.
+        {"ZELMAR_CONFIGURE_DELAY_MS=600000", "odd-config", "INT", "true",
          "dashmoor-companion: Stopped by SIGINT while waiting to read config.lua\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bundle);
-        // The signal goes to the program itself, not to a wrapper that would answer for it, once the program
-        // catches both SIGINT and SIGTERM (bits 2 and 15 of the caught mask), not after a guessed time.
+        // The signal goes to the program itself, not to a wrapper that would answer for it.
         const std::string command =
             std::string("timeout -s KILL 60 sh -c '\"" DASHMOOR_EXECUTABLE "\" --headless --bundle ") +
-            c.bundle +
-            " & pid=$!; while :; do m=$(sed -n \"s/^SigCgt:[[:space:]]*//p\" /proc/$pid/status 2>/dev/null); "
-            "[ -n \"$m\" ] && [ $((0x$m & 0x4002)) -eq 16386 ] && break; sleep 0.05; done; sleep 1; kill -" +
-            c.signal + " $pid; wait $pid'";
+            c.bundle + " & pid=$!; while :; do " + catching + " && " + c.ready +
+            " && break; sleep 0.05; done; kill -" + c.signal + " $pid; wait $pid'";
         EXPECT_EQ(run(c.environment, command), 1) << m_err;
         EXPECT_EQ(m_err, c.error);
     }

@@ -5,7 +5,7 @@ namespace ecs {
 class Entity;
 
 /// Hears of every entity that enters or leaves the host's list of attached entities
-/// (ecs::EntityHierarchyManager), such as a draw list (ecs::RenderableArray). Owned by whoever registers it,
+/// (ecs::EntityHierarchyManager). Owned by whoever registers it,
 /// which removes it before destroying it.
 class EntityHierarchyListener {
 public:

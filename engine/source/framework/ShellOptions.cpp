@@ -14,8 +14,8 @@
 #include <io/FileFormat.h>
 #include <io/SystemError.h>
 #include <lang/Exception.h>
-#include <optional>
 #include <pf/Camera.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -57,18 +57,12 @@ struct Option {
 };
 
 constexpr Option OPTIONS[] = {
-    {"--bundle", "a folder"},
-    {"--settings", "a file"},
-    {"--headless", nullptr},
-    {"--frames", "a number from 1 to 1000000000"},
-    {"--dt", "a number of seconds"},
-    {"--touches", "a file"},
-    {"--capture", "a file name"},
-    {"--capture-at", "FRAME:FILE"},
-    {"--camera-frames", "a folder"},
-    {"--script", "a file"},
-    {"--help", nullptr},
-    {"--version", nullptr},
+    {"--bundle", "a folder"},        {"--settings", "a file"},
+    {"--headless", nullptr},         {"--frames", "a number from 1 to 1000000000"},
+    {"--dt", "a number of seconds"}, {"--touches", "a file"},
+    {"--capture", "a file name"},    {"--capture-at", "FRAME:FILE"},
+    {"--camera-frames", "a folder"}, {"--script", "a file"},
+    {"--help", nullptr},             {"--version", nullptr},
     {"--editor", nullptr},
 };
 
@@ -129,9 +123,9 @@ ShellOptions::FrameCapture frameCapture(const std::string& text) {
             return capture;
         }
     }
-    throw lang::Exception(
-        lang::Format("--capture-at needs FRAME:FILE, a frame from 0 to {0} and a file name, not \"{1}\"",
-                     std::to_string(ShellOptions::MAX_FRAMES - 1), text));
+    throw lang::Exception(lang::Format(
+        "--capture-at needs FRAME:FILE, a frame from 0 to {0} and a file name, not \"{1}\"",
+        std::to_string(ShellOptions::MAX_FRAMES - 1), text));
 }
 
 /// "errno 2 (No such file or directory)".
@@ -287,9 +281,9 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
     if (!options.script.empty()) {
         for (const char* other : {"--touches", "--frames", "--capture"}) {
             if (given.count(other) != 0) {
-                throw lang::Exception(lang::Format("--script plays its own touches, takes its own captures "
-                                                   "and ends the run: give it without {0}",
-                                                   other));
+                throw lang::Exception(lang::Format(
+                    "--script plays its own touches, takes its own captures and ends the run: give it without {0}",
+                    other));
             }
         }
     }
@@ -297,9 +291,9 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
         options.frames = std::max(1, lastCapture + 1);
     }
     if (options.frames > 0 && lastCapture >= options.frames) {
-        throw lang::Exception(lang::Format(
-            "--capture-at asks for frame {0}, but the run ends after {1} frames (frames count from 0)",
-            std::to_string(lastCapture), std::to_string(options.frames)));
+        throw lang::Exception(
+            lang::Format("--capture-at asks for frame {0}, but the run ends after {1} frames (frames count from 0)",
+                         std::to_string(lastCapture), std::to_string(options.frames)));
     }
     return options;
 }
