@@ -63,7 +63,7 @@ std::string stateDocumentProblem(const util::JSON& document, std::int32_t now) {
     }
     try {
         checkStateNumbers(document, now, wallClockSeconds());
-    } catch (const util::BadNumber& e) {
+    } catch (const util::BadMember& e) {
         return e.what();
     }
     return {};
@@ -306,7 +306,7 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     const std::int32_t now = monotonicSeconds();
     try {
         checkRaceIncidentNumbers(incidents, now);
-    } catch (const util::BadNumber& e) {
+    } catch (const util::BadMember& e) {
         m_nextRaceEventPacer.failed(e.what(), lang::log::PRIORITY_ERROR);
         return;
     }

@@ -54,7 +54,7 @@ void GameApp::mergeState(const util::JSON& reply) {
     const std::int32_t now = monotonicSeconds();
     try {
         checkStateNumbers(merged, now, wallClockSeconds());
-    } catch (const util::BadNumber& e) {
+    } catch (const util::BadMember& e) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Merge refused: %s", e.what());
         return;
     }

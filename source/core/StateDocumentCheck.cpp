@@ -9,7 +9,7 @@ namespace {
 
 using statebounds::INT32_HIGH;
 using statebounds::MAX_SECONDS_AHEAD;
-using util::BadNumber;
+using util::BadMember;
 using util::JSON;
 
 /// The member `key` of `object` unless it is absent or null.
@@ -18,37 +18,37 @@ const JSON* presentMember(const JSON& object, const std::string& key) {
 }
 
 /// The member `key` of `object` when it is an object; null when it is absent or null.
-/// @throws BadNumber when it is of another type.
+/// @throws BadMember when it is of another type.
 const JSON* objectMember(const JSON& object, const std::string& key) {
     const JSON* member = presentMember(object, key);
     if (member && !member->isObject()) {
-        throw BadNumber(key, "is not an object");
+        throw BadMember(key, "is not an object");
     }
     return member;
 }
 
 /// The member `key` of `object` when it is an array; null when it is absent or null.
-/// @throws BadNumber when it is of another type.
+/// @throws BadMember when it is of another type.
 const JSON* arrayMember(const JSON& object, const std::string& key) {
     const JSON* member = presentMember(object, key);
     if (member && !member->isArray()) {
-        throw BadNumber(key, "is not an array");
+        throw BadMember(key, "is not an array");
     }
     return member;
 }
 
-/// @throws BadNumber when the member `key` of `object` is there and not of the type `type`.
+/// @throws BadMember when the member `key` of `object` is there and not of the type `type`.
 void checkType(const JSON& object, const std::string& key, JSON::Type type, const char* cause) {
     const JSON* member = presentMember(object, key);
     if (member && member->getType() != type) {
-        throw BadNumber(key, cause);
+        throw BadMember(key, cause);
     }
 }
 
-/// @throws BadNumber when `object` has no string `key`.
+/// @throws BadMember when `object` has no string `key`.
 void checkRequiredString(const JSON& object, const std::string& key) {
     if (!presentMember(object, key)) {
-        throw BadNumber(key, "is missing");
+        throw BadMember(key, "is missing");
     }
     checkType(object, key, JSON::TYPE_STRING, "is not a string");
 }
@@ -99,7 +99,7 @@ void checkRaceIncidentNumbers(const JSON& incidents, std::int32_t now) {
         return;
     }
     if (!incidents.isObject()) {
-        throw BadNumber("raceIncidents", "is not an object");
+        throw BadMember("raceIncidents", "is not an object");
     }
     checkSecondsAhead(incidents, "secondsToNextIncident", now);
     if (const JSON* current = objectMember(incidents, "currentIncident")) {
@@ -109,19 +109,19 @@ void checkRaceIncidentNumbers(const JSON& incidents, std::int32_t now) {
 
 void checkRankingNumbers(const JSON& ranking) {
     if (!ranking.isArray()) {
-        throw BadNumber("ranking", "is not an array");
+        throw BadMember("ranking", "is not an array");
     }
     std::int64_t total = 0;
     // Each addend is at most MAX_POINTS and the total is kept at most MAX_POINTS: no sum leaves 64 bits.
     const auto count = [&total](std::int64_t points, const char* member) {
         total += points;
         if (total > statebounds::MAX_POINTS) {
-            throw BadNumber(member, "makes the ranking's points add up out of range");
+            throw BadMember(member, "makes the ranking's points add up out of range");
         }
     };
     for (const JSON& row : ranking.getArray()) {
         if (!row.isObject()) {
-            throw BadNumber("ranking", "has a row that is not an object");
+            throw BadMember("ranking", "has a row that is not an object");
         }
         checkType(row, "kart", JSON::TYPE_STRING, "is not a string");
         util::readOptionalInteger(row, "pos", 0, statebounds::MAX_COUNT);
@@ -133,7 +133,7 @@ void checkRankingNumbers(const JSON& ranking) {
         }
         for (const JSON& bonus : bonuses->getArray()) {
             if (!bonus.isObject()) {
-                throw BadNumber("incidentBonuses", "has a bonus that is not an object");
+                throw BadMember("incidentBonuses", "has a bonus that is not an object");
             }
             checkType(bonus, "incidentType", JSON::TYPE_STRING, "is not a string");
             count(util::readOptionalInteger(bonus, "bonus", 0, statebounds::MAX_POINTS).value_or(0), "bonus");

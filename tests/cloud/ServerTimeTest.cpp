@@ -161,7 +161,7 @@ TEST(ServerTimeReplyTest, ATimeBeyondTheRangeIsRefusedByName) {
         try {
             nimbl::Time::parseReply(text);
             ADD_FAILURE() << "no exception for " << text;
-        } catch (const util::BadNumber& e) {
+        } catch (const util::BadMember& e) {
             EXPECT_EQ(e.getMember(), "time") << text;
         }
     }

@@ -103,7 +103,7 @@ void readServerTime(const std::string& reply) {
     std::int64_t time = 0;
     try {
         time = nimbl::Time::parseReply(reply);
-    } catch (const util::BadNumber&) {
+    } catch (const util::BadMember&) {
         if (whole)
             fail("The whole time " + std::to_string(expected) + " was refused");
         return;

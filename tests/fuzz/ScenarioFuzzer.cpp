@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         try {
             checkStateNumbers(state, now, wallNow);
-        } catch (const util::BadNumber& e) {
+        } catch (const util::BadMember& e) {
             disagree(second, state, e.what());
         }
         if (!state.hasObject("upcomingRace")) {
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (race.has("raceIncidents")) {
             try {
                 checkRaceIncidentNumbers(race.get("raceIncidents"), now);
-            } catch (const util::BadNumber& e) {
+            } catch (const util::BadMember& e) {
                 disagree(second, state, e.what());
             }
         }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using util::BadNumber;
+using util::BadMember;
 using util::JSON;
 
 constexpr int64_t INT64_HIGH = std::numeric_limits<int64_t>::max();
@@ -26,7 +26,7 @@ std::string refusalOf(const std::string& text, int64_t min, int64_t max, int64_t
     try {
         value = util::readInteger(documentOf(text), "n", min, max);
         return "";
-    } catch (const BadNumber& e) {
+    } catch (const BadMember& e) {
         EXPECT_EQ(e.getMember(), "n");
         return e.what();
     }
@@ -113,7 +113,7 @@ TEST(JSONNumbersTest, TheIntegerPartOfANumberDropsItsFractionOnly) {
         if (c.accepted) {
             EXPECT_EQ(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), c.value);
         } else {
-            EXPECT_THROW(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), BadNumber);
+            EXPECT_THROW(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), BadMember);
         }
     }
 }
@@ -133,7 +133,7 @@ TEST(JSONNumbersTest, AnOptionalIntegerIsAbsentOnlyWhenMissingOrNull) {
         SCOPED_TRACE(c.text);
         const JSON document = documentOf(c.text);
         if (c.refused) {
-            EXPECT_THROW(util::readOptionalInteger(document, "n", 0, 10), BadNumber);
+            EXPECT_THROW(util::readOptionalInteger(document, "n", 0, 10), BadMember);
             continue;
         }
         const std::optional<int64_t> read = util::readOptionalInteger(document, "n", 0, 10);
@@ -149,7 +149,7 @@ TEST(JSONNumbersTest, TheRefusalIsAFailureOfTheDocument) {
     try {
         util::readInt32(document, "score");
         FAIL() << "no exception";
-    } catch (const BadNumber& e) {
+    } catch (const BadMember& e) {
         EXPECT_EQ(e.getMember(), "score");
         EXPECT_STREQ(e.what(), "\"score\" is out of range");
     }
@@ -181,11 +181,11 @@ TEST(JSONNumbersTest, RealsAreFiniteNumbersInsideTheirRange) {
             const double read = util::readReal(document, "r", 0, 10);
             EXPECT_STREQ(c.refusal, "");
             EXPECT_EQ(read, c.value.getDouble());
-        } catch (const BadNumber& e) {
+        } catch (const BadMember& e) {
             EXPECT_STREQ(e.what(), c.refusal);
         }
     }
-    EXPECT_THROW(util::readReal(JSON::Members(), "r", 0, 10), BadNumber);
+    EXPECT_THROW(util::readReal(JSON::Members(), "r", 0, 10), BadMember);
 }
 
 TEST(JSONNumbersTest, FitsInTellsTheRangeOfAType) {

@@ -63,7 +63,7 @@ int intMember(const util::JSON& object, const std::string& key, const std::strin
     }
     try {
         return static_cast<int>(util::readInteger(object, key, range.min, range.max));
-    } catch (const util::BadNumber& e) {
+    } catch (const util::BadMember& e) {
         refuse(where, e.what());
     }
 }
@@ -71,7 +71,7 @@ int intMember(const util::JSON& object, const std::string& key, const std::strin
 double levelMember(const util::JSON& object, const std::string& where) {
     try {
         return util::readReal(object, "level", levels::MIN_LEVEL, levels::MAX_LEVEL);
-    } catch (const util::BadNumber& e) {
+    } catch (const util::BadMember& e) {
         refuse(where, e.what());
     }
 }
@@ -161,7 +161,7 @@ ScenarioRace readRace(const util::JSON& value, const std::string& where) {
         // Served as it stands: checked as the application checks it.
         try {
             checkRankingNumbers(result.get("ranking"));
-        } catch (const util::BadNumber& e) {
+        } catch (const util::BadMember& e) {
             refuse(resultWhere + " ranking", e.what());
         }
         race.hasResult = true;

@@ -33,7 +33,7 @@ public:
     /// count of seconds: a time past 2038 reads as it is.
     /// @throws nimbl::CloudServiceException "Could not read the server time" when `text` is not JSON;
     ///         util::JSON::KeyNotFound without a member "time"; util::JSON::BadType when it is not a number;
-    ///         util::BadNumber when it lies beyond the 64-bit range (or is not finite).
+    ///         util::BadMember when it lies beyond the 64-bit range (or is not finite).
     static std::int64_t parseReply(const std::string& text);
 
     /// A flag that, once true, ends the exchange of get() early (nimbl::Request::setCancelFlag); null for none.

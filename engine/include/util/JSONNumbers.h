@@ -16,7 +16,7 @@ namespace util {
 /// try {
 ///     const int32_t score = util::readInt32(document, "score");
 ///     const std::optional<int64_t> count = util::readOptionalInteger(document, "myRaceCount", 0, 1000000);
-/// } catch (const util::BadNumber& e) {
+/// } catch (const util::BadMember& e) {
 ///     // e.what() is ""score" is out of range"; e.getMember() is "score"
 /// }
 /// ```
@@ -25,14 +25,18 @@ namespace util {
 /// 12); a fraction (12.5) is refused, never truncated. Every whole number of the 64-bit range reads exactly,
 /// INT64_MAX included. A string is never a number, whatever it spells. A real read takes any finite number.
 
-/// A member that is missing, is not a number, has a fraction where a whole number belongs, or lies outside
-/// the range its reader allows. The message names the member and the cause: "\"level\" is missing",
-/// "\"level\" is not a number", "\"score\" is not a whole number", "\"level\" is out of range".
-class BadNumber : public JSON::JSONException {
+/// A member of a document from outside that its reader refuses: missing, null where a value is required,
+/// of another type, a fraction where a whole number belongs, or outside its range. The message names the
+/// member and the cause: "\"level\" is missing", "\"level\" is not a number", "\"score\" is not a whole
+/// number", "\"previousRaceResult.ranking[2].points\" is out of range". A refusal of a whole document (one
+/// that is not an object, say) names no member: "The document is not an object".
+class BadMember : public JSON::JSONException {
 public:
-    BadNumber(const std::string& member, const char* cause);
+    /// `member` is the member's name, or its path from the top of the document (util::Schema); empty for
+    /// the document itself.
+    BadMember(const std::string& member, const std::string& cause);
 
-    /// The name of the member, as given to the read.
+    /// The name or path of the member, as given; empty for the whole document.
     const std::string& getMember() const { return m_member; }
 
 private:
@@ -40,22 +44,27 @@ private:
 };
 
 /// The member `key` of `object` as an integer in [min, max].
-/// @throws BadNumber when `object` is not an object or has no member `key`, or when the member is not a
+/// @throws BadMember when `object` is not an object or has no member `key`, or when the member is not a
 ///         whole number in the range.
 int64_t readInteger(const JSON& object, const std::string& key, int64_t min, int64_t max);
 
 /// The integer `value` in [min, max]; `name` names it in the exception.
-/// @throws BadNumber when `value` is not a whole number in the range.
+/// @throws BadMember when `value` is not a whole number in the range.
 int64_t readInteger(const JSON& value, int64_t min, int64_t max, const std::string& name);
 
 /// The whole part of the member `key` of `object`, truncated toward zero, as an integer in [min, max]: for
 /// a number whose fraction is a part of its unit (a time in seconds), never for a count or an id.
-/// @throws BadNumber as readInteger(), but for a fraction, which it drops.
+/// @throws BadMember as readInteger(), but for a fraction, which it drops.
 int64_t readIntegerPart(const JSON& object, const std::string& key, int64_t min, int64_t max);
+
+/// The whole part of `value`, truncated toward zero, as an integer in [min, max]; `name` names it in the
+/// exception.
+/// @throws BadMember as readIntegerPart() of a member.
+int64_t readIntegerPart(const JSON& value, int64_t min, int64_t max, const std::string& name);
 
 /// The member `key` of `object` as an integer in [min, max]; empty when `object` has no member `key` or it
 /// is null (an absent member), or when `object` is not an object.
-/// @throws BadNumber when the member is there but is not a whole number in the range.
+/// @throws BadMember when the member is there but is not a whole number in the range.
 std::optional<int64_t> readOptionalInteger(const JSON& object, const std::string& key, int64_t min,
                                            int64_t max);
 
@@ -67,8 +76,12 @@ inline int32_t readInt32(const JSON& object, const std::string& key,
 }
 
 /// The member `key` of `object` as a finite real number in [min, max].
-/// @throws BadNumber as readInteger(), but for a fraction, which it takes.
+/// @throws BadMember as readInteger(), but for a fraction, which it takes.
 double readReal(const JSON& object, const std::string& key, double min, double max);
+
+/// The finite real `value` in [min, max]; `name` names it in the exception.
+/// @throws BadMember when `value` is not a finite number in the range.
+double readReal(const JSON& value, double min, double max, const std::string& name);
 
 /// Whether `value` lies in the range of the integer type `Int`; for a conversion checked before it is made.
 template <typename Int>

@@ -5,22 +5,22 @@ namespace util {
 
 namespace {
 
-/// The member `key` of `object`. @throws BadNumber when `object` is not an object or has no such member.
+/// The member `key` of `object`. @throws BadMember when `object` is not an object or has no such member.
 const JSON& requiredMember(const JSON& object, const std::string& key) {
     if (!object.isObject() || !object.has(key)) {
-        throw BadNumber(key, "is missing");
+        throw BadMember(key, "is missing");
     }
     return object.get(key);
 }
 
-/// The real form of `value`. @throws BadNumber when `value` is not a finite number.
+/// The real form of `value`. @throws BadMember when `value` is not a finite number.
 double finiteReal(const JSON& value, const std::string& name) {
     if (!value.isNumber()) {
-        throw BadNumber(name, "is not a number");
+        throw BadMember(name, "is not a number");
     }
     const double real = value.getDouble();
     if (!std::isfinite(real)) {
-        throw BadNumber(name, "is out of range");
+        throw BadMember(name, "is out of range");
     }
     return real;
 }
@@ -31,29 +31,35 @@ int64_t integerIn(const JSON& value, int64_t min, int64_t max, const std::string
     const double real = finiteReal(value, name);
     const double whole = std::trunc(real);
     if (wholeOnly && whole != real) {
-        throw BadNumber(name, "is not a whole number");
+        throw BadMember(name, "is not a whole number");
     }
     // A number written as an integer keeps it exactly, and its real form is that integer rounded; a real
     // inside the 64-bit range gives its whole part as integer form. Any other value (a real at or past
     // ±2^63, or an integer above INT64_MAX) has an integer form whose rounding is not its whole part.
     const int64_t integer = value.getInt64();
     if (static_cast<double>(integer) != whole || integer < min || integer > max) {
-        throw BadNumber(name, "is out of range");
+        throw BadMember(name, "is out of range");
     }
     return integer;
 }
 
 } // namespace
 
-BadNumber::BadNumber(const std::string& member, const char* cause)
-    : JSON::JSONException(lang::Format("\"{0}\" {1}", member, cause)), m_member(member) {}
+BadMember::BadMember(const std::string& member, const std::string& cause)
+    : JSON::JSONException(member.empty() ? lang::Format("The document {0}", cause)
+                                         : lang::Format("\"{0}\" {1}", member, cause)),
+      m_member(member) {}
 
 int64_t readInteger(const JSON& value, int64_t min, int64_t max, const std::string& name) {
     return integerIn(value, min, max, name, true);
 }
 
+int64_t readIntegerPart(const JSON& value, int64_t min, int64_t max, const std::string& name) {
+    return integerIn(value, min, max, name, false);
+}
+
 int64_t readIntegerPart(const JSON& object, const std::string& key, int64_t min, int64_t max) {
-    return integerIn(requiredMember(object, key), min, max, key, false);
+    return readIntegerPart(requiredMember(object, key), min, max, key);
 }
 
 int64_t readInteger(const JSON& object, const std::string& key, int64_t min, int64_t max) {
@@ -68,12 +74,16 @@ std::optional<int64_t> readOptionalInteger(const JSON& object, const std::string
     return readInteger(object.get(key), min, max, key);
 }
 
-double readReal(const JSON& object, const std::string& key, double min, double max) {
-    const double real = finiteReal(requiredMember(object, key), key);
+double readReal(const JSON& value, double min, double max, const std::string& name) {
+    const double real = finiteReal(value, name);
     if (real < min || real > max) {
-        throw BadNumber(key, "is out of range");
+        throw BadMember(name, "is out of range");
     }
     return real;
+}
+
+double readReal(const JSON& object, const std::string& key, double min, double max) {
+    return readReal(requiredMember(object, key), min, max, key);
 }
 
 } // namespace util

@@ -185,7 +185,7 @@ std::int64_t Settings::getWholeNumber(const SettingRule& rule) const {
     if (value.isNumber()) {
         try {
             return readInteger(value, rule.min, rule.max, rule.key);
-        } catch (const BadNumber&) {
+        } catch (const BadMember&) {
         }
     }
     throw badSetting(rule, found->origin,

@@ -148,7 +148,7 @@ TEST(AdReplyTest, TheNumbersOfAReplyAreWholeAndInsideTheirBounds) {
         try {
             const std::map<std::string, std::string> properties = Ad::readReply(reply);
             EXPECT_EQ(properties.at("type"), "ad") << reply;
-        } catch (const util::BadNumber& e) {
+        } catch (const util::BadMember& e) {
             refusal = e.what();
         }
         EXPECT_EQ(refusal, c.refusal) << reply;

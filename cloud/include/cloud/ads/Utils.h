@@ -21,7 +21,7 @@ int stringToInt(const std::string& text);
 /// The member `key` of the ad reply `reply` as a whole number in [min, max]: a JSON number without a
 /// fraction, or a string of decimal digits with an optional leading "-" and nothing else ("300", "-7"), as
 /// the ads service writes its numbers.
-/// @throws util::BadNumber naming `key` when the member is missing, is of another type or another text
+/// @throws util::BadMember naming `key` when the member is missing, is of another type or another text
 ///         ("12px", " 5", "", "2.5", 2.5), or lies outside the range.
 std::int64_t readWholeNumber(const util::JSON& reply, const std::string& key, std::int64_t min, std::int64_t max);
 
