@@ -1,7 +1,7 @@
 // Asking whether the desktop has a program for each of N URL schemes, as the install tracker does for the
-// games of its list (N = 1, 4 and 16): the launcher on its desktop back end, which reads the handler files once,
-// against its peer, one `xdg-mime query default x-scheme-handler/<scheme>` per scheme, the desktop's own
-// answer. Wall time is the manual time; "child_cpu_s" is the processor time of the processes started and
+// games of its list (N = 1, 4 and 16): pf::Launcher on its desktop back end, which reads the handler files
+// once, against its peer, one `xdg-mime query default x-scheme-handler/<scheme>` per scheme, the desktop's
+// own answer. Wall time is the manual time; "child_cpu_s" is the processor time of the processes started and
 // "processes" their number, per iteration. The ratio to read: the back end's time over its peer's at the same
 // N; the back end starts no process.
 

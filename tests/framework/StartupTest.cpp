@@ -159,7 +159,8 @@ TEST_F(StartupFileTest, AQuitSignalEndsTheWaitAndAFileThatNeverEnds) {
         const pid_t configuring = ::gettid();
         std::thread sender([&c, configuring, watch] {
             // Sent in any case, so that configure() ends even when the step was not seen.
-            EXPECT_TRUE(reachStep(c.step, configuring, watch)) << "configure() did not reach the step in 30 s";
+            EXPECT_TRUE(reachStep(c.step, configuring, watch))
+                << "configure() did not reach the step in 30 s";
             ::kill(::getpid(), c.signal);
         });
         EXPECT_EQ(support::messageOf<lang::Exception>([] { configureWith({"prog"}); }), c.message);

@@ -42,7 +42,8 @@ class HeapReserveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (lang::HEAP_RESERVE_BUILT && !kernelPopulatesPages()) {
-            GTEST_SKIP() << "this kernel has no MADV_POPULATE_WRITE (Linux 5.14), so no reserve is made present";
+            GTEST_SKIP()
+                << "this kernel has no MADV_POPULATE_WRITE (Linux 5.14), so no reserve is made present";
         }
     }
 };
@@ -116,7 +117,8 @@ TEST_F(HeapReserveTest, EachRequestTakesWhatItAsksWithinTheBound) {
         {"the whole reserve", lang::MAX_HEAP_RESERVE, lang::MAX_HEAP_RESERVE - MiB, lang::MAX_HEAP_RESERVE},
         {"more than the bound", lang::MAX_HEAP_RESERVE + MiB, lang::MAX_HEAP_RESERVE - MiB,
          lang::MAX_HEAP_RESERVE},
-        {"the largest size", static_cast<std::size_t>(-1), lang::MAX_HEAP_RESERVE - MiB, lang::MAX_HEAP_RESERVE},
+        {"the largest size", static_cast<std::size_t>(-1), lang::MAX_HEAP_RESERVE - MiB,
+         lang::MAX_HEAP_RESERVE},
     };
     for (const Case& c : cases) {
         const std::size_t present = lang::reserveHeap(c.bytes);

@@ -25,7 +25,8 @@ struct Line {
 };
 
 const Line LINES[] = {
-    {"AL lib: (EE) ALCplaybackAlsa_open: Could not open playback device 'default': No such file or directory\n",
+    {"AL lib: (EE) ALCplaybackAlsa_open: Could not open playback device 'default': No such file or "
+     "directory\n",
      false},
     {"terminate called after throwing an instance of 'std::runtime_error'\n", true},
     {"[ALSOFT] (EE) Failed to open playback device\n", false},
@@ -75,7 +76,8 @@ public:
             m_saved = -1;
             std::string text;
             char buffer[4096];
-            for (ssize_t got; (got = ::pread(m_file, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;) {
+            for (ssize_t got;
+                 (got = ::pread(m_file, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;) {
                 text.append(buffer, static_cast<std::size_t>(got));
             }
             ::close(m_file);
@@ -121,9 +123,7 @@ TEST(QuietLibraries, WhileTheDeviceOpensOnlyTheSoundLibrariesLinesStayOffStandar
 
     StandardErrorCapture capture;
     QuietLibraries::whileQuietForTests = &writeFromAnotherThread;
-    {
-        const lang::Ptr<audio::AudioOutput> output = new audio::AudioOutput({2, 16, 44100});
-    }
+    { const lang::Ptr<audio::AudioOutput> output = new audio::AudioOutput({2, 16, 44100}); }
     QuietLibraries::whileQuietForTests = nullptr;
     EXPECT_EQ(capture.release(), expected);
 }

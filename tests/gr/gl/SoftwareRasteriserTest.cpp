@@ -1,9 +1,10 @@
 // Which GL drivers keep textures in this process's memory, where a new texture level is worth reserving in
 // the heap first.
 
+#include "gr/gl/SoftwareRasteriser.h"
+
 #include "gr/gl/ContextGLTest.h"
 #include "gr/gl/GLTestSupport.h"
-#include "gr/gl/SoftwareRasteriser.h"
 
 #include <gr/gles2/GL_Context.h>
 #include <lang/Ptr.h>
@@ -72,8 +73,8 @@ TEST_F(SoftwareRasteriserContext, TheDriverHereIsOneAndTheContextReadsItOnceAsIt
     // Textures of a reserved size (a MiB a level) ask the driver nothing more.
     gltest::CallCounter calls;
     for (int i = 0; i < 3; ++i) {
-        const lang::Ptr<gr::Texture> texture =
-            context->createTexture(512, 512, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_RENDER_TARGET);
+        const lang::Ptr<gr::Texture> texture = context->createTexture(
+            512, 512, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_RENDER_TARGET);
     }
     EXPECT_EQ(calls(gr::gles2::GLFunction::getString), 0u) << calls.describe();
 }

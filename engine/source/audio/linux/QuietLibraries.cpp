@@ -49,12 +49,12 @@ void (*QuietLibraries::whileQuietForTests)() = nullptr;
 
 bool QuietLibraries::isSoundLibraryLine(const std::string& line) {
     static const char* const PREFIXES[] = {
-        "AL lib:",                     // OpenAL Soft up to 1.19
-        "[ALSOFT]",                    // OpenAL Soft from 1.20
-        "ALSA lib ",                   // ALSA's error handler
-        "Cannot connect to server",    // the JACK client, when no JACK server runs
-        "jack server is not running",  //
-        "JackShmReadWritePtr",         //
+        "AL lib:",                    // OpenAL Soft up to 1.19
+        "[ALSOFT]",                   // OpenAL Soft from 1.20
+        "ALSA lib ",                  // ALSA's error handler
+        "Cannot connect to server",   // the JACK client, when no JACK server runs
+        "jack server is not running", // the JACK client
+        "JackShmReadWritePtr",        // the JACK client
     };
     for (const char* prefix : PREFIXES) {
         if (line.compare(0, std::char_traits<char>::length(prefix), prefix) == 0) {

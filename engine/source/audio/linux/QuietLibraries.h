@@ -39,8 +39,8 @@ private:
     /// Restores standard error from m_saved and closes every descriptor the scope opened.
     void restore();
 
-    int m_saved = -1;    ///< standard error as it was, or -1 when it was left alone
-    int m_pipe = -1;     ///< the read end of the pipe that standard error is for the scope
+    int m_saved = -1;         ///< standard error as it was, or -1 when it was left alone
+    int m_pipe = -1;          ///< the read end of the pipe that standard error is for the scope
     int m_stop[2] = {-1, -1}; ///< written to when the scope ends
     std::thread m_passer;
 };

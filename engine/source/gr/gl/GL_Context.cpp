@@ -76,7 +76,8 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, Prese
     GLint framebuffer = 0;
     gl().getIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     m_screenFramebuffer = static_cast<GLuint>(framebuffer);
-    m_rendersInSoftware = detail::isSoftwareRasteriser(reinterpret_cast<const char*>(gl().getString(GL_RENDERER)));
+    m_rendersInSoftware =
+        detail::isSoftwareRasteriser(reinterpret_cast<const char*>(gl().getString(GL_RENDERER)));
 
     GL_State::frontFace(GL_CW);
     GL_State::enable(GL_DEPTH_TEST);
