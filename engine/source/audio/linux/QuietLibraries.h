@@ -16,8 +16,9 @@ namespace audio::detail {
 /// several threads take their turns under a lock. When $ALSOFT_LOGLEVEL is set, someone asked to read the
 /// libraries: then nothing is held back and standard error is left alone.
 ///
-/// A program that another thread starts during the scope inherits the pipe as its standard error; what it
-/// writes there after the scope is lost.
+/// What the pipe cannot keep: a line written in the instant before the process dies (an abort right after
+/// its message) may die with the thread that passes it on; and a program that another thread starts during
+/// the scope inherits the pipe as its standard error, so that what it writes there after the scope is lost.
 class QuietLibraries {
 public:
     QuietLibraries();
