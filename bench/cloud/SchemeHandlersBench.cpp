@@ -1,15 +1,14 @@
 // Asking whether the desktop has a program for each of N URL schemes, as the install tracker does for the
-// games of its list (N = 1, 4 and 16): the desktop launcher back end, which reads the handler files once,
-// against its peer, one `xdg-mime query default x-scheme-handler/<scheme>` per scheme, the desktop's own
-// answer. Wall time is the manual time; "child_cpu_s" is the processor time of the processes started and
+// games of its list (N = 1, 4 and 16): pf::Launcher on its desktop back end, which reads the handler files
+// once, against its peer, one `xdg-mime query default x-scheme-handler/<scheme>` per scheme, the desktop's
+// own answer. Wall time is the manual time; "child_cpu_s" is the processor time of the processes started and
 // "processes" their number, per iteration. The ratio to read: the back end's time over its peer's at the same
 // N; the back end starts no process.
-
-#include "pf/linux/XdgLauncherBackend.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fcntl.h>
+#include <pf/Launcher.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -21,8 +20,8 @@ extern char** environ;
 
 namespace {
 
-std::string schemeUrl(int i) {
-    return "benchgame" + std::to_string(i) + "://open";
+std::string schemeName(int i) {
+    return "benchgame" + std::to_string(i);
 }
 
 /// The processor seconds of the processes this one has waited for.
@@ -69,11 +68,12 @@ void timeChecks(benchmark::State& state, Check check) {
 }
 
 void BM_SchemeChecks_DesktopBackend(benchmark::State& state) {
-    timeChecks(state, [](int schemes, int& handled) {
-        // A back end of its own each time, so that each iteration reads the files.
-        pf::detail::XdgLauncherBackend backend;
+    pf::Launcher launcher;
+    timeChecks(state, [&launcher](int schemes, int& handled) {
+        // A desktop back end of its own each time, so that each iteration reads the files.
+        pf::Launcher::setBackend(nullptr);
         for (int i = 0; i < schemes; ++i)
-            handled += backend.canOpen(schemeUrl(i));
+            handled += launcher.canOpenProgram(schemeName(i), "");
         return 0;
     });
 }
@@ -82,7 +82,7 @@ BENCHMARK(BM_SchemeChecks_DesktopBackend)->Arg(1)->Arg(4)->Arg(16)->UseManualTim
 void BM_SchemeChecks_XdgMimePeer(benchmark::State& state) {
     timeChecks(state, [](int schemes, int&) {
         for (int i = 0; i < schemes; ++i)
-            queryXdgMime("benchgame" + std::to_string(i));
+            queryXdgMime(schemeName(i));
         return schemes;
     });
 }

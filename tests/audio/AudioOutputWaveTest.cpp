@@ -1,6 +1,7 @@
 // Proves that sound leaves the mixer: a child process of this test plays a 1 kHz tone for 0.5 s through
 // OpenAL Soft's wave writer, and this test reads the file.
 
+#include "audio/OpenAL/AudioOutputImpl.h"
 #include "io/TestFiles.h"
 #include "support/SoundFiles.h"
 #include "support/WaveDriver.h"
@@ -8,6 +9,10 @@
 #include <audio/AudioOutput.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <lang/Thread.h>
 #include <string>
@@ -18,8 +23,29 @@ namespace {
 constexpr const char* TEST_NAME = "AudioOutputWave.AToneReachesTheWaveFile";
 constexpr unsigned RATE = 44100;
 
-/// The child's part: play the tone, wait until it has been heard, close the device.
+/// The wave file this child writes: the "file" line of its OpenAL Soft configuration ($ALSOFT_CONF).
+std::string waveFileOfThisChild() {
+    const char* conf = std::getenv("ALSOFT_CONF");
+    std::ifstream in(conf ? conf : "");
+    const std::string key = "file = ";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) == 0)
+            return line.substr(key.size());
+    }
+    return "";
+}
+
+/// The bytes of `path` so far, 0 when it cannot be read.
+std::uintmax_t sizeOf(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+/// The child's part: play the tone, wait until the wave file holds all of it, close the device.
 void playTone() {
+    const std::string wave = waveFileOfThisChild();
+    ASSERT_FALSE(wave.empty()) << "no wave file in $ALSOFT_CONF";
     lang::Ptr<audio::AudioOutput> output = new audio::AudioOutput({2, 16, RATE});
     ASSERT_TRUE(output->startOutput());
     const support::Bytes pcm = support::sine16(1000, RATE, 2, RATE / 2, 16000);
@@ -28,8 +54,18 @@ void playTone() {
     for (int waited = 0; output->isClipPlaying(clip.get()) && waited < 3000; waited += 10)
         lang::Thread::sleep(10);
     ASSERT_FALSE(output->isClipPlaying(clip.get()));
-    lang::Thread::sleep(500); // the queued buffers and the device's own still have to play
-    output = nullptr;         // closing the device completes the file
+
+    // The whole clip is mixed: what is left of it is in the output's queued buffers and the device's own,
+    // which the wave writer empties into the file in real time (float32 stereo, 8 bytes a frame). Once the
+    // file has grown by all of them, the tone is in it.
+    const std::uintmax_t queuedFrames =
+        std::uintmax_t(audio::AudioOutputImpl::BUFFER_COUNT) * output->impl().bufferBytes() / 4;
+    const std::uintmax_t deviceFrames = RATE / 4; // OpenAL Soft's: 3 periods of 1024 frames by default
+    const std::uintmax_t target = sizeOf(wave) + (queuedFrames + deviceFrames) * 8;
+    for (int waited = 0; sizeOf(wave) < target && waited < 30000; waited += 10)
+        lang::Thread::sleep(10);
+    ASSERT_GE(sizeOf(wave), target) << "the wave file stopped growing";
+    output = nullptr; // closing the device completes the file
 }
 
 TEST(AudioOutputWave, AToneReachesTheWaveFile) {

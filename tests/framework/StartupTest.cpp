@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
 #include <framework/App.h>
 #include <framework/QuitSignals.h>
 #include <framework/Startup.h>
@@ -17,8 +18,11 @@
 #include <lang/Thread.h>
 #include <lua/LuaException.h>
 #include <net/HttpRequest.h>
+#include <poll.h>
 #include <string>
 #include <support/ExceptionMessage.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <util/Settings.h>
@@ -84,31 +88,84 @@ TEST_F(StartupFileTest, TheFileCannotReachTheInterpretersLoaders) {
     }
 }
 
+/// The steps of configure() at which a quit signal can land.
+enum class Step {
+    WAITING, ///< blocked in the wait before reading the start-up file
+    RUNNING, ///< past the wait: the start-up file is open and its chunk about to run or running
+};
+
+/// Whether the thread `tid` of this process is blocked in poll(), as QuitSignals::waitFor() waits: the
+/// number of the system call it is in heads /proc/self/task/<tid>/syscall ("running" while it runs).
+bool blockedInPoll(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) {
+        return false;
+    }
+#ifdef SYS_poll
+    if (number == SYS_poll) {
+        return true;
+    }
+#endif
+    return number == SYS_ppoll;
+}
+
+/// Waits, for 30 seconds at most, until the thread `tid` that runs configure() reaches `step`; `watch` is an
+/// inotify descriptor that watches the start-up file being opened. Returns whether it got there.
+bool reachStep(Step step, pid_t tid, int watch) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        if (step == Step::WAITING) {
+            if (blockedInPoll(tid)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        // The file is opened only after the wait and its last look for a signal.
+        pollfd opened = {watch, POLLIN, 0};
+        if (::poll(&opened, 1, 100) > 0) {
+            alignas(inotify_event) char events[4096];
+            if (::read(watch, events, sizeof events) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 TEST_F(StartupFileTest, AQuitSignalEndsTheWaitAndAFileThatNeverEnds) {
     const struct {
         const char* delayMs;
         const char* file;
+        Step step;
         int signal;
         const char* message;
     } cases[] = {
-        {"600000", "name = \"slow start\"\n", SIGTERM, "Stopped by SIGTERM while waiting to read config.lua"},
-        {"0", "while true do end\n", SIGINT, "Stopped by SIGINT while running config.lua"},
-        {"0", "name = \"x\"\nrepeat name = name .. \"\" until false\n", SIGTERM,
+        {"600000", "name = \"slow start\"\n", Step::WAITING, SIGTERM,
+         "Stopped by SIGTERM while waiting to read config.lua"},
+        {"0", "while true do end\n", Step::RUNNING, SIGINT, "Stopped by SIGINT while running config.lua"},
+        {"0", "name = \"x\"\nrepeat name = name .. \"\" until false\n", Step::RUNNING, SIGTERM,
          "Stopped by SIGTERM while running config.lua"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         util::Settings::instance().set("configureDelayMs", c.delayMs);
         io::test::writeFile(bundle("config.lua"), c.file);
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, bundle("config.lua").c_str(), IN_OPEN), 0);
         const framework::QuitSignals signals;
-        const auto start = std::chrono::steady_clock::now();
-        std::thread sender([signal = c.signal] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            ::kill(::getpid(), signal);
+        const pid_t configuring = ::gettid();
+        std::thread sender([&c, configuring, watch] {
+            // Sent in any case, so that configure() ends even when the step was not seen.
+            EXPECT_TRUE(reachStep(c.step, configuring, watch))
+                << "configure() did not reach the step in 30 s";
+            ::kill(::getpid(), c.signal);
         });
         EXPECT_EQ(support::messageOf<lang::Exception>([] { configureWith({"prog"}); }), c.message);
         sender.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        ::close(watch);
     }
 }
 

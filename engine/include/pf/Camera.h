@@ -68,9 +68,8 @@ public:
     /// "cameraDevices": false keeps capture devices out, so that a scripted run never opens a webcam.
     static constexpr util::SettingRule DEVICES_SETTING = util::SettingRule::boolean("cameraDevices", true);
 
-    class Impl;
-
 private:
+    class Impl;
     std::shared_ptr<Impl> m_impl;
 };
 

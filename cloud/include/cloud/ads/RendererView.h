@@ -54,8 +54,9 @@ public:
     bool hide() override;
     bool isLoading() override { return m_download != nullptr; }
 
-    /// The number of download threads, of every view, whose work has not yet returned: after a view's
-    /// destructor it counts none of the view's, unless one was left after the wait. Any thread.
+    /// For tests only, not for the program: the number of download threads, of every view, whose work has
+    /// not yet returned; after a view's destructor it counts none of the view's, unless one was left after
+    /// the wait. Any thread.
     static int downloadsRunning();
 
 private:

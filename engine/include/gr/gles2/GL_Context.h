@@ -194,6 +194,10 @@ public:
 
     /// Removes every entry of `texture` from the list of shadowed textures.
     void removeTexture(Texture* texture);
+    /// Whether the GL driver is a software rasteriser (llvmpipe and the like), which keeps textures in this
+    /// process's memory: read from GL_RENDERER once, as the context was made. Only then does a new large
+    /// texture level reserve its storage in the heap first (GL_Texture). False for a test double.
+    bool rendersInSoftware() const { return m_rendersInSoftware; }
     /// Whether the current GL context lists the extension `name` as a whole word.
     static bool isExtensionSupported(const char* name);
 
@@ -278,6 +282,7 @@ private:
     std::vector<GL_Texture*> m_textures;
     PresentCallback m_present = nullptr;
     GLuint m_screenFramebuffer = 0;
+    bool m_rendersInSoftware = false;
 };
 
 /// A new OpenGL ES 2 context for a display of `width` x `height` pixels in `orientation`; the sideways

@@ -1,6 +1,7 @@
 #include "gr/gl/DecodedAhead.h"
 #include "gr/gl/GLError.h"
 #include "gr/gl/MappedPixels.h"
+#include "gr/gl/SoftwareRasteriser.h"
 
 #include <gr/Color.h>
 #include <gr/GraphicsException.h>
@@ -75,6 +76,8 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, Prese
     GLint framebuffer = 0;
     gl().getIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     m_screenFramebuffer = static_cast<GLuint>(framebuffer);
+    m_rendersInSoftware =
+        detail::isSoftwareRasteriser(reinterpret_cast<const char*>(gl().getString(GL_RENDERER)));
 
     GL_State::frontFace(GL_CW);
     GL_State::enable(GL_DEPTH_TEST);

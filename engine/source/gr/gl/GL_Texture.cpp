@@ -1,4 +1,5 @@
 #include "gr/gl/GLError.h"
+#include "gr/gl/SoftwareRasteriser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,9 +53,21 @@ std::size_t byteCount(const SurfaceFormat& format, int width, int height) {
 /// memory that is a page fault every 4 KiB (lang::reserveHeap()).
 constexpr std::size_t RESERVED_LEVEL_BYTES = std::size_t{1} << 16;
 
-void reserveLevelStorage(const SurfaceFormat& format, int width, int height) {
+/// Whether the driver keeps textures in this process's memory, so that their levels are worth reserving:
+/// the OpenGL ES 2 context's answer, read once as it was made; for any other context (a test's), the
+/// driver's own. A GPU driver keeps textures in memory of its own, where a reserve is memory touched for
+/// nothing.
+bool texturesInProcessMemory(Context* context) {
+    if (const auto* glContext = dynamic_cast<const GL_Context*>(context))
+        return glContext->rendersInSoftware();
+    return detail::isSoftwareRasteriser(reinterpret_cast<const char*>(gl().getString(GL_RENDERER)));
+}
+
+/// Reserves the storage of a new level of `width` x `height` pixels in `format` where that pays: a large
+/// level, on a driver that keeps it in this process's memory.
+void reserveLevelStorage(Context* context, const SurfaceFormat& format, int width, int height) {
     const std::size_t bytes = byteCount(format, width, height);
-    if (bytes >= RESERVED_LEVEL_BYTES) {
+    if (bytes >= RESERVED_LEVEL_BYTES && texturesInProcessMemory(context)) {
         lang::reserveHeap(bytes + bytes / 8);
     }
 }
@@ -128,7 +141,7 @@ void GL_Texture::allocate(Context*, int width, int height, int mipLevels, const 
                 m_pendingLevels |= std::uint32_t{1} << level;
                 continue;
             }
-            reserveLevelStorage(m_format, levelSize(width, level), levelSize(height, level));
+            reserveLevelStorage(context(), m_format, levelSize(width, level), levelSize(height, level));
             api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), levelSize(width, level),
                            levelSize(height, level), 0, glFormat, type, nullptr);
             ZELMAR_GL_CHECK();
@@ -194,7 +207,7 @@ void GL_Texture::createLevel(int level) {
     unsigned type = 0;
     unsigned glFormat = 0;
     getGLFormat(m_format, &type, &glFormat);
-    reserveLevelStorage(m_format, levelSize(m_width, level), levelSize(m_height, level));
+    reserveLevelStorage(context(), m_format, levelSize(m_width, level), levelSize(m_height, level));
     gl().texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), levelSize(m_width, level),
                     levelSize(m_height, level), 0, glFormat, type, nullptr);
     ZELMAR_GL_CHECK();
@@ -264,7 +277,7 @@ void GL_Texture::blt(int x, int y, const void* data, int pitch, int level, int w
             if (levelPending(level) && target == m_format && width == levelSize(m_width, level) &&
                 height == levelSize(m_height, level)) {
                 m_pendingLevels &= ~(std::uint32_t{1} << level);
-                reserveLevelStorage(target, width, height);
+                reserveLevelStorage(context(), target, width, height);
                 api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), width, height, 0, glFormat,
                                type, decoded.data());
             } else {
@@ -287,7 +300,7 @@ void GL_Texture::blt(int x, int y, const void* data, int pitch, int level, int w
             if (levelPending(level) && data && format == m_format && x == 0 && y == 0 &&
                 width == levelSize(m_width, level) && height == levelSize(m_height, level)) {
                 m_pendingLevels &= ~(std::uint32_t{1} << level);
-                reserveLevelStorage(format, width, height);
+                reserveLevelStorage(context(), format, width, height);
                 api.texImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(glFormat), width, height, 0, glFormat,
                                type, data);
             } else {

@@ -18,11 +18,15 @@ namespace {
 
 /// The largest block allocated from the heap rather than mapped on its own: glibc's upper bound.
 constexpr std::size_t MMAP_THRESHOLD = std::size_t{32} << 20;
-/// Free memory at the heap's top beyond this goes back to the system.
-constexpr std::size_t TRIM_THRESHOLD = MAX_HEAP_RESERVE;
 /// The reserve's blocks, each below MMAP_THRESHOLD so that they come from the heap.
 constexpr std::size_t BLOCK = std::size_t{16} << 20;
 static_assert(MAX_HEAP_RESERVE % BLOCK == 0, "a whole reserve is whole blocks");
+/// Free memory at the heap's top beyond this goes back to the system. A whole reserve freed leaves a top of
+/// MAX_HEAP_RESERVE plus the heap's padding (128 KiB) and the blocks' headers: at MAX_HEAP_RESERVE itself,
+/// the last free() would hand the reserve straight back, and the fill it was made for would fault every
+/// page in again. One block more keeps any reserve.
+constexpr std::size_t TRIM_THRESHOLD = MAX_HEAP_RESERVE + BLOCK;
+static_assert(TRIM_THRESHOLD > MAX_HEAP_RESERVE, "the heap keeps the largest reserve");
 
 struct Range {
     std::uintptr_t begin;
