@@ -18,6 +18,11 @@ float getDisplayScale();
 /// the int range; 0 when the text holds no number or anything follows the number ("12px", "", "-").
 int stringToInt(const std::string& text);
 
+/// Why `value` is not a whole number in [min, max] as the ads service writes its numbers (see
+/// readWholeNumber()): "is missing or not a number", "is not a whole number" or "is out of range"; empty when
+/// it is one. For a util::Schema rule.
+std::string wholeNumberRefusal(const util::JSON& value, std::int64_t min, std::int64_t max);
+
 /// The member `key` of the ad reply `reply` as a whole number in [min, max]: a JSON number without a
 /// fraction, or a string of decimal digits with an optional leading "-" and nothing else ("300", "-7"), as
 /// the ads service writes its numbers.
