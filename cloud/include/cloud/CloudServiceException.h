@@ -50,7 +50,8 @@ private:
 };
 
 /// The cause of `failure` as the log names it: CloudServiceException::cause() for the cloud client's
-/// failures, else what().
+/// failures, the words of its kind for a net::HttpRequestException (CloudServiceException::describe()),
+/// else what().
 std::string causeOf(const std::exception& failure);
 
 } // namespace nimbl

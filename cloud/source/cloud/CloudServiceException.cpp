@@ -1,4 +1,5 @@
 #include <cloud/CloudServiceException.h>
+#include <net/HttpRequestException.h>
 
 namespace nimbl {
 
@@ -40,6 +41,8 @@ const char* CloudServiceException::describe(net::HttpFailure failure) {
 std::string causeOf(const std::exception& failure) {
     if (const auto* cloud = dynamic_cast<const CloudServiceException*>(&failure))
         return cloud->cause();
+    if (const auto* transport = dynamic_cast<const net::HttpRequestException*>(&failure))
+        return CloudServiceException::describe(transport->failure());
     return failure.what();
 }
 

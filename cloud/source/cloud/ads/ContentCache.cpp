@@ -242,7 +242,7 @@ void ContentCache::download(const std::string& url) {
         if (*m_cancel)
             return;
         lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Download failed: %s",
-                       e.what());
+                       causeOf(e).c_str());
         lang::event::post(CONTENT_READY, url, false);
     }
 }

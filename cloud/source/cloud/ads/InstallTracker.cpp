@@ -1,3 +1,4 @@
+#include <cloud/CloudServiceException.h>
 #include <cloud/FormData.h>
 #include <cloud/FormDataBody.h>
 #include <cloud/Identity.h>
@@ -213,7 +214,7 @@ void InstallTracker::fetchTrackedApps(Identity* identity) {
         if (m_cancel->load())
             return;
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Failed to fetch tracked apps: %s", e.what());
+                       "Failed to fetch tracked apps: %s", causeOf(e).c_str());
     }
 }
 
