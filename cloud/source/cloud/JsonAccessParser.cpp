@@ -49,7 +49,7 @@ Tokens JsonAccessParser::parse(const std::string& text) const {
 
     std::int64_t expiry = 0;
     if (expiresIn >= 1) {
-        // The clock may be set anywhere: a sum past the 64 bits is no expiry either.
+        // The clock may be set anywhere: a sum past 64 bits stops at the latest expiry there is.
         const std::int64_t now = Cloud::now();
         expiry = expiresIn > std::numeric_limits<std::int64_t>::max() - now
                      ? std::numeric_limits<std::int64_t>::max()

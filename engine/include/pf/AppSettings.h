@@ -11,8 +11,8 @@ namespace pf {
 ///
 /// On the desktop they are the JSON object of the file "usersettings.json" in the application-data folder,
 /// which the user edits, for example {"notifications": false}. Every read goes back to the file, so a change
-/// shows at once. A missing file holds nothing; a file that cannot be read, is not a JSON object or holds a
-/// number that is not finite holds nothing either (logged, naming the member).
+/// shows at once. A missing file holds nothing; a file that cannot be read or is not a JSON object holds
+/// nothing either (logged).
 class AppSettings : public lang::Object {
 public:
     AppSettings();
