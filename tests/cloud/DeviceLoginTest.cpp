@@ -157,9 +157,10 @@ TEST_F(DeviceLoginTest, FailuresLeaveTokensServicesAndCacheAsTheyWere) {
          R"(JSON parse error when parsing access response: "expiresIn" is not a whole number)", -1},
         {{200, "<html>", {}}, defaults, "JSON parse error when parsing access response", -1},
         {defaults, {500, "down", {}}, "Login level 1 failure while fetching configuration: 500", 500},
-        {defaults, {200, R"({"services": [{"name": "ads", "url": "https://a/", "parameters": {"p": [1]}}]})", {}},
-         R"(JSON parse error when parsing service configuration: "services[0].parameters.p" is not a boolean, )"
-         "a number or a string",
+        {defaults,
+         {200, R"({"services": [{"name": "ads", "url": "https://a/", "parameters": {"p": [1]}}]})", {}},
+         "JSON parse error when parsing service configuration: "
+         R"("services[0].parameters.p" is not a boolean, a number or a string)",
          -1},
         {defaults, {200, R"({"services": [{"name": "", "url": "https://a/"}]})", {}},
          R"(JSON parse error when parsing service configuration: "services[0].name" is empty)", -1},

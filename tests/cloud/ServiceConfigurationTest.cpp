@@ -47,7 +47,8 @@ protected:
 
 TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
     const std::string parseError = "error: JSON parse error when parsing service configuration";
-    const std::string typeError = parseError + R"(: "services[0].parameters.p" is not a boolean, a number or a string)";
+    const std::string typeError =
+        parseError + R"(: "services[0].parameters.p" is not a boolean, a number or a string)";
     struct Case {
         const char* text;
         std::string expected;
@@ -76,15 +77,18 @@ TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
     const Case refusals[] = {
         {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "", "url": "https://b/"}]})",
          refused + R"(name" is empty)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"url": "https://b/"}]})", refused + R"(name" is missing)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"url": "https://b/"}]})",
+         refused + R"(name" is missing)"},
         {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": null, "url": "https://b/"}]})",
          refused + R"(name" is missing)"},
         {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": 3, "url": "https://b/"}]})",
          refused + R"(name" is not a string)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b"}]})", refused + R"(url" is missing)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b"}]})",
+         refused + R"(url" is missing)"},
         {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": ["https://b/"]}]})",
          refused + R"(url" is not a string)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, 7]})", parseError + R"(: "services[1]" is not an object)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, 7]})",
+         parseError + R"(: "services[1]" is not an object)"},
         {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
             "parameters": "ignored"}]})",
          refused + R"(parameters" is not an object)"},

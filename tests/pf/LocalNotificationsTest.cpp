@@ -140,11 +140,13 @@ TEST_F(LocalNotificationsTest, AScheduleItsSchemaRefusesIsLoggedByMemberAndRepla
         std::string member;
     };
     const Case cases[] = {
-        {R"({"id": "1-2-3", "userInfo": {"eventName": "refused"}})", R"("notifications[1].fireDate" is missing)"},
+        {R"({"id": "1-2-3", "userInfo": {"eventName": "refused"}})",
+         R"("notifications[1].fireDate" is missing)"},
         {R"({"fireDate": null, "id": "1-2-3"})", R"("notifications[1].fireDate" is missing)"},
         {R"({"fireDate": "soon", "id": "1-2-3"})", R"("notifications[1].fireDate" is not a number)"},
         {R"({"fireDate": 4102444800})", R"("notifications[1].id" is missing)"},
-        {"{" + later + R"(, "userInfo": {"eventName": 5}})", R"("notifications[1].userInfo.eventName" is not a string)"},
+        {"{" + later + R"(, "userInfo": {"eventName": 5}})",
+         R"("notifications[1].userInfo.eventName" is not a string)"},
         {"{" + later + R"(, "userInfo": "refused"})", R"("notifications[1].userInfo" is not an object)"},
         {"7", R"("notifications[1]" is not an object)"},
     };
@@ -154,8 +156,8 @@ TEST_F(LocalNotificationsTest, AScheduleItsSchemaRefusesIsLoggedByMemberAndRepla
                       c.notification + "]}");
         support::LogCapture log;
         EXPECT_FALSE(m_notifications.removeNotification("refused")) << c.notification;
-        EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Ignoring localnotifications.json: " + c.member), 1)
-            << c.notification;
+        const std::string refusal = "Ignoring localnotifications.json: " + c.member;
+        EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", refusal), 1) << c.notification;
     }
     writeFile(appdata("localnotifications.json"), "{}");
     support::LogCapture log;

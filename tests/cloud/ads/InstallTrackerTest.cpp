@@ -325,7 +325,8 @@ TEST_F(AdsConfigTest, AGameListItsSchemaRefusesNamesTheMember) {
         {[](util::JSON& reply) { reply["game_1"]["scheme"] = util::JSON(); }, "\"game_1.scheme\" is missing"},
         {[](util::JSON& reply) { reply["game_1"]["scheme"] = 7; }, "\"game_1.scheme\" is not a string"},
         {[](util::JSON& reply) { reply["ttl"] = -1; }, "\"ttl\" is out of range"},
-        {[](util::JSON& reply) { reply["ttl"] = InstallTracker::MAX_TTL_HOURS + 1; }, "\"ttl\" is out of range"},
+        {[](util::JSON& reply) { reply["ttl"] = InstallTracker::MAX_TTL_HOURS + 1; },
+         "\"ttl\" is out of range"},
     };
     for (const Case& c : cases) {
         util::JSON reply = gameList({{"name1", "one"}, {"name2", "two"}}, 1);
@@ -337,7 +338,8 @@ TEST_F(AdsConfigTest, AGameListItsSchemaRefusesNamesTheMember) {
             EXPECT_EQ(std::string(e.what()), c.message) << reply.toString();
         }
     }
-    // Without "ttl" a reply is taken; its stored copy is not fresh (AnIncompleteCacheIsLoggedAndFetchedAgain).
+    // Without "ttl" a reply is taken; its stored copy is not fresh
+    // (AnIncompleteCacheIsLoggedAndFetchedAgain).
     util::JSON withoutTtl = gameList({{"name1", "one"}}, 1);
     withoutTtl.remove("ttl");
     EXPECT_EQ(InstallTracker::installedGames(withoutTtl), "");

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cloud/CloudServiceException.h>
 #include <cloud/FormDataBody.h>
 #include <cloud/Identity.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
-#include <climits>
 #include <util/JSONSchema.h>
 
 namespace nimbl::ads {

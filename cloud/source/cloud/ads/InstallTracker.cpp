@@ -7,18 +7,18 @@
 #include <cloud/core/BrellowRequest.h>
 #include <cloud/core/HttpCloudClient.h>
 #include <ctime>
-#include <limits>
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
 #include <lang/Thread.h>
+#include <limits>
 #include <pf/Launcher.h>
-#include <util/JSONSchema.h>
-#include <vector>
-#include <util/RegistryAccessor.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <util/JSONSchema.h>
+#include <util/RegistryAccessor.h>
+#include <vector>
 
 namespace nimbl::ads {
 
@@ -34,7 +34,8 @@ struct Cancelled {};
 
 /// The time a stored reply may name, in seconds since 1970: its expiry ("ts" and "ttl" hours) still fits in
 /// 64 bits.
-constexpr std::int64_t MAX_STORED_AT = std::numeric_limits<std::int64_t>::max() - InstallTracker::MAX_TTL_HOURS * 3600;
+constexpr std::int64_t MAX_STORED_AT =
+    std::numeric_limits<std::int64_t>::max() - InstallTracker::MAX_TTL_HOURS * 3600;
 
 /// A game of a game list: its name, and the URL scheme that opens it.
 const util::Schema GAME = util::Schema::object({
@@ -48,7 +49,8 @@ const util::Schema GAME = util::Schema::object({
 util::Schema gameListSchema(std::int64_t count, bool stored) {
     const util::Schema ttl = util::Schema::integer(0, InstallTracker::MAX_TTL_HOURS);
     std::vector<util::Schema::Member> members = {
-        util::Schema::required("gameCount", util::Schema::integer(0, std::numeric_limits<std::int32_t>::max())),
+        util::Schema::required("gameCount",
+                               util::Schema::integer(0, std::numeric_limits<std::int32_t>::max())),
         stored ? util::Schema::required("ttl", ttl) : util::Schema::optional("ttl", ttl),
     };
     if (stored)
@@ -62,7 +64,8 @@ util::Schema gameListSchema(std::int64_t count, bool stored) {
 /// @throws util::BadMember naming the first member refused.
 std::int64_t checkGameList(const util::JSON& reply, bool stored) {
     gameListSchema(0, stored).check(reply);
-    const std::int64_t count = util::readInteger(reply, "gameCount", 0, std::numeric_limits<std::int32_t>::max());
+    const std::int64_t count =
+        util::readInteger(reply, "gameCount", 0, std::numeric_limits<std::int32_t>::max());
     gameListSchema(count, stored).check(reply);
     return count;
 }

@@ -56,18 +56,6 @@ std::string wholeNumberRefusal(const util::JSON& value, std::int64_t min, std::i
     return std::string();
 }
 
-std::int64_t readWholeNumber(const util::JSON& reply, const std::string& key, std::int64_t min, std::int64_t max) {
-    if (!reply.isObject() || !reply.has(key))
-        throw util::BadMember(key, "is missing or not a number");
-    const util::JSON& value = reply.get(key);
-    const std::string refusal = wholeNumberRefusal(value, min, max);
-    if (!refusal.empty())
-        throw util::BadMember(key, refusal);
-    if (value.isNumber())
-        return util::readInteger(value, min, max, key);
-    return std::strtoll(value.getString().c_str(), nullptr, 10);
-}
-
 int clampedRound(double value, int low, int high) {
     const double rounded = std::floor(value + 0.5);
     if (!(rounded >= low))

@@ -1,10 +1,10 @@
 #include <cloud/ads/ContentCache.h>
 #include <cloud/ads/Utils.h>
+#include <cloud/ads/VideoOverlay.h>
 #include <cloud/ads/VideoView.h>
 #include <cloud/ads/ViewListener.h>
 #include <cmath>
 #include <lang/Log.h>
-#include <cloud/ads/VideoOverlay.h>
 #include <util/JSONSchema.h>
 
 namespace nimbl::ads {
