@@ -152,11 +152,18 @@ TEST_F(DeviceLoginTest, FailuresLeaveTokensServicesAndCacheAsTheyWere) {
         {{200, R"({"accessToken": "x", "refreshToken": "", "expiresIn": 1})", {}}, defaults,
          "Server responded with empty access token", -1},
         {{200, R"({"accessToken": "x", "refreshToken": "y", "expiresIn": "3600"})", {}}, defaults,
-         "JSON parse error when parsing access response", -1},
+         R"(JSON parse error when parsing access response: "expiresIn" is not a number)", -1},
+        {{200, R"({"accessToken": "x", "refreshToken": "y", "expiresIn": 0.5})", {}}, defaults,
+         R"(JSON parse error when parsing access response: "expiresIn" is not a whole number)", -1},
         {{200, "<html>", {}}, defaults, "JSON parse error when parsing access response", -1},
         {defaults, {500, "down", {}}, "Login level 1 failure while fetching configuration: 500", 500},
-        {defaults, {200, R"({"services": [{"name": "ads", "url": "https://a/", "parameters": {"p": null}}]})", {}},
-         "JSON parse error when parsing service configuration: unsupported property value type", -1},
+        {defaults,
+         {200, R"({"services": [{"name": "ads", "url": "https://a/", "parameters": {"p": [1]}}]})", {}},
+         "JSON parse error when parsing service configuration: "
+         R"("services[0].parameters.p" is not a boolean, a number or a string)",
+         -1},
+        {defaults, {200, R"({"services": [{"name": "", "url": "https://a/"}]})", {}},
+         R"(JSON parse error when parsing service configuration: "services[0].name" is empty)", -1},
         {defaults, {200, "{\"services\": [", {}}, "JSON parse error when parsing service configuration", -1},
     };
     lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity();
@@ -187,6 +194,64 @@ TEST_F(DeviceLoginTest, AnUnreachableServerFailsWithoutAStatus) {
     EXPECT_EQ(message.rfind("HTTP Exception: ", 0), 0u) << message;
     EXPECT_EQ(status, -1);
     EXPECT_FALSE(identity->isLoggedIn());
+}
+
+TEST_F(DeviceLoginTest, ATransportFailureCarriesItsKindWhichTheLogNames) {
+    lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity(deadServerUrl());
+    try {
+        identity->login();
+        ADD_FAILURE() << "no exception";
+    } catch (const CloudServiceException& e) {
+        EXPECT_EQ(e.getFailure(), net::HttpFailure::ConnectionRefused);
+        EXPECT_EQ(e.cause(), "connection refused");
+        EXPECT_EQ(nimbl::causeOf(e), "connection refused");
+    }
+    // A failure of the server's answer keeps its message as its cause.
+    m_server.setAccessReply({500, "down", {}});
+    try {
+        makeIdentity()->login();
+        ADD_FAILURE() << "no exception";
+    } catch (const CloudServiceException& e) {
+        EXPECT_FALSE(e.getFailure().has_value());
+        EXPECT_EQ(e.cause(), "Login level 1 failure: 500");
+    }
+}
+
+TEST_F(DeviceLoginTest, AFailedConfigurationFetchIsLoggedWhenItStartsAndWhenItEnds) {
+    cloudtest::FakeCloudServer elsewhere;
+    lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity();
+    support::LogCapture log;
+    struct Step {
+        Reply config; // {0, ...}: the fake cloud's own configuration
+        std::vector<std::string> logged;
+    };
+    const std::string failed = "Service configuration fetch failed: ";
+    const Step steps[] = {
+        {{500, "down", {}}, {failed + "Login level 1 failure while fetching configuration: 500"}},
+        {{500, "down", {}}, {}},
+        {{500, "down", {}}, {}},
+        {{302, "", elsewhere.url("/identity/2.0/config")}, {failed + "redirect refused"}},
+        {{302, "", elsewhere.url("/identity/2.0/config")}, {}},
+        {{200, R"({"services": [{"name": "", "url": "https://a/"}]})", {}},
+         {failed + R"(JSON parse error when parsing service configuration: "services[0].name" is empty)"}},
+        {{0, {}, {}}, {"Service configuration fetch succeeds again"}},
+        {{0, {}, {}}, {}},
+        {{500, "down", {}}, {failed + "Login level 1 failure while fetching configuration: 500"}},
+    };
+    for (const Step& step : steps) {
+        log.records.clear();
+        m_server.setConfigReply(step.config);
+        try {
+            identity->login();
+        } catch (const CloudServiceException&) {
+        }
+        std::vector<std::string> logged;
+        for (const lang::log::Event& record : log.records) {
+            if (record.tag == "Cloud")
+                logged.push_back(record.message);
+        }
+        EXPECT_EQ(logged, step.logged) << step.config.status;
+    }
 }
 
 TEST_F(DeviceLoginTest, ARedirectToAnotherOriginGetsNeitherTheSignedFormNorTheToken) {

@@ -170,8 +170,27 @@ TEST(ServerTimeReplyTest, ATimeBeyondTheRangeIsRefusedByName) {
 TEST(ServerTimeReplyTest, AnUnreadableReplyIsAnErrorNeverZero) {
     EXPECT_THROW(nimbl::Time::parseReply("<html>busy</html>"), nimbl::CloudServiceException);
     EXPECT_ANY_THROW(nimbl::Time::parseReply(""));
-    EXPECT_THROW(nimbl::Time::parseReply(R"({"now": 5})"), util::JSON::KeyNotFound);
-    EXPECT_THROW(nimbl::Time::parseReply(R"({"time": "5"})"), util::JSON::BadType);
+}
+
+TEST(ServerTimeReplyTest, AReplyWithoutATimeIsRefusedByName) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"now": 5})", "\"time\" is missing"},
+        {R"({"time": null})", "\"time\" is missing"},
+        {R"({"time": "5"})", "\"time\" is not a number"},
+        {R"([5])", "The document is not an object"},
+    };
+    for (const Case& c : cases) {
+        try {
+            nimbl::Time::parseReply(c.text);
+            ADD_FAILURE() << "no exception for " << c.text;
+        } catch (const util::BadMember& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
 }
 
 class ServerTimeTest : public cloudtest::CloudFixture {};

@@ -46,9 +46,9 @@ protected:
 };
 
 TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
-    const std::string typeError =
-        "error: JSON parse error when parsing service configuration: unsupported property value type";
     const std::string parseError = "error: JSON parse error when parsing service configuration";
+    const std::string typeError =
+        parseError + R"(: "services[0].parameters.p" is not a boolean, a number or a string)";
     struct Case {
         const char* text;
         std::string expected;
@@ -56,25 +56,53 @@ TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
     const Case cases[] = {
         {R"({"services": [{"name": "ads", "url": "https://a/1/"}, {"name": "ads", "url": "https://a/2/"}]})",
          "ads=https://a/2/{}"},
-        {R"({"services": [{"name": "ads"}, 7, {"url": "https://x/"}, {"name": "c", "url": "https://c/"}]})",
-         "c=https://c/{}"},
-        {R"({"services": [{"name": 3, "url": "https://x/"}, {"name": "c", "url": ["https://c/"]}]})", ""},
-        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"n": 2.9, "b": true, "f": false,
-            "s": "text", "big": 18446744073709551615}}]})",
-         "a=https://a/{b=true,big=18446744073709551615,f=false,n=2,s=text}"},
-        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": "ignored"}]})", "a=https://a/{}"},
-        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"p": null}}]})", typeError},
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"n": 2.0, "b": true, "f": false,
+            "s": "text", "big": 9223372036854775807, "none": null}}]})",
+         "a=https://a/{b=true,big=9223372036854775807,f=false,n=2,s=text}"},
         {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"p": [1]}}]})", typeError},
         {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"p": {}}}]})", typeError},
         {R"({"services": []})", ""},
-        {R"({"services": {}})", parseError},
-        {R"({"other": []})", parseError},
-        {R"([1, 2])", parseError},
+        {R"({"services": {}})", parseError + R"(: "services" is not an array)"},
+        {R"({"other": []})", parseError + R"(: "services" is missing)"},
+        {R"([1, 2])", parseError + ": The document is not an object"},
         {R"({"services": [)", parseError},
-        {"", parseError},
+        {"", parseError + ": The document is not an object"},
         {"not json", parseError},
     };
     for (const Case& c : cases)
+        EXPECT_EQ(parsed(c.text), c.expected) << c.text;
+
+    // One service the client cannot take refuses the whole configuration, naming it by its path.
+    const std::string refused = parseError + R"(: "services[1].)";
+    const Case refusals[] = {
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "", "url": "https://b/"}]})",
+         refused + R"(name" is empty)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"url": "https://b/"}]})",
+         refused + R"(name" is missing)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": null, "url": "https://b/"}]})",
+         refused + R"(name" is missing)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": 3, "url": "https://b/"}]})",
+         refused + R"(name" is not a string)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b"}]})",
+         refused + R"(url" is missing)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": ["https://b/"]}]})",
+         refused + R"(url" is not a string)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, 7]})",
+         parseError + R"(: "services[1]" is not an object)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
+            "parameters": "ignored"}]})",
+         refused + R"(parameters" is not an object)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
+            "parameters": {"n": 2.9}}]})",
+         refused + R"(parameters.n" is not a whole number from 0 to 2^63 - 1)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
+            "parameters": {"n": -1}}]})",
+         refused + R"(parameters.n" is not a whole number from 0 to 2^63 - 1)"},
+        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
+            "parameters": {"n": 18446744073709551615}}]})",
+         refused + R"(parameters.n" is not a whole number from 0 to 2^63 - 1)"},
+    };
+    for (const Case& c : refusals)
         EXPECT_EQ(parsed(c.text), c.expected) << c.text;
 
     // Nesting far beyond the reader's limit fails as any unreadable reply does.
@@ -83,8 +111,7 @@ TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
 }
 
 TEST_F(ConfigParserTest, RefusesServiceAddressesThatMayNotReceiveTheToken) {
-    // A refused service is dropped before its parameters are read: one that has none of the supported
-    // types does not fail the others.
+    // A service whose address may not receive the token is dropped with a warning; the others stay.
     const std::string text = R"({"services": [{"name": "plain", "url": "http://cloud.example/p/",
         "parameters": {"p": null}}, {"name": "local", "url": "http://127.0.0.1:9/l/"},
         {"name": "safe", "url": "https://cloud.example/s/"}]})";
@@ -118,14 +145,14 @@ TEST(AccessParserTest, ReadsTokensAndTheirExpiry) {
         {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 3600})", "a r 1900003600"},
         {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 1})", "a r 1900000001"},
         {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 0})", "a r 0"},
-        {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": -5})", "a r 0"},
-        {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 9223372036854775807})",
-         "a r 9223372036854775807"},
-        {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": "3600"})", jsonError},
-        {R"({"accessToken": "a", "refreshToken": "r"})", jsonError},
-        {R"({"accessToken": 5, "refreshToken": "r", "expiresIn": 1})", jsonError},
-        {R"([])", jsonError},
-        {"", jsonError},
+        {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 3600.0})", "a r 1900003600"},
+        {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 316224000})", "a r 2216224000"},
+        {R"({"accessToken": 5, "refreshToken": "r", "expiresIn": 1})",
+         jsonError + ": \"accessToken\" is not a string"},
+        {R"({"accessToken": "a", "refreshToken": null, "expiresIn": 1})",
+         jsonError + ": \"refreshToken\" is missing"},
+        {R"([])", jsonError + ": The document is not an object"},
+        {"", jsonError + ": The document is not an object"},
         {"{", jsonError},
         {R"({"accessToken": "a", "refreshToken": "", "expiresIn": 1})", empty},
         {R"({"accessToken": "", "refreshToken": "r", "expiresIn": 1})", empty},
@@ -143,6 +170,38 @@ TEST(AccessParserTest, ReadsTokensAndTheirExpiry) {
             EXPECT_EQ(e.getStatus(), -1);
         }
         EXPECT_EQ(outcome, c.expected) << c.text;
+    }
+    nimbl::Cloud::setClock(nullptr);
+}
+
+TEST(AccessParserTest, AnExpiryThatIsNotAWholeNumberOfSecondsInRangeRefusesTheReply) {
+    nimbl::Cloud::setClock(&fixedNow);
+    const std::string refused = "JSON parse error when parsing access response: \"expiresIn\" ";
+    struct Case {
+        const char* expiresIn; // the member's JSON text, or nullptr for none
+        std::string message;
+    };
+    const Case cases[] = {
+        {"0.5", refused + "is not a whole number"},
+        {"3600.9", refused + "is not a whole number"},
+        {"18446744073709551615", refused + "is out of range"},
+        {"9223372036854775807", refused + "is out of range"},
+        {"316224001", refused + "is out of range"},
+        {"-1", refused + "is out of range"},
+        {"-5", refused + "is out of range"},
+        {"\"3600\"", refused + "is not a number"},
+        {"null", refused + "is missing"},
+        {nullptr, refused + "is missing"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"accessToken": "a", "refreshToken": "r")") +
+                                 (c.expiresIn ? std::string(R"(, "expiresIn": )") + c.expiresIn : "") + "}";
+        try {
+            const nimbl::Tokens tokens = nimbl::JsonAccessParser().parse(text);
+            ADD_FAILURE() << text << " gave the expiry " << tokens.getExpiry();
+        } catch (const CloudServiceException& e) {
+            EXPECT_EQ(e.what(), c.message) << text;
+        }
     }
     nimbl::Cloud::setClock(nullptr);
 }

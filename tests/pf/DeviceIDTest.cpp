@@ -7,6 +7,7 @@
 #include <pf/InstallationID.h>
 #include <pf/UUID.h>
 #include <set>
+#include <support/LogCapture.h>
 #include <support/RegistryKey.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,19 +127,20 @@ TEST_F(InstallationIDTest, KeepsAStoredTextAndReplacesAnythingElse) {
         const char* name;
         JSON stored;
         bool keepsStoredId;
+        bool warned; // a stored value of another type is replaced with a WARNING; none yet is no news
     };
     const Case cases[] = {
         {"a stored text", JSON(JSON::Members{{"zelmar", JSON::Members{{"installationID", "not-a-uuid"}}}}),
-         true},
-        {"a number", JSON(JSON::Members{{"zelmar", JSON::Members{{"installationID", 42}}}}), false},
-        {"null", JSON(JSON::Members{{"zelmar", JSON::Members{{"installationID", JSON()}}}}), false},
+         true, false},
+        {"a number", JSON(JSON::Members{{"zelmar", JSON::Members{{"installationID", 42}}}}), false, true},
+        {"null", JSON(JSON::Members{{"zelmar", JSON::Members{{"installationID", JSON()}}}}), false, false},
         {"an object", JSON(JSON::Members{{"zelmar", JSON::Members{{"installationID", JSON::Members()}}}}),
-         false},
-        {"no member", JSON(JSON::Members{{"zelmar", JSON::Members()}}), false},
-        {"no zelmar", JSON(JSON::Members()), false},
-        {"zelmar a number", JSON(JSON::Members{{"zelmar", 7}}), false},
-        {"registry an array", JSON(JSON::Elements{1, 2}), false},
-        {"registry empty", JSON(), false},
+         false, true},
+        {"no member", JSON(JSON::Members{{"zelmar", JSON::Members()}}), false, false},
+        {"no zelmar", JSON(JSON::Members()), false, false},
+        {"zelmar a number", JSON(JSON::Members{{"zelmar", 7}}), false, false},
+        {"registry an array", JSON(JSON::Elements{1, 2}), false, false},
+        {"registry empty", JSON(), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +150,11 @@ TEST_F(InstallationIDTest, KeepsAStoredTextAndReplacesAnythingElse) {
         }
         storeRegistry(stored);
 
+        support::LogCapture log;
         const std::string id = pf::getInstallationID();
+        EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "",
+                            "Replacing the stored zelmar.installationID, which is not a string"),
+                  c.warned ? 1 : 0);
         if (c.keepsStoredId) {
             EXPECT_EQ(id, "not-a-uuid");
         } else {

@@ -121,6 +121,52 @@ TEST_F(LocalNotificationsTest, AScheduleThatIsNotJsonIsReplaced) {
     EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
 }
 
+TEST_F(LocalNotificationsTest, AScheduleAsThisProgramWritesItIsRead) {
+    writeFile(appdata("localnotifications.json"),
+              R"({"notifications":[{"alertBody":"Hi","applicationIconBadgeNumber":1,"fireDate":4102444800.5,)"
+              R"("id":"1-2-3","soundName":"default","userInfo":{"eventName":"stored_one"}},)"
+              R"({"alertBody":"","applicationIconBadgeNumber":1,"fireDate":4102444801,"id":"1-2-4",)"
+              R"("userInfo":{"eventName":"stored_two"}}]})");
+    support::LogCapture log;
+    EXPECT_TRUE(m_notifications.removeNotification("stored_one"));
+    EXPECT_EQ(scheduledNames(), std::vector<std::string>{"stored_two"});
+    EXPECT_TRUE(log.records.empty());
+}
+
+TEST_F(LocalNotificationsTest, AScheduleItsSchemaRefusesIsLoggedByMemberAndReplaced) {
+    const std::string later = R"("fireDate": 4102444800, "id": "1-2-3")";
+    struct Case {
+        std::string notification;
+        std::string member;
+    };
+    const Case cases[] = {
+        {R"({"id": "1-2-3", "userInfo": {"eventName": "refused"}})",
+         R"("notifications[1].fireDate" is missing)"},
+        {R"({"fireDate": null, "id": "1-2-3"})", R"("notifications[1].fireDate" is missing)"},
+        {R"({"fireDate": "soon", "id": "1-2-3"})", R"("notifications[1].fireDate" is not a number)"},
+        {R"({"fireDate": 4102444800})", R"("notifications[1].id" is missing)"},
+        {"{" + later + R"(, "userInfo": {"eventName": 5}})",
+         R"("notifications[1].userInfo.eventName" is not a string)"},
+        {"{" + later + R"(, "userInfo": "refused"})", R"("notifications[1].userInfo" is not an object)"},
+        {"7", R"("notifications[1]" is not an object)"},
+    };
+    for (const Case& c : cases) {
+        writeFile(appdata("localnotifications.json"),
+                  R"({"notifications": [{)" + later + R"(, "userInfo": {"eventName": "refused"}}, )" +
+                      c.notification + "]}");
+        support::LogCapture log;
+        EXPECT_FALSE(m_notifications.removeNotification("refused")) << c.notification;
+        const std::string refusal = "Ignoring localnotifications.json: " + c.member;
+        EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", refusal), 1) << c.notification;
+    }
+    writeFile(appdata("localnotifications.json"), "{}");
+    support::LogCapture log;
+    EXPECT_TRUE(m_notifications.addNotificationAfter("after_refused", 60.0f, "", "", ""));
+    EXPECT_EQ(scheduledNames(), std::vector<std::string>{"after_refused"});
+    ASSERT_FALSE(log.records.empty());
+    EXPECT_EQ(log.records[0].message, "Ignoring localnotifications.json: \"notifications\" is missing");
+}
+
 TEST_F(LocalNotificationsTest, AnUnreadableScheduleIsKeptAndNothingIsScheduled) {
     ASSERT_EQ(::mkdir(appdata("localnotifications.json").c_str(), 0700), 0);
     support::LogCapture log;

@@ -9,7 +9,8 @@ namespace nimbl {
 class NetworkAccessProxy;
 
 /// Sends nimbl::Request values through a nimbl::CloudNetworkAccessProxy and reports every failure below the
-/// request layer as a nimbl::CloudServiceException with status -1:
+/// request layer as a nimbl::CloudServiceException with status -1 (a transport failure carries its kind,
+/// net::HttpFailure, which the log names: CloudServiceException::cause()):
 ///
 /// | failure                                                   | message                            |
 /// |-----------------------------------------------------------|------------------------------------|

@@ -16,6 +16,12 @@ namespace nimbl {
 /// own, never held across an exchange, so that service queries on any thread neither see a half-replaced
 /// table nor wait for a login.
 ///
+/// A failed fetch of the configuration is logged once as a WARNING under the tag "Cloud", "Service
+/// configuration fetch failed: <cause>" (the transport failure's kind, "status N", or the refusal of the
+/// reply naming its member), not once per attempt: again only when the cause changes, and the first success
+/// after it says "Service configuration fetch succeeds again" at INFO. A fetch ended by cancelLogin() is
+/// not logged.
+///
 /// cancelLogin() lets the owner end a login at shutdown: the running exchange ends within about a second.
 class IdentityLevel1 : public Identity {
 public:
@@ -54,12 +60,17 @@ protected:
 private:
     std::shared_ptr<const ServiceConfigurationTable> table() const;
 
+    /// Logs a failed fetch for `cause`, unless the trouble under way has the same cause.
+    void noteFetchFailure(const std::string& cause);
+
     const std::string m_serverUrl;
     const std::string m_clientId;
     const std::string m_clientSecret;
     const std::string m_clientVersion;
     mutable std::mutex m_tableMutex;
     std::shared_ptr<const ServiceConfigurationTable> m_table;
+    /// The cause of the failed fetches under way, guarded by m_tableMutex; empty when the last one succeeded.
+    std::string m_fetchTrouble;
     std::shared_ptr<std::atomic<bool>> m_cancel;
 };
 

@@ -1,16 +1,24 @@
 #pragma once
 
 #include <cloud/Tokens.h>
+#include <cstdint>
 #include <string>
 
 namespace nimbl {
 
-/// Reads a login reply: {"accessToken": "...", "refreshToken": "...", "expiresIn": 3600}. An "expiresIn" of
-/// 1 or more gives the expiry nimbl::Cloud::now() + expiresIn; anything less gives expiry 0 (none).
+/// Reads a login reply: {"accessToken": "...", "refreshToken": "...", "expiresIn": 3600}, checked as a whole
+/// against its schema first (util::Schema): both tokens are required strings and "expiresIn" a required
+/// whole number of seconds from 0 to MAX_EXPIRES_IN_SECONDS. An "expiresIn" of 1 or more gives the expiry
+/// nimbl::Cloud::now() + expiresIn; 0 gives expiry 0 (none known).
 class JsonAccessParser {
 public:
+    /// The longest life of an access token that a reply may give, in seconds: ten years. A longer one, like
+    /// a negative one or a fraction, refuses the reply rather than pass for a token that is never renewed.
+    static constexpr std::int64_t MAX_EXPIRES_IN_SECONDS = 10LL * 366 * 24 * 3600;
+
     /// @throws nimbl::CloudServiceException "JSON parse error when parsing access response" for text that is
-    ///         not JSON or a member that is missing or of another type;
+    ///         not JSON, followed by ": " and the refused member ("\"expiresIn\" is not a whole number") for
+    ///         a member that is missing, null, of another type or out of range;
     ///         "Server responded with empty access token" when either token is empty; "Server responded with
     ///         malformed access token" when a token holds control characters, which no header line may carry.
     Tokens parse(const std::string& text) const;

@@ -30,10 +30,11 @@ public:
     std::int64_t get();
 
     /// The member "time" of the JSON object `text`, its integer form (a fraction is cut off) as a 64-bit
-    /// count of seconds: a time past 2038 reads as it is.
+    /// count of seconds: a time past 2038 reads as it is. The reply is checked against its schema first:
+    /// "time" is a required number within the 64-bit range.
     /// @throws nimbl::CloudServiceException "Could not read the server time" when `text` is not JSON;
-    ///         util::JSON::KeyNotFound without a member "time"; util::JSON::BadType when it is not a number;
-    ///         util::BadMember when it lies beyond the 64-bit range (or is not finite).
+    ///         util::BadMember naming "time" when it is missing, null, not a number, beyond the 64-bit range
+    ///         or not finite, and naming no member when the reply is not an object.
     static std::int64_t parseReply(const std::string& text);
 
     /// A flag that, once true, ends the exchange of get() early (nimbl::Request::setCancelFlag); null for none.

@@ -29,7 +29,7 @@ net::HttpResponse HttpClient::send(Method method, const Request& request) {
             return m_proxy->post(url, request.getBody(), request.getHeaders(), timeout, request.getCancelFlag());
         return m_proxy->get(url, request.getHeaders(), timeout, request.getCancelFlag());
     } catch (const net::HttpRequestException& e) {
-        throw CloudServiceException(std::string("HTTP Exception: ") + e.what());
+        throw CloudServiceException(std::string("HTTP Exception: ") + e.what(), e.failure());
     } catch (const std::exception& e) {
         throw CloudServiceException(std::string("Standard exception: ") + e.what());
     } catch (...) {

@@ -56,9 +56,31 @@ ServiceConfigurationTable::Map IdentityLevel1::getAllServiceConfigurations() con
 }
 
 void IdentityLevel1::fetchConfiguration(const std::string& accessToken) {
-    auto fetched = std::make_shared<const ServiceConfigurationTable>(m_serverUrl, accessToken, m_cancel);
+    std::shared_ptr<const ServiceConfigurationTable> fetched;
+    try {
+        fetched = std::make_shared<const ServiceConfigurationTable>(m_serverUrl, accessToken, m_cancel);
+    } catch (const CloudServiceException& e) {
+        // A fetch cancelled by the owner's shutdown is no trouble to tell.
+        if (!isLoginCancelled())
+            noteFetchFailure(e.cause());
+        throw;
+    }
     std::lock_guard<std::mutex> lock(m_tableMutex);
     m_table = std::move(fetched);
+    if (!m_fetchTrouble.empty()) {
+        lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                       "Service configuration fetch succeeds again");
+        m_fetchTrouble.clear();
+    }
+}
+
+void IdentityLevel1::noteFetchFailure(const std::string& cause) {
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    if (cause == m_fetchTrouble)
+        return;
+    m_fetchTrouble = cause;
+    lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                   "Service configuration fetch failed: %s", cause.c_str());
 }
 
 void IdentityLevel1::cancelLogin() {

@@ -3,11 +3,20 @@
 #include <cloud/CloudServiceException.h>
 #include <cloud/JsonAccessParser.h>
 #include <limits>
-#include <util/JSON.h>
+#include <util/JSONSchema.h>
 
 namespace nimbl {
 
 namespace {
+
+const char* const ACCESS_PARSE_ERROR = "JSON parse error when parsing access response";
+
+/// A login reply.
+const util::Schema LOGIN_REPLY = util::Schema::object({
+    util::Schema::required("accessToken", util::Schema::string()),
+    util::Schema::required("refreshToken", util::Schema::string()),
+    util::Schema::required("expiresIn", util::Schema::integer(0, JsonAccessParser::MAX_EXPIRES_IN_SECONDS)),
+});
 
 /// Whether `token` holds a byte that no header line may carry.
 bool holdsControlCharacters(const std::string& token) {
@@ -24,13 +33,14 @@ Tokens JsonAccessParser::parse(const std::string& text) const {
     std::string refreshToken;
     std::int64_t expiresIn = 0;
     try {
-        util::JSON reply;
-        reply.parse(text);
+        const util::JSON reply = util::parseDocument(text, LOGIN_REPLY);
         accessToken = reply.getString("accessToken");
         refreshToken = reply.getString("refreshToken");
-        expiresIn = reply.getInt64("expiresIn");
+        expiresIn = util::readInteger(reply, "expiresIn", 0, MAX_EXPIRES_IN_SECONDS);
+    } catch (const util::BadMember& e) {
+        throw CloudServiceException(std::string(ACCESS_PARSE_ERROR) + ": " + e.what());
     } catch (const util::JSON::JSONException&) {
-        throw CloudServiceException("JSON parse error when parsing access response");
+        throw CloudServiceException(ACCESS_PARSE_ERROR);
     }
     if (accessToken.empty() || refreshToken.empty())
         throw CloudServiceException("Server responded with empty access token");
@@ -39,6 +49,7 @@ Tokens JsonAccessParser::parse(const std::string& text) const {
 
     std::int64_t expiry = 0;
     if (expiresIn >= 1) {
+        // The clock may be set anywhere: a sum past 64 bits stops at the latest expiry there is.
         const std::int64_t now = Cloud::now();
         expiry = expiresIn > std::numeric_limits<std::int64_t>::max() - now
                      ? std::numeric_limits<std::int64_t>::max()

@@ -5,11 +5,23 @@
 #include <cloud/core/HttpCloudClient.h>
 #include <cloud/core/ServiceUrl.h>
 #include <limits>
-#include <util/JSON.h>
-#include <util/JSONNumbers.h>
+#include <util/JSONSchema.h>
 #include <utility>
 
 namespace nimbl {
+
+namespace {
+
+/// The range of a server time, in seconds since 1970: any that 64 bits hold.
+constexpr std::int64_t MIN_TIME = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t MAX_TIME = std::numeric_limits<std::int64_t>::max();
+
+/// A server time reply: {"time": 1797242400}, whose fraction of a second is dropped.
+const util::Schema TIME_REPLY = util::Schema::object({
+    util::Schema::required("time", util::Schema::integerPart(MIN_TIME, MAX_TIME)),
+});
+
+} // namespace
 
 Time::Time(Identity* identity) : m_identity(identity) {}
 
@@ -23,15 +35,12 @@ std::int64_t Time::get() {
 std::int64_t Time::parseReply(const std::string& text) {
     util::JSON reply;
     try {
-        reply.parse(text);
+        reply = util::parseDocument(text, TIME_REPLY);
     } catch (const util::JSON::ParseError&) {
         // A made-up 0 would move every event it corrects to 1970.
         throw CloudServiceException("Could not read the server time");
     }
-    // Missing or of another type: the JSON exceptions, as for any reply.
-    static_cast<void>(reply.getDouble("time"));
-    return util::readIntegerPart(reply, "time", std::numeric_limits<std::int64_t>::min(),
-                                 std::numeric_limits<std::int64_t>::max());
+    return util::readIntegerPart(reply, "time", MIN_TIME, MAX_TIME);
 }
 
 void Time::setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag) {

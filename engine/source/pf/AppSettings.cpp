@@ -3,13 +3,33 @@
 #include <cctype>
 #include <io/IOException.h>
 #include <lang/Log.h>
+#include <limits>
 #include <pf/AppSettings.h>
+#include <util/JSONSchema.h>
 
 namespace pf {
 
 namespace {
 
 const char* const USER_SETTINGS_FILE = "usersettings.json";
+
+/// The range of a number among the settings: any finite one.
+constexpr double LOWEST = std::numeric_limits<double>::lowest();
+constexpr double HIGHEST = std::numeric_limits<double>::max();
+
+/// The user's settings: an object whose values are each read as a bool, whatever their type (getBoolean());
+/// a number among them is finite.
+const util::Schema SETTINGS = util::Schema::map(util::Schema::any().where([](const util::JSON& value) {
+    if (!value.isNumber()) {
+        return std::string();
+    }
+    try {
+        util::readReal(value, LOWEST, HIGHEST, "");
+        return std::string();
+    } catch (const util::BadMember&) {
+        return std::string("is out of range");
+    }
+}));
 
 /// Whether `text` reads as true: after blanks, a sign and zeros, "Y", "y", "T", "t" or a digit 1 to 9.
 bool textReadsTrue(const std::string& text) {
@@ -39,12 +59,16 @@ public:
         try {
             util::JSON settings = detail::readAppDataJSON(USER_SETTINGS_FILE);
             if (settings.isObject()) {
+                SETTINGS.check(settings);
                 return settings;
             }
             if (!settings.isNull()) {
                 lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                                "Ignoring %s: not a JSON object", USER_SETTINGS_FILE);
             }
+        } catch (const util::BadMember& e) {
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Ignoring %s: %s",
+                           USER_SETTINGS_FILE, e.what());
         } catch (const io::IOException& e) {
             lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", e.what());
         }
@@ -71,7 +95,7 @@ bool AppSettings::getBoolean(const std::string& key) const {
     case util::JSON::TYPE_BOOL:
         return value.getBool();
     case util::JSON::TYPE_NUMBER:
-        return value.getDouble() != 0.0;
+        return util::readReal(value, LOWEST, HIGHEST, key) != 0.0;
     case util::JSON::TYPE_STRING:
         return textReadsTrue(value.getString());
     default:

@@ -139,7 +139,7 @@ TEST(AdReplyTest, TheNumbersOfAReplyAreWholeAndInsideTheirBounds) {
         {R"("width": "-")", R"("width" is missing or not a number)"},
         {R"("width": "2.5")", R"("width" is missing or not a number)"},
         {R"("width": true)", R"("width" is missing or not a number)"},
-        {R"("width": null)", R"("width" is missing or not a number)"},
+        {R"("width": null)", ""},
         {R"("width": 2.5)", R"("width" is not a whole number)"},
     };
     for (const Case& c : cases) {
@@ -153,6 +153,9 @@ TEST(AdReplyTest, TheNumbersOfAReplyAreWholeAndInsideTheirBounds) {
         }
         EXPECT_EQ(refusal, c.refusal) << reply;
     }
+    // A null member is an absent one: the manager takes its default size.
+    EXPECT_EQ(Ad::readReply(R"({"type": "ad", "width": null, "link": null})"),
+              (std::map<std::string, std::string>{{"type", "ad"}}));
 }
 
 TEST_F(AdFetchTest, AFetchWhileOneIsInFlightSendsNothing) {

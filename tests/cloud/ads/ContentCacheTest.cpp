@@ -264,7 +264,7 @@ TEST_F(ContentCacheTest, KeepsNoVideoOverTheSetLimit) {
     const std::string over = m_server.url("/media/longer-name.mp4");
     EXPECT_EQ(fetch(fits), fits + " true");
     EXPECT_EQ(fetch(over), over + " false");
-    const std::string failure = "Download failed: Reply larger than 20 bytes";
+    const std::string failure = "Download failed: reply too large";
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/ContentCache", failure), 1);
     EXPECT_EQ(cacheFolder().size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cloud/UniqueDeviceIdentifier.h>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <lang/WeakPtr.h>
@@ -16,6 +17,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <util/JSONNumbers.h>
 
 namespace {
 
@@ -119,7 +121,7 @@ TEST_F(AdsConfigTest, AnIncompleteCacheIsLoggedAndFetchedAgain) {
     ASSERT_TRUE(adstest::pumpUntil([&] { return cachedGameList().has("ttl"); }));
     Config::setInstallTracker(nullptr); // the fetch has stored its reply: the thread ends at once
     EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Ads/InstallTracker",
-                        "Failed to read tracked apps: Key \"ttl\" not found"),
+                        "Failed to read tracked apps: \"ttl\" is missing"),
               1)
         << (log.records.empty() ? "" : log.records[0].message);
     EXPECT_EQ(gameListCalls(), 1u);
@@ -304,6 +306,43 @@ TEST_F(AdsConfigTest, ABadReplyIsNeitherStoredNorUsed) {
         failures += record.tag == "Ads/InstallTracker" &&
                     record.message.rfind("Failed to fetch tracked apps: ", 0) == 0;
     EXPECT_EQ(failures, 3);
+}
+
+TEST_F(AdsConfigTest, AGameListItsSchemaRefusesNamesTheMember) {
+    struct Case {
+        std::function<void(util::JSON&)> spoil;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[](util::JSON& reply) { reply.remove("gameCount"); }, "\"gameCount\" is missing"},
+        {[](util::JSON& reply) { reply["gameCount"] = util::JSON(); }, "\"gameCount\" is missing"},
+        {[](util::JSON& reply) { reply["gameCount"] = -1; }, "\"gameCount\" is out of range"},
+        {[](util::JSON& reply) { reply["gameCount"] = 1.5; }, "\"gameCount\" is not a whole number"},
+        {[](util::JSON& reply) { reply["gameCount"] = 3; }, "\"game_2\" is missing"},
+        {[](util::JSON& reply) { reply["game_1"] = util::JSON(); }, "\"game_1\" is missing"},
+        {[](util::JSON& reply) { reply["game_1"] = "one"; }, "\"game_1\" is not an object"},
+        {[](util::JSON& reply) { reply["game_0"].remove("name"); }, "\"game_0.name\" is missing"},
+        {[](util::JSON& reply) { reply["game_1"]["scheme"] = util::JSON(); }, "\"game_1.scheme\" is missing"},
+        {[](util::JSON& reply) { reply["game_1"]["scheme"] = 7; }, "\"game_1.scheme\" is not a string"},
+        {[](util::JSON& reply) { reply["ttl"] = -1; }, "\"ttl\" is out of range"},
+        {[](util::JSON& reply) { reply["ttl"] = InstallTracker::MAX_TTL_HOURS + 1; },
+         "\"ttl\" is out of range"},
+    };
+    for (const Case& c : cases) {
+        util::JSON reply = gameList({{"name1", "one"}, {"name2", "two"}}, 1);
+        c.spoil(reply);
+        try {
+            InstallTracker::installedGames(reply);
+            ADD_FAILURE() << "no exception for " << reply.toString();
+        } catch (const util::BadMember& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << reply.toString();
+        }
+    }
+    // Without "ttl" a reply is taken; its stored copy is not fresh
+    // (AnIncompleteCacheIsLoggedAndFetchedAgain).
+    util::JSON withoutTtl = gameList({{"name1", "one"}}, 1);
+    withoutTtl.remove("ttl");
+    EXPECT_EQ(InstallTracker::installedGames(withoutTtl), "");
 }
 
 TEST_F(AdsConfigTest, ListsTheInstalledGamesInReplyOrder) {

@@ -154,10 +154,9 @@ TEST_F(RendererViewTest, DownloadsAsAMediumOfBoundedSize) {
     };
     const Case cases[] = {
         {"true", "/moved.png", ""},
-        {"false", "/moved.png",
-         "Download failed: Redirect to http://127.0.0.1:" + std::to_string(m_elsewhere.port()) +
-             " refused: media are fetched over https only"},
-        {"true", "/huge.png", "Download failed: Reply larger than 4194304 bytes"},
+        // The log names the transport failure's kind.
+        {"false", "/moved.png", "Download failed: redirect refused"},
+        {"true", "/huge.png", "Download failed: reply too large"},
     };
     for (const Case& c : cases) {
         support::LogCapture log;

@@ -147,6 +147,11 @@ TEST_F(VideoViewTest, WithoutALinkTheOverlayOffersNone) {
         {R"({"minViewTimeSeconds": 4})", true, 4, 0},
         {"[1]", false, 0, 1},
         {"{broken", false, 0, 1},
+        // One member its schema refuses refuses the whole text: no countdown either.
+        {R"({"minViewTimeSeconds": 4, "linkDisabled": "no"})", false, 0, 1},
+        {R"({"minViewTimeSeconds": 4, "userClosable": 1})", false, 0, 1},
+        {R"({"minViewTimeSeconds": 4.5})", false, 0, 1},
+        {R"({"minViewTimeSeconds": null})", true, 0, 0},
     };
     for (const Case& c : cases) {
         support::LogCapture log;

@@ -89,8 +89,9 @@ public:
     void fetch(int width, int height);
 
     /// The properties of the ad reply `text`, a JSON object: each member under its own key, a string as its
-    /// text and any other value as its compact JSON text, once the numbers named in the class comment are
-    /// found inside their bounds. What fetch() does with a reply body.
+    /// text and any other value but null (an absent member) as its compact JSON text, once the reply is
+    /// checked against its schema: the numbers named in the class comment inside their bounds. What fetch()
+    /// does with a reply body.
     /// @throws util::JSON::JSONException for text that is not a JSON object; util::BadMember (one of them)
     ///         naming the first number that is not a whole number inside its bounds.
     static std::map<std::string, std::string> readReply(const std::string& text);

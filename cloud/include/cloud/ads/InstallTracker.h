@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <lang/Event.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
@@ -33,8 +34,12 @@ namespace nimbl::ads {
 /// tracker never waits for a check nor for the network, and the registry is never locked during a check.
 /// The thread starts in the frame after the one that made the tracker (at the first event processing that
 /// ages time), so that its work never shares the machine with that frame, and runs at the lowest priority.
-/// A reply is checked (every game named with a name and a scheme) before it is stored, so a bad reply never
-/// reaches the registry; only its first MAX_GAMES games are looked for, with a WARNING when it names more.
+/// A reply is checked as a whole against its schema before it is stored, so a bad reply never reaches the
+/// registry: "gameCount" a required whole number from 0 to INT32_MAX, "ttl" an optional whole number of hours
+/// up to MAX_TTL_HOURS, and each game looked for ("game_0" on) a required object with the strings "name" and
+/// "scheme". Only its first MAX_GAMES games are looked for, with a WARNING when it names more. The stored
+/// reply is checked the same way, "ttl" and "ts" (from 0 on) required; one that its schema refuses is logged
+/// ("Failed to read tracked apps: "ttl" is missing") and fetched again.
 ///
 /// ```
 /// lang::Ptr<nimbl::ads::InstallTracker> tracker = new nimbl::ads::InstallTracker(identity);
@@ -47,6 +52,9 @@ public:
 
     /// The most games of a reply that are looked for.
     static constexpr int MAX_GAMES = 64;
+
+    /// The longest life of a reply that a reply may give ("ttl"), in hours: ten years.
+    static constexpr std::int64_t MAX_TTL_HOURS = 10 * 366 * 24;
 
     /// Reads the stored reply; the next frame starts the thread that checks its games and fetches a new reply
     /// unless it is fresh. The tracker keeps a reference to `identity` until its thread has been joined, so
@@ -63,7 +71,7 @@ public:
     std::string appsList() const;
 
     /// Makes the list from a "gameList" reply, checking its games on the calling thread.
-    /// @throws the util::JSON exception of a missing or mistyped member, leaving the list unchanged.
+    /// @throws util::BadMember naming the first member its schema refuses, leaving the list unchanged.
     void updateAppsList(const util::JSON& reply);
 
     /// Asks the ads service for the games, checks and stores the reply, updates the list and posts UPDATED;
@@ -76,7 +84,7 @@ public:
     void cancel();
 
     /// The installed games of a "gameList" reply, in reply order, joined by ",".
-    /// @throws the util::JSON exception of a missing or mistyped member.
+    /// @throws util::BadMember naming the first member its schema refuses.
     static std::string installedGames(const util::JSON& reply);
 
 private:

@@ -29,7 +29,8 @@ class Renderer;
 ///
 /// The download is a medium's (net::HttpRequest::setMediaDownload: https redirects only, outside
 /// development's "cloudLoopbackHttp") of at most 4 MiB. A reply other than 200, or a failed or refused
-/// transfer, is logged ("Download failed: <text>", tag "Ads/RendererView", ERROR) and reported to nobody.
+/// transfer, is logged ("Download failed: <status text>" or the transfer failure's kind, "Download failed:
+/// reply too large", tag "Ads/RendererView", ERROR) and reported to nobody.
 /// "adDisplayTimes" limits how often one ad is shown (0 or absent: no limit). Destroying the view while a
 /// download runs cancels the download, whose completion is then never delivered, and waits for its thread
 /// to end, which takes as long as the transfer takes to notice the cancel, not the server's answer; a

@@ -18,12 +18,12 @@ float getDisplayScale();
 /// the int range; 0 when the text holds no number or anything follows the number ("12px", "", "-").
 int stringToInt(const std::string& text);
 
-/// The member `key` of the ad reply `reply` as a whole number in [min, max]: a JSON number without a
-/// fraction, or a string of decimal digits with an optional leading "-" and nothing else ("300", "-7"), as
-/// the ads service writes its numbers.
-/// @throws util::BadMember naming `key` when the member is missing, is of another type or another text
-///         ("12px", " 5", "", "2.5", 2.5), or lies outside the range.
-std::int64_t readWholeNumber(const util::JSON& reply, const std::string& key, std::int64_t min, std::int64_t max);
+/// Why `value`, a number of an ad reply, is not a whole number in [min, max] as the ads service writes its
+/// numbers: a JSON number without a fraction, or a string of decimal digits with an optional leading "-" and
+/// nothing else ("300", "-7"). The cause is "is missing or not a number" (another type or another text:
+/// "12px", " 5", "", "2.5", true), "is not a whole number" (2.5) or "is out of range"; empty when `value` is
+/// such a number. The rule of the numbers of an ad reply's schema (nimbl::ads::Ad::readReply()).
+std::string wholeNumberRefusal(const util::JSON& value, std::int64_t min, std::int64_t max);
 
 /// floor(value + 0.5), the whole number nearest to `value`, held to [low, high]; `low` for NaN. For sizes
 /// and times that come from a video or a reply, which an int cannot always take.

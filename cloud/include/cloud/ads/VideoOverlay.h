@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+namespace util {
+class Schema;
+}
+
 namespace nimbl::ads {
 
 /// The overlay of a playing video ad: a skip countdown that turns into a skip button, a link button and a
@@ -14,7 +18,8 @@ namespace nimbl::ads {
 /// control is offered at all; "minViewTimeSeconds" (default 0) the seconds of playback before the skip
 /// button (a whole number in [0, MAX_SKIP_COUNTDOWN_SECONDS]), never more than the video's length and never
 /// later than 15 s after the start; "linkDisabled" hides the link button (kept from the last properties that
-/// named it). Text that is not such an object is ignored from the first value that does not fit.
+/// named it). The properties are checked as a whole against propertiesSchema() first: each member is
+/// optional (null is absent), and text that is not such an object is refused whole, leaving the defaults.
 class VideoOverlay {
 public:
     /// What the overlay's buttons ask of the player.
@@ -46,6 +51,9 @@ public:
     /// Lays the parts out in a `width` by `height` overlay.
     void setFrame(float width, float height);
     void setProperties(const std::string& json);
+    /// The schema of the properties: optional booleans "userClosable" and "linkDisabled", and an optional
+    /// whole number "minViewTimeSeconds" in [0, MAX_SKIP_COUNTDOWN_SECONDS].
+    static const util::Schema& propertiesSchema();
     /// Playback started; `duration` in seconds.
     void onStart(double duration);
     /// A playback update: `elapsed` of `duration` seconds.

@@ -1,3 +1,5 @@
+#include <climits>
+#include <cloud/CloudServiceException.h>
 #include <cloud/FormDataBody.h>
 #include <cloud/Identity.h>
 #include <cloud/UniqueDeviceIdentifier.h>
@@ -9,7 +11,7 @@
 #include <cstdint>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
-#include <util/JSON.h>
+#include <util/JSONSchema.h>
 
 namespace nimbl::ads {
 
@@ -17,23 +19,24 @@ namespace {
 
 const char* const AD_TAG = "Ads/Ad";
 
-/// A number of the reply and the range the client can compute with.
-struct Bounds {
-    const char* key;
-    std::int64_t min;
-    std::int64_t max;
-};
+/// A number of the reply, which the ads service writes as a JSON number or as its decimal text, in
+/// [min, max]. util::Schema has no choice between types: this one is a rule of its own.
+util::Schema wholeNumber(std::int64_t min, std::int64_t max) {
+    return util::Schema::any().where(
+        [min, max](const util::JSON& value) { return utils::wholeNumberRefusal(value, min, max); });
+}
 
-/// Every number of a reply that the manager and the views read.
-constexpr Bounds REPLY_NUMBERS[] = {
-    {"width", 0, Ad::MAX_SIZE_POINTS},
-    {"height", 0, Ad::MAX_SIZE_POINTS},
-    {"priority", INT32_MIN, INT32_MAX},
-    {"nextAvailableSeconds", 0, Ad::MAX_SECONDS},
-    {"adDisplaySeconds", 0, Ad::MAX_SECONDS},
-    {"adDisplayIntervalSeconds", 0, Ad::MAX_SECONDS},
-    {"adDisplayTimes", 0, Ad::MAX_DISPLAY_TIMES},
-};
+/// An ad reply: every member is taken as a property; the numbers that the manager and the views read are
+/// checked here. A reply without "type" is read, and means no ad.
+const util::Schema AD_REPLY = util::Schema::object({
+    util::Schema::optional("width", wholeNumber(0, Ad::MAX_SIZE_POINTS)),
+    util::Schema::optional("height", wholeNumber(0, Ad::MAX_SIZE_POINTS)),
+    util::Schema::optional("priority", wholeNumber(INT32_MIN, INT32_MAX)),
+    util::Schema::optional("nextAvailableSeconds", wholeNumber(0, Ad::MAX_SECONDS)),
+    util::Schema::optional("adDisplaySeconds", wholeNumber(0, Ad::MAX_SECONDS)),
+    util::Schema::optional("adDisplayIntervalSeconds", wholeNumber(0, Ad::MAX_SECONDS)),
+    util::Schema::optional("adDisplayTimes", wholeNumber(0, Ad::MAX_DISPLAY_TIMES)),
+});
 
 } // namespace
 
@@ -82,7 +85,7 @@ void Ad::changeState(State state) {
 void Ad::fail(const std::exception& e) {
     if (!cancelled())
         lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s failed: %s",
-                       m_placement.c_str(), e.what());
+                       m_placement.c_str(), causeOf(e).c_str());
     lang::MutexLock lock(m_mutex);
     changeState(FAILED);
 }
@@ -121,16 +124,13 @@ void Ad::fetch(int width, int height) {
 }
 
 std::map<std::string, std::string> Ad::readReply(const std::string& text) {
-    util::JSON reply;
-    reply.parse(text);
+    const util::JSON reply = util::parseDocument(text, AD_REPLY);
     std::map<std::string, std::string> properties;
     for (const auto& member : reply.getObject()) {
         const util::JSON& value = member.second;
-        properties[std::string(member.first)] = value.isString() ? value.getString() : value.toString();
-    }
-    for (const Bounds& number : REPLY_NUMBERS) {
-        if (reply.has(number.key))
-            utils::readWholeNumber(reply, number.key, number.min, number.max);
+        // A null member is an absent one, as its schema takes it.
+        if (!value.isNull())
+            properties[std::string(member.first)] = value.isString() ? value.getString() : value.toString();
     }
     return properties;
 }
@@ -150,7 +150,7 @@ void Ad::sendTrackingEvent(const std::string& path, const std::string& key, cons
     } catch (const std::exception& e) {
         if (!cancelled())
             lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "%s for %s failed: %s", path.c_str(), m_placement.c_str(), e.what());
+                           "%s for %s failed: %s", path.c_str(), m_placement.c_str(), causeOf(e).c_str());
     }
 }
 

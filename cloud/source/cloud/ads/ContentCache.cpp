@@ -241,8 +241,8 @@ void ContentCache::download(const std::string& url) {
         // While the cache goes, nobody waits for the outcome.
         if (*m_cancel)
             return;
-        lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Download failed: %s",
-                       e.what());
+        lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Download failed: %s", causeOf(e).c_str());
         lang::event::post(CONTENT_READY, url, false);
     }
 }

@@ -1,4 +1,4 @@
-#include <climits>
+#include <cloud/CloudServiceException.h>
 #include <cloud/FormData.h>
 #include <cloud/FormDataBody.h>
 #include <cloud/Identity.h>
@@ -7,18 +7,18 @@
 #include <cloud/core/BrellowRequest.h>
 #include <cloud/core/HttpCloudClient.h>
 #include <ctime>
-#include <limits>
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
 #include <lang/Thread.h>
+#include <limits>
 #include <pf/Launcher.h>
-#include <util/JSON.h>
-#include <util/JSONNumbers.h>
-#include <util/RegistryAccessor.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <util/JSONSchema.h>
+#include <util/RegistryAccessor.h>
+#include <vector>
 
 namespace nimbl::ads {
 
@@ -32,18 +32,56 @@ constexpr int LOWEST_PRIORITY = 19;
 /// Thrown by the checks once the tracker is cancelled; never leaves the tracker.
 struct Cancelled {};
 
-/// The installed games of `reply`, checked one after the other until `cancel` is set.
-/// @throws Cancelled once `cancel` is set; the util::JSON exception of a missing or mistyped member.
-std::string listInstalled(const util::JSON& reply, const std::atomic<bool>* cancel) {
-    const int count = util::readInt32(reply, "gameCount");
+/// The time a stored reply may name, in seconds since 1970: its expiry ("ts" and "ttl" hours) still fits in
+/// 64 bits.
+constexpr std::int64_t MAX_STORED_AT =
+    std::numeric_limits<std::int64_t>::max() - InstallTracker::MAX_TTL_HOURS * 3600;
+
+/// A game of a game list: its name, and the URL scheme that opens it.
+const util::Schema GAME = util::Schema::object({
+    util::Schema::required("name", util::Schema::string()),
+    util::Schema::required("scheme", util::Schema::string()),
+});
+
+/// A game list that names `count` games ("gameCount", then "game_0" on; those past MAX_GAMES are not read),
+/// as the service sends it (`stored` false: "ttl" is optional) or as the registry keeps it (`stored` true:
+/// "ttl" and "ts", the second it was stored, are required).
+util::Schema gameListSchema(std::int64_t count, bool stored) {
+    const util::Schema ttl = util::Schema::integer(0, InstallTracker::MAX_TTL_HOURS);
+    std::vector<util::Schema::Member> members = {
+        util::Schema::required("gameCount",
+                               util::Schema::integer(0, std::numeric_limits<std::int32_t>::max())),
+        stored ? util::Schema::required("ttl", ttl) : util::Schema::optional("ttl", ttl),
+    };
+    if (stored)
+        members.push_back(util::Schema::required("ts", util::Schema::integer(0, MAX_STORED_AT)));
+    for (std::int64_t i = 0; i < count && i < InstallTracker::MAX_GAMES; ++i)
+        members.push_back(util::Schema::required(lang::Format("game_{0}", i).format(), GAME));
+    return util::Schema::object(std::move(members));
+}
+
+/// Checks the game list `reply` against its schema (gameListSchema()) and gives its count of games.
+/// @throws util::BadMember naming the first member refused.
+std::int64_t checkGameList(const util::JSON& reply, bool stored) {
+    gameListSchema(0, stored).check(reply);
+    const std::int64_t count =
+        util::readInteger(reply, "gameCount", 0, std::numeric_limits<std::int32_t>::max());
+    gameListSchema(count, stored).check(reply);
+    return count;
+}
+
+/// The installed games of `reply`, a game list that follows its schema, checked one after the other until
+/// `cancel` is set.
+/// @throws Cancelled once `cancel` is set.
+std::string listInstalled(const util::JSON& reply, std::int64_t count, const std::atomic<bool>* cancel) {
     if (count > InstallTracker::MAX_GAMES) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "The game list names %d games; only the first %d are looked for", count,
-                       InstallTracker::MAX_GAMES);
+                       "The game list names %lld games; only the first %d are looked for",
+                       static_cast<long long>(count), InstallTracker::MAX_GAMES);
     }
     pf::Launcher launcher;
     std::string list;
-    for (int i = 0; i < count && i < InstallTracker::MAX_GAMES; ++i) {
+    for (std::int64_t i = 0; i < count && i < InstallTracker::MAX_GAMES; ++i) {
         if (cancel && cancel->load())
             throw Cancelled();
         const util::JSON& game = reply.get(lang::Format("game_{0}", i).format());
@@ -58,15 +96,12 @@ std::string listInstalled(const util::JSON& reply, const std::atomic<bool>* canc
     return list;
 }
 
-/// Whether the stored reply's "ttl" (hours) has not run out since its "ts".
-/// @throws the util::JSON exception of a missing or mistyped member.
+/// Whether the stored reply `stored`, which follows its schema, is fresh: its "ttl" (hours) has not run out
+/// since its "ts".
 bool isFresh(const util::JSON& stored) {
-    const std::int64_t storedAt = stored.getInt64("ts");
-    const std::int64_t hours = stored.getInt64("ttl");
-    std::int64_t expiry = 0;
-    if (__builtin_mul_overflow(hours, 3600, &expiry) || __builtin_add_overflow(expiry, storedAt, &expiry))
-        return hours > 0;
-    return static_cast<std::int64_t>(std::time(nullptr)) < expiry;
+    const std::int64_t storedAt = util::readInteger(stored, "ts", 0, MAX_STORED_AT);
+    const std::int64_t hours = util::readInteger(stored, "ttl", 0, InstallTracker::MAX_TTL_HOURS);
+    return static_cast<std::int64_t>(std::time(nullptr)) < storedAt + hours * 3600;
 }
 
 } // namespace
@@ -119,7 +154,7 @@ void InstallTracker::updateAppsList(const util::JSON& reply) {
 }
 
 std::string InstallTracker::installedGames(const util::JSON& reply) {
-    return listInstalled(reply, nullptr);
+    return listInstalled(reply, checkGameList(reply, false), nullptr);
 }
 
 void InstallTracker::cancel() {
@@ -131,8 +166,9 @@ void InstallTracker::run(const util::JSON& stored, Identity* identity) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOWEST_PRIORITY);
     bool fresh = false;
     try {
-        if (stored.has("ts")) {
-            publish(checkGames(stored));
+        if (!stored.isNull()) {
+            const std::int64_t count = checkGameList(stored, true);
+            publish(listInstalled(stored, count, m_cancel.get()));
             fresh = isFresh(stored);
         }
     } catch (const Cancelled&) {
@@ -146,7 +182,7 @@ void InstallTracker::run(const util::JSON& stored, Identity* identity) {
 }
 
 std::string InstallTracker::checkGames(const util::JSON& reply) const {
-    return listInstalled(reply, m_cancel.get());
+    return listInstalled(reply, checkGameList(reply, false), m_cancel.get());
 }
 
 void InstallTracker::publish(const std::string& list) {
@@ -181,7 +217,7 @@ void InstallTracker::fetchTrackedApps(Identity* identity) {
         if (m_cancel->load())
             return;
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Failed to fetch tracked apps: %s", e.what());
+                       "Failed to fetch tracked apps: %s", causeOf(e).c_str());
     }
 }
 

@@ -6,13 +6,17 @@
 #include <cloud/ads/Utils.h>
 #include <cloud/ads/ViewListener.h>
 #include <lang/Log.h>
-#include <util/JSON.h>
+#include <util/JSONSchema.h>
 
 namespace nimbl::ads {
 
 namespace {
 
 const char* const LEGACY_VIEW_TAG = "Ads/LegacyView";
+
+/// The "legacyTargeting" of an ad reply: an object whose members are passed on as targeting parameters, a
+/// string as its text and any other value as its compact JSON text.
+const util::Schema TARGETING = util::Schema::map(util::Schema::any());
 
 /// Whether a targeting key of the ad's reply can travel in the facade's "key=value,..." text as it stands.
 bool isPlainTargetingKey(const std::string& key) {
@@ -81,8 +85,7 @@ void LegacyView::setupTargeting(const std::string& json) {
     std::map<std::string, std::string> params = m_targetingParams;
     if (!json.empty()) {
         try {
-            util::JSON targeting;
-            targeting.parse(json);
+            const util::JSON targeting = util::parseDocument(json, TARGETING);
             for (const auto& member : targeting.getObject()) {
                 const std::string key(member.first);
                 if (!isPlainTargetingKey(key)) {

@@ -103,7 +103,7 @@ void RendererView::load(const Properties& properties) {
         --s_downloadsRunning;
         m_download = nullptr;
         lang::log::log("Ads/RendererView", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Download failed: %s", e.what());
+                       "Download failed: %s", causeOf(e).c_str());
     }
 }
 
@@ -123,7 +123,7 @@ void RendererView::download(const std::shared_ptr<Download>& state) {
         state->renderable = Renderable();
         if (!state->cancelled)
             lang::log::log("Ads/RendererView", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "Download failed: %s", e.what());
+                           "Download failed: %s", causeOf(e).c_str());
     }
     if (!state->cancelled)
         lang::event::post(state->done);

@@ -31,14 +31,18 @@ int stringToInt(const std::string& text) {
     return static_cast<int>(value);
 }
 
-std::int64_t readWholeNumber(const util::JSON& reply, const std::string& key, std::int64_t min, std::int64_t max) {
-    if (!reply.isObject() || !reply.has(key))
-        throw util::BadMember(key, "is missing or not a number");
-    const util::JSON& value = reply.get(key);
-    if (value.isNumber())
-        return util::readInteger(value, min, max, key); // refuses a fraction as "is not a whole number"
+std::string wholeNumberRefusal(const util::JSON& value, std::int64_t min, std::int64_t max) {
+    if (value.isNumber()) {
+        try {
+            util::readInteger(value, min, max, "");
+            return std::string();
+        } catch (const util::BadMember& e) {
+            // Named by no member, the refusal reads "The document <cause>".
+            return std::string(e.what()).substr(std::string("The document ").size());
+        }
+    }
     if (!value.isString())
-        throw util::BadMember(key, "is missing or not a number");
+        return "is missing or not a number";
     const std::string& text = value.getString();
     const char* const end = text.data() + text.size();
     const char* digits = text.data() + (!text.empty() && text.front() == '-' ? 1 : 0);
@@ -46,10 +50,10 @@ std::int64_t readWholeNumber(const util::JSON& reply, const std::string& key, st
     // from_chars takes the sign but no "+" and no blanks; the digits must be all there is.
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     if (digits == end || !std::isdigit(static_cast<unsigned char>(*digits)) || stop != end)
-        throw util::BadMember(key, "is missing or not a number");
+        return "is missing or not a number";
     if (error != std::errc() || number < min || number > max)
-        throw util::BadMember(key, "is out of range");
-    return number;
+        return "is out of range";
+    return std::string();
 }
 
 int clampedRound(double value, int low, int high) {

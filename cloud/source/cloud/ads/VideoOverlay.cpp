@@ -3,8 +3,7 @@
 #include <cloud/ads/Utils.h>
 #include <cloud/ads/VideoOverlay.h>
 #include <cmath>
-#include <util/JSON.h>
-#include <util/JSONNumbers.h>
+#include <util/JSONSchema.h>
 
 namespace nimbl::ads {
 
@@ -39,24 +38,34 @@ void VideoOverlay::setFrame(float width, float height) {
     }
 }
 
+const util::Schema& VideoOverlay::propertiesSchema() {
+    static const util::Schema PROPERTIES = util::Schema::object({
+        util::Schema::optional("userClosable", util::Schema::boolean()),
+        util::Schema::optional("minViewTimeSeconds", util::Schema::integer(0, MAX_SKIP_COUNTDOWN_SECONDS)),
+        util::Schema::optional("linkDisabled", util::Schema::boolean()),
+    });
+    return PROPERTIES;
+}
+
 void VideoOverlay::setProperties(const std::string& json) {
     m_skippable = true;
     m_skipCountdownSecs = 0;
     if (json.empty())
         return;
+    util::JSON properties;
     try {
-        util::JSON properties;
-        properties.parse(json);
-        if (properties.has("userClosable"))
-            m_skippable = properties["userClosable"].getBool();
-        if (properties.has("minViewTimeSeconds"))
-            m_skipCountdownSecs = static_cast<int>(
-                util::readInteger(properties, "minViewTimeSeconds", 0, MAX_SKIP_COUNTDOWN_SECONDS));
-        if (properties.has("linkDisabled"))
-            m_linkDisabled = properties["linkDisabled"].getBool();
-    } catch (const std::exception&) {
-        // The keys applied so far stay; the others keep their values.
+        properties = util::parseDocument(json, propertiesSchema());
+    } catch (const util::JSON::JSONException&) {
+        // Refused whole: the defaults stay (the video view logs the refusal).
+        return;
     }
+    if (properties.hasBool("userClosable"))
+        m_skippable = properties.getBool("userClosable");
+    if (const auto countdown =
+            util::readOptionalInteger(properties, "minViewTimeSeconds", 0, MAX_SKIP_COUNTDOWN_SECONDS))
+        m_skipCountdownSecs = static_cast<int>(*countdown);
+    if (properties.hasBool("linkDisabled"))
+        m_linkDisabled = properties.getBool("linkDisabled");
 }
 
 void VideoOverlay::onStart(double duration) {

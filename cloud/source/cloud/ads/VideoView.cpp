@@ -1,10 +1,11 @@
 #include <cloud/ads/ContentCache.h>
 #include <cloud/ads/Utils.h>
+#include <cloud/ads/VideoOverlay.h>
 #include <cloud/ads/VideoView.h>
 #include <cloud/ads/ViewListener.h>
 #include <cmath>
 #include <lang/Log.h>
-#include <util/JSON.h>
+#include <util/JSONSchema.h>
 
 namespace nimbl::ads {
 
@@ -46,17 +47,18 @@ void VideoView::load(const Properties& properties) {
     m_content = content->second;
     m_link = utils::property(properties, "link");
     std::string ui = utils::property(properties, "uiProperties");
-    if (m_link.empty()) {
-        try {
-            util::JSON json;
-            if (!ui.empty())
-                json.parse(ui);
+    try {
+        util::JSON json;
+        if (!ui.empty())
+            json = util::parseDocument(ui, VideoOverlay::propertiesSchema());
+        if (m_link.empty()) {
             json["linkDisabled"] = true;
             ui = json.toString(false);
-        } catch (const std::exception& e) {
-            lang::log::log(VIDEO_VIEW_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "Error parsing uiProperties: %s", e.what());
         }
+    } catch (const util::JSON::JSONException& e) {
+        // The overlay refuses the same text and keeps its defaults.
+        lang::log::log(VIDEO_VIEW_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Error parsing uiProperties: %s", e.what());
     }
     m_player->setUIMode(VideoPlayer::OVERLAY, ui);
     m_linkEmbeddable = utils::property(properties, "linkEmbeddable") == "true";

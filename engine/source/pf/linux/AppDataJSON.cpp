@@ -6,6 +6,7 @@
 #include <io/DirectoryRoots.h>
 #include <io/PathName.h>
 #include <lang/Log.h>
+#include <util/JSONSchema.h>
 
 namespace pf::detail {
 
@@ -22,6 +23,21 @@ util::JSON readAppDataJSON(const std::string& name) {
                        e.getLine());
         return util::JSON();
     }
+}
+
+util::JSON readAppDataJSON(const std::string& name, const util::Schema& schema) {
+    util::JSON value = readAppDataJSON(name);
+    if (value.isNull()) {
+        return value;
+    }
+    try {
+        schema.check(value);
+    } catch (const util::BadMember& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Ignoring %s: %s",
+                       name.c_str(), e.what());
+        return util::JSON();
+    }
+    return value;
 }
 
 void writeAppDataJSON(const std::string& name, const util::JSON& value) {

@@ -3,6 +3,10 @@
 #include <string>
 #include <util/JSON.h>
 
+namespace util {
+class Schema;
+}
+
 namespace pf::detail {
 
 /// The JSON value kept in the application-data file `name`; Null when there is no such file. Text that is
@@ -10,6 +14,12 @@ namespace pf::detail {
 /// replaces it.
 /// @throws io::IOException when the file exists but cannot be read: its content must not pass for empty.
 util::JSON readAppDataJSON(const std::string& name);
+
+/// The JSON value kept in the application-data file `name` as readAppDataJSON() reads it, checked against
+/// `schema` (util::Schema) unless it is Null: a value the schema refuses is logged ("Ignoring <name>:
+/// "notifications[2].fireDate" is missing", ERROR, empty tag) and read as Null, as text that is not JSON.
+/// @throws io::IOException as readAppDataJSON().
+util::JSON readAppDataJSON(const std::string& name, const util::Schema& schema);
 
 /// Replaces the application-data file `name` with the compact text of `value`, as a whole.
 /// @throws io::IOException when the new version cannot be written; the old one then stays.

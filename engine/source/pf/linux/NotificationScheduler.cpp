@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <unistd.h>
+#include <util/JSONSchema.h>
 
 namespace pf::detail {
 
@@ -13,9 +15,27 @@ namespace {
 
 const char* const SCHEDULE_FILE = "localnotifications.json";
 
+/// The range of a fire date, in seconds since 1970: any finite one (one in the past has fired).
+constexpr double EARLIEST_FIRE_DATE = std::numeric_limits<double>::lowest();
+constexpr double LATEST_FIRE_DATE = std::numeric_limits<double>::max();
+
+/// A notification as the schedule keeps it: the members the scheduler and pf::LocalNotifications read.
+const util::Schema NOTIFICATION = util::Schema::object({
+    util::Schema::required("id", util::Schema::string()),
+    util::Schema::required("fireDate", util::Schema::real(EARLIEST_FIRE_DATE, LATEST_FIRE_DATE)),
+    util::Schema::optional("userInfo", util::Schema::object({
+                                           util::Schema::optional("eventName", util::Schema::string()),
+                                       })),
+});
+
+/// The schedule file.
+const util::Schema SCHEDULE = util::Schema::object({
+    util::Schema::required("notifications", util::Schema::array(NOTIFICATION)),
+});
+
+/// Whether `notification`, which follows NOTIFICATION, is still to come at `now`.
 bool isPending(const util::JSON& notification, double now) {
-    return notification.hasNumber("fireDate") && notification.getDouble("fireDate") > now &&
-           notification.hasString("id");
+    return util::readReal(notification, "fireDate", EARLIEST_FIRE_DATE, LATEST_FIRE_DATE) > now;
 }
 
 void store(const std::vector<util::JSON>& notifications) {
@@ -27,9 +47,9 @@ void store(const std::vector<util::JSON>& notifications) {
 } // namespace
 
 std::vector<util::JSON> NotificationScheduler::scheduled() {
-    const util::JSON schedule = readAppDataJSON(SCHEDULE_FILE);
+    const util::JSON schedule = readAppDataJSON(SCHEDULE_FILE, SCHEDULE);
     std::vector<util::JSON> pending;
-    if (schedule.hasArray("notifications")) {
+    if (!schedule.isNull()) {
         const double now = secondsSince1970();
         for (const util::JSON& notification : schedule.getArray("notifications")) {
             if (isPending(notification, now)) {

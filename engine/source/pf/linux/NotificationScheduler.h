@@ -14,6 +14,12 @@ namespace pf::detail {
 /// "soundName" ("default", only when it plays a sound), "applicationIconBadgeNumber" and "userInfo". Once
 /// its fire date has passed it has fired and is no longer scheduled. The file is rewritten as a whole;
 /// processes sharing it are not coordinated.
+///
+/// The file is checked as a whole against its schema when it is read: "notifications" a required array
+/// whose elements each have a string "id", a finite number "fireDate" and, when present, a "userInfo"
+/// object whose "eventName" is a string. A file its schema refuses is logged ("Ignoring
+/// localnotifications.json: "notifications[0].fireDate" is missing") and holds nothing, as one that is not
+/// JSON: the next write replaces it.
 class NotificationScheduler {
 public:
     /// The notifications still to come, in scheduling order.
