@@ -273,7 +273,8 @@ void AppController::update() {
 
 void AppController::present() {
     if (m_context) {
-        if (!m_captureFile.empty() && m_captureNext) {
+        const bool lastFrame = m_captureNext;
+        if (!m_captureFile.empty() && lastFrame) {
             m_captured = capture(m_captureFile);
         }
         m_captureNext = false;
@@ -286,7 +287,7 @@ void AppController::present() {
             }
         }
         // A later frame that draws nothing still shows this picture: keep it while such a frame may come.
-        if (!m_captureFile.empty() && !m_captured) {
+        if (!m_captureFile.empty() && !lastFrame) {
             keepFrame(m_captureFile);
         } else if (const FrameCapture* later = laterCapture()) {
             keepFrame(later->fileName);
