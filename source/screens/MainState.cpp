@@ -330,13 +330,14 @@ void MainState::update(float dt) {
     }
 
     chooseBar();
-    sayStateTrouble();
 
     if (!mainApp().getIsTutorialDisplayed()) {
         mainApp().setTutorialDisplayed(true);
         mainApp().saveLocalState();
         addPopup(TUTORIAL_POPUP, {this, &MainState::onSingleButtonPopupUIAttach}, util::JSON());
     }
+    // After the tutorial, which goes first: the alert waits until no other popup is open.
+    sayStateTrouble();
 }
 
 void MainState::runChain(float dt) {
@@ -383,21 +384,31 @@ void MainState::chooseBar() {
 }
 
 void MainState::sayStateTrouble() {
-    SharedSelectionState* shared = Singleton<SharedSelectionState>::m_instance;
-    const RequestPacer& pacer = mainApp().statePacer();
-    if (!shared || pacer.cause().empty()) {
-        if (shared) {
-            shared->stateTroubleSaid = false;
-        }
+    if (endStateTrouble()) {
         return;
     }
-    if (shared->stateTroubleSaid || pacer.streak() < mainscreen::STATE_FAILURES_TO_SAY) {
+    SharedSelectionState* shared = Singleton<SharedSelectionState>::m_instance;
+    if (!shared || shared->stateTroubleSaid || !m_popups.empty() ||
+        mainApp().statePacer().streak() < mainscreen::STATE_FAILURES_TO_SAY) {
         return;
     }
     shared->stateTroubleSaid = true;
     util::JSON parameters;
     parameters["text"] = mainscreen::STATE_TROUBLE_TEXT;
-    addPopup(ALERT_POPUP, {this, &MainState::onSingleButtonPopupUIAttach}, parameters);
+    m_stateTroubleAlert = addPopup(ALERT_POPUP, {this, &MainState::onSingleButtonPopupUIAttach}, parameters);
+}
+
+bool MainState::endStateTrouble() {
+    if (!mainApp().statePacer().cause().empty()) {
+        return false;
+    }
+    if (SharedSelectionState* shared = Singleton<SharedSelectionState>::m_instance) {
+        shared->stateTroubleSaid = false;
+    }
+    if (m_stateTroubleAlert) {
+        closePopup(m_stateTroubleAlert);
+    }
+    return true;
 }
 
 void MainState::buildGameLiveBar() {
@@ -505,6 +516,9 @@ void MainState::bindStandardPopup(ecs::Entity* entity) {
 }
 
 void MainState::closePopup(ecs::Entity* popup) {
+    if (popup == m_stateTroubleAlert) {
+        m_stateTroubleAlert = nullptr;
+    }
     const auto place = std::find(m_popups.begin(), m_popups.end(), popup);
     if (place != m_popups.end()) {
         const auto above = m_popups.erase(place);

@@ -37,9 +37,10 @@ extern const lang::event::Event<void()> SELECTION_FAILED;
 /// slide, the kart decorations) and picks the bar the state document calls for, first match wins: a forced
 /// update, new race results, a vote, a running race; else, once the game is live, the game-live bar, and
 /// before that it asks for the state when it is due, showing "Contacting server" until the run's first
-/// state document has come. When the state requests keep failing it says so once, in an alert. The HUD
-/// shows score and level once they are the player's. The first update on a device that never showed it
-/// opens the tutorial popup.
+/// state document has come. When the state requests keep failing it says so once, in an alert that waits
+/// for the other popups to close and closes itself when a state document comes. The HUD shows score and
+/// level once they are the player's. The first update on a device that never showed it opens the tutorial
+/// popup.
 ///
 /// Popups are bundles that the main screen's scope loaded, instantiated as "Popup" under "main_root". Each
 /// popup sits on the layer of its place in the stack: the first on "popup0", the second on "popup1", and so
@@ -175,12 +176,18 @@ private:
     /// Picks the bar of this frame.
     void chooseBar();
     /// Opens the alert "Please check your internet connection." once the state requests have failed
-    /// mainscreen::STATE_FAILURES_TO_SAY times in a row; once per trouble, however often the screen is
-    /// built again while it lasts.
+    /// mainscreen::STATE_FAILURES_TO_SAY times in a row and no other popup is open (it waits for the
+    /// tutorial to close, rather than covering it); once per trouble, however often the screen is built
+    /// again while it lasts.
     void sayStateTrouble();
+    /// Once a state document came (the state requests have no trouble under way), closes the alert if it
+    /// is open and lets the next trouble be told. @return whether the trouble is over.
+    bool endStateTrouble();
     /// The vote request failed: the karts come back from the slots and the network-error dialog opens.
     void onSelectionFailed();
 
+    /// The open alert of the state requests' trouble; null once it closed.
+    ecs::Entity* m_stateTroubleAlert = nullptr;
     ecs::Entity* m_networkStatus = nullptr;
     ecs::Label* m_daysToGo = nullptr;
     ecs::Label* m_daysToGoLabel = nullptr;

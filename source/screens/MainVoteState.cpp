@@ -311,6 +311,9 @@ void MainVoteState::close(ecs::Entity* karts) {
     m_closing = true;
     MainState* main = Singleton<MainState>::m_instance;
     if (m_voteRefused) {
+        // The race runs without the player's vote: neither the refused picks nor the karts the state document
+        // names for it in their place wear a vote flag.
+        voteSelection() = {};
         // The main screen's popup outlives the bar: its button reaches only the main screen.
         util::JSON text = util::JSON::Members();
         text["text"] = VOTE_CLOSED_TEXT;

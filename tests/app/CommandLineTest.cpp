@@ -314,6 +314,25 @@ TEST_F(CommandLineTest, TheLastFrameCaptureIsTheLastFrameDrawnWhateverFramesFoll
     }
 }
 
+TEST_F(CommandLineTest, EveryFrameIsCapturedAsTheScreenShowsItDrawnOrNot) {
+    // The main screen comes in frame 1 and draws nothing in the two frames after it: those show frame 1.
+    // The runs compared are later starts (a first start opens the tutorial in frame 4).
+    ASSERT_EQ(program("--headless --frames 10"), 0) << m_err;
+    constexpr int FRAMES = 11;
+    std::string captures;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        captures += " --capture-at " + std::to_string(frame) + ":" + std::to_string(frame) + ".png";
+    }
+    ASSERT_EQ(program("--headless" + captures), 0) << m_err;
+    // What the screen shows at a frame is the last frame drawn up to it: a run that ends there writes it.
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(program("--headless --capture last.png --frames " + std::to_string(frame + 1)), 0) << m_err;
+        EXPECT_EQ(read(std::to_string(frame) + ".png"), read("last.png"));
+    }
+    EXPECT_NE(read("4.png"), read("3.png")) << "the pictures compared differ";
+}
+
 /// A shell command that starts `command` in the background, waits until its log shows the main screen
 /// (the log goes out line by line), sends it `signal` and exits with its status. With `alsoGone`, the
 /// command that names the process that must end with it, it echoes what became of that process once the

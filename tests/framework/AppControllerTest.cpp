@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include <GLES2/gl2.h>
+#include <algorithm>
 #include <framework/ShellOSInterface.h>
 #include <gmock/gmock.h>
 #include <gr/Context.h>
@@ -364,6 +365,43 @@ TEST_F(AppControllerTest, ChosenFramesAreCapturedAsTheyArePresented) {
     controller.reset();
 }
 
+TEST_F(AppControllerTest, AFrameThatPresentsNothingIsCapturedAsTheScreenShowsIt) {
+    // The app draws frames 0, 1 and 4 only; the screen shows the last of them through the frames after it.
+    const std::vector<int> presented = {0, 1, 4};
+    const std::vector<int> shown = {0, 1, 1, 1, 4, 4, 4};
+    for (const bool onlyCaptured : {false, true}) {
+        SCOPED_TRACE(onlyCaptured ? "drawing only what is captured" : "drawing every frame");
+        io::test::TemporaryFolder folder;
+        const auto file = [&folder](int frame) { return folder.path() + "/" + std::to_string(frame) + ".png"; };
+        HeadlessHost local(WIDTH, HEIGHT);
+        controller = std::make_unique<AppController>(local, std::vector<std::string>{"program"});
+        controller->setDrawOnlyWhatIsCaptured(onlyCaptured);
+        for (int frame = 0; frame < static_cast<int>(shown.size()); ++frame) {
+            controller->addCapture(frame, file(frame));
+        }
+        controller->launch();
+        int frame = 0;
+        app->onUpdate = [&] {
+            if (std::find(presented.begin(), presented.end(), frame) != presented.end()) {
+                const float shade = 0.125f * static_cast<float>(frame + 1);
+                gr::gles2::gl().clearColor(shade, shade, shade, 1.0f);
+                gr::gles2::gl().clear(GL_COLOR_BUFFER_BIT);
+                controller->context()->present();
+            }
+            ++frame;
+        };
+        controller->becomeActive();
+        ASSERT_EQ(controller->run(static_cast<int>(shown.size())), 0) << controller->captureError();
+        EXPECT_NE(io::test::readFile(file(1)), io::test::readFile(file(0)));
+        EXPECT_NE(io::test::readFile(file(4)), io::test::readFile(file(1)));
+        for (int f = 0; f < static_cast<int>(shown.size()); ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(io::test::readFile(file(f)), io::test::readFile(file(shown[static_cast<std::size_t>(f)])));
+        }
+        controller.reset();
+    }
+}
+
 TEST_F(AppControllerTest, ARunThatDrawsOnlyWhatIsCapturedDrawsTheOtherFramesWhereNobodySeesThem) {
     struct Case {
         const char* name;
@@ -374,7 +412,8 @@ TEST_F(AppControllerTest, ARunThatDrawsOnlyWhatIsCapturedDrawsTheOtherFramesWher
     };
     const Case cases[] = {
         {"every frame drawn", false, false, {true, true, true, true}, 3},
-        {"only the captured frame 1", true, false, {false, true, false, false}, 1},
+        // Frame 1 may draw nothing and show frame 0.
+        {"only the captured frame 1 and the one before", true, false, {true, true, false, false}, 1},
         {"a capture file keeps every frame", true, true, {true, true, true, true}, 3},
     };
     for (const Case& c : cases) {

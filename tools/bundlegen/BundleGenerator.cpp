@@ -305,11 +305,14 @@ void BundleGenerator::writeSheets() {
     };
     plans["GARAGE_SCREEN_2"] = [&](SheetWriter& s) {
         s.add("GARAGE_UI_DAZARIZI_BUTTON", paint.button(260, 96, DAZARIZI, "SCAN KART"));
-        s.add("GARAGE_AUDIO_ICONS", paint.disc(112, ACCENT, "SOUND"));
-        s.add("GARAGE_AUDIO_ICON_ROLLING", paint.disc(112, ACCENT, "ROLL"));
-        s.add("GARAGE_AUDIO_ICON_VOICE", paint.disc(112, ACCENT, "VOICE"));
-        s.add("GARAGE_AUDIO_ICON_DRIFT", paint.disc(112, ACCENT, "DRIFT"));
-        s.add("GARAGE_AUDIO_ICON_ABILITY", paint.disc(112, ACCENT, "POWER"));
+        // Large enough that the widest word, POWER, fits inside the rim with capitals 12 pixels tall on the
+        // screen.
+        constexpr int AUDIO_ICON_SIZE = 136;
+        s.add("GARAGE_AUDIO_ICONS", paint.disc(AUDIO_ICON_SIZE, ACCENT, "SOUND"));
+        s.add("GARAGE_AUDIO_ICON_ROLLING", paint.disc(AUDIO_ICON_SIZE, ACCENT, "ROLL"));
+        s.add("GARAGE_AUDIO_ICON_VOICE", paint.disc(AUDIO_ICON_SIZE, ACCENT, "VOICE"));
+        s.add("GARAGE_AUDIO_ICON_DRIFT", paint.disc(AUDIO_ICON_SIZE, ACCENT, "DRIFT"));
+        s.add("GARAGE_AUDIO_ICON_ABILITY", paint.disc(AUDIO_ICON_SIZE, ACCENT, "POWER"));
         s.add("GARAGE_BUTTON_BACK", paint.button(120, 88, ACCENT, "BACK"));
     };
     plans["GARAGE_SCREEN_3"] = [&](SheetWriter& s) {

@@ -93,15 +93,19 @@ public:
     /// last frame run when it draws one, else the last one drawn before it (the app may skip the drawing of
     /// frames), which run() keeps in memory until a later one is drawn.
     void setCaptureFile(std::string fileName) { m_captureFile = std::move(fileName); }
-    /// Writes the frame that run() presents as frame `frame` (counted from 0) to `fileName` as well; any
-    /// number of frames, and several files for one frame, may be asked for.
+    /// Writes what the screen shows at frame `frame` of run() (counted from 0) to `fileName` as well: the
+    /// frame it presents, or, when it presents none (the app may skip the drawing of frames), the last one
+    /// presented before it, which present() keeps in memory while a later frame is to be captured. Any number
+    /// of frames, and several files for one frame, may be asked for; a capture asked for the frame run() is
+    /// at finds no kept picture when the frames before it were drawn where nobody sees them.
     void addCapture(int frame, std::string fileName) { m_frameCaptures.push_back({frame, std::move(fileName)}); }
     /// Why the first requested capture that failed failed; empty when all succeeded or none was asked for.
     const std::string& captureError() const { return m_captureError; }
     /// Draws only the frames that are captured where they can be seen, for a run nobody watches (a scripted
     /// headless run): the others go to the host's one-pixel framebuffer (Host::unseenFramebuffer), where every
     /// call of the frame runs but the rasteriser has next to nothing to fill. Off by default; a capture file
-    /// (setCaptureFile) keeps every frame drawn, as any frame may turn out to be the last one drawn.
+    /// (setCaptureFile) keeps every frame drawn, as any frame may turn out to be the last one drawn, and a
+    /// capture of a later frame (addCapture) every frame before it, as its picture may be one of theirs.
     void setDrawOnlyWhatIsCaptured(bool only) { m_drawOnlyWhatIsCaptured = only; }
     /// Waits between frames so that they follow the frame interval (desktop); off by default.
     void setPacing(bool pacing) { m_pacing = pacing; }
@@ -130,6 +134,11 @@ public:
     bool active() const { return m_allowUpdate; }
 
 private:
+    struct FrameCapture {
+        int frame;
+        std::string fileName;
+    };
+
     void touchBegan(std::int32_t id, int x, int y) override;
     void touchMoved(std::int32_t id, int x, int y) override;
     void touchEnded(std::int32_t id, int x, int y) override;
@@ -142,10 +151,16 @@ private:
     void activateApp(bool active);
     /// Writes the current frame to `fileName`; keeps the first failure in m_captureError.
     bool capture(const std::string& fileName);
-    /// Keeps the current frame's pixels for the capture file, in case no later frame is drawn.
-    void keepFrame();
+    /// Keeps the current frame's pixels for `fileName`, a capture of a later frame, in case that frame is not
+    /// drawn; keeps the first failure in m_captureError.
+    void keepFrame(const std::string& fileName);
     /// Points the screen at its own framebuffer for a frame that is captured, else at the host's unseen one.
     void chooseScreenFramebuffer();
+    /// The capture still to be written of a frame after the current one, if any.
+    const FrameCapture* laterCapture() const;
+    /// Writes the captures of the current frame that it did not present: the screen still shows the last
+    /// frame presented, which present() kept for them.
+    void captureWhatTheScreenShows();
     /// Writes the kept frame to `fileName`; keeps the first failure in m_captureError.
     bool writeKeptFrame(const std::string& fileName);
     [[noreturn]] static void unhandled(const char* message);
@@ -174,14 +189,11 @@ private:
     /// The frame run() is at, or -1 outside run().
     int m_frame = -1;
     std::string m_captureFile;
-    /// The last frame drawn before the one that is to be captured: 4 bytes (R, G, B, A) a pixel, top row first.
+    /// The last frame presented before one that is to be captured (the picture on screen while later frames
+    /// draw nothing): 4 bytes (R, G, B, A) a pixel, top row first.
     std::vector<unsigned char> m_keptFrame;
     int m_keptWidth = 0;
     int m_keptHeight = 0;
-    struct FrameCapture {
-        int frame;
-        std::string fileName;
-    };
     /// The captures of chosen frames that are still to be written.
     std::vector<FrameCapture> m_frameCaptures;
     std::string m_captureError;

@@ -273,13 +273,9 @@ void AppController::update() {
 
 void AppController::present() {
     if (m_context) {
-        if (!m_captureFile.empty()) {
-            if (m_captureNext) {
-                m_captured = capture(m_captureFile);
-                m_keptFrame.clear();
-            } else {
-                keepFrame();
-            }
+        const bool lastFrame = m_captureNext;
+        if (!m_captureFile.empty() && lastFrame) {
+            m_captured = capture(m_captureFile);
         }
         m_captureNext = false;
         for (auto it = m_frameCaptures.begin(); it != m_frameCaptures.end();) {
@@ -290,8 +286,33 @@ void AppController::present() {
                 ++it;
             }
         }
+        // A later frame that draws nothing still shows this picture: keep it while such a frame may come.
+        if (!m_captureFile.empty() && !lastFrame) {
+            keepFrame(m_captureFile);
+        } else if (const FrameCapture* later = laterCapture()) {
+            keepFrame(later->fileName);
+        } else {
+            m_keptFrame.clear();
+        }
     }
     m_host.swap();
+}
+
+const AppController::FrameCapture* AppController::laterCapture() const {
+    const auto later = std::find_if(m_frameCaptures.begin(), m_frameCaptures.end(),
+                                    [this](const FrameCapture& capture) { return capture.frame > m_frame; });
+    return later == m_frameCaptures.end() ? nullptr : &*later;
+}
+
+void AppController::captureWhatTheScreenShows() {
+    for (auto it = m_frameCaptures.begin(); it != m_frameCaptures.end();) {
+        if (it->frame == m_frame && !m_keptFrame.empty()) {
+            writeKeptFrame(it->fileName);
+            it = m_frameCaptures.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool AppController::capture(const std::string& fileName) {
@@ -315,14 +336,15 @@ void AppController::chooseScreenFramebuffer() {
     if (context->screenFramebuffer() != unseen) {
         m_screenFramebuffer = context->screenFramebuffer();
     }
-    bool captured = !m_captureFile.empty();
+    // A frame captured later that draws nothing shows the last picture drawn before it, which must be seen.
+    bool seen = !m_captureFile.empty() || laterCapture() != nullptr;
     for (const FrameCapture& capture : m_frameCaptures) {
-        captured = captured || capture.frame == m_frame;
+        seen = seen || capture.frame == m_frame;
     }
-    context->setScreenFramebuffer(captured ? m_screenFramebuffer : unseen);
+    context->setScreenFramebuffer(seen ? m_screenFramebuffer : unseen);
 }
 
-void AppController::keepFrame() {
+void AppController::keepFrame(const std::string& fileName) {
     m_keptFrame.clear();
     try {
         ByteBuffer frame(m_keptFrame);
@@ -330,7 +352,7 @@ void AppController::keepFrame() {
     } catch (const std::exception& e) {
         m_keptFrame.clear();
         if (m_captureError.empty()) {
-            m_captureError = lang::Format("Cannot keep the frame for {0}: {1}", m_captureFile, e.what()).format();
+            m_captureError = lang::Format("Cannot keep the frame for {0}: {1}", fileName, e.what()).format();
         }
         return;
     }
@@ -367,6 +389,7 @@ int AppController::run(int frames) {
             m_captureNext = frames > 0 && done + 1 == frames;
             m_frame = done;
             update();
+            captureWhatTheScreenShows();
             m_captureNext = false;
             m_frame = -1;
             if (++done == frames) {

@@ -215,6 +215,66 @@ TEST_F(MainScreenTest, AServerThatKeepsFailingIsToldOnceAndTheScreenFillsInOnceI
     lang::System::startClock();
 }
 
+TEST_F(MainScreenTest, TheAlertOfAServerThatKeepsFailingWaitsForTheTutorialAndClosesWhenTheServerAnswers) {
+    const struct {
+        const char* what;
+        const char* scenario;
+        bool voteBar; // the answer opens the vote bar over the main screen
+    } cases[] = {
+        {"a countdown", apptest::WAITING_SCENARIO, false},
+        {"a vote", apptest::ONE_RACE_SCENARIO, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A first start against a server that fails four times, then answers.
+        serveState(std::string(R"({"failures": [{"path": "/getstate", "times": 4, "kind": "status", "status": 500}],)") +
+                       (c.scenario + 1),
+                   0);
+        ASSERT_EQ(app().statePacer().streak(), 1);
+        app().setTutorialDisplayed(false);
+        lang::System::stopClock();
+        const auto askAgain = [this] {
+            lang::System::advanceStoppedClock(61000000);
+            frames();
+            ASSERT_TRUE(pumpUntil([this] { return !app().isRequestInFlight(); }));
+            frames(2);
+        };
+        const auto alertOpen = [this] {
+            for (ecs::Entity* popup : mainScreen().m_popups) {
+                auto* text = screens::findComponent<ecs::Label>(popup, "label");
+                if (text && text->text() == "Please check your internet connection.") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        startOnMainScreen();
+        frames(2);
+        ASSERT_EQ(mainScreen().m_popups.size(), 1u) << "the tutorial";
+        ecs::Entity* const tutorial = mainScreen().m_popups[0];
+        askAgain();
+        askAgain();
+        ASSERT_EQ(app().statePacer().streak(), 3);
+        EXPECT_EQ(mainScreen().m_popups, std::vector<ecs::Entity*>{tutorial}) << "no alert over the tutorial";
+
+        // Its close button does this (a tap would meet an alert drawn over the tutorial).
+        mainScreen().closePopup(tutorial);
+        frames(2);
+        EXPECT_TRUE(alertOpen()) << "the alert comes once the tutorial closed";
+        EXPECT_EQ(mainScreen().m_popups.size(), 1u);
+
+        askAgain();
+        ASSERT_EQ(app().statePacer().streak(), 4);
+        EXPECT_TRUE(alertOpen());
+        askAgain();
+        ASSERT_EQ(app().statePacer().streak(), 0) << "the server answered";
+        EXPECT_EQ(isLive<MainVoteState>(), c.voteBar);
+        EXPECT_FALSE(alertOpen()) << "the alert closed with the trouble";
+        EXPECT_TRUE(mainScreen().m_popups.empty());
+        lang::System::startClock();
+    }
+}
+
 TEST_F(MainScreenTest, BeforeAnyAnswerTheHudShowsOnlyAPlayerAnEarlierStartHeardOf) {
     const struct {
         const char* what;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <core/SharedSelectionState.h>
 #include <ecs/Layer.h>
 #include <ecs/Sprite.h>
 #include <ecs/ui/Label.h>
@@ -294,25 +295,32 @@ TEST_F(ScreenLegibilityTest, ThePopupsOfTheMainScreen) {
 }
 
 TEST_F(ScreenLegibilityTest, TheOtherScreens) {
+    // The kart page's sound buttons are discs with a word painted in.
+    const std::vector<std::string> soundButtons = {
+        "AUDIOBUTTON1_3.GARAGE_AUDIO_ICONS_L0", "AUDIOBUTTON2_2.GARAGE_AUDIO_ICONS_L0",
+        "AUDIOBUTTON3_1.GARAGE_AUDIO_ICONS_L0", "AUDIOBUTTON4_0.GARAGE_AUDIO_ICONS_L0"};
     struct Case {
         const char* what;
         const char* transition;
         const char* root;
         std::vector<std::string> expected;
+        std::vector<std::string> paintedWords;
     };
     const Case cases[] = {
-        {"info", "SHOW_INFO", "info_root", {"txtAbout", "txtEula", "txtPrivacyPolicy"}},
-        {"promo", "SHOW_PROMO", "promo_root", {"txtDazarizi", "txtGo"}},
-        {"level", "SHOW_LEVEL", "level_root", {"text"}},
-        {"scan", "SCAN", "scan_root", {"title", "instruction"}},
+        {"info", "SHOW_INFO", "info_root", {"txtAbout", "txtEula", "txtPrivacyPolicy"}, {}},
+        {"promo", "SHOW_PROMO", "promo_root", {"txtDazarizi", "txtGo"}, {}},
+        {"level", "SHOW_LEVEL", "level_root", {"text"}, {}},
+        {"scan", "SCAN", "scan_root", {"title", "instruction"}, {}},
+        {"kart", "SHOW_CAR_INFO", "carinfo_root", soundButtons, soundButtons},
     };
     for (const Case& c : cases) {
         serveState(apptest::WAITING_SCENARIO, 0);
         startOnMainScreen();
         frames(30);
+        Singleton<SharedSelectionState>::m_instance->selectedKart = GameApp::KART_1_AMBER_ARROW;
         request(c.transition);
-        frames(150);
-        expectLegible(c.what, find(c.root), c.expected);
+        frames(150); // the kart page's buttons have popped up
+        expectLegible(c.what, find(c.root), c.expected, c.paintedWords);
     }
 }
 

@@ -234,9 +234,11 @@ TEST_F(VoteBarTest, TwoPressesSendOneVoteWhoseAcceptanceStartsTheRace) {
 }
 
 TEST_F(VoteBarTest, AVoteSentAfterTheStartIsRefusedAndTheBarLeavesSayingTheVoteHasClosed) {
+    // The race runs with the karts nobody chose, and the user picked one of them too.
     gameserver::GameServer& server =
-        startServer(voteScenario("[]", R"(["4.DashDragster", "5.EmberExpress", "6.FlintFlyer"])"));
+        startServer(voteScenario("[]", R"(["1.AmberArrow", "5.EmberExpress", "6.FlintFlyer"])"));
     startWithChoice({kart(0), kart(1), kart(2)});
+    ASSERT_EQ(kart(0), "1.AmberArrow");
     const std::size_t popupsBefore = Singleton<MainState>::m_instance->m_popups.size();
     server.advanceClock(100); // the race starts; the program has not asked since
     pressSubmit();
@@ -252,6 +254,12 @@ TEST_F(VoteBarTest, AVoteSentAfterTheStartIsRefusedAndTheBarLeavesSayingTheVoteH
     ASSERT_EQ(Singleton<MainState>::m_instance->m_popups.size(), popupsBefore + 1);
     ecs::Entity* alert = Singleton<MainState>::m_instance->m_popups.back();
     EXPECT_EQ(screens::findComponent<ecs::Label>(alert, "label")->text(), "The vote for this race has closed.");
+    frames(30); // the karts of the slots are back on the island, decorated: none was voted into the race
+    for (ecs::Entity* kart = find("karts")->firstChild(); kart; kart = kart->nextSibling()) {
+        auto* flag = screens::findComponent<ecs::Sprite>(kart, "flag");
+        ASSERT_NE(flag, nullptr) << kart->name();
+        EXPECT_FALSE(flag->visible()) << kart->name();
+    }
     capture("vote-bar-closed.png");
     const std::optional<math::float2> close = centreOf(alert->findEntityByName("close"));
     ASSERT_TRUE(close);
