@@ -230,6 +230,41 @@ TEST_F(LocalGameServerTest, ScriptedFailuresReplaceTheirAnswers) {
     EXPECT_TRUE(answered);
 }
 
+TEST_F(LocalGameServerTest, ARequestBodyThatDoesNotFollowItsSchemaGets400NamingTheMember) {
+    m_server.useFakeClock(12); // race 7's vote is open
+    const std::string device = R"("deviceId": ")" + DEVICE + R"(")";
+    const struct {
+        const char* path;
+        const char* parameter; // hashed after the device id
+        std::string body;
+        const char* refusal;   // the answer's "error", or null for a 200
+    } cases[] = {
+        {"/selectcontestants", "7", "{" + device + R"(, "raceId": 7, "selectedKarts": ["a", "b", "c"]})", nullptr},
+        {"/selectcontestants", "-1", "{" + device + R"(, "raceId": -1, "selectedKarts": ["a", "b", "c"]})",
+         "\"raceId\" is out of range"},
+        {"/selectcontestants", "7", "{" + device + R"(, "raceId": null, "selectedKarts": ["a", "b", "c"]})",
+         "\"raceId\" is missing"},
+        {"/selectcontestants", "7", "{" + device + R"(, "raceId": 7, "selectedKarts": ["a", 2, "c"]})",
+         "\"selectedKarts[1]\" is not a string"},
+        {"/startnextincident", "-1", "{" + device + R"(, "raceId": -1})", "\"raceId\" is out of range"},
+        {"/startnextincident", "7", "{" + device + R"(, "raceId": 7.5})", "\"raceId\" is not a whole number"},
+        {"/handleincident", "7-1", "{" + device + R"(, "incidentId": "7-1", "qrCode": 5})",
+         "\"qrCode\" is not a string"},
+        {"/scanglimmet", "", "{" + device + "}", "\"qrCode\" is missing"},
+        {"/scanglimmet", "", "[1]", "The document is not an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const net::HttpResponse response = post(c.path, c.parameter, c.body);
+        if (!c.refusal) {
+            EXPECT_EQ(response.status, 200);
+            continue;
+        }
+        EXPECT_EQ(response.status, 400);
+        EXPECT_EQ(util::JSON().parse(response.body).getString("error"), c.refusal);
+    }
+}
+
 TEST_F(LocalGameServerTest, AScenarioAtItsBoundsServesOnlyWhatTheApplicationTakes) {
     // Every number at the end of its range: the seconds ahead, the lowest score before the race and the
     // highest after it with the points claimed, a ranking whose points add up to the most.
