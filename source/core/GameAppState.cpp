@@ -38,9 +38,10 @@ std::int64_t readSeconds(const util::JSON& object, const char* key) {
 
 /// A race id, or -1 when there is none.
 int readRaceId(const util::JSON* raceOrResult) {
-    return raceOrResult ? static_cast<int>(util::readOptionalInteger(*raceOrResult, "raceId", 0, statebounds::MAX_ID)
-                                               .value_or(-1))
-                        : -1;
+    if (!raceOrResult) {
+        return -1;
+    }
+    return static_cast<int>(util::readOptionalInteger(*raceOrResult, "raceId", 0, statebounds::MAX_ID).value_or(-1));
 }
 
 int readScore(const util::JSON& object, const char* key) {
@@ -185,9 +186,10 @@ int GameApp::getUpcomingRaceId() const {
 }
 
 int GameApp::getMyRaceCount() const {
-    return m_state.isObject() && m_state.has("myRaceCount")
-               ? static_cast<int>(util::readOptionalInteger(m_state, "myRaceCount", 0, statebounds::MAX_COUNT).value_or(0))
-               : 0;
+    if (!m_state.isObject()) {
+        return 0;
+    }
+    return static_cast<int>(util::readOptionalInteger(m_state, "myRaceCount", 0, statebounds::MAX_COUNT).value_or(0));
 }
 
 bool GameApp::getIsCarScanned(const std::string& kartId) const {
@@ -259,8 +261,9 @@ void GameApp::getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float
             return;
         }
         const util::JSON::Elements& ranking = result->getArray("ranking");
-        levelRead = readLevel(m_state) - static_cast<float>(util::readInt32(*result, "previousLevel", statebounds::MIN_WHOLE_LEVEL,
-                                                                             statebounds::MAX_WHOLE_LEVEL));
+        const std::int32_t previousLevel =
+            util::readInt32(*result, "previousLevel", statebounds::MIN_WHOLE_LEVEL, statebounds::MAX_WHOLE_LEVEL);
+        levelRead = readLevel(m_state) - static_cast<float>(previousLevel);
         scoreRead = readScore(m_state, "score") - readScore(*result, "previousScore");
         for (const util::JSON& element : ranking) {
             lang::Ptr<RaceResultData> row = new RaceResultData;

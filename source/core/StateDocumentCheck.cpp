@@ -23,8 +23,8 @@ Schema secondsAhead(std::int32_t base) {
 Schema raceEvents(std::int32_t now) {
     // An end already past means the race event is over; it lies no earlier than the clock's start, so that
     // the time left to it stays within 32 bits however long the application runs.
-    const Schema secondsToEnd =
-        Schema::integer(std::max(-MAX_SECONDS_AHEAD, -std::int64_t{now}), std::min(MAX_SECONDS_AHEAD, INT32_HIGH - now));
+    const Schema secondsToEnd = Schema::integer(std::max(-MAX_SECONDS_AHEAD, -std::int64_t{now}),
+                                                std::min(MAX_SECONDS_AHEAD, INT32_HIGH - now));
     const Schema current = Schema::object({
         Schema::required("secondsToEnd", secondsToEnd),
         Schema::required("kart", Schema::string()),
@@ -56,7 +56,8 @@ Schema previousRaceResult() {
     return Schema::object({
         Schema::required("raceId", Schema::integer(0, statebounds::MAX_ID)),
         Schema::optional("track", Schema::string()),
-        Schema::required("previousLevel", Schema::integer(statebounds::MIN_WHOLE_LEVEL, statebounds::MAX_WHOLE_LEVEL)),
+        Schema::required("previousLevel",
+                         Schema::integer(statebounds::MIN_WHOLE_LEVEL, statebounds::MAX_WHOLE_LEVEL)),
         Schema::required("previousScore", Schema::integer(statebounds::MIN_SCORE, statebounds::MAX_SCORE)),
         Schema::required("ranking", rankingSchema()),
     });

@@ -45,78 +45,85 @@ std::string oneOf(const JSON& value, std::initializer_list<const char*> names) {
                : "is not one it knows";
 }
 
+/// A second of the timeline.
+Schema second() {
+    return Schema::integer(-MAX_SECOND, MAX_SECOND);
+}
+
+/// A race event: open from "at" for "duration" seconds, within the timeline.
+Schema eventSchema() {
+    const Schema resolution = Schema::string().where([](const JSON& value) { return oneOf(value, {"TAP", "SCAN"}); });
+    const Schema event = Schema::object({
+        Schema::required("at", second()),
+        Schema::required("duration", Schema::integer(0, MAX_SECOND)),
+        Schema::required("incidentId", Schema::string()),
+        Schema::required("kart", Schema::string()),
+        Schema::required("type", Schema::string()),
+        Schema::required("points", Schema::integer(0, statebounds::MAX_POINTS)),
+        Schema::optional("resolution", resolution),
+    });
+    return event.closed().where([](const JSON& value) {
+        const std::int64_t end = util::readInteger(value, "at", -MAX_SECOND, MAX_SECOND) +
+                                 util::readInteger(value, "duration", 0, MAX_SECOND);
+        return end > MAX_SECOND ? "ends after the last second of the timeline" : "";
+    });
+}
+
+/// A race, its race events and the result it leaves.
+Schema raceSchema() {
+    const Schema result = Schema::object({
+        Schema::required("ranking", rankingSchema()),
+        Schema::required("level", Schema::real(levels::MIN_LEVEL, levels::MAX_LEVEL)),
+        Schema::required("score", Schema::integer(statebounds::MIN_SCORE, statebounds::MAX_SCORE)),
+    });
+    const Schema race = Schema::object({
+        Schema::required("raceId", Schema::integer(0, statebounds::MAX_ID)),
+        Schema::required("track", Schema::string()),
+        Schema::optional("announceAt", second()),
+        Schema::optional("startAt", second()),
+        Schema::required("endAt", second()),
+        Schema::optional("defaultKarts", Schema::array(Schema::string())),
+        Schema::optional("events", Schema::array(eventSchema())),
+        Schema::optional("result", result.closed()),
+    });
+    return race.closed();
+}
+
+/// A scripted failure; the member its kind needs is asked for by the reader (readFailure()).
+Schema failureSchema() {
+    const Schema kind = Schema::string().where([](const JSON& value) {
+        return FAILURE_KINDS.count(value.getString()) ? "" : "is not one it knows";
+    });
+    const Schema failure = Schema::object({
+        Schema::optional("path", Schema::string()),
+        Schema::optional("at", second()),
+        Schema::optional("times", Schema::integer(0, statebounds::MAX_COUNT)),
+        Schema::required("kind", kind),
+        Schema::optional("status", Schema::integer(STATUS_MIN, STATUS_MAX)),
+        Schema::optional("delayMs", Schema::integer(0, MAX_MILLISECONDS)),
+        Schema::optional("refuseMs", Schema::integer(0, MAX_MILLISECONDS)),
+    });
+    return failure.closed();
+}
+
 /// The scenario document: each member with its type, its range (the bounds the application reads the
 /// served documents with, statebounds) and whether it must be there; a member it does not declare is a
 /// misspelt one and refused. Its timeline's numbers are whole seconds within ±MAX_SECOND.
-const Schema& scenarioSchema() {
-    static const Schema schema = [] {
-        const Schema seconds = Schema::integer(-MAX_SECOND, MAX_SECOND);
-        const Schema event =
-            Schema::object({
-                               Schema::required("at", seconds),
-                               Schema::required("duration", Schema::integer(0, MAX_SECOND)),
-                               Schema::required("incidentId", Schema::string()),
-                               Schema::required("kart", Schema::string()),
-                               Schema::required("type", Schema::string()),
-                               Schema::required("points", Schema::integer(0, statebounds::MAX_POINTS)),
-                               Schema::optional("resolution", Schema::string().where([](const JSON& value) {
-                                   return oneOf(value, {"TAP", "SCAN"});
-                               })),
-                           })
-                .closed()
-                .where([](const JSON& value) {
-                    return util::readInteger(value, "at", -MAX_SECOND, MAX_SECOND) +
-                                       util::readInteger(value, "duration", 0, MAX_SECOND) >
-                                   MAX_SECOND
-                               ? "ends after the last second of the timeline"
-                               : "";
-                });
-        const Schema result = Schema::object({
-                                                 Schema::required("ranking", rankingSchema()),
-                                                 Schema::required("level", Schema::real(levels::MIN_LEVEL, levels::MAX_LEVEL)),
-                                                 Schema::required("score", Schema::integer(statebounds::MIN_SCORE, statebounds::MAX_SCORE)),
-                                             })
-                                  .closed();
-        const Schema race = Schema::object({
-                                               Schema::required("raceId", Schema::integer(0, statebounds::MAX_ID)),
-                                               Schema::required("track", Schema::string()),
-                                               Schema::optional("announceAt", seconds),
-                                               Schema::optional("startAt", seconds),
-                                               Schema::required("endAt", seconds),
-                                               Schema::optional("defaultKarts", Schema::array(Schema::string())),
-                                               Schema::optional("events", Schema::array(event)),
-                                               Schema::optional("result", result),
-                                           })
-                                .closed();
-        const Schema failure =
-            Schema::object({
-                               Schema::optional("path", Schema::string()),
-                               Schema::optional("at", seconds),
-                               Schema::optional("times", Schema::integer(0, statebounds::MAX_COUNT)),
-                               Schema::required("kind", Schema::string().where([](const JSON& value) {
-                                   return FAILURE_KINDS.count(value.getString()) ? "" : "is not one it knows";
-                               })),
-                               Schema::optional("status", Schema::integer(STATUS_MIN, STATUS_MAX)),
-                               Schema::optional("delayMs", Schema::integer(0, MAX_MILLISECONDS)),
-                               Schema::optional("refuseMs", Schema::integer(0, MAX_MILLISECONDS)),
-                           })
-                .closed();
-        return Schema::object({
-                                  Schema::optional("launchAt", seconds),
-                                  Schema::optional("voucherCode", Schema::string()),
-                                  Schema::optional("score", Schema::integer(statebounds::MIN_SCORE, statebounds::MAX_SCORE)),
-                                  Schema::optional("level", Schema::real(levels::MIN_LEVEL, levels::MAX_LEVEL)),
-                                  Schema::optional("myRaceCount", Schema::integer(0, statebounds::MAX_COUNT)),
-                                  Schema::optional("races", Schema::array(race)),
-                                  Schema::optional("failures", Schema::array(failure)),
-                                  Schema::optional("glimmets", Schema::map(Schema::string())),
-                              })
-            .closed();
-    }();
-    return schema;
+Schema documentSchema() {
+    const Schema document = Schema::object({
+        Schema::optional("launchAt", second()),
+        Schema::optional("voucherCode", Schema::string()),
+        Schema::optional("score", Schema::integer(statebounds::MIN_SCORE, statebounds::MAX_SCORE)),
+        Schema::optional("level", Schema::real(levels::MIN_LEVEL, levels::MAX_LEVEL)),
+        Schema::optional("myRaceCount", Schema::integer(0, statebounds::MAX_COUNT)),
+        Schema::optional("races", Schema::array(raceSchema())),
+        Schema::optional("failures", Schema::array(failureSchema())),
+        Schema::optional("glimmets", Schema::map(Schema::string())),
+    });
+    return document.closed();
 }
 
-// The readers below take a document that passed scenarioSchema(): each reads its members through the
+// The readers below take a document that passed documentSchema(): each reads its members through the
 // checked reads, in the ranges the schema gave them.
 
 /// Whether `object` holds `key`, not null.
@@ -236,7 +243,8 @@ void checkScoreSums(const Scenario& scenario) {
 }
 
 Scenario readScenario(const JSON& document) {
-    scenarioSchema().check(document);
+    static const Schema schema = documentSchema();
+    schema.check(document);
     Scenario scenario;
     scenario.launchAt = readSecond(document, "launchAt");
     scenario.voucherCode = readString(document, "voucherCode");

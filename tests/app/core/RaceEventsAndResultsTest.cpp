@@ -16,8 +16,8 @@ protected:
     void SetUp() override {
         RootsFixture::SetUp();
         // A state document with a race under way, which the replies below are merged into.
-        m_app.mergeState(util::JSON().parse(
-            R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 3, "secondsToRaceEnd": 600}})"));
+        m_app.mergeState(util::JSON().parse(R"({"secondsToRelease": 0, "score": 0, "level": 1,
+            "upcomingRace": {"raceId": 3, "secondsToRaceEnd": 600}})"));
     }
 
     /// Sets the document's race events to `incidents` (JSON text).
@@ -65,7 +65,9 @@ TEST_F(RaceEventsTest, AnEventWithoutPointsIsRefusedWithItsDocument) {
     setRaceEvents(R"({"currentIncident": {"secondsToEnd": 9, "kart": "k", "incidentType": "BOOST",
         "resolution": "TAP", "incidentId": "e3"}})");
     EXPECT_FALSE(m_app.getRaceIncident());
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace.raceIncidents.currentIncident.points\" is missing"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "",
+                        "Merge refused: \"upcomingRace.raceIncidents.currentIncident.points\" is missing"),
+              1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Exception caught"), 0);
 }
 

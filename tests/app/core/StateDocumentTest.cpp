@@ -134,7 +134,8 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(seen.slots, (std::array<std::string, 3>{"old0", "old1", "old2"}));
              EXPECT_EQ(seen.selectionPosted, std::vector<std::string>());
          }},
-        {"score missing", R"({"secondsToRelease": 50, "level": 4, "upcomingRace": {"raceId": 6, "secondsToRaceEnd": 60}})",
+        {"score missing",
+         R"({"secondsToRelease": 50, "level": 4, "upcomingRace": {"raceId": 6, "secondsToRaceEnd": 60}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.getState().isNull()); // refused whole
              EXPECT_EQ(app.getSecondsUntilLaunch(), -1);
@@ -355,7 +356,8 @@ TEST_F(StateDocumentTest, MergingFoldsOneLevelDeepOrChangesNothing) {
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is not an object in the state"), 1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: the reply is not a JSON object"), 1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is out of range"), 1);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace.raceId\" is not a whole number"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace.raceId\" is not a whole number"),
+              1);
 
     app.mergeState(util::JSON().parse(R"({"upcomingRace": null})"));
     EXPECT_EQ(app.getUpcomingRaceId(), -1);
