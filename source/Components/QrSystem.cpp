@@ -5,6 +5,7 @@
 #include "Components/Registration.h"
 #include "core/GameServerClient.h"
 #include "core/GameServerRequest.h"
+#include "core/StateDocumentCheck.h"
 #include "core/Util.h"
 #include "linux/DeviceID.h"
 
@@ -113,28 +114,27 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
     }
     std::string glimmetType;
     std::string qrCode;
+    util::JSON answer;
     try {
-        util::JSON answer;
         answer.parse(response.body);
-        // The answer goes to the log without the code a toy kart carries, nor the device id.
-        util::JSON logged = maskedForLog(answer);
-        if (logged.hasString("qrCode")) {
-            logged["qrCode"] = "(hidden)";
-        }
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s", logged.toString().c_str());
-        for (const char* member : {"glimmetType", "qrCode"}) {
-            if (!answer.hasString(member)) {
-                identificationFailed(response,
-                                     std::string("member \"") + member + "\" is missing or not a text");
-                return;
-            }
-        }
-        glimmetType = answer.getString("glimmetType");
-        qrCode = answer.getString("qrCode");
-    } catch (const std::exception&) {
+    } catch (const util::JSON::ParseError&) {
         identificationFailed(response, "the reply is not JSON");
         return;
     }
+    // The answer goes to the log without the code a toy kart carries, nor the device id.
+    util::JSON logged = maskedForLog(answer);
+    if (logged.hasString("qrCode")) {
+        logged["qrCode"] = "(hidden)";
+    }
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s", logged.toString().c_str());
+    try {
+        kartIdentifiedSchema().check(answer);
+    } catch (const util::BadMember& e) {
+        identificationFailed(response, e.what());
+        return;
+    }
+    glimmetType = answer.getString("glimmetType");
+    qrCode = answer.getString("qrCode");
     m_pacer.succeeded();
     m_identified = true;
     lang::event::post(Qr::KART_IDENTIFIED, glimmetType, qrCode);

@@ -347,7 +347,8 @@ public:
     /// reply brings of the launch time, score, level and race end as a state document's would be taken (and
     /// saves the player's values), and rebuilds the current race event. A reply that is not an object, an
     /// object member that meets a document member that is neither an object nor null, or a merged document
-    /// that the document check refuses, is logged at ERROR and changes nothing.
+    /// that the state document's schema refuses (stateDocumentSchema(), StateDocumentCheck.h: so a reply
+    /// merged into no document makes none), is logged at ERROR naming the member and changes nothing.
     void mergeState(const util::JSON& reply);
 
     /// The document as the last reply left it (Null before the first).
@@ -365,7 +366,8 @@ public:
     std::string getCurrentRackTrackID() const;
     /// Whether the race is on and its "selectedKarts" are not exactly three.
     bool isVoteNeeded() const;
-    /// The upcoming race's "raceId"; -1 when there is no upcoming race or it has no numeric id.
+    /// The upcoming race's "raceId"; -1 when there is no upcoming race (a race the document holds has its
+    /// id: the document's schema asks for it).
     int getUpcomingRaceId() const;
     /// "myRaceCount", or 0.
     int getMyRaceCount() const;

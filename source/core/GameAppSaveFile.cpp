@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/DirectoryRoots.h>
@@ -11,8 +12,11 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
+#include <limits>
 #include <sys/stat.h>
 #include <util/JSONNumbers.h>
+#include <util/JSONSchema.h>
+#include <vector>
 
 // The keys of the save file. "tutoriaDisplayed" is spelled as the files already stored spell it.
 namespace {
@@ -30,6 +34,24 @@ std::string saveFilePath() {
         path += '/';
     }
     return path + GameApp::SAVE_FILE;
+}
+
+/// The members of the save file, each with its type and range: every member the application writes, and
+/// "scannedCars", which it writes only when a kart was scanned, optional. A member added later must be
+/// optional, with the value of a first start as its default, so that a file saved before still reads.
+const std::vector<util::Schema::Member>& saveFileMembers() {
+    using util::Schema;
+    constexpr std::int64_t INT32_LOW = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t INT32_HIGH = std::numeric_limits<std::int32_t>::max();
+    static const std::vector<Schema::Member> members = {
+        Schema::required(KEY_LAUNCH_TIME, Schema::integer(INT32_LOW, INT32_HIGH)),
+        Schema::required(KEY_LAST_RESULTS, Schema::integer(INT32_LOW, INT32_HIGH)),
+        Schema::optional(KEY_SCANNED_CARS, Schema::array(Schema::string())),
+        Schema::required(KEY_LEVEL, Schema::real(levels::MIN_LEVEL, levels::MAX_LEVEL)),
+        Schema::required(KEY_SCORE, Schema::integer(INT32_LOW, INT32_HIGH)),
+        Schema::required(KEY_TUTORIAL, Schema::boolean()),
+    };
+    return members;
 }
 
 /// Whether there is plainly no save file, as at first start.
@@ -97,35 +119,40 @@ void GameApp::loadLocalState() {
 }
 
 std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
+    // A file that follows its schema reads whole; of one that does not, each member that follows its own
+    // schema is kept, and the file is set aside.
     std::vector<std::string> failed;
-    const auto read = [&](const char* key, const auto& apply) {
+    for (const util::Schema::Member& member : saveFileMembers()) {
         try {
-            apply(saved.get(key));
-        } catch (const lang::Exception&) {
-            failed.emplace_back(key);
+            util::Schema::object({member}).check(saved);
+        } catch (const util::BadMember&) {
+            failed.push_back(member.key);
         }
-    };
-    // Every number into its type, or the member did not read.
-    read(KEY_LAUNCH_TIME, [&](const util::JSON&) { m_launchTime = util::readInt32(saved, KEY_LAUNCH_TIME); });
-    read(KEY_LAST_RESULTS,
-         [&](const util::JSON&) { m_lastDisplayedResultRaceID = util::readInt32(saved, KEY_LAST_RESULTS); });
-    if (saved.has(KEY_SCANNED_CARS)) {
-        read(KEY_SCANNED_CARS, [this, &failed](const util::JSON& value) {
-            for (const util::JSON& kart : value.getArray()) {
-                if (kart.isString()) {
-                    m_scannedCars.push_back(kart.getString());
-                } else if (failed.empty() || failed.back() != KEY_SCANNED_CARS) {
-                    failed.emplace_back(KEY_SCANNED_CARS);
-                }
-            }
-        });
     }
-    read(KEY_LEVEL, [&](const util::JSON&) {
+    const auto reads = [&failed](const char* key) {
+        return std::find(failed.begin(), failed.end(), key) == failed.end();
+    };
+    if (reads(KEY_LAUNCH_TIME)) {
+        m_launchTime = util::readInt32(saved, KEY_LAUNCH_TIME);
+    }
+    if (reads(KEY_LAST_RESULTS)) {
+        m_lastDisplayedResultRaceID = util::readInt32(saved, KEY_LAST_RESULTS);
+    }
+    if (reads(KEY_SCANNED_CARS) && saved.has(KEY_SCANNED_CARS) && !saved.get(KEY_SCANNED_CARS).isNull()) {
+        for (const util::JSON& kart : saved.getArray(KEY_SCANNED_CARS)) {
+            m_scannedCars.push_back(kart.getString());
+        }
+    }
+    if (reads(KEY_LEVEL)) {
         m_prevLevel = m_level =
             static_cast<float>(util::readReal(saved, KEY_LEVEL, levels::MIN_LEVEL, levels::MAX_LEVEL));
-    });
-    read(KEY_SCORE, [&](const util::JSON&) { m_prevScore = m_score = util::readInt32(saved, KEY_SCORE); });
-    read(KEY_TUTORIAL, [this](const util::JSON& value) { m_tutorialDisplayed = value.getBool(); });
+    }
+    if (reads(KEY_SCORE)) {
+        m_prevScore = m_score = util::readInt32(saved, KEY_SCORE);
+    }
+    if (reads(KEY_TUTORIAL)) {
+        m_tutorialDisplayed = saved.getBool(KEY_TUTORIAL);
+    }
     return failed;
 }
 

@@ -2,6 +2,7 @@
 #include "core/GameApp.h"
 #include "core/GameServerClient.h"
 #include "core/SharedSelectionState.h"
+#include "core/StateDocumentBounds.h"
 #include "core/StateDocumentCheck.h"
 #include "core/Util.h"
 #include "linux/DeviceID.h"
@@ -37,36 +38,23 @@ std::string readReply(const net::HttpResponse& response, util::JSON& document) {
     return {};
 }
 
-/// Why a state document cannot be taken, or empty when every member the application reads is there with
-/// its type and within its range.
+/// Why a state document cannot be taken, or empty when it follows its schema (stateDocumentSchema()).
 std::string stateDocumentProblem(const util::JSON& document, std::int32_t now) {
     if (!document.isObject()) {
         return "the reply is not a JSON object";
     }
-    if (!document.hasNumber("secondsToRelease")) {
-        return "\"secondsToRelease\" is missing or not a number";
-    }
-    if (!document.hasNumber("score")) {
-        return "\"score\" is missing or not a number";
-    }
-    if (!document.hasNumber("level")) {
-        return "\"level\" is missing or not a number";
-    }
-    if (document.has("upcomingRace") && !document.get("upcomingRace").isNull()) {
-        const util::JSON& race = document.get("upcomingRace");
-        if (!race.isObject()) {
-            return "\"upcomingRace\" is not an object";
-        }
-        if (!race.hasNumber("secondsToRaceEnd")) {
-            return "\"upcomingRace\" has no number \"secondsToRaceEnd\"";
-        }
-    }
     try {
-        checkStateNumbers(document, now, wallClockSeconds());
+        stateDocumentSchema(now, wallClockSeconds()).check(document);
     } catch (const util::BadMember& e) {
         return e.what();
     }
     return {};
+}
+
+/// The schema of the reply to a screen's request on `path`, or null for one that is checked where it is
+/// taken: a vote reply, whose merge into the state checks the state (GameApp::mergeState).
+const util::Schema* screenReplySchema(const std::string& path) {
+    return path == "/handleincident" ? &claimReplySchema() : nullptr;
 }
 
 /// The text of a kart id as "selectedKarts" gives it: a string as it is, anything else as compact JSON.
@@ -196,11 +184,18 @@ void GameApp::sendScreenRequestNow(ScreenRequests& kind, const GameServerRequest
     RequestPacer* pacer = &kind.pacer;
     m_gameServer->start(
         request,
-        [pacer, answered](const net::HttpResponse& response) {
+        [pacer, answered, schema = screenReplySchema(request.path())](const net::HttpResponse& response) {
             util::JSON document;
             std::string problem = readReply(response, document);
             if (problem.empty() && !document.isObject()) {
                 problem = "the reply is not a JSON object";
+            }
+            if (problem.empty() && schema) {
+                try {
+                    schema->check(document);
+                } catch (const util::BadMember& e) {
+                    problem = e.what();
+                }
             }
             if (problem.empty()) {
                 pacer->succeeded();
@@ -248,7 +243,7 @@ void GameApp::applyStateDocument(util::JSON document) {
     const util::JSON none;
     const util::JSON& race = m_state.has("upcomingRace") ? m_state.get("upcomingRace") : none;
     if (race.isObject()) {
-        m_raceEndTime = addSeconds(now, race.getInt64("secondsToRaceEnd"));
+        m_raceEndTime = addSeconds(now, util::readInteger(race, "secondsToRaceEnd", 0, statebounds::MAX_SECONDS_AHEAD));
         m_raceIncidentsTime = now;
         createRaceIncident();
         deferPastNextRaceEvent();
@@ -293,21 +288,20 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     logInfo("REQUEST_STARTNEXTINCIDENT_COMPLETE\n", maskedForLog(reply).toString(true));
 
     // The reply's race events replace the document's; a reply without them leaves none.
-    const util::JSON none;
-    const util::JSON& replyRace = reply.isObject() && reply.has("upcomingRace") ? reply.get("upcomingRace") : none;
-    const util::JSON& stateRace = m_state.isObject() && m_state.has("upcomingRace") ? m_state.get("upcomingRace") : none;
-    if (!(reply.isObject() || reply.isNull()) || !(replyRace.isObject() || replyRace.isNull()) ||
-        !(m_state.isObject() || m_state.isNull()) || !(stateRace.isObject() || stateRace.isNull())) {
-        m_nextRaceEventPacer.failed("\"upcomingRace\" is not an object", lang::log::PRIORITY_ERROR);
-        return;
-    }
-    util::JSON incidents = replyRace.isObject() && replyRace.has("raceIncidents") ? replyRace.get("raceIncidents")
-                                                                                  : util::JSON();
     const std::int32_t now = monotonicSeconds();
     try {
-        checkRaceIncidentNumbers(incidents, now);
+        raceEventReplySchema(now).check(reply);
     } catch (const util::BadMember& e) {
         m_nextRaceEventPacer.failed(e.what(), lang::log::PRIORITY_ERROR);
+        return;
+    }
+    const util::JSON none;
+    const util::JSON& replyRace = reply.isObject() && reply.has("upcomingRace") ? reply.get("upcomingRace") : none;
+    util::JSON incidents = replyRace.isObject() && replyRace.has("raceIncidents") ? replyRace.get("raceIncidents")
+                                                                                  : util::JSON();
+    // Race events belong to the race the document holds: when a newer document holds none, they are over.
+    if (!m_state.isObject() || !m_state.hasObject("upcomingRace")) {
+        m_nextRaceEventPacer.succeeded();
         return;
     }
     const bool hasRaceEvents = incidents.isObject();

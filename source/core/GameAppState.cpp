@@ -1,10 +1,13 @@
 #include "core/GameApp.h"
+#include "core/LevelNumber.h"
+#include "core/StateDocumentBounds.h"
 #include "core/StateDocumentCheck.h"
 #include "core/Util.h"
 
 #include <algorithm>
 #include <exception>
 #include <lang/Log.h>
+#include <util/JSONNumbers.h>
 
 namespace {
 
@@ -23,6 +26,34 @@ const util::JSON* upcomingRace(const util::JSON& state) {
 const util::JSON* previousResult(const util::JSON& state) {
     const util::JSON* result = memberOf(state, "previousRaceResult");
     return result && result->isObject() ? result : nullptr;
+}
+
+// The readers below take the document's members through the checked reads, in the ranges its schema gave
+// them (stateDocumentSchema()): the document passed it, so none of them throws.
+
+/// A count of seconds ahead, or behind for a race event's end.
+std::int64_t readSeconds(const util::JSON& object, const char* key) {
+    return util::readInteger(object, key, -statebounds::MAX_SECONDS_AHEAD, statebounds::MAX_SECONDS_AHEAD);
+}
+
+/// A race id, or -1 when there is none.
+int readRaceId(const util::JSON* raceOrResult) {
+    if (!raceOrResult) {
+        return -1;
+    }
+    return static_cast<int>(util::readOptionalInteger(*raceOrResult, "raceId", 0, statebounds::MAX_ID).value_or(-1));
+}
+
+int readScore(const util::JSON& object, const char* key) {
+    return util::readInt32(object, key, statebounds::MIN_SCORE, statebounds::MAX_SCORE);
+}
+
+int readPoints(const util::JSON& object, const char* key) {
+    return util::readInt32(object, key, 0, statebounds::MAX_POINTS);
+}
+
+float readLevel(const util::JSON& state) {
+    return static_cast<float>(util::readReal(state, "level", levels::MIN_LEVEL, levels::MAX_LEVEL));
 }
 
 } // namespace
@@ -53,7 +84,7 @@ void GameApp::mergeState(const util::JSON& reply) {
     }
     const std::int32_t now = monotonicSeconds();
     try {
-        checkStateNumbers(merged, now, wallClockSeconds());
+        stateDocumentSchema(now, wallClockSeconds()).check(merged);
     } catch (const util::BadMember& e) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Merge refused: %s", e.what());
         return;
@@ -71,7 +102,7 @@ void GameApp::mergeState(const util::JSON& reply) {
         m_nextRaceEventTime = 0;
         m_nextStateRequestTime = addSeconds(now, NO_RACE_POLL_SECONDS);
     } else if (replyRace && replyRace->has("secondsToRaceEnd") && race->hasNumber("secondsToRaceEnd")) {
-        m_raceEndTime = addSeconds(now, race->getInt64("secondsToRaceEnd"));
+        m_raceEndTime = addSeconds(now, readSeconds(*race, "secondsToRaceEnd"));
         m_nextStateRequestTime = m_raceEndTime >= 1 ? m_raceEndTime : addSeconds(now, NO_RACE_POLL_SECONDS);
     }
     if (playerChanged) {
@@ -93,17 +124,17 @@ bool GameApp::takePlayerValues(const util::JSON& from) {
     // The document was checked: none of the sums below leaves 32 bits.
     bool taken = false;
     if (from.has("secondsToRelease") && m_state.hasNumber("secondsToRelease")) {
-        m_launchTime = addSeconds(wallClockSeconds(), m_state.getInt64("secondsToRelease"));
+        m_launchTime = addSeconds(wallClockSeconds(), readSeconds(m_state, "secondsToRelease"));
         taken = true;
     }
     if (from.has("score") && m_state.hasNumber("score")) {
         m_prevScore = m_score;
-        m_score = m_state.getInt("score");
+        m_score = readScore(m_state, "score");
         taken = true;
     }
     if (from.has("level") && m_state.hasNumber("level")) {
         m_prevLevel = m_level;
-        m_level = m_state.getFloat("level");
+        m_level = readLevel(m_state);
         taken = true;
     }
     return taken;
@@ -151,11 +182,14 @@ bool GameApp::isVoteNeeded() const {
 
 int GameApp::getUpcomingRaceId() const {
     const util::JSON* race = upcomingRace(m_state);
-    return race && race->hasNumber("raceId") ? race->getInt("raceId") : -1;
+    return readRaceId(race);
 }
 
 int GameApp::getMyRaceCount() const {
-    return m_state.isObject() && m_state.hasNumber("myRaceCount") ? m_state.getInt("myRaceCount") : 0;
+    if (!m_state.isObject()) {
+        return 0;
+    }
+    return static_cast<int>(util::readOptionalInteger(m_state, "myRaceCount", 0, statebounds::MAX_COUNT).value_or(0));
 }
 
 bool GameApp::getIsCarScanned(const std::string& kartId) const {
@@ -171,15 +205,15 @@ void GameApp::createRaceIncident() {
             // Their times count from the reply that brought them.
             const std::int32_t now = m_raceIncidentsTime >= 1 ? m_raceIncidentsTime : monotonicSeconds();
             m_nextRaceEventTime = incidents->hasNumber("secondsToNextIncident")
-                                      ? addSeconds(now, incidents->getInt64("secondsToNextIncident"))
+                                      ? addSeconds(now, readSeconds(*incidents, "secondsToNextIncident"))
                                       : 0;
             if (incidents->hasObject("currentIncident")) {
                 const util::JSON& current = incidents->get("currentIncident");
                 auto built = std::make_shared<RaceIncident>();
-                built->endTime = addSeconds(now, current.getInt64("secondsToEnd"));
+                built->endTime = addSeconds(now, readSeconds(current, "secondsToEnd"));
                 built->kart = current.getString("kart");
                 built->incidentType = current.getString("incidentType");
-                built->points = current.getInt("points");
+                built->points = readPoints(current, "points");
                 built->scanResolution = current.getString("resolution") == "SCAN";
                 built->incidentId = current.getString("incidentId");
                 lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Created new incident: %s",
@@ -211,8 +245,8 @@ void GameApp::removeRaceIncident(const std::string& incidentId) {
 }
 
 bool GameApp::isNewRaceResultAvailable() const {
-    const util::JSON* result = previousResult(m_state);
-    return result && result->hasNumber("raceId") && result->getInt("raceId") != m_lastDisplayedResultRaceID;
+    const int raceId = readRaceId(previousResult(m_state));
+    return raceId != -1 && raceId != m_lastDisplayedResultRaceID;
 }
 
 void GameApp::getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float& levelChange,
@@ -227,17 +261,19 @@ void GameApp::getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float
             return;
         }
         const util::JSON::Elements& ranking = result->getArray("ranking");
-        levelRead = m_state.getFloat("level") - static_cast<float>(result->getInt("previousLevel"));
-        scoreRead = m_state.getInt("score") - result->getInt("previousScore");
+        const std::int32_t previousLevel =
+            util::readInt32(*result, "previousLevel", statebounds::MIN_WHOLE_LEVEL, statebounds::MAX_WHOLE_LEVEL);
+        levelRead = readLevel(m_state) - static_cast<float>(previousLevel);
+        scoreRead = readScore(m_state, "score") - readScore(*result, "previousScore");
         for (const util::JSON& element : ranking) {
             lang::Ptr<RaceResultData> row = new RaceResultData;
             row->kart = element.getString("kart");
-            row->position = element.getInt("pos");
-            row->points = element.getInt("points");
+            row->position = util::readInt32(element, "pos", 0, statebounds::MAX_COUNT);
+            row->points = readPoints(element, "points");
             row->selected = element.getBool("selected");
             if (element.hasArray("incidentBonuses")) {
                 for (const util::JSON& bonus : element.getArray("incidentBonuses")) {
-                    row->incidentBonuses.emplace_back(bonus.getString("incidentType"), bonus.getInt("bonus"));
+                    row->incidentBonuses.emplace_back(bonus.getString("incidentType"), readPoints(bonus, "bonus"));
                 }
             }
             read.push_back(row);
@@ -253,8 +289,7 @@ void GameApp::getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float
 }
 
 int GameApp::getLastRaceID() const {
-    const util::JSON* result = previousResult(m_state);
-    return result && result->hasNumber("raceId") ? result->getInt("raceId") : -1;
+    return readRaceId(previousResult(m_state));
 }
 
 std::string GameApp::getLastRaceTrackID() const {
@@ -263,8 +298,8 @@ std::string GameApp::getLastRaceTrackID() const {
 }
 
 void GameApp::updateLastDisplayedResults() {
-    const util::JSON* result = previousResult(m_state);
-    if (result && result->hasNumber("raceId")) {
-        m_lastDisplayedResultRaceID = result->getInt("raceId");
+    const int raceId = readRaceId(previousResult(m_state));
+    if (raceId != -1) {
+        m_lastDisplayedResultRaceID = raceId;
     }
 }

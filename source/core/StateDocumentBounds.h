@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <limits>
 
-/// The ranges of the numbers in the game server's documents. The application refuses a document with a
-/// number outside them (StateDocumentCheck.h), and the local game server refuses a scenario that would
-/// serve one, so that both read every bound from here. Each range is chosen so that every later sum or
+/// The ranges of the numbers in the game server's documents. The application's schemas of the documents
+/// refuse a number outside them (StateDocumentCheck.h), and the local game server refuses a scenario that
+/// would serve one, so that both read every bound from here: the scenario's timeline, too, spans
+/// MAX_SECONDS_AHEAD either side of its start. Each range is chosen so that every later sum or
 /// difference of its numbers stays within 32 bits.
 namespace statebounds {
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <util/JSON.h>
+#include <util/JSONSchema.h>
 
 /// The game-server requests of the main screen's bars, the vote and the race-event claim, and the reading of
 /// their replies.
@@ -38,4 +39,8 @@ public:
     /// The JSON object of a reply's body in `document`; false for a body that is not JSON text or not an
     /// object. Nothing is logged: GameApp::sendScreenRequest logged the trouble when it started.
     static bool readBody(const net::HttpResponse& response, util::JSON& document);
+
+    /// The body of a reply in `document` when it is JSON text that follows `schema` (a claim's reply:
+    /// claimReplySchema()); false otherwise, and nothing is logged, as above.
+    static bool readBody(const net::HttpResponse& response, util::JSON& document, const util::Schema& schema);
 };

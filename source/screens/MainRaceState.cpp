@@ -2,6 +2,7 @@
 
 #include "Components/Qr.h"
 #include "core/GameApp.h"
+#include "core/StateDocumentCheck.h"
 #include "core/Util.h"
 #include "screens/BarRequest.h"
 #include "screens/MainState.h"
@@ -51,16 +52,6 @@ bool detachRacePopupEntity(ecs::Entity* root, const std::string& name) {
         return false;
     }
     entity->detachFromParent();
-    return true;
-}
-
-/// `text` parsed into `document`; false, leaving it untouched, for text that is not JSON.
-bool parseClaimReplyQuietly(const std::string& text, util::JSON& document) {
-    try {
-        document = util::JSON().parse(text);
-    } catch (const util::JSON::ParseError&) {
-        return false;
-    }
     return true;
 }
 
@@ -285,11 +276,11 @@ void MainRaceState::onIncidentResponse(const net::HttpResponse& response) {
     util::JSON reply;
     if (response.status != CLAIM_STATUS_OK) {
         // An error's body may tell which kart a scan named; one that is not JSON tells nothing.
-        const bool read = parseClaimReplyQuietly(response.body, reply);
+        const bool read = BarRequest::readBody(response, reply, claimReplySchema());
         onClaimRefused(read ? reply : util::JSON(), read);
         return;
     }
-    if (!BarRequest::readBody(response, reply)) {
+    if (!BarRequest::readBody(response, reply, claimReplySchema())) {
         onClaimRefused(util::JSON(), false);
         return;
     }

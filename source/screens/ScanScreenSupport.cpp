@@ -1,13 +1,14 @@
 #include "screens/ScanScreenSupport.h"
 
 #include "Components/Qr.h"
+#include "core/StateDocumentCheck.h"
 
 #include <ecs/Host.h>
-#include <exception>
 #include <gr/Context.h>
 #include <lang/Log.h>
 #include <map>
 #include <util/JSON.h>
+#include <util/JSONSchema.h>
 
 namespace scansupport {
 
@@ -46,13 +47,12 @@ void reportGlimmetScanned(const std::string& placement, bool success, const std:
 
 std::string qrCodeOfError(const net::HttpResponse& response) {
     try {
-        util::JSON body;
-        body.parse(response.body);
+        const util::JSON body = util::parseDocument(response.body, kartRefusedSchema());
         if (body.hasString("qrCode")) {
             return body.getString("qrCode");
         }
-    } catch (const std::exception&) {
-        // An answer that is not JSON names no code.
+    } catch (const util::JSON::JSONException&) {
+        // An answer that is not JSON, or not the one of a refusal, names no code.
     }
     return std::string();
 }

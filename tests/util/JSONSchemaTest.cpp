@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <util/JSON.h>
 #include <util/JSONSchema.h>
 
@@ -128,6 +129,40 @@ TEST(JSONSchemaTest, ARuleRunsAfterTheValuesOwnChecksAndRefusesAtItsPath) {
             refusal = e.what();
         }
         EXPECT_EQ(refusal, c.refusal) << c.text;
+    }
+}
+
+TEST(JSONSchemaTest, AClosedObjectRefusesAMemberItDoesNotDeclare) {
+    const Schema race = Schema::object({Schema::required("endAt", Schema::integer(0, 9)),
+                                        Schema::optional("events", Schema::array(Schema::any()))})
+                            .closed();
+    const Schema open = Schema::object({Schema::optional("races", Schema::array(race))});
+    const Schema closed = open.closed();
+    const struct {
+        const char* text;
+        const char* openRefusal;
+        const char* closedRefusal;
+    } cases[] = {
+        {R"({"races": [{"endAt": 5, "events": []}]})", "", ""},
+        {R"({"races": [{"endAt": 5}], "lanchAt": 3})", "", "\"lanchAt\" is unknown"},
+        {R"({"races": [{"endAt": 5}, {"endAt": 5, "evnets": []}]})", "\"races[1].evnets\" is unknown",
+         "\"races[1].evnets\" is unknown"},
+        // A declared member's own refusal comes first.
+        {R"({"races": [{"endAt": 50, "evnets": []}]})", "\"races[0].endAt\" is out of range",
+         "\"races[0].endAt\" is out of range"},
+    };
+    for (const auto& c : cases) {
+        JSON document;
+        document.parse(c.text);
+        for (const auto& [schema, expected] : {std::pair{open, c.openRefusal}, std::pair{closed, c.closedRefusal}}) {
+            std::string refusal;
+            try {
+                schema.check(document);
+            } catch (const BadMember& e) {
+                refusal = e.what();
+            }
+            EXPECT_EQ(refusal, expected) << c.text;
+        }
     }
 }
 

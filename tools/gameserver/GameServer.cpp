@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <core/StateDocumentBounds.h>
+#include <core/StateDocumentCheck.h>
+#include <cstdint>
+#include <ctime>
 #include <httplib.h> // its defines come with PkgConfig::HTTPLIB, as the packaged library was built
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <limits>
 #include <sys/socket.h>
+#include <util/JSONNumbers.h>
+#include <util/JSONSchema.h>
 #include <util/SHA1.h>
 
 namespace gameserver {
@@ -45,15 +52,71 @@ Player playerAt(const Scenario& scenario, int t) {
     return player;
 }
 
-/// The body of a POST as a JSON object; Null when it is not one.
-util::JSON objectBody(const httplib::Request& request) {
-    util::JSON body;
+using util::Schema;
+
+// The bodies of the requests the server takes, each with the members it reads: a request that does not
+// follow its schema gets 400 naming the member refused.
+
+/// "/startnextincident": the device and the race whose next race event is asked for.
+const Schema& raceEventRequestSchema() {
+    static const Schema schema = Schema::object({
+        Schema::required("deviceId", Schema::string()),
+        Schema::required("raceId", Schema::integer(0, statebounds::MAX_ID)),
+    });
+    return schema;
+}
+
+/// "/selectcontestants": the device, the race and the three karts voted for.
+const Schema& voteRequestSchema() {
+    static const Schema schema = Schema::object({
+        Schema::required("deviceId", Schema::string()),
+        Schema::required("raceId", Schema::integer(0, statebounds::MAX_ID)),
+        Schema::required("selectedKarts", Schema::array(Schema::string())),
+    });
+    return schema;
+}
+
+/// "/handleincident": the device, the race event claimed and, for a claim by scanning, the code scanned.
+const Schema& claimRequestSchema() {
+    static const Schema schema = Schema::object({
+        Schema::required("deviceId", Schema::string()),
+        Schema::required("incidentId", Schema::string()),
+        Schema::optional("qrCode", Schema::string()),
+    });
+    return schema;
+}
+
+/// "/scanglimmet": the device and the code scanned.
+const Schema& scanRequestSchema() {
+    static const Schema schema = Schema::object({
+        Schema::required("deviceId", Schema::string()),
+        Schema::required("qrCode", Schema::string()),
+    });
+    return schema;
+}
+
+/// The body of a POST in `body` when it follows `schema`; else why not.
+std::string readBody(const httplib::Request& request, const Schema& schema, util::JSON& body) {
     try {
-        body.parse(request.body);
+        body = util::parseDocument(request.body, schema);
     } catch (const util::JSON::ParseError&) {
-        return {};
+        return "The body is not JSON";
+    } catch (const util::BadMember& e) {
+        return e.what();
     }
-    return body.isObject() ? body : util::JSON();
+    return {};
+}
+
+/// The race id of a request that passed its schema.
+std::int64_t raceIdOf(const util::JSON& body) {
+    return util::readInteger(body, "raceId", 0, statebounds::MAX_ID);
+}
+
+/// The reply to "/startnextincident" that brings `incidents`.
+util::JSON raceEventReply(util::JSON incidents) {
+    util::JSON reply = util::JSON::Members();
+    reply["upcomingRace"]["raceIncidents"] = std::move(incidents);
+    return reply;
 }
 
 util::JSON error(const std::string& message) {
@@ -88,6 +151,7 @@ GameServer::GameServer(Scenario scenario, std::string clientVersion, std::string
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     route();
+    checkServedDocuments();
 }
 
 GameServer::~GameServer() {
@@ -382,6 +446,46 @@ util::JSON GameServer::raceIncidentsAt(const ScenarioRace& race, int t) const {
     return incidents;
 }
 
+std::set<int> GameServer::secondsOfInterest(const Scenario& scenario) {
+    std::set<std::int64_t> marks = {0, scenario.launchAt};
+    for (const ScenarioRace& race : scenario.races) {
+        marks.insert({race.announceAt, race.startAt, race.endAt});
+        for (const ScenarioEvent& event : race.events) {
+            marks.insert({event.at, std::int64_t{event.at} + event.duration});
+        }
+    }
+    // Past the last second of the timeline nothing changes any more.
+    constexpr std::int64_t LAST = statebounds::MAX_SECONDS_AHEAD + 1;
+    std::set<int> seconds;
+    for (const std::int64_t mark : marks) {
+        for (std::int64_t second = mark - 1; second <= mark + 1; ++second) {
+            seconds.insert(static_cast<int>(std::clamp<std::int64_t>(second, 0, LAST)));
+        }
+    }
+    return seconds;
+}
+
+void GameServer::checkServedDocuments() const {
+    // The application's clocks as a fresh start has them: its monotonic clock at its start, the wall clock
+    // now.
+    const std::int32_t now = 0;
+    const auto wallNow = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::time(nullptr), 0, std::numeric_limits<std::int32_t>::max()));
+    const Schema state = stateDocumentSchema(now, wallNow);
+    const Schema raceEvents = raceEventReplySchema(now);
+    for (const int t : secondsOfInterest(m_scenario)) {
+        try {
+            state.check(stateAt(t));
+            if (const ScenarioRace* race = upcomingRaceAt(t)) {
+                raceEvents.check(raceEventReply(raceIncidentsAt(*race, t)));
+            }
+        } catch (const util::BadMember& e) {
+            throw lang::Exception(
+                lang::Format("Scenario: a document served at second {0} is refused: {1}", t, e.what()));
+        }
+    }
+}
+
 util::JSON GameServer::stateAt(int t) const {
     util::JSON state = util::JSON::Members();
     const Player player = playerAt(m_scenario, t);
@@ -426,42 +530,39 @@ void GameServer::route() {
     });
 
     m_server->Post("/startnextincident", [this](const httplib::Request& request, httplib::Response& response) {
-        const util::JSON body = objectBody(request);
-        if (!body.hasString("deviceId") || !body.hasNumber("raceId")) {
-            answer(request, response, 400, error("Needs \"deviceId\" and \"raceId\""));
+        util::JSON body;
+        if (const std::string problem = readBody(request, raceEventRequestSchema(), body); !problem.empty()) {
+            answer(request, response, 400, error(problem));
             return;
         }
-        const std::int64_t raceId = body.getInt64("raceId");
+        const std::int64_t raceId = raceIdOf(body);
         bool pastDue = false;
         if (!admit(request, response, body.getString("deviceId") + std::to_string(raceId), &pastDue)) {
             return;
         }
-        util::JSON reply = util::JSON::Members();
+        util::JSON reply;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const int t = nowLocked();
             const ScenarioRace* race = upcomingRaceAt(t);
-            reply["upcomingRace"]["raceIncidents"] =
-                race && race->raceId == raceId ? raceIncidentsAt(*race, t) : util::JSON();
+            reply = raceEventReply(race && race->raceId == raceId ? raceIncidentsAt(*race, t) : util::JSON());
         }
         answer(request, response, 200, pastDue ? withPastDueTimes(reply) : reply);
     });
 
     m_server->Post("/selectcontestants", [this](const httplib::Request& request, httplib::Response& response) {
-        const util::JSON body = objectBody(request);
-        if (!body.hasString("deviceId") || !body.hasNumber("raceId") || !body.hasArray("selectedKarts")) {
-            answer(request, response, 400, error("Needs \"deviceId\", \"raceId\" and \"selectedKarts\""));
+        util::JSON body;
+        if (const std::string problem = readBody(request, voteRequestSchema(), body); !problem.empty()) {
+            answer(request, response, 400, error(problem));
             return;
         }
-        const std::int64_t raceId = body.getInt64("raceId");
+        const std::int64_t raceId = raceIdOf(body);
         if (!admit(request, response, body.getString("deviceId") + std::to_string(raceId))) {
             return;
         }
         std::vector<std::string> karts;
         for (const util::JSON& kart : body.getArray("selectedKarts")) {
-            if (kart.isString()) {
-                karts.push_back(kart.getString());
-            }
+            karts.push_back(kart.getString());
         }
         std::unique_lock<std::mutex> lock(m_mutex);
         const ScenarioRace* race = raceById(static_cast<int>(raceId));
@@ -478,9 +579,9 @@ void GameServer::route() {
     });
 
     m_server->Post("/handleincident", [this](const httplib::Request& request, httplib::Response& response) {
-        const util::JSON body = objectBody(request);
-        if (!body.hasString("deviceId") || !body.hasString("incidentId")) {
-            answer(request, response, 400, error("Needs \"deviceId\" and \"incidentId\""));
+        util::JSON body;
+        if (const std::string problem = readBody(request, claimRequestSchema(), body); !problem.empty()) {
+            answer(request, response, 400, error(problem));
             return;
         }
         const std::string incidentId = body.getString("incidentId");
@@ -519,9 +620,9 @@ void GameServer::route() {
     });
 
     m_server->Post("/scanglimmet", [this](const httplib::Request& request, httplib::Response& response) {
-        const util::JSON body = objectBody(request);
-        if (!body.hasString("deviceId") || !body.hasString("qrCode")) {
-            answer(request, response, 400, error("Needs \"deviceId\" and \"qrCode\""));
+        util::JSON body;
+        if (const std::string problem = readBody(request, scanRequestSchema(), body); !problem.empty()) {
+            answer(request, response, 400, error(problem));
             return;
         }
         const std::string code = body.getString("qrCode");

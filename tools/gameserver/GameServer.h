@@ -57,6 +57,8 @@ public:
         int status = 0;            ///< the status answered; 0 when the connection was dropped
     };
 
+    /// Serves `scenario` once it checked every document the scenario serves (checkServedDocuments()).
+    /// @throws lang::Exception naming the second and the member of a document the application refuses.
     GameServer(Scenario scenario, std::string clientVersion, std::string salt);
     ~GameServer();
 
@@ -106,6 +108,11 @@ public:
     /// The state document that "/getstate/" answers now.
     util::JSON stateDocument() const;
 
+    /// The seconds of `scenario` where it changes something, and one second either side of each: the
+    /// launch, each race's announcement, start and end, each race event's opening and close; from 0, the
+    /// server clock's start, to the second after the last of the timeline (statebounds::MAX_SECONDS_AHEAD).
+    static std::set<int> secondsOfInterest(const Scenario& scenario);
+
     /// From now on "/getstate/" answers `document` in place of the scenario's (a test's own document, even
     /// one the client must refuse); Null goes back to the scenario.
     void replaceStateDocument(const util::JSON& document);
@@ -123,6 +130,11 @@ private:
     /// Holds the answer for `delayMs`, until releaseHeldAnswers() or until the server stops.
     void hold(int delayMs);
 
+    /// Checks the state document and the race-event reply the scenario serves at each of its
+    /// secondsOfInterest(), before any vote or claim, against the application's schemas of them
+    /// (core/StateDocumentCheck.h) and its clocks at a fresh start.
+    /// @throws lang::Exception naming the second and the member refused.
+    void checkServedDocuments() const;
     util::JSON stateAt(int t) const;
     util::JSON raceIncidentsAt(const ScenarioRace& race, int t) const;
     const ScenarioRace* upcomingRaceAt(int t) const;

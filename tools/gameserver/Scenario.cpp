@@ -9,197 +9,216 @@
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <util/JSONNumbers.h>
+#include <util/JSONSchema.h>
 
 namespace gameserver {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& where, const std::string& what) {
-    throw lang::Exception(lang::Format("Scenario: {0} {1}", where, what));
-}
+using util::BadMember;
+using util::JSON;
+using util::Schema;
 
 /// The last second of the timeline: the server answers with the seconds from its clock to a second of the
 /// timeline, which the application takes up to statebounds::MAX_SECONDS_AHEAD.
 constexpr std::int64_t MAX_SECOND = statebounds::MAX_SECONDS_AHEAD;
+constexpr std::int64_t MAX_MILLISECONDS = 600000;
+constexpr std::int64_t STATUS_MIN = 100;
+constexpr std::int64_t STATUS_MAX = 999;
 
-/// The ranges of the scenario's numbers, those the server serves as the application reads them.
-struct Range {
-    std::int64_t min;
-    std::int64_t max;
+/// The kinds of scripted failure, as a scenario names them.
+const std::map<std::string, ScenarioFailure::Kind> FAILURE_KINDS = {
+    {"status", ScenarioFailure::Kind::Status}, {"notJson", ScenarioFailure::Kind::NotJson},
+    {"slow", ScenarioFailure::Kind::Slow},     {"drop", ScenarioFailure::Kind::Drop},
+    {"refuse", ScenarioFailure::Kind::Refuse}, {"pastDue", ScenarioFailure::Kind::PastDue},
 };
-constexpr Range SECONDS{-MAX_SECOND, MAX_SECOND};
-constexpr Range DURATION{0, MAX_SECOND};
-constexpr Range COUNT{0, statebounds::MAX_COUNT};
-constexpr Range RACE_ID{0, statebounds::MAX_ID};
-constexpr Range SCORE{statebounds::MIN_SCORE, statebounds::MAX_SCORE};
-constexpr Range POINTS{0, statebounds::MAX_POINTS};
-constexpr Range STATUS{100, 999};
-constexpr Range MILLISECONDS{0, 600000};
 
-/// Refuses a member of `object` that is not one of `known`, so that a misspelt member is not taken for an
-/// absent one.
-void checkMembers(const util::JSON& object, const std::string& where, std::initializer_list<const char*> known) {
-    for (const auto& member : object.getObject()) {
-        const std::string key(member.first);
-        if (std::none_of(known.begin(), known.end(), [&key](const char* name) { return key == name; })) {
-            refuse(where, "has an unknown member \"" + key + "\"");
-        }
-    }
+/// The cause that refuses the string `value` when it is none of `names`; empty otherwise.
+std::string oneOf(const JSON& value, std::initializer_list<const char*> names) {
+    const std::string& text = value.getString();
+    return std::any_of(names.begin(), names.end(), [&text](const char* name) { return text == name; })
+               ? std::string()
+               : "is not one it knows";
 }
 
-int intMember(const util::JSON& object, const std::string& key, const std::string& where, int fallback,
-              bool required, Range range) {
-    if (!object.has(key)) {
-        if (required) {
-            refuse(where, "needs the number \"" + key + "\"");
-        }
-        return fallback;
-    }
-    if (!object.get(key).isNumber()) {
-        refuse(where, "has a \"" + key + "\" that is not a number");
-    }
-    try {
-        return static_cast<int>(util::readInteger(object, key, range.min, range.max));
-    } catch (const util::BadMember& e) {
-        refuse(where, e.what());
-    }
+/// A second of the timeline.
+Schema second() {
+    return Schema::integer(-MAX_SECOND, MAX_SECOND);
 }
 
-double levelMember(const util::JSON& object, const std::string& where) {
-    try {
-        return util::readReal(object, "level", levels::MIN_LEVEL, levels::MAX_LEVEL);
-    } catch (const util::BadMember& e) {
-        refuse(where, e.what());
-    }
+/// A race event: open from "at" for "duration" seconds, within the timeline.
+Schema eventSchema() {
+    const Schema resolution = Schema::string().where([](const JSON& value) { return oneOf(value, {"TAP", "SCAN"}); });
+    const Schema event = Schema::object({
+        Schema::required("at", second()),
+        Schema::required("duration", Schema::integer(0, MAX_SECOND)),
+        Schema::required("incidentId", Schema::string()),
+        Schema::required("kart", Schema::string()),
+        Schema::required("type", Schema::string()),
+        Schema::required("points", Schema::integer(0, statebounds::MAX_POINTS)),
+        Schema::optional("resolution", resolution),
+    });
+    return event.closed().where([](const JSON& value) {
+        const std::int64_t end = util::readInteger(value, "at", -MAX_SECOND, MAX_SECOND) +
+                                 util::readInteger(value, "duration", 0, MAX_SECOND);
+        return end > MAX_SECOND ? "ends after the last second of the timeline" : "";
+    });
 }
 
-std::string stringMember(const util::JSON& object, const std::string& key, const std::string& where,
-                         const std::string& fallback, bool required = false) {
-    if (!object.has(key)) {
-        if (required) {
-            refuse(where, "needs the string \"" + key + "\"");
-        }
-        return fallback;
-    }
-    if (!object.get(key).isString()) {
-        refuse(where, "has a \"" + key + "\" that is not a string");
-    }
-    return object.getString(key);
+/// A race, its race events and the result it leaves.
+Schema raceSchema() {
+    const Schema result = Schema::object({
+        Schema::required("ranking", rankingSchema()),
+        Schema::required("level", Schema::real(levels::MIN_LEVEL, levels::MAX_LEVEL)),
+        Schema::required("score", Schema::integer(statebounds::MIN_SCORE, statebounds::MAX_SCORE)),
+    });
+    const Schema race = Schema::object({
+        Schema::required("raceId", Schema::integer(0, statebounds::MAX_ID)),
+        Schema::required("track", Schema::string()),
+        Schema::optional("announceAt", second()),
+        Schema::optional("startAt", second()),
+        Schema::required("endAt", second()),
+        Schema::optional("defaultKarts", Schema::array(Schema::string())),
+        Schema::optional("events", Schema::array(eventSchema())),
+        Schema::optional("result", result.closed()),
+    });
+    return race.closed();
 }
 
-const util::JSON::Elements& arrayMember(const util::JSON& object, const std::string& key, const std::string& where) {
-    static const util::JSON::Elements none;
-    if (!object.has(key)) {
-        return none;
-    }
-    if (!object.get(key).isArray()) {
-        refuse(where, "has a \"" + key + "\" that is not an array");
-    }
-    return object.getArray(key);
+/// A scripted failure; the member its kind needs is asked for by the reader (readFailure()).
+Schema failureSchema() {
+    const Schema kind = Schema::string().where([](const JSON& value) {
+        return FAILURE_KINDS.count(value.getString()) ? "" : "is not one it knows";
+    });
+    const Schema failure = Schema::object({
+        Schema::optional("path", Schema::string()),
+        Schema::optional("at", second()),
+        Schema::optional("times", Schema::integer(0, statebounds::MAX_COUNT)),
+        Schema::required("kind", kind),
+        Schema::optional("status", Schema::integer(STATUS_MIN, STATUS_MAX)),
+        Schema::optional("delayMs", Schema::integer(0, MAX_MILLISECONDS)),
+        Schema::optional("refuseMs", Schema::integer(0, MAX_MILLISECONDS)),
+    });
+    return failure.closed();
 }
 
-void checkObject(const util::JSON& value, const std::string& where) {
-    if (!value.isObject()) {
-        refuse(where, "is not an object");
-    }
+/// The scenario document: each member with its type, its range (the bounds the application reads the
+/// served documents with, statebounds) and whether it must be there; a member it does not declare is a
+/// misspelt one and refused. Its timeline's numbers are whole seconds within ±MAX_SECOND.
+Schema documentSchema() {
+    const Schema document = Schema::object({
+        Schema::optional("launchAt", second()),
+        Schema::optional("voucherCode", Schema::string()),
+        Schema::optional("score", Schema::integer(statebounds::MIN_SCORE, statebounds::MAX_SCORE)),
+        Schema::optional("level", Schema::real(levels::MIN_LEVEL, levels::MAX_LEVEL)),
+        Schema::optional("myRaceCount", Schema::integer(0, statebounds::MAX_COUNT)),
+        Schema::optional("races", Schema::array(raceSchema())),
+        Schema::optional("failures", Schema::array(failureSchema())),
+        Schema::optional("glimmets", Schema::map(Schema::string())),
+    });
+    return document.closed();
 }
 
-ScenarioEvent readEvent(const util::JSON& value, const std::string& where) {
-    checkObject(value, where);
-    checkMembers(value, where, {"at", "duration", "incidentId", "kart", "type", "points", "resolution"});
+// The readers below take a document that passed documentSchema(): each reads its members through the
+// checked reads, in the ranges the schema gave them.
+
+/// Whether `object` holds `key`, not null.
+bool present(const JSON& object, const std::string& key) {
+    return object.has(key) && !object.get(key).isNull();
+}
+
+int readInt(const JSON& object, const std::string& key, std::int64_t min, std::int64_t max, int fallback = 0) {
+    return static_cast<int>(util::readOptionalInteger(object, key, min, max).value_or(fallback));
+}
+
+int readSecond(const JSON& object, const std::string& key, int fallback = 0) {
+    return readInt(object, key, -MAX_SECOND, MAX_SECOND, fallback);
+}
+
+std::string readString(const JSON& object, const std::string& key, const std::string& fallback = "") {
+    return present(object, key) ? object.getString(key) : fallback;
+}
+
+/// The elements of the array `key`, none when it is absent.
+const JSON::Elements& readArray(const JSON& object, const std::string& key) {
+    static const JSON::Elements none;
+    return present(object, key) ? object.getArray(key) : none;
+}
+
+double readLevel(const JSON& object) {
+    return util::readReal(object, "level", levels::MIN_LEVEL, levels::MAX_LEVEL);
+}
+
+ScenarioEvent readEvent(const JSON& value) {
     ScenarioEvent event;
-    event.at = intMember(value, "at", where, 0, true, SECONDS);
-    event.duration = intMember(value, "duration", where, 0, true, DURATION);
-    if (std::int64_t{event.at} + event.duration > MAX_SECOND) {
-        refuse(where, "has an \"at\" + \"duration\" out of range");
-    }
-    event.incidentId = stringMember(value, "incidentId", where, "", true);
-    event.kart = stringMember(value, "kart", where, "", true);
-    event.type = stringMember(value, "type", where, "", true);
-    event.points = intMember(value, "points", where, 0, true, POINTS);
-    event.resolution = stringMember(value, "resolution", where, "TAP");
-    if (event.resolution != "TAP" && event.resolution != "SCAN") {
-        refuse(where, "has an unknown \"resolution\" \"" + event.resolution + "\"");
-    }
+    event.at = readSecond(value, "at");
+    event.duration = readInt(value, "duration", 0, MAX_SECOND);
+    event.incidentId = value.getString("incidentId");
+    event.kart = value.getString("kart");
+    event.type = value.getString("type");
+    event.points = readInt(value, "points", 0, statebounds::MAX_POINTS);
+    event.resolution = readString(value, "resolution", "TAP");
     return event;
 }
 
-ScenarioRace readRace(const util::JSON& value, const std::string& where) {
-    checkObject(value, where);
-    checkMembers(value, where,
-                 {"raceId", "track", "announceAt", "startAt", "endAt", "defaultKarts", "events", "result"});
+ScenarioRace readRace(const JSON& value, const std::string& path) {
     ScenarioRace race;
-    race.raceId = intMember(value, "raceId", where, 0, true, RACE_ID);
-    race.track = stringMember(value, "track", where, "", true);
-    race.announceAt = intMember(value, "announceAt", where, 0, false, SECONDS);
-    race.startAt = intMember(value, "startAt", where, race.announceAt, false, SECONDS);
-    race.endAt = intMember(value, "endAt", where, 0, true, SECONDS);
+    race.raceId = readInt(value, "raceId", 0, statebounds::MAX_ID);
+    race.track = value.getString("track");
+    race.announceAt = readSecond(value, "announceAt");
+    race.startAt = readSecond(value, "startAt", race.announceAt);
+    race.endAt = readSecond(value, "endAt");
     if (race.announceAt > race.startAt || race.startAt >= race.endAt) {
-        refuse(where, "needs announceAt <= startAt < endAt");
+        throw BadMember(path, "needs announceAt <= startAt < endAt");
     }
-    for (const util::JSON& kart : arrayMember(value, "defaultKarts", where)) {
-        if (!kart.isString()) {
-            refuse(where, "has a default kart that is not a string");
-        }
+    for (const JSON& kart : readArray(value, "defaultKarts")) {
         race.defaultKarts.push_back(kart.getString());
     }
-    const util::JSON::Elements& events = arrayMember(value, "events", where);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        race.events.push_back(readEvent(events[i], where + " event " + std::to_string(i)));
+    for (const JSON& event : readArray(value, "events")) {
+        race.events.push_back(readEvent(event));
     }
-    if (value.has("result")) {
-        const util::JSON& result = value.get("result");
-        const std::string resultWhere = where + " result";
-        checkObject(result, resultWhere);
-        checkMembers(result, resultWhere, {"ranking", "level", "score"});
-        if (!result.hasArray("ranking")) {
-            refuse(resultWhere, "needs the array \"ranking\"");
-        }
-        // Served as it stands: checked as the application checks it.
-        try {
-            checkRankingNumbers(result.get("ranking"));
-        } catch (const util::BadMember& e) {
-            refuse(resultWhere + " ranking", e.what());
-        }
+    if (present(value, "result")) {
+        const JSON& result = value.get("result");
+        // Served as it stands: it passed the application's own schema of a ranking.
         race.hasResult = true;
         race.ranking = result.get("ranking");
-        if (!result.hasNumber("level")) {
-            refuse(resultWhere, "needs the number \"level\"");
-        }
-        race.levelAfter = levelMember(result, resultWhere);
-        race.scoreAfter = intMember(result, "score", resultWhere, 0, true, SCORE);
+        race.levelAfter = readLevel(result);
+        race.scoreAfter = readInt(result, "score", statebounds::MIN_SCORE, statebounds::MAX_SCORE);
     }
     return race;
 }
 
-ScenarioFailure readFailure(const util::JSON& value, const std::string& where) {
-    checkObject(value, where);
-    checkMembers(value, where, {"path", "at", "times", "kind", "status", "delayMs", "refuseMs"});
+ScenarioFailure readFailure(const JSON& value, const std::string& path) {
     ScenarioFailure failure;
-    failure.path = stringMember(value, "path", where, "/");
-    failure.at = intMember(value, "at", where, 0, false, SECONDS);
-    failure.times = intMember(value, "times", where, 1, false, COUNT);
-    const std::string kind = stringMember(value, "kind", where, "", true);
-    if (kind == "status") {
-        failure.kind = ScenarioFailure::Kind::Status;
-        failure.status = intMember(value, "status", where, 500, true, STATUS);
-    } else if (kind == "notJson") {
-        failure.kind = ScenarioFailure::Kind::NotJson;
-    } else if (kind == "slow") {
-        failure.kind = ScenarioFailure::Kind::Slow;
-        failure.delayMs = intMember(value, "delayMs", where, 0, true, MILLISECONDS);
-    } else if (kind == "drop") {
-        failure.kind = ScenarioFailure::Kind::Drop;
-    } else if (kind == "refuse") {
-        failure.kind = ScenarioFailure::Kind::Refuse;
-        failure.refuseMs = intMember(value, "refuseMs", where, 0, true, MILLISECONDS);
-    } else if (kind == "pastDue") {
-        failure.kind = ScenarioFailure::Kind::PastDue;
-    } else {
-        refuse(where, "has an unknown kind \"" + kind + "\"");
+    failure.path = readString(value, "path", "/");
+    failure.at = readSecond(value, "at");
+    failure.times = readInt(value, "times", 0, statebounds::MAX_COUNT, 1);
+    failure.kind = FAILURE_KINDS.at(value.getString("kind"));
+    // The member that the kind needs.
+    const auto needs = [&value, &path](const char* key, std::int64_t min, std::int64_t max) {
+        if (!present(value, key)) {
+            throw BadMember(path + "." + key, "is missing");
+        }
+        return readInt(value, key, min, max);
+    };
+    switch (failure.kind) {
+    case ScenarioFailure::Kind::Status:
+        failure.status = needs("status", STATUS_MIN, STATUS_MAX);
+        break;
+    case ScenarioFailure::Kind::Slow:
+        failure.delayMs = needs("delayMs", 0, MAX_MILLISECONDS);
+        break;
+    case ScenarioFailure::Kind::Refuse:
+        failure.refuseMs = needs("refuseMs", 0, MAX_MILLISECONDS);
+        break;
+    case ScenarioFailure::Kind::NotJson:
+    case ScenarioFailure::Kind::Drop:
+    case ScenarioFailure::Kind::PastDue:
+        break;
     }
     return failure;
 }
@@ -219,54 +238,53 @@ void checkScoreSums(const Scenario& scenario) {
         }
     }
     if (highest + points > statebounds::MAX_SCORE) {
-        refuse("the document", "has scores and \"points\" whose sums are out of range");
+        throw BadMember("races", "have scores and \"points\" whose sums are out of range");
     }
 }
 
-} // namespace
-
-Scenario Scenario::fromJSON(const util::JSON& document) {
-    checkObject(document, "the document");
+Scenario readScenario(const JSON& document) {
+    static const Schema schema = documentSchema();
+    schema.check(document);
     Scenario scenario;
-    const std::string top = "the document";
-    checkMembers(document, top,
-                 {"launchAt", "voucherCode", "score", "level", "myRaceCount", "races", "failures", "glimmets"});
-    scenario.launchAt = intMember(document, "launchAt", top, 0, false, SECONDS);
-    scenario.voucherCode = stringMember(document, "voucherCode", top, "");
-    scenario.score = intMember(document, "score", top, 0, false, SCORE);
-    if (document.has("level") && !document.hasNumber("level")) {
-        refuse(top, "has a \"level\" that is not a number");
-    }
-    scenario.level = document.hasNumber("level") ? levelMember(document, top) : 1.0;
-    scenario.myRaceCount = intMember(document, "myRaceCount", top, 0, false, COUNT);
-    const util::JSON::Elements& races = arrayMember(document, "races", top);
+    scenario.launchAt = readSecond(document, "launchAt");
+    scenario.voucherCode = readString(document, "voucherCode");
+    scenario.score = readInt(document, "score", statebounds::MIN_SCORE, statebounds::MAX_SCORE);
+    scenario.level = present(document, "level") ? readLevel(document) : 1.0;
+    scenario.myRaceCount = readInt(document, "myRaceCount", 0, statebounds::MAX_COUNT);
+    const JSON::Elements& races = readArray(document, "races");
     std::set<int> raceIds;
     for (std::size_t i = 0; i < races.size(); ++i) {
-        const std::string where = "race " + std::to_string(i);
-        scenario.races.push_back(readRace(races[i], where));
+        const std::string path = "races[" + std::to_string(i) + "]";
+        scenario.races.push_back(readRace(races[i], path));
         if (!raceIds.insert(scenario.races.back().raceId).second) {
-            refuse(where, "has a \"raceId\" that an earlier race has");
+            throw BadMember(path + ".raceId", "is an earlier race's too");
         }
     }
     checkScoreSums(scenario);
     // The served count adds the races run.
     if (scenario.myRaceCount + static_cast<std::int64_t>(scenario.races.size()) > statebounds::MAX_COUNT) {
-        refuse(top, "has a \"myRaceCount\" that the races run bring out of range");
+        throw BadMember("myRaceCount", "is brought out of range by the races run");
     }
-    const util::JSON::Elements& failures = arrayMember(document, "failures", top);
+    const JSON::Elements& failures = readArray(document, "failures");
     for (std::size_t i = 0; i < failures.size(); ++i) {
-        scenario.failures.push_back(readFailure(failures[i], "failure " + std::to_string(i)));
+        scenario.failures.push_back(readFailure(failures[i], "failures[" + std::to_string(i) + "]"));
     }
-    if (document.has("glimmets")) {
-        checkObject(document.get("glimmets"), "\"glimmets\"");
+    if (present(document, "glimmets")) {
         for (const auto& glimmet : document.getObject("glimmets")) {
-            if (!glimmet.second.isString()) {
-                refuse("\"glimmets\"", "maps a code to something other than a kart id");
-            }
             scenario.glimmets[std::string(glimmet.first)] = glimmet.second.getString();
         }
     }
     return scenario;
+}
+
+} // namespace
+
+Scenario Scenario::fromJSON(const util::JSON& document) {
+    try {
+        return readScenario(document);
+    } catch (const BadMember& e) {
+        throw lang::Exception(lang::Format("Scenario: {0}", e.what()));
+    }
 }
 
 Scenario Scenario::fromFile(const std::string& path) {

@@ -62,14 +62,17 @@ struct Scenario {
     /// QR codes of toy karts and the kart each names.
     std::map<std::string, std::string> glimmets;
 
-    /// Reads a scenario document, which serves nothing that the application refuses: every number is
-    /// whole where an integer belongs and is checked against the bounds the application reads it with
-    /// (statebounds): seconds within the seconds ahead it takes, `at` + `duration` too; durations, points,
-    /// counts, race ids and `times` not negative; levels whose floor fits an int; scores, and scores plus
-    /// all the race events' points, within the scores it takes; the ranking as the application checks it.
-    /// Race ids are unique; a race event's "resolution" is "TAP" or "SCAN"; a member the scenario does not
-    /// know (a misspelt one) is refused. The seconds served count from a server clock at 0 or later.
-    /// @throws lang::Exception naming the member that is missing, unknown, of the wrong type or out of
+    /// Reads a scenario document through its declared schema (beside the reader in Scenario.cpp), which
+    /// serves nothing that the application refuses: each member's type, whether it must be there, and every
+    /// number whole where an integer belongs and within the bounds the application reads it with
+    /// (statebounds): seconds within the seconds ahead it takes (statebounds::MAX_SECONDS_AHEAD either
+    /// side of 0), `at` + `duration` too; durations, points, counts, race ids and `times` not negative;
+    /// levels whose floor fits an int; scores, and scores plus all the race events' points, within the
+    /// scores it takes; the ranking by the application's own schema of it (rankingSchema()). Race ids are
+    /// unique; a race event's "resolution" is "TAP" or "SCAN"; a member the scenario does not know (a
+    /// misspelt one) is refused. The seconds served count from a server clock at 0 or later.
+    /// @throws lang::Exception "Scenario: " and the refusal, naming the member by its path
+    ///         ("races[0].result.ranking[2].points") and why: missing, unknown, of the wrong type or out of
     ///         range.
     static Scenario fromJSON(const util::JSON& document);
 

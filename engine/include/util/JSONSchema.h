@@ -37,7 +37,7 @@ namespace util {
 /// - A required member that is absent or null refuses the document ("is missing"); an optional one that is
 ///   absent or null is taken as absent. A value whose null has a meaning of its own is declared orNull().
 /// - An object may hold members its schema does not name: a reader reads only what it declares, and a
-///   server may add members without breaking older clients.
+///   server may add members without breaking older clients. A closed() object refuses them.
 /// - Numbers follow the checked reads of JSONNumbers.h: a string is never a number, an integer has no
 ///   fraction and lies in its range, a real is finite and in its range.
 ///
@@ -85,6 +85,10 @@ public:
 
     /// This schema with `rule` checked after everything else it asks.
     Schema where(Rule rule) const;
+
+    /// This object schema refusing any member it does not declare ("is unknown"): for a document written by
+    /// hand, such as a scenario, where a member it does not know is a misspelt one, never a newer writer's.
+    Schema closed() const;
 
     /// Checks `document` against this schema.
     /// @throws BadMember naming the first member refused by its path ("upcomingRace.raceId",

@@ -1,5 +1,6 @@
 #include <util/JSONSchema.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace util {
@@ -10,6 +11,7 @@ struct Schema::Node {
     Kind kind = Kind::ANY;
     bool nullable = false;
     bool nonEmpty = false;                // a STRING
+    bool closed = false;                  // an OBJECT
     std::int64_t min = 0, max = 0;        // an INTEGER or INTEGER_PART
     double realMin = 0.0, realMax = 0.0;  // a REAL
     std::size_t maxCount = 0;             // an ARRAY
@@ -131,6 +133,12 @@ Schema Schema::where(Rule rule) const {
     return Schema(std::move(node));
 }
 
+Schema Schema::closed() const {
+    auto node = std::make_shared<Node>(*m_node);
+    node->closed = true;
+    return Schema(std::move(node));
+}
+
 void Schema::check(const JSON& document) const {
     check(document, "");
 }
@@ -183,6 +191,15 @@ void Schema::check(const JSON& value, const std::string& path) const {
                 continue;
             }
             member.schema.check(*found, memberPath(path, member.key));
+        }
+        if (node.closed) {
+            for (const auto& present : value.getObject()) {
+                const std::string key(present.first);
+                if (std::none_of(node.members.begin(), node.members.end(),
+                                 [&key](const Member& member) { return member.key == key; })) {
+                    throw BadMember(memberPath(path, key), "is unknown");
+                }
+            }
         }
         break;
     case Node::Kind::MAP:

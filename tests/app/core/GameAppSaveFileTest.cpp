@@ -152,10 +152,23 @@ TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
          R"({"level":3,"scannedCars":["1.AmberArrow","2.BoltBuggy"],"score":120,"timeForRelease":1767225600,)"
          R"("tutoriaDisplayed":true})",
          true, -1, 120, 3, 1767225600, true, both},
+        // A member that does not follow its schema is not read, whatever part of it does.
         {"a kart id that is no string",
          R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow",5,"2.BoltBuggy"],)"
          R"("score":120,"timeForRelease":1767225600,"tutoriaDisplayed":true})",
-         true, 7, 120, 3, 1767225600, true, both},
+         true, 7, 120, 3, 1767225600, true, {}},
+        {"a tutorial flag that is a string",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+         R"("score":120,"timeForRelease":1767225600,"tutoriaDisplayed":"true"})",
+         true, 7, 120, 3, 1767225600, false, both},
+        {"a null level",
+         R"({"lastDisplayedResultRaceID":7,"level":null,"scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+         R"("score":120,"timeForRelease":1767225600,"tutoriaDisplayed":true})",
+         true, 7, 120, 0, 1767225600, true, both},
+        {"no tutorial flag",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+         R"("score":120,"timeForRelease":1767225600})",
+         true, 7, 120, 3, 1767225600, false, both},
         {"karts that are no array",
          R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":"1.AmberArrow","score":120,)"
          R"("timeForRelease":1767225600,"tutoriaDisplayed":true})",

@@ -13,9 +13,16 @@ namespace {
 
 class RaceEventsTest : public io::test::RootsFixture {
 protected:
+    void SetUp() override {
+        RootsFixture::SetUp();
+        // A state document with a race under way, which the replies below are merged into.
+        m_app.mergeState(util::JSON().parse(R"({"secondsToRelease": 0, "score": 0, "level": 1,
+            "upcomingRace": {"raceId": 3, "secondsToRaceEnd": 600}})"));
+    }
+
     /// Sets the document's race events to `incidents` (JSON text).
     void setRaceEvents(const std::string& incidents) {
-        m_app.mergeState(util::JSON().parse(R"({"upcomingRace": {"raceId": 3, "raceIncidents": )" + incidents + "}}"));
+        m_app.mergeState(util::JSON().parse(R"({"upcomingRace": {"raceIncidents": )" + incidents + "}}"));
     }
 
     GameApp m_app{nullptr, nullptr};
@@ -58,14 +65,17 @@ TEST_F(RaceEventsTest, AnEventWithoutPointsIsRefusedWithItsDocument) {
     setRaceEvents(R"({"currentIncident": {"secondsToEnd": 9, "kart": "k", "incidentType": "BOOST",
         "resolution": "TAP", "incidentId": "e3"}})");
     EXPECT_FALSE(m_app.getRaceIncident());
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"points\" is missing"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "",
+                        "Merge refused: \"upcomingRace.raceIncidents.currentIncident.points\" is missing"),
+              1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Exception caught"), 0);
 }
 
 TEST_F(RaceEventsTest, RebuildingOnAnEmptyDocumentAddsNothing) {
-    m_app.createRaceIncident();
-    EXPECT_TRUE(m_app.getState().isNull());
-    EXPECT_FALSE(m_app.getRaceIncident());
+    GameApp empty(nullptr, nullptr);
+    empty.createRaceIncident();
+    EXPECT_TRUE(empty.getState().isNull());
+    EXPECT_FALSE(empty.getRaceIncident());
 }
 
 TEST_F(RaceEventsTest, RemovingClosesOnlyTheClaimedEvent) {
@@ -129,33 +139,40 @@ TEST_F(RaceResultsTest, TheRankingKeepsItsOrderAndTheChangesAreSinceBeforeTheRac
     m_app.updateLastDisplayedResults();
     EXPECT_EQ(m_app.getLastDisplayedResultRaceID(), 7);
     EXPECT_FALSE(m_app.isNewRaceResultAvailable());
-    setDocument(R"({"previousRaceResult": {"raceId": 8}})"); // a newer result is new again
+    m_app.mergeState(util::JSON().parse(R"({"previousRaceResult": {"raceId": 8}})")); // a newer result is new again
     EXPECT_TRUE(m_app.isNewRaceResultAvailable());
 }
 
-TEST_F(RaceResultsTest, AResultThatCannotBeReadGivesNothing) {
-    const char* const documents[] = {
-        // a third row without points
-        R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "previousScore": 0,
+TEST_F(RaceResultsTest, AResultThatLacksAMemberIsRefusedWholeAndGivesNothing) {
+    const struct {
+        const char* document;
+        const char* refusal;
+    } cases[] = {
+        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "previousScore": 0,
             "ranking": [{"kart": "a", "pos": 1, "points": 3, "selected": true},
                         {"kart": "b", "pos": 2, "points": 2, "selected": true},
                         {"kart": "c", "pos": 3, "selected": true}]}})",
-        // no ranking
-        R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "previousScore": 0}})",
-        // no previous score
-        R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "ranking": []}})",
+         "\"previousRaceResult.ranking[2].points\" is missing"},
+        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "previousScore": 0}})",
+         "\"previousRaceResult.ranking\" is missing"},
+        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "ranking": []}})",
+         "\"previousRaceResult.previousScore\" is missing"},
     };
-    for (const char* document : documents) {
-        setDocument(document);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
         support::LogCapture log;
+        setDocument(c.document);
+        EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", std::string("Merge refused: ") + c.refusal), 1);
+        EXPECT_EQ(m_app.getPlayerScore(), 0) << "refused whole";
+        support::LogCapture reading;
         std::vector<lang::Ptr<RaceResultData>> rows;
         float levelChange = -9;
         int scoreChange = -9;
         m_app.getRaceResults(rows, levelChange, scoreChange);
-        EXPECT_TRUE(rows.empty()) << document;
+        EXPECT_TRUE(rows.empty());
         EXPECT_EQ(levelChange, -9.0f);
         EXPECT_EQ(scoreChange, -9);
-        EXPECT_EQ(log.records.size(), 1u) << document;
+        EXPECT_TRUE(reading.records.empty()) << "nothing is said: there is no result to read";
     }
 }
 

@@ -118,23 +118,24 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(seen.selectionPosted, (std::vector<std::string>{"a", "b", "c"}));
          }},
         {"one selected kart, not a string",
-         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 6, "secondsToRaceEnd": 60,
              "selectedKarts": [7]}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.isVoteNeeded());
-             EXPECT_EQ(app.getUpcomingRaceId(), -1); // a race without an id
+             EXPECT_EQ(app.getUpcomingRaceId(), 6);
              EXPECT_EQ(seen.slots, (std::array<std::string, 3>{"7", "old1", "old2"}));
              EXPECT_EQ(seen.selectionPosted, (std::vector<std::string>{"7"}));
          }},
         {"no selected kart",
-         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 6, "secondsToRaceEnd": 60,
              "selectedKarts": []}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.isVoteNeeded());
              EXPECT_EQ(seen.slots, (std::array<std::string, 3>{"old0", "old1", "old2"}));
              EXPECT_EQ(seen.selectionPosted, std::vector<std::string>());
          }},
-        {"score missing", R"({"secondsToRelease": 50, "level": 4, "upcomingRace": {"secondsToRaceEnd": 60}})",
+        {"score missing",
+         R"({"secondsToRelease": 50, "level": 4, "upcomingRace": {"raceId": 6, "secondsToRaceEnd": 60}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.getState().isNull()); // refused whole
              EXPECT_EQ(app.getSecondsUntilLaunch(), -1);
@@ -175,7 +176,7 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
          R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 4, "secondsToRaceEnd": 60,
              "raceIncidents": {"secondsToNextIncident": 0, "currentIncident": {"secondsToEnd": 5, "kart": "k",
              "incidentType": "BOOST", "resolution": "TAP", "incidentId": "e1"}}}})",
-         refusedFor("\"points\" is missing")},
+         refusedFor("\"upcomingRace.raceIncidents.currentIncident.points\" is missing")},
         {"score beyond 32 bits", R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})",
          refusedFor("\"score\" is out of range")},
         {"level whose floor is beyond int", R"({"secondsToRelease": 0, "score": 1, "level": 1e10})",
@@ -189,20 +190,20 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
         {"race id beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 4294967297,
              "secondsToRaceEnd": 60}})",
-         refusedFor("\"raceId\" is out of range")},
+         refusedFor("\"upcomingRace.raceId\" is out of range")},
         {"race end 2^31 seconds ahead",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1,
              "secondsToRaceEnd": 2147483648}})",
-         refusedFor("\"secondsToRaceEnd\" is out of range")},
+         refusedFor("\"upcomingRace.secondsToRaceEnd\" is out of range")},
         {"next race event beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": {"secondsToNextIncident": -4294967296}}})",
-         refusedFor("\"secondsToNextIncident\" is out of range")},
+         refusedFor("\"upcomingRace.raceIncidents.secondsToNextIncident\" is out of range")},
         {"race event with negative points",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": "k", "incidentType": "BOOST",
              "points": -5, "resolution": "TAP", "incidentId": "e1"}}}})",
-         refusedFor("\"points\" is out of range")},
+         refusedFor("\"upcomingRace.raceIncidents.currentIncident.points\" is out of range")},
         {"score change beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 2147483647, "level": 1, "previousRaceResult": {"raceId": 1,
              "track": "CANYON", "previousLevel": 1, "previousScore": -1, "ranking": []}})",
@@ -213,35 +214,36 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
              "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 4294967303,
              "selected": true}]}})",
-         refusedFor("\"points\" is out of range")},
+         refusedFor("\"previousRaceResult.ranking[0].points\" is out of range")},
         {"race bonus below zero",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
              "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 3,
              "selected": true, "incidentBonuses": [{"incidentType": "BOOST", "bonus": -2}]}]}})",
-         refusedFor("\"bonus\" is out of range")},
+         refusedFor("\"previousRaceResult.ranking[0].incidentBonuses[0].bonus\" is out of range")},
         {"ranking whose points and bonuses add up beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
              "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 2147483647,
              "selected": true, "incidentBonuses": [{"incidentType": "DRIFTING", "bonus": 50}]}]}})",
-         refusedFor("\"bonus\" makes the ranking's points add up out of range")},
+         refusedFor("\"previousRaceResult.ranking\" has points and bonuses that add up out of range")},
         {"rows whose points add up beyond 32 bits",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "ranking": [
-             {"kart": "a", "pos": 1, "points": 2000000000}, {"kart": "b", "pos": 2, "points": 200000000}]}})",
-         refusedFor("\"points\" makes the ranking's points add up out of range")},
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 1,
+             "previousScore": 0, "ranking": [{"kart": "a", "pos": 1, "points": 2000000000, "selected": true},
+             {"kart": "b", "pos": 2, "points": 200000000, "selected": false}]}})",
+         refusedFor("\"previousRaceResult.ranking\" has points that add up out of range")},
         // A fraction is never cut to a whole number.
         {"score with a fraction", R"({"secondsToRelease": 0, "score": 12.5, "level": 1})",
          refusedFor("\"score\" is not a whole number")},
         {"race end half a second ahead",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 0.5}})",
-         refusedFor("\"secondsToRaceEnd\" is not a whole number")},
+         refusedFor("\"upcomingRace.secondsToRaceEnd\" is not a whole number")},
         {"previous level with a fraction",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 0.5,
              "previousScore": 0, "ranking": []}})",
-         refusedFor("\"previousLevel\" is not a whole number")},
+         refusedFor("\"previousRaceResult.previousLevel\" is not a whole number")},
         {"ranking position with a fraction",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "ranking": [
-             {"kart": "a", "pos": 1.5, "points": 2, "selected": false}]}})",
-         refusedFor("\"pos\" is not a whole number")},
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 1,
+             "previousScore": 0, "ranking": [{"kart": "a", "pos": 1.5, "points": 2, "selected": false}]}})",
+         refusedFor("\"previousRaceResult.ranking[0].pos\" is not a whole number")},
         // No negative duration, count or id.
         {"launch in the past", R"({"secondsToRelease": -1, "score": 1, "level": 1})",
          refusedFor("\"secondsToRelease\" is out of range")},
@@ -249,50 +251,50 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
          refusedFor("\"myRaceCount\" is out of range")},
         {"race id -1, which stands for no race",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": -1, "secondsToRaceEnd": 60}})",
-         refusedFor("\"raceId\" is out of range")},
+         refusedFor("\"upcomingRace.raceId\" is out of range")},
         {"race end in the past",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": -1}})",
-         refusedFor("\"secondsToRaceEnd\" is out of range")},
+         refusedFor("\"upcomingRace.secondsToRaceEnd\" is out of range")},
         {"next race event in the past",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": {"secondsToNextIncident": -2147483649}}})",
-         refusedFor("\"secondsToNextIncident\" is out of range")},
+         refusedFor("\"upcomingRace.raceIncidents.secondsToNextIncident\" is out of range")},
         {"race event over before the clock began",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": -2147483648, "kart": "k",
              "incidentType": "BOOST", "points": 5, "resolution": "TAP", "incidentId": "e1"}}}})",
-         refusedFor("\"secondsToEnd\" is out of range")},
+         refusedFor("\"upcomingRace.raceIncidents.currentIncident.secondsToEnd\" is out of range")},
         {"negative ranking position",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "ranking": [
-             {"kart": "a", "pos": -1, "points": 2, "selected": false}]}})",
-         refusedFor("\"pos\" is out of range")},
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 1,
+             "previousScore": 0, "ranking": [{"kart": "a", "pos": -1, "points": 2, "selected": false}]}})",
+         refusedFor("\"previousRaceResult.ranking[0].pos\" is out of range")},
         // Another JSON type is never taken for the member, nor for its absence.
         {"race id that is a string",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": "7", "secondsToRaceEnd": 60}})",
-         refusedFor("\"raceId\" is not a number")},
+         refusedFor("\"upcomingRace.raceId\" is not a number")},
         {"race count that is a string", R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": "3"})",
          refusedFor("\"myRaceCount\" is not a number")},
         {"race event kart that is a number",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": 7, "incidentType": "BOOST",
              "points": 5, "resolution": "TAP", "incidentId": "e1"}}}})",
-         refusedFor("\"kart\" is not a string")},
+         refusedFor("\"upcomingRace.raceIncidents.currentIncident.kart\" is not a string")},
         {"race event points that are a string",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": "k", "incidentType": "BOOST",
              "points": "5", "resolution": "TAP", "incidentId": "e1"}}}})",
-         refusedFor("\"points\" is not a number")},
+         refusedFor("\"upcomingRace.raceIncidents.currentIncident.points\" is not a number")},
         {"race events that are a string",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
              "raceIncidents": "soon"}})",
-         refusedFor("\"raceIncidents\" is not an object")},
+         refusedFor("\"upcomingRace.raceIncidents\" is not an object")},
         {"race result that is a number",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": 3})",
          refusedFor("\"previousRaceResult\" is not an object")},
         {"ranking row choice that is a string",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "ranking": [
-             {"kart": "a", "pos": 1, "points": 2, "selected": "yes"}]}})",
-         refusedFor("\"selected\" is not a boolean")},
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 1,
+             "previousScore": 0, "ranking": [{"kart": "a", "pos": 1, "points": 2, "selected": "yes"}]}})",
+         refusedFor("\"previousRaceResult.ranking[0].selected\" is not a boolean")},
         {"voucher code that is a number", R"({"secondsToRelease": 0, "score": 1, "level": 1, "voucherCode": 5})",
          refusedFor("\"voucherCode\" is not a string")},
         // Whole numbers written as reals, and the largest values of each range, are taken.
@@ -332,8 +334,10 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
 
 TEST_F(StateDocumentTest, MergingFoldsOneLevelDeepOrChangesNothing) {
     GameApp& app = startApp();
-    app.mergeState(util::JSON().parse(
-        R"({"myRaceCount": 1, "upcomingRace": {"raceId": 5, "track": "CANYON", "selectedKarts": ["a"]}})"));
+    app.mergeState(util::JSON().parse(R"({"myRaceCount": 1, "upcomingRace": {"raceId": 5, "track": "CANYON"}})"));
+    EXPECT_TRUE(app.getState().isNull()) << "what is merged makes a state document, and a reply alone is none";
+    app.mergeState(util::JSON().parse(R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": 1,
+        "upcomingRace": {"raceId": 5, "track": "CANYON", "secondsToRaceEnd": 600, "selectedKarts": ["a"]}})"));
     app.mergeState(util::JSON().parse(R"({"myRaceCount": 4, "upcomingRace": {"selectedKarts": ["x", "y", "z"]}})"));
     EXPECT_EQ(app.getMyRaceCount(), 4);
     EXPECT_EQ(app.getUpcomingRaceId(), 5);
@@ -352,7 +356,8 @@ TEST_F(StateDocumentTest, MergingFoldsOneLevelDeepOrChangesNothing) {
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is not an object in the state"), 1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: the reply is not a JSON object"), 1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is out of range"), 1);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"raceId\" is not a whole number"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace.raceId\" is not a whole number"),
+              1);
 
     app.mergeState(util::JSON().parse(R"({"upcomingRace": null})"));
     EXPECT_EQ(app.getUpcomingRaceId(), -1);

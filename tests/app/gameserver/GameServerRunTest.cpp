@@ -89,7 +89,7 @@ TEST_F(GameServerRunTest, AScenarioOutOfRangeIsRefusedAtStartNamingTheMember) {
     const int status = std::system(command.c_str());
     const std::string said = io::test::readFile(output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
-    EXPECT_NE(said.find("\"raceId\" is out of range"), std::string::npos) << said;
+    EXPECT_NE(said.find("Scenario: \"races[0].raceId\" is out of range"), std::string::npos) << said;
     EXPECT_EQ(said.find("Game server on"), std::string::npos) << said;
 }
 

@@ -230,6 +230,41 @@ TEST_F(LocalGameServerTest, ScriptedFailuresReplaceTheirAnswers) {
     EXPECT_TRUE(answered);
 }
 
+TEST_F(LocalGameServerTest, ARequestBodyThatDoesNotFollowItsSchemaGets400NamingTheMember) {
+    m_server.useFakeClock(12); // race 7's vote is open
+    const std::string device = R"("deviceId": ")" + DEVICE + R"(")";
+    const struct {
+        const char* path;
+        const char* parameter; // hashed after the device id
+        std::string body;
+        const char* refusal;   // the answer's "error", or null for a 200
+    } cases[] = {
+        {"/selectcontestants", "7", "{" + device + R"(, "raceId": 7, "selectedKarts": ["a", "b", "c"]})", nullptr},
+        {"/selectcontestants", "-1", "{" + device + R"(, "raceId": -1, "selectedKarts": ["a", "b", "c"]})",
+         "\"raceId\" is out of range"},
+        {"/selectcontestants", "7", "{" + device + R"(, "raceId": null, "selectedKarts": ["a", "b", "c"]})",
+         "\"raceId\" is missing"},
+        {"/selectcontestants", "7", "{" + device + R"(, "raceId": 7, "selectedKarts": ["a", 2, "c"]})",
+         "\"selectedKarts[1]\" is not a string"},
+        {"/startnextincident", "-1", "{" + device + R"(, "raceId": -1})", "\"raceId\" is out of range"},
+        {"/startnextincident", "7", "{" + device + R"(, "raceId": 7.5})", "\"raceId\" is not a whole number"},
+        {"/handleincident", "7-1", "{" + device + R"(, "incidentId": "7-1", "qrCode": 5})",
+         "\"qrCode\" is not a string"},
+        {"/scanglimmet", "", "{" + device + "}", "\"qrCode\" is missing"},
+        {"/scanglimmet", "", "[1]", "The document is not an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const net::HttpResponse response = post(c.path, c.parameter, c.body);
+        if (!c.refusal) {
+            EXPECT_EQ(response.status, 200);
+            continue;
+        }
+        EXPECT_EQ(response.status, 400);
+        EXPECT_EQ(util::JSON().parse(response.body).getString("error"), c.refusal);
+    }
+}
+
 TEST_F(LocalGameServerTest, AScenarioAtItsBoundsServesOnlyWhatTheApplicationTakes) {
     // Every number at the end of its range: the seconds ahead, the lowest score before the race and the
     // highest after it with the points claimed, a ranking whose points add up to the most.
@@ -253,7 +288,7 @@ TEST_F(LocalGameServerTest, AScenarioAtItsBoundsServesOnlyWhatTheApplicationTake
     };
     const util::JSON during = served();
     EXPECT_EQ(during["upcomingRace"]["secondsToRaceEnd"].getInt64(), 134217728);
-    EXPECT_NO_THROW(checkStateNumbers(during, monotonicSeconds(), wallClockSeconds()));
+    EXPECT_NO_THROW(stateDocumentSchema(monotonicSeconds(), wallClockSeconds()).check(during));
     EXPECT_EQ(GameServerRequest::post("/handleincident", DEVICE + "e",
                                       util::JSON().parse(R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "e"})"))
                   .send(settings, nullptr)
@@ -265,7 +300,7 @@ TEST_F(LocalGameServerTest, AScenarioAtItsBoundsServesOnlyWhatTheApplicationTake
     EXPECT_EQ(after["score"].getInt64(), 1073741823);
     EXPECT_EQ(after["previousRaceResult"]["previousScore"].getInt64(), -1073741824);
     EXPECT_EQ(after["myRaceCount"].getInt64(), 2147483647);
-    EXPECT_NO_THROW(checkStateNumbers(after, monotonicSeconds(), wallClockSeconds()));
+    EXPECT_NO_THROW(stateDocumentSchema(monotonicSeconds(), wallClockSeconds()).check(after));
 }
 
 TEST_F(LocalGameServerTest, ASlowAnswerGoesOutAfterItsDelayOrWhenReleased) {
@@ -360,81 +395,92 @@ TEST_F(LocalGameServerTest, APortInUseIsRefused) {
 
 TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"races": [{"raceId": 1, "endAt": 5}]})", "race 0 needs the string \"track\""},
-        {R"({"races": [{"raceId": 1, "track": "T", "startAt": 9, "endAt": 5}]})", "announceAt <= startAt < endAt"},
-        {R"({"failures": [{"kind": "explode"}]})", "unknown kind \"explode\""},
-        {R"({"score": "many"})", "\"score\" that is not a number"},
+        {R"({"races": [{"raceId": 1, "endAt": 5}]})", "\"races[0].track\" is missing"},
+        {R"({"races": [{"raceId": 1, "track": null, "endAt": 5}]})", "\"races[0].track\" is missing"},
+        {R"({"races": [{"raceId": 1, "track": "T", "startAt": 9, "endAt": 5}]})",
+         "\"races[0]\" needs announceAt <= startAt < endAt"},
+        {R"({"failures": [{"kind": "explode"}]})", "\"failures[0].kind\" is not one it knows"},
+        {R"({"failures": [{"kind": "status"}]})", "\"failures[0].status\" is missing"},
+        {R"({"score": "many"})", "\"score\" is not a number"},
         // Numbers out of their range, or out of what the server then does with them: the application's bounds.
-        {R"({"launchAt": -2147483648})", "the document \"launchAt\" is out of range"},
-        {R"({"launchAt": 200000000})", "the document \"launchAt\" is out of range"},
-        {R"({"level": 1e10})", "the document \"level\" is out of range"},
-        {R"({"score": 4294967303})", "the document \"score\" is out of range"},
-        {R"({"score": -2147483648})", "the document \"score\" is out of range"},
-        {R"({"myRaceCount": -1})", "the document \"myRaceCount\" is out of range"},
+        {R"({"launchAt": -2147483648})", "\"launchAt\" is out of range"},
+        {R"({"launchAt": 200000000})", "\"launchAt\" is out of range"},
+        {R"({"launchAt": 134217729})", "\"launchAt\" is out of range"},
+        {R"({"level": 1e10})", "\"level\" is out of range"},
+        {R"({"score": 4294967303})", "\"score\" is out of range"},
+        {R"({"score": -2147483648})", "\"score\" is out of range"},
+        {R"({"myRaceCount": -1})", "\"myRaceCount\" is out of range"},
         {R"({"myRaceCount": 2147483647, "races": [{"raceId": 1, "track": "T", "endAt": 5}]})",
-         "\"myRaceCount\" that the races run bring out of range"},
-        {R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})", "race 0 \"raceId\" is out of range"},
-        {R"({"races": [{"raceId": -1, "track": "T", "endAt": 5}]})", "race 0 \"raceId\" is out of range"},
+         "\"myRaceCount\" is brought out of range by the races run"},
+        {R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})", "\"races[0].raceId\" is out of range"},
+        {R"({"races": [{"raceId": -1, "track": "T", "endAt": 5}]})", "\"races[0].raceId\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5}, {"raceId": 1, "track": "T", "endAt": 9}]})",
-         "race 1 has a \"raceId\" that an earlier race has"},
+         "\"races[1].raceId\" is an earlier race's too"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5,
              "result": {"ranking": [], "level": 3e9, "score": 1}}]})",
-         "race 0 result \"level\" is out of range"},
+         "\"races[0].result.level\" is out of range"},
         {R"({"score": -2147483648, "races": [{"raceId": 1, "track": "T", "endAt": 5,
              "result": {"ranking": [], "level": 3, "score": 2147483647}}]})",
-         "the document \"score\" is out of range"},
+         "\"score\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5,
              "result": {"ranking": [], "level": 3, "score": 2147483647}}]})",
-         "race 0 result \"score\" is out of range"},
+         "\"races[0].result.score\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1000000, "duration": 2000000000,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1}]}]})",
-         "race 0 event 0 \"duration\" is out of range"},
+         "\"races[0].events[0].duration\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 100000000, "duration": 100000000,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1}]}]})",
-         "race 0 event 0 has an \"at\" + \"duration\" out of range"},
+         "\"races[0].events[0]\" ends after the last second of the timeline"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1, "duration": -3,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1}]}]})",
-         "race 0 event 0 \"duration\" is out of range"},
+         "\"races[0].events[0].duration\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1, "duration": 3,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": -1}]}]})",
-         "race 0 event 0 \"points\" is out of range"},
+         "\"races[0].events[0].points\" is out of range"},
         {R"({"score": 1073741000, "races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1,
              "duration": 3, "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1000}]}]})",
-         "\"points\" whose sums are out of range"},
-        {R"({"failures": [{"kind": "drop", "times": -1}]})", "failure 0 \"times\" is out of range"},
-        {R"({"failures": [{"kind": "status", "status": 4294967796}]})", "failure 0 \"status\" is out of range"},
-        // The ranking is served as it stands: it is checked as the application checks it.
+         "\"races\" have scores and \"points\" whose sums are out of range"},
+        {R"({"failures": [{"kind": "drop", "times": -1}]})", "\"failures[0].times\" is out of range"},
+        {R"({"failures": [{"kind": "status", "status": 4294967796}]})", "\"failures[0].status\" is out of range"},
+        // The ranking is served as it stands: it is read by the application's own schema of it, and a row
+        // the application would refuse names its member.
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
              "ranking": [{"kart": "k", "pos": 1, "points": 1e300, "selected": true}]}}]})",
-         "race 0 result ranking \"points\" is out of range"},
+         "\"races[0].result.ranking[0].points\" is out of range"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
+             "ranking": [{"kart": "k", "pos": 1, "points": 1, "selected": true}, {"kart": "j", "pos": 2,
+             "points": null, "selected": false}]}}]})",
+         "\"races[0].result.ranking[1].points\" is missing"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
+             "ranking": [{"pos": 1, "points": 1, "selected": true}]}}]})",
+         "\"races[0].result.ranking[0].kart\" is missing"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
              "ranking": [{"kart": "k", "pos": "1", "points": 1, "selected": true}]}}]})",
-         "race 0 result ranking \"pos\" is not a number"},
+         "\"races[0].result.ranking[0].pos\" is not a number"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
              "ranking": [{"kart": "k", "pos": 1, "points": 1, "selected": true,
                           "incidentBonuses": [{"incidentType": "BOOST", "bonus": -1}]}]}}]})",
-         "race 0 result ranking \"bonus\" is out of range"},
+         "\"races[0].result.ranking[0].incidentBonuses[0].bonus\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
              "ranking": [{"kart": "k", "pos": 1, "points": 2147483647, "selected": true,
                           "incidentBonuses": [{"incidentType": "DRIFTING", "bonus": 50}]}]}}]})",
-         "race 0 result ranking \"bonus\" makes the ranking's points add up out of range"},
+         "\"races[0].result.ranking\" has points and bonuses that add up out of range"},
         // A fraction where a whole number belongs, a misspelt member and an unknown resolution.
-        {R"({"launchAt": 10.5})", "the document \"launchAt\" is not a whole number"},
-        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5.5}]})", "race 0 \"endAt\" is not a whole number"},
-        {R"({"lanchAt": 10})", "the document has an unknown member \"lanchAt\""},
-        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "evnets": []}]})",
-         "race 0 has an unknown member \"evnets\""},
+        {R"({"launchAt": 10.5})", "\"launchAt\" is not a whole number"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5.5}]})", "\"races[0].endAt\" is not a whole number"},
+        {R"({"lanchAt": 10})", "\"lanchAt\" is unknown"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "evnets": []}]})", "\"races[0].evnets\" is unknown"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1, "duration": 3,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1, "resolution": "SCAN_IT"}]}]})",
-         "race 0 event 0 has an unknown \"resolution\" \"SCAN_IT\""},
-        {R"({"failures": [{"kind": "drop", "time": 3}]})", "failure 0 has an unknown member \"time\""},
+         "\"races[0].events[0].resolution\" is not one it knows"},
+        {R"({"failures": [{"kind": "drop", "time": 3}]})", "\"failures[0].time\" is unknown"},
     };
     for (const auto& [text, message] : cases) {
         try {
             scenario(text);
             ADD_FAILURE() << text;
         } catch (const lang::Exception& e) {
-            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), std::string("Scenario: ") + message);
         }
     }
 }
