@@ -78,9 +78,9 @@ GameApp::~GameApp() {
         // but all against the one deadline of the shutdown, so that the waits do not add up. What still runs
         // then is left, and logged once as the shutdown ends.
         const lang::Shutdown quitting;
-        // The save file is written whenever the state changes; one that could not be written is tried once
+        // The save file is written whenever the state changes; a state whose last save failed is saved once
         // more before anything waits.
-        if (m_saveFileText) {
+        if (m_saveFailed) {
             saveLocalState();
         }
         bool leftWhole = endAnalyticsSession();

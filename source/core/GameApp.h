@@ -516,6 +516,8 @@ private:
     bool m_tutorialDisplayed = false;
     /// The text the save file holds, as far as this run knows: what it read or last wrote there.
     std::optional<std::string> m_saveFileText;
+    /// Whether the last save failed: the state it held is saved again as the application quits.
+    bool m_saveFailed = false;
     std::unique_ptr<GameStateManager> m_stateManager;
     lang::Ptr<nimbl::KavrelDeviceIdentity> m_identity;
     /// Both hold the identity unowned: they end before it.

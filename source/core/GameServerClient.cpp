@@ -9,13 +9,6 @@
 #include <net/HttpRequestException.h>
 #include <optional>
 
-namespace {
-
-/// What the shutdown calls a worker of the client.
-const std::string WORK = "a game server request";
-
-} // namespace
-
 GameServerClient::GameServerClient() : m_shared(std::make_shared<Shared>()) {}
 
 GameServerClient::~GameServerClient() {

@@ -51,6 +51,9 @@ public:
         NoSettings,        ///< "settings missing": the request could not be made from the settings
     };
 
+    /// What the shutdown calls a worker (lang::Shutdown).
+    static constexpr const char* WORK = "a game server request";
+
     using ReplyHandler = std::function<void(const net::HttpResponse&)>;
     using FailureHandler = std::function<void(Failure)>;
 
@@ -92,5 +95,5 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     std::vector<Worker> m_workers;
-    lang::Shutdown::Cancel m_cancel{"a game server request", [shared = m_shared] { shared->stopping = true; }};
+    lang::Shutdown::Cancel m_cancel{WORK, [shared = m_shared] { shared->stopping = true; }};
 };
