@@ -45,9 +45,6 @@ public:
     /// noted with lang::Shutdown::left(`work`, `tag`). True when the thread was joined, now or before.
     bool joinBeforeDeadline(const std::string& work, const char* tag = "");
 
-    /// Whether the body has ended (the thread may still be finishing its own end).
-    bool hasEnded() const;
-
     /// The thread's scheduling priority within its scheduling policy; 0 once the thread has been joined.
     int priority() const;
 

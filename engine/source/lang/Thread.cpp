@@ -80,8 +80,4 @@ bool Thread::joinBeforeDeadline(const std::string& work, const char* tag) {
     return m_joined;
 }
 
-bool Thread::hasEnded() const {
-    return m_ended->wait(0);
-}
-
 } // namespace lang
