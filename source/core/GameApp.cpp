@@ -25,6 +25,7 @@
 #include <io/PathName.h>
 #include <lang/Event.h>
 #include <lang/EventQueue.h>
+#include <lang/Shutdown.h>
 #include <lang/System.h>
 #include <lang/Thread.h>
 #include <util/Settings.h>
@@ -70,27 +71,59 @@ GameApp::GameApp(framework::OSInterface* os, gr::Context* context)
 }
 
 GameApp::~GameApp() {
-    // Threads that wait for the identity's login (the analytics upload, the ads' requests) end only once it
-    // does: it is cancelled before anything waits for them.
-    if (m_identity) {
-        m_identity->cancelLogin();
+    {
+        // Quitting: every owner of a worker thread is told to stop at once (the login, the game-server
+        // requests, the ad manager's requests, banner and video downloads and install tracker, the analytics
+        // upload, the camera), before anything waits; then each waits for its workers, in the order below,
+        // but all against the one deadline of the shutdown, so that the waits do not add up. What still runs
+        // then is left, and logged once as the shutdown ends.
+        const lang::Shutdown quitting;
+        // The save file is written whenever the state changes; a state whose last save failed is saved once
+        // more before anything waits.
+        if (m_saveFailed) {
+            saveLocalState();
+        }
+        bool leftWhole = endAnalyticsSession();
+        // The screens close while the application they reach through Singleton<GameApp> still stands.
+        m_stateManager.reset();
+        // A reply the game-server workers still queue reaches nothing. The ad manager ends before the queue
+        // is emptied, so that nothing it posts while it ends is left.
+        m_gameServer.reset();
+        leftWhole = endAdsManager() || leftWhole;
+        stopLogin();
+        if (leftWhole) {
+            // What was left whole reads the identity until the process ends.
+            new lang::Ptr<nimbl::KavrelDeviceIdentity>(m_identity);
+        }
     }
-    m_sessionManager.reset();
-    // The screens close while the application they reach through Singleton<GameApp> still stands.
-    m_stateManager.reset();
-    // The game-server workers are cancelled, not waited for: a reply they still queue reaches nothing. The
-    // ad manager ends before the queue is emptied, so that nothing it posts while it ends is left.
-    m_gameServer.reset();
-    m_adsManager.reset();
     // What is still queued would reach an application and a scene that are going.
     lang::event::clearEvents();
     ecs::host::reset();
     ecs::host::detail::setContext(nullptr);
-    stopLogin();
     m_subscriptions.clear();
     m_resources = nullptr;
     m_identity = nullptr;
     Singleton<GameApp>::m_instance = nullptr;
+}
+
+bool GameApp::endAnalyticsSession() {
+    if (m_sessionManager && !m_sessionManager->waitForUploads()) {
+        // Its thread still uses it: it is left whole, with its thread, for the rest of the process.
+        static_cast<void>(m_sessionManager.release());
+        return true;
+    }
+    m_sessionManager.reset();
+    return false;
+}
+
+bool GameApp::endAdsManager() {
+    if (m_adsManager && !m_adsManager->waitForWorkers()) {
+        // Its threads still use it: it is left whole, with its threads, for the rest of the process.
+        static_cast<void>(m_adsManager.release());
+        return true;
+    }
+    m_adsManager.reset();
+    return false;
 }
 
 void GameApp::registerScreens() {

@@ -18,6 +18,7 @@
 #include <lang/Event.h>
 #include <lang/EventLink.h>
 #include <lang/Ptr.h>
+#include <lang/Shutdown.h>
 #include <lang/Signal.h>
 #include <map>
 #include <memory>
@@ -147,10 +148,13 @@ public:
     /// @throws what the audio output or the render context throw.
     GameApp(framework::OSInterface* os, gr::Context* context);
 
-    /// Cancels the cloud login first, so that nothing below waits for it; then ends the analytics session
-    /// (its queued events are stored for a later run), closes the screens, ends the ad manager (which
-    /// cancels its requests), drops the deferred calls and the scene, ends the login thread (waiting at most
-    /// for the login's running exchange, which the cancel ends within about a second) and stops the sounds.
+    /// Quits through a lang::Shutdown: every worker's owner is cancelled first (the cloud login, the
+    /// game-server requests, the ad manager's work, the analytics upload, the camera); the save file is
+    /// written again if its last write failed; then the analytics session ends (its queued events are stored
+    /// for a later run), the screens close, the game-server client, the ad manager and the login thread end,
+    /// each waiting for its workers only until the shutdown's one deadline (lang::Shutdown::WAIT_MS after
+    /// it began). An owner whose workers still run then is left whole with them (and the identity they
+    /// read), and the shutdown logs them once. Then the deferred calls and the scene go and the sounds stop.
     ~GameApp() override;
 
     /// The second step of start-up, once the shell has the render context: makes the cloud identity from
@@ -449,7 +453,13 @@ private:
     /// Logs the first time that a clip is asked for under a name that has none.
     void reportMissingClip(const std::string& name) const;
     void startLogin();
+    /// Cancels the login and waits for its thread until lang::Shutdown::waitEnd(); a thread still running
+    /// then holds what it uses and is left.
     void stopLogin();
+    /// End the analytics session and the ad manager at shutdown; true when the owner was left whole because
+    /// its threads still ran at the shutdown's deadline.
+    bool endAnalyticsSession();
+    bool endAdsManager();
     /// Makes the ad manager and its placement the first time the identity lists "ads".
     void createAdsManagerWhenAvailable(const gr::Context* context);
 
@@ -508,6 +518,8 @@ private:
     bool m_tutorialDisplayed = false;
     /// The text the save file holds, as far as this run knows: what it read or last wrote there.
     std::optional<std::string> m_saveFileText;
+    /// Whether the last save failed: the state it held is saved again as the application quits.
+    bool m_saveFailed = false;
     std::unique_ptr<GameStateManager> m_stateManager;
     lang::Ptr<nimbl::KavrelDeviceIdentity> m_identity;
     /// Both hold the identity unowned: they end before it.
@@ -520,9 +532,11 @@ private:
     mutable bool m_clipsRegistered = false;
     bool m_audioActive = true; // the output plays from its opening until the audio is deactivated
     bool m_frameDrawn = false; // a first frame was drawn
-    /// Set to end the login thread's waiting; it lives until the thread is joined.
-    lang::Signal m_loginSignal;
+    /// Set to end the login thread's waiting; the thread holds it too, so that it may be left at shutdown.
+    std::shared_ptr<lang::Signal> m_loginSignal;
     lang::Ptr<lang::Thread> m_loginThread;
+    /// Cancels the running login when the process quits.
+    std::unique_ptr<lang::Shutdown::Cancel> m_loginCancel;
     KartTable m_karts;
     TrackTable m_tracks;
     IncidentTable m_incidents;

@@ -191,9 +191,11 @@ bool GameApp::saveLocalState() {
         stream.write(text.data(), static_cast<int>(text.size()));
         stream.close();
         m_saveFileText = text;
+        m_saveFailed = false;
     } catch (const lang::Exception& e) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Saving failed, the previous save file is kept: %s", e.what());
+        m_saveFailed = true;
         return false;
     }
     return true;

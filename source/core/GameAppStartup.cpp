@@ -10,6 +10,9 @@
 
 namespace {
 
+/// What the shutdown calls the login thread's work.
+const char* const LOGIN_WORK = "the cloud login";
+
 /// How long a failed login waits before it tries again, unless the application ends first.
 constexpr unsigned LOGIN_RETRY_MS = 600000;
 
@@ -22,8 +25,9 @@ void runLoginLoop(const lang::Ptr<nimbl::KavrelDeviceIdentity>& identity, lang::
             identity->login();
             return;
         } catch (const std::exception& e) {
-            // A login cancelled by the application's end is no failure to tell.
-            if (!failed && !stop.wait(0)) {
+            // A login cancelled by the application's end is no failure to tell: the cancel may reach the
+            // login before the stop signal is set.
+            if (!failed && !stop.wait(0) && !identity->isLoginCancelled()) {
                 lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
                                "Cloud login at %s failed (%s): running without login, ads and analytics "
                                "uploads, trying again every %u minutes",
@@ -57,19 +61,26 @@ void GameApp::init() {
 }
 
 void GameApp::startLogin() {
-    m_loginSignal.reset();
     const lang::Ptr<nimbl::KavrelDeviceIdentity> identity = m_identity;
-    lang::Signal* stop = &m_loginSignal;
+    const auto stop = std::make_shared<lang::Signal>(false);
+    m_loginSignal = stop;
     m_loginThread = new lang::Thread([identity, stop] { runLoginLoop(identity, *stop); }, true);
+    m_loginCancel = std::make_unique<lang::Shutdown::Cancel>(LOGIN_WORK, [identity, stop] {
+        stop->set();
+        identity->cancelLogin();
+    });
 }
 
 void GameApp::stopLogin() {
     if (!m_loginThread) {
         return;
     }
-    m_loginSignal.set();
+    m_loginSignal->set();
     m_identity->cancelLogin();
-    m_loginThread = nullptr; // joins: the signal and the identity outlive the thread's last use of them
+    // The thread holds the identity and the signal: it may be left.
+    m_loginThread->joinBeforeDeadline(LOGIN_WORK);
+    m_loginThread = nullptr;
+    m_loginCancel = nullptr;
 }
 
 void GameApp::onActivate(bool active) {

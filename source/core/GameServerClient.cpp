@@ -17,14 +17,12 @@ GameServerClient::~GameServerClient() {
     bool ended = false;
     {
         std::unique_lock<std::mutex> lock(m_shared->mutex);
-        ended = m_shared->ended.wait_for(lock, std::chrono::milliseconds(STOP_WAIT_MS),
-                                         [this] { return m_shared->running == 0; });
+        ended = m_shared->running == 0 ||
+                m_shared->ended.wait_until(lock, lang::Shutdown::waitEnd(WORK),
+                                           [this] { return m_shared->running == 0; });
     }
     if (!ended) {
-        lang::log::log(
-            "", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-            "A game server request did not end within %d ms of its cancel; it is left to end alone",
-            STOP_WAIT_MS);
+        lang::Shutdown::left(WORK);
     }
     for (Worker& worker : m_workers) {
         if (worker.done->load()) {

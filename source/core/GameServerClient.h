@@ -5,7 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <lang/Thread.h>
+#include <lang/Shutdown.h>
 #include <memory>
 #include <mutex>
 #include <net/HttpFailure.h>
@@ -31,9 +31,11 @@
 /// ```
 ///
 /// Destroying the client raises the cancel flag of the exchanges under way, which ends each within tens of
-/// milliseconds wherever it waits on the network, and waits for its workers to end, at most STOP_WAIT_MS: no
-/// worker is left inside the HTTP library while the program ends, and no handler runs after that. Main
-/// thread only.
+/// milliseconds wherever it waits on the network (a name lookup is left behind, not waited for), and waits
+/// for its workers to end until lang::Shutdown::waitEnd(), the shutdown's one deadline while the program
+/// quits: no worker is left inside the HTTP library while the program ends, and no handler runs after that.
+/// A worker still running then holds what it uses and is left (lang::Shutdown::left()). A shutdown that
+/// begins raises the flag at once (lang::Shutdown::Cancel). Main thread only.
 class GameServerClient {
 public:
     /// Why an exchange brought no response.
@@ -49,12 +51,11 @@ public:
         NoSettings,        ///< "settings missing": the request could not be made from the settings
     };
 
+    /// What the shutdown calls a worker (lang::Shutdown).
+    static constexpr const char* WORK = "a game server request";
+
     using ReplyHandler = std::function<void(const net::HttpResponse&)>;
     using FailureHandler = std::function<void(Failure)>;
-
-    /// The longest wait of the destructor for its workers, in milliseconds, the one every owner of a worker
-    /// keeps at shutdown; a worker still running then is logged as an ERROR and left to end on its own.
-    static constexpr int STOP_WAIT_MS = static_cast<int>(lang::Thread::STOP_WAIT_MS);
 
     GameServerClient();
     ~GameServerClient();
@@ -94,4 +95,5 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     std::vector<Worker> m_workers;
+    lang::Shutdown::Cancel m_cancel{WORK, [shared = m_shared] { shared->stopping = true; }};
 };

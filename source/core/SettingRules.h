@@ -5,6 +5,7 @@
 #include <framework/Startup.h>
 #include <net/HttpRequest.h>
 #include <pf/Camera.h>
+#include <util/RegistryAccessor.h>
 #include <util/SettingRule.h>
 #include <vector>
 
@@ -19,6 +20,7 @@ inline const std::vector<util::SettingRule>& settingRules() {
         nimbl::CloudSettings::LOOPBACK_HTTP_SETTING, nimbl::CloudSettings::VIDEO_REPLY_LIMIT_SETTING,
         GameServerSettings::LOOPBACK_HTTP_SETTING,   framework::CONFIGURE_DELAY_SETTING,
         pf::Camera::FRAME_RATE_SETTING,              pf::Camera::DEVICES_SETTING,
+        util::RegistryAccessor::KEY_SETTING,
     };
     return rules;
 }

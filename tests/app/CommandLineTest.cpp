@@ -181,6 +181,7 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGame
                               "number from 1 to 67108864";
     write("string.json", "{\"jsonReplyLimitBytes\": \"65536\"}");
     write("fraction.json", "{\"videoReplyLimitBytes\": 65536.5}");
+    write("short-key.json", "{\"registryKey\": \"" + std::string(62, 'a') + "\"}");
     const std::pair<std::string, std::string> cases[] = {
         {"ZELMAR_JSON_REPLY_LIMIT_BYTES=-1", limit},
         {"ZELMAR_JSON_REPLY_LIMIT_BYTES=0", limit},
@@ -191,7 +192,16 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGame
          "Setting \"jsonReplyLimitBytes\" (from string.json) must be a whole number from 1 to 67108864"},
         {"ZELMAR_KEY_DERIVATION_ITERATIONS=-1", "Setting \"keyDerivationIterations\" (from "
                                                 "ZELMAR_KEY_DERIVATION_ITERATIONS) must be a whole number from 0 "
-                                                "to 2147483647"},
+                                                "to 1000000"},
+        {"ZELMAR_KEY_DERIVATION_ITERATIONS=2147483647", "Setting \"keyDerivationIterations\" (from "
+                                                        "ZELMAR_KEY_DERIVATION_ITERATIONS) must be a whole number "
+                                                        "from 0 to 1000000"},
+        {"ZELMAR_REGISTRY_KEY=zz",
+         "Setting \"registryKey\" (from ZELMAR_REGISTRY_KEY) must be 64 hexadecimal digits"},
+        {"ZELMAR_REGISTRY_KEY=" + std::string(63, 'A') + "G",
+         "Setting \"registryKey\" (from ZELMAR_REGISTRY_KEY) must be 64 hexadecimal digits"},
+        {"ZELMAR_SETTINGS=short-key.json",
+         "Setting \"registryKey\" (from short-key.json) must be 64 hexadecimal digits"},
         {"ZELMAR_SETTINGS=fraction.json",
          "Setting \"videoReplyLimitBytes\" (from fraction.json) must be a whole number from 1 to 4294967296"},
         {"ZELMAR_CLOUD_LOOPBACK_HTTP=yes",

@@ -1,9 +1,12 @@
 #include "cloud/ReferenceSignature.h"
 
+#include <atomic>
 #include <cloud/CloudServiceException.h>
+#include <cloud/CloudSettings.h>
 #include <cloud/StringProtector.h>
 #include <cloud/crypto/CHMAC_SHA1.h>
 #include <cloud/crypto/CSHA1.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -134,6 +137,29 @@ TEST_F(StringProtectorTest, HashesTheDigestItselfOnEachIteration) {
     EXPECT_EQ(hex(bytesOf(StringProtector::runSHA1ICTimes(data, 2)), 20), hex(twice, 20));
 }
 
+TEST_F(StringProtectorTest, HashingStopsOnceItsCancelFlagIsSet) {
+    const std::string data = "key material";
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(StringProtector::runSHA1ICTimes(data, 2, &cancel), StringProtector::runSHA1ICTimes(data, 2));
+    cancel = true;
+    // The longest hashing the setting allows, for each of the ways in.
+    const int most = static_cast<int>(nimbl::CloudSettings::MAX_KEY_DERIVATION_ITERATIONS);
+    util::Settings::instance().set("keyDerivationIterations", std::to_string(most));
+    const std::function<void()> cancelled[] = {
+        [&] { StringProtector::runSHA1ICTimes(data, most, &cancel); },
+        [&] { StringProtector::createSignature("secret", "client", &cancel); },
+        [&] { StringProtector::createSignatureWithSalt("secret", "client", std::string(40, 'A'), &cancel); },
+    };
+    for (const std::function<void()>& hash : cancelled) {
+        try {
+            hash();
+            ADD_FAILURE() << "hashed on after the cancel";
+        } catch (const nimbl::CloudServiceException& e) {
+            EXPECT_STREQ(e.what(), "Login cancelled");
+        }
+    }
+}
+
 TEST_F(StringProtectorTest, DrawsAFreshSaltForEverySignature) {
     util::Settings::instance().set("keyDerivationIterations", "3");
     const auto [firstSignature, firstSalt] = StringProtector::createSignature("secret", "client");
@@ -148,7 +174,7 @@ TEST_F(StringProtectorTest, DrawsAFreshSaltForEverySignature) {
 }
 
 TEST_F(StringProtectorTest, NeedsTheIterationCountSetting) {
-    for (const char* value : {"", "many", "4294967296"}) {
+    for (const char* value : {"", "many", "4294967296", "1000001"}) {
         util::Settings::instance().reset();
         if (*value)
             util::Settings::instance().set("keyDerivationIterations", value);

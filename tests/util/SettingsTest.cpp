@@ -156,6 +156,7 @@ TEST_F(SettingsTest, TextThatIsNoIntegerIsRefusedWithoutShowingIt) {
 /// The rules of the tests below.
 constexpr util::SettingRule LIMIT = util::SettingRule::wholeNumber("replyLimitBytes", 1, 1000, 64);
 constexpr util::SettingRule LOOPBACK = util::SettingRule::boolean("loopbackHttp", true);
+constexpr util::SettingRule CIPHER_KEY = util::SettingRule::hexDigits("cipherKey", 8);
 
 /// One value of a setting with a rule: either the JSON text of its member in the settings file or the text
 /// of its environment variable.
@@ -239,6 +240,23 @@ TEST_F(RuledSettingsTest, ABoolIsTrueOrFalse) {
     };
     expectCases(
         LOOPBACK, cases, [] { return settings().getBool(LOOPBACK); }, "true or false");
+}
+
+TEST_F(RuledSettingsTest, AKeyIsItsNumberOfHexadecimalDigitsWhenItIsThere) {
+    // 1: the check let it through.
+    const RuledCase cases[] = {
+        {"\"0123abCD\"", nullptr, 1, false}, {nullptr, "89ABCDEF", 1, false}, {nullptr, nullptr, 1, false},
+        {"\"zz\"", nullptr, 0, true},        {nullptr, "zz", 0, true},         {nullptr, "0123456", 0, true},
+        {nullptr, "012345678", 0, true},     {nullptr, "0123456g", 0, true},   {nullptr, " 0123456", 0, true},
+        {nullptr, "", 0, true},              {"\"0123abCD\"", "0x123456", 0, true},
+    };
+    expectCases(
+        CIPHER_KEY, cases,
+        [] {
+            settings().check({CIPHER_KEY});
+            return 1;
+        },
+        "8 hexadecimal digits");
 }
 
 TEST_F(RuledSettingsTest, ACheckNamesTheFirstBadSettingOfItsRules) {

@@ -14,7 +14,8 @@ namespace nimbl {
 /// | "clientId"                 | the client id the login sends                                        |
 /// | "clientSecret"             | 32 ASCII letters that sign the login; secret, never sent or logged  |
 /// | "clientVersion"            | the client version the login sends ("1.0.0")                         |
-/// | "keyDerivationIterations"  | how many times the signing key material is hashed (shared with the server) |
+/// | "keyDerivationIterations"  | how many times the signing key material is hashed (shared with the     |
+/// |                            | server), at most MAX_KEY_DERIVATION_ITERATIONS                       |
 /// | "cloudLoopbackHttp"        | true in development only: plain http to a loopback address may carry   |
 /// |                            | the access token, and ad media may be fetched from one               |
 /// | "videoReplyLimitBytes"     | the largest ad video kept on disk, in bytes (64 MiB when missing)    |
@@ -22,11 +23,16 @@ namespace nimbl {
 /// No value read here is ever logged. Any thread.
 class CloudSettings {
 public:
+    /// The most key-derivation iterations a login makes: one million SHA-1 hashes of 40 bytes take about
+    /// 0.16 s on a desktop core (6 million a second) and a few seconds on a slow phone, so that a login, and
+    /// the shutdown that cancels it, never waits minutes for the hashing.
+    static constexpr std::int64_t MAX_KEY_DERIVATION_ITERATIONS = 1000000;
+
     /// The number and Bool settings, each read through its rule (util::Settings::getWholeNumber(),
-    /// getBool()): the iteration count is a signed 32-bit count, never negative; a video is kept whole on
+    /// getBool()): the iteration count from 0 to MAX_KEY_DERIVATION_ITERATIONS; a video is kept whole on
     /// disk, up to 4 GiB.
     static constexpr util::SettingRule KEY_DERIVATION_ITERATIONS_SETTING =
-        util::SettingRule::wholeNumber("keyDerivationIterations", 0, 2147483647, 0);
+        util::SettingRule::wholeNumber("keyDerivationIterations", 0, MAX_KEY_DERIVATION_ITERATIONS, 0);
     static constexpr util::SettingRule LOOPBACK_HTTP_SETTING =
         util::SettingRule::boolean("cloudLoopbackHttp", false);
     static constexpr util::SettingRule VIDEO_REPLY_LIMIT_SETTING = util::SettingRule::wholeNumber(

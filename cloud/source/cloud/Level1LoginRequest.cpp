@@ -29,7 +29,7 @@ void Level1LoginRequest::setCancelFlag(std::shared_ptr<const std::atomic<bool>> 
 
 Tokens Level1LoginRequest::execute() const {
     Request request(m_serverUrl + "/identity/2.0/access");
-    const auto [signature, salt] = StringProtector::createSignature(m_clientSecret, m_clientId);
+    const auto [signature, salt] = StringProtector::createSignature(m_clientSecret, m_clientId, m_cancel.get());
 
     FormData form;
     form.append("clientId", m_clientId);

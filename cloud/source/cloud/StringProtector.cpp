@@ -10,9 +10,10 @@
 namespace nimbl {
 
 std::pair<std::string, std::string> StringProtector::createSignature(const std::string& secret,
-                                                                     const std::string& clientId) {
+                                                                     const std::string& clientId,
+                                                                     const std::atomic<bool>* cancel) {
     const std::string salt = createRandomSaltBase16();
-    return {createSignatureWithSalt(secret, clientId, salt), salt};
+    return {createSignatureWithSalt(secret, clientId, salt, cancel), salt};
 }
 
 std::string StringProtector::createRandomSaltBase16() {
@@ -20,22 +21,25 @@ std::string StringProtector::createRandomSaltBase16() {
 }
 
 std::string StringProtector::createSignatureWithSalt(const std::string& secret, const std::string& clientId,
-                                                     const std::string& saltHex) {
+                                                     const std::string& saltHex, const std::atomic<bool>* cancel) {
     const std::string saltBytes = util::Base16::decode(saltHex);
     return util::Base16::encode(
-        createProtection(secret, saltBytes, clientId, CloudSettings::keyDerivationIterations()));
+        createProtection(secret, saltBytes, clientId, CloudSettings::keyDerivationIterations(), cancel));
 }
 
 std::string StringProtector::createProtection(const std::string& secret, const std::string& salt,
-                                              const std::string& message, int iterations) {
-    return runHMAC_SHA1(runSHA1ICTimes(secret + salt, iterations), message);
+                                              const std::string& message, int iterations,
+                                              const std::atomic<bool>* cancel) {
+    return runHMAC_SHA1(runSHA1ICTimes(secret + salt, iterations, cancel), message);
 }
 
-std::string StringProtector::runSHA1ICTimes(const std::string& data, int times) {
+std::string StringProtector::runSHA1ICTimes(const std::string& data, int times, const std::atomic<bool>* cancel) {
     std::string buffer = data;
     crypto::CSHA1 sha;
     unsigned char digest[crypto::CSHA1::DIGEST_BYTES];
     for (int i = 0; i < times; ++i) {
+        if (cancel != nullptr && i % CANCEL_CHECK_ITERATIONS == 0 && cancel->load())
+            throw CloudServiceException("Login cancelled");
         sha.Reset();
         sha.Update(reinterpret_cast<const unsigned char*>(buffer.data()), buffer.size());
         sha.Final();

@@ -3,6 +3,7 @@
 #include <lang/Functor.h>
 #include <lang/Object.h>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace lang {
@@ -13,7 +14,8 @@ class Signal;
 ///
 /// A joining thread's destructor waits for the body to end; a detaching one returns at once and the body
 /// runs to its end on its own, so a fire-and-forget worker may drop its lang::Thread right away. An owner
-/// that has asked its worker to stop waits with joinWithin(), which bounds the wait.
+/// that has asked its worker to stop waits with joinBeforeDeadline(), the one bounded wait of the process's
+/// shutdown (lang::Shutdown): a worker whose body may outlive that wait holds everything it uses.
 /// A body that ends by throwing lang::ThreadInterruptedException ends its thread quietly; any other
 /// exception that escapes a body is logged and ends the process.
 ///
@@ -22,10 +24,6 @@ class Signal;
 /// ```
 class Thread : public Object {
 public:
-    /// The longest an owner waits at shutdown for a worker it has asked to stop, in milliseconds: a worker
-    /// still running then hangs, and is left so that the program still ends.
-    static constexpr unsigned STOP_WAIT_MS = 4000;
-
     /// Starts a thread that runs a copy of `body`.
     /// @throws lang::Exception "Creating thread failed" when the platform refuses to create it.
     Thread(const Functor& body, bool join);
@@ -41,6 +39,11 @@ public:
     /// then is detached and left to end on its own, and so is a thread that calls this on itself. True when
     /// the thread was joined, now or before.
     bool joinWithin(unsigned milliseconds);
+
+    /// Waits for the body to end until lang::Shutdown::waitEnd(`work`): the shutdown's deadline while the
+    /// process quits, else lang::Shutdown::WAIT_MS from now. A body still running then is detached and
+    /// noted with lang::Shutdown::left(`work`, `tag`). True when the thread was joined, now or before.
+    bool joinBeforeDeadline(const std::string& work, const char* tag = "");
 
     /// The thread's scheduling priority within its scheduling policy; 0 once the thread has been joined.
     int priority() const;

@@ -100,8 +100,10 @@ public:
     void setReplyLimit(std::uint64_t bytes);
 
     /// Lets another thread stop the exchange: once `*flag` is true, the exchange ends within about a second
-    /// (connecting, waiting and receiving included) and throws net::HttpRequestException "HTTP request was
-    /// cancelled". The flag must outlive the exchange; null (the default) means none.
+    /// (looking up the host name, connecting, waiting and receiving included) and throws
+    /// net::HttpRequestException "HTTP request was cancelled". A name lookup under way is left to end on
+    /// its own rather than waited for: the system's resolver may take many seconds to give up. The flag must
+    /// outlive the exchange; null (the default) means none.
     void setCancelFlag(const std::atomic<bool>* flag);
 
     /// Hands the body bytes, chunk by chunk, to `f` instead of collecting them in the response body. A

@@ -18,6 +18,10 @@ class CameraListener;
 /// setting "cameraFrames" names one, otherwise a V4L2 capture device (/dev/video*) when there is one and the
 /// setting "cameraDevices" is not false (tests and scripted runs turn it off, so that a webcam never joins).
 /// Frames are blocks that begin with the luma plane, width bytes per row; late frames are dropped.
+///
+/// Destroying the camera stops its thread and waits for it, at most until the shutdown's deadline
+/// (lang::Shutdown::waitEnd()); a thread still running then (a device that does not answer) holds what it
+/// uses and is left. A shutdown that begins stops the thread at once.
 class Camera : public lang::Object {
 public:
     /// The camera to open; any other value means no preference.

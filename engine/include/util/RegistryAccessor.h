@@ -1,6 +1,7 @@
 #pragma once
 
 #include <util/JSON.h>
+#include <util/SettingRule.h>
 
 namespace util {
 
@@ -57,6 +58,11 @@ namespace util {
 /// next accessors find it instead of loading the file again, and each accessor's end tries to write it.
 class RegistryAccessor {
 public:
+    /// "registryKey": the registry's AES-256 key, 64 hexadecimal digits. A program checks it at start
+    /// (util::Settings::check()), so that a bad key stops the run before it starts rather than leaving every
+    /// change of the registry unsaved.
+    static constexpr SettingRule KEY_SETTING = SettingRule::hexDigits("registryKey", 64);
+
     /// Waits for the registry's lock, then loads the file if no other accessor is alive.
     RegistryAccessor();
 

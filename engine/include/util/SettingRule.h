@@ -4,8 +4,8 @@
 
 namespace util {
 
-/// What the value of one setting (util::Settings) must be: a whole number within a range, or a Bool; and
-/// the value a run without the setting uses. The code that reads a setting states its rule once, beside its
+/// What the value of one setting (util::Settings) must be: a whole number within a range, a Bool, or a text
+/// of so many hexadecimal digits (a key); and the value a run without the setting uses. The code that reads a setting states its rule once, beside its
 /// reader, and reads it through the rule (Settings::getWholeNumber(), Settings::getBool()); the program
 /// checks the rules of all its settings at start (Settings::check()), so that a bad value stops the run
 /// before it starts, named, instead of failing later under another name.
@@ -16,7 +16,7 @@ namespace util {
 /// const std::int64_t bytes = util::Settings::instance().getWholeNumber(REPLY_LIMIT);
 /// ```
 struct SettingRule {
-    enum Type { WHOLE_NUMBER, BOOL };
+    enum Type { WHOLE_NUMBER, BOOL, HEX_DIGITS };
 
     /// A whole number from `min` to `max`; `fallback` when no place has the setting.
     static constexpr SettingRule wholeNumber(const char* key, std::int64_t min, std::int64_t max,
@@ -29,9 +29,15 @@ struct SettingRule {
         return SettingRule{key, BOOL, 0, 1, fallback ? 1 : 0};
     }
 
+    /// Exactly `digits` hexadecimal digits, in either case. It has no fallback: its reader needs it and
+    /// refuses a run without it on its own.
+    static constexpr SettingRule hexDigits(const char* key, std::int64_t digits) {
+        return SettingRule{key, HEX_DIGITS, digits, digits, 0};
+    }
+
     const char* key;
     Type type;
-    /// WHOLE_NUMBER: the least and the greatest value allowed.
+    /// WHOLE_NUMBER: the least and the greatest value allowed; HEX_DIGITS: the number of digits, twice.
     std::int64_t min;
     std::int64_t max;
     /// The value without the setting; for a BOOL, 1 for true.

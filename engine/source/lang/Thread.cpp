@@ -3,6 +3,7 @@
 #include <lang/AutoreleasePool.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
+#include <lang/Shutdown.h>
 #include <lang/Signal.h>
 #include <lang/Thread.h>
 #include <lang/ThreadInterruptedException.h>
@@ -68,6 +69,14 @@ bool Thread::joinWithin(unsigned milliseconds) {
     } else {
         m_thread.detach();
     }
+    return m_joined;
+}
+
+bool Thread::joinBeforeDeadline(const std::string& work, const char* tag) {
+    if (!m_thread.joinable())
+        return m_joined;
+    if (!joinWithin(Shutdown::waitMilliseconds(work)))
+        Shutdown::left(work, tag);
     return m_joined;
 }
 

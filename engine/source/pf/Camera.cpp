@@ -14,6 +14,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
+#include <lang/Shutdown.h>
 #include <lang/System.h>
 #include <map>
 #include <mutex>
@@ -41,6 +42,9 @@ const Camera::Size PRESETS[] = {{352, 288}, {640, 480}, {1280, 720}, {1920, 1080
 bool isPreset(Camera::Size size) {
     return std::find(std::begin(PRESETS), std::end(PRESETS), size) != std::end(PRESETS);
 }
+
+/// What the shutdown calls a camera's thread.
+const char* const CAMERA_WORK = "the camera";
 
 /// The one thread, shared by all cameras, that performs every session change in order.
 class SerialQueue {
@@ -132,6 +136,11 @@ public:
             loadFrames(folder);
         else
             openDevice(device);
+    }
+
+    /// Starts the camera's session and its thread, which holds `self` (this camera), so that a thread left
+    /// at shutdown never outlives what it uses.
+    void start(const std::shared_ptr<Impl>& self) {
         auto delivery = m_delivery;
         const bool haveInput = !m_frames.empty() || m_device;
         auto started = m_started;
@@ -146,23 +155,43 @@ public:
             started->decided = true;
             started->wake.notify_all();
         });
+        const auto run = [self, started](void (Impl::*body)()) {
+            (self.get()->*body)();
+            std::lock_guard<std::mutex> lock(started->mutex);
+            started->ended = true;
+            started->wake.notify_all();
+        };
         if (m_device)
-            m_player = std::thread([this] { capture(); });
+            m_player = std::thread(run, &Impl::capture);
         else if (haveInput)
-            m_player = std::thread([this] { play(); });
+            m_player = std::thread(run, &Impl::play);
         if (!m_device && lang::System::clockStopped())
             waitForFirstPost();
     }
 
-    ~Impl() {
+    /// Stops the thread and waits for it until lang::Shutdown::waitEnd(), the shutdown's one deadline while
+    /// the program quits; a thread still running then (a device that does not answer) is left with this
+    /// camera, which it holds.
+    void stop() {
         m_delivery->enabled = false;
-        {
+        if (!m_player.joinable()) {
             std::lock_guard<std::mutex> lock(m_started->mutex);
             m_started->stopping = true;
+            return;
         }
+        // Asked before the lock: the shutdown's cancel takes the lock under the shutdown's own.
+        const lang::Shutdown::Clock::time_point end = lang::Shutdown::waitEnd(CAMERA_WORK);
+        std::unique_lock<std::mutex> lock(m_started->mutex);
+        m_started->stopping = true;
         m_started->wake.notify_all();
-        if (m_player.joinable())
+        if (m_started->ended || m_started->wake.wait_until(lock, end, [this] { return m_started->ended; })) {
+            lock.unlock();
             m_player.join();
+            return;
+        }
+        lock.unlock();
+        m_player.detach();
+        lang::Shutdown::left(CAMERA_WORK, "Camera");
     }
 
     std::vector<Size> supported() const {
@@ -201,6 +230,7 @@ private:
         bool running = false;
         bool stopping = false;
         bool firstFramePosted = false;
+        bool ended = false; // the thread's body has returned
     };
 
     /// A run whose clock follows its frames (lang::System::clockStopped) finds the status and the first
@@ -325,6 +355,12 @@ private:
     Size m_requested{0, 0};
     bool m_resize = false;
     std::thread m_player;
+    /// Stops the thread's work as soon as the process quits.
+    lang::Shutdown::Cancel m_cancel{CAMERA_WORK, [started = m_started] {
+                                        std::lock_guard<std::mutex> lock(started->mutex);
+                                        started->stopping = true;
+                                        started->wake.notify_all();
+                                    }};
 };
 
 Camera::Camera(Position position, CameraListener* listener) {
@@ -338,9 +374,12 @@ Camera::Camera(Position position, CameraListener* listener) {
     if (folder.empty())
         device = position == POSITION_BACK || position == POSITION_FRONT ? found.back() : found.front();
     m_impl = std::make_shared<Impl>(listener, folder, device);
+    m_impl->start(m_impl);
 }
 
-Camera::~Camera() = default;
+Camera::~Camera() {
+    m_impl->stop();
+}
 
 void Camera::checkFramesFolder(const std::string& folder) {
     std::vector<std::string> names;

@@ -28,7 +28,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr const char* FILE_NAME = "zelmar.registry";
-constexpr const char* KEY_SETTING = "registryKey";
+constexpr const char* KEY_SETTING = RegistryAccessor::KEY_SETTING.key;
 constexpr std::size_t KEY_SIZE = 32;
 
 template <class Buffer>

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -204,6 +205,19 @@ bool Settings::getBool(const SettingRule& rule) const {
     return value.getBool();
 }
 
+void Settings::checkHexDigits(const SettingRule& rule) const {
+    const std::optional<Found> found = lookUp(rule.key);
+    if (!found) {
+        return;
+    }
+    const std::string& text = found->text;
+    const bool digitsOnly = std::all_of(text.begin(), text.end(),
+                                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (!digitsOnly || static_cast<std::int64_t>(text.size()) != rule.min) {
+        throw badSetting(rule, found->origin, std::to_string(rule.min) + " hexadecimal digits");
+    }
+}
+
 void Settings::check(const std::vector<SettingRule>& rules) const {
     for (const SettingRule& rule : rules) {
         switch (rule.type) {
@@ -212,6 +226,9 @@ void Settings::check(const std::vector<SettingRule>& rules) const {
             break;
         case SettingRule::BOOL:
             getBool(rule);
+            break;
+        case SettingRule::HEX_DIGITS:
+            checkHexDigits(rule);
             break;
         }
     }

@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 #include <lang/Event.h>
 #include <lang/Log.h>
+#include <lang/Shutdown.h>
 #include <lang/Thread.h>
 #include <lang/analytics/Listener.h>
 #include <condition_variable>
+#include <set>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -133,13 +135,76 @@ TEST_F(AppStartupTest, EndingDuringTheLoginsWaitReturnsAtOnce) {
     EXPECT_LT(secondsToEnd(std::move(app)), 1.0);
 }
 
-TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchange) {
-    nettest::RawServer cloud; // takes the connection and never answers
-    util::Settings::instance().set("cloudAddress", cloud.url(""));
+TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchangeAndLogsNoFailure) {
+    cloudtest::FakeCloudServer cloud;
+    cloud.holdLogins(); // the login's request waits for an answer
+    util::Settings::instance().set("cloudAddress", cloud.url());
+    CloudLines cloudLog;
     auto app = std::make_unique<GameApp>(nullptr, nullptr);
     app->init();
-    lang::Thread::sleep(200); // the login's request waits for an answer that never comes
+    ASSERT_TRUE(cloud.waitForLogins(1));
     EXPECT_LT(secondsToEnd(std::move(app)), 2.0);
+    EXPECT_EQ(cloudLog.lines(), std::vector<std::string>{}) << "a login the end cancels is no failure to tell";
+}
+
+TEST_F(AppStartupTest, TheEndCancelsEveryWorkerBeforeItWaitsForAnyAndWaitsAgainstOneDeadline) {
+    cloudtest::FakeCloudServer cloud;
+    cloud.holdLogins(); // the login waits for its answer
+    nettest::TricklingServer gameServer; // the state request's answer never ends
+    util::Settings::instance().set("cloudAddress", cloud.url());
+    util::Settings::instance().set("gameServerAddress", gameServer.url(""));
+    auto app = std::make_unique<GameApp>(nullptr, nullptr);
+    app->init();
+    ASSERT_TRUE(cloud.waitForLogins(1));
+    for (int wait = 0; wait < 1000 && gameServer.connections() == 0; ++wait) {
+        lang::Thread::sleep(10);
+    }
+    ASSERT_GT(gameServer.connections(), 0);
+
+    struct Seen {
+        lang::Shutdown::Step step;
+        std::string work;
+        lang::Shutdown::Clock::time_point deadline;
+    };
+    std::vector<Seen> steps;
+    std::mutex mutex;
+    lang::Shutdown::setObserver(
+        [&](lang::Shutdown::Step step, const std::string& work, lang::Shutdown::Clock::time_point deadline) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            steps.push_back({step, work, deadline});
+        });
+    app.reset();
+    lang::Shutdown::setObserver(nullptr);
+
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front().step, lang::Shutdown::Step::Begin);
+    EXPECT_EQ(steps.back().step, lang::Shutdown::Step::End);
+    std::set<std::string> cancelled;
+    std::vector<std::string> waited;
+    for (const Seen& seen : steps) {
+        SCOPED_TRACE(seen.work);
+        EXPECT_EQ(seen.deadline, steps.front().deadline) << "every wait ends at the one deadline";
+        switch (seen.step) {
+        case lang::Shutdown::Step::Cancel:
+            EXPECT_TRUE(waited.empty()) << "cancelled after a wait began";
+            cancelled.insert(seen.work);
+            break;
+        case lang::Shutdown::Step::Wait:
+            waited.push_back(seen.work);
+            break;
+        case lang::Shutdown::Step::Left:
+            ADD_FAILURE() << "left at the deadline";
+            break;
+        case lang::Shutdown::Step::Begin:
+        case lang::Shutdown::Step::End:
+            break;
+        }
+    }
+    for (const char* work : {"the cloud login", "a game server request", "the analytics upload"}) {
+        EXPECT_EQ(cancelled.count(work), 1u) << work;
+    }
+    EXPECT_NE(std::find(waited.begin(), waited.end(), "the cloud login"), waited.end());
+    EXPECT_NE(std::find(waited.begin(), waited.end(), "a game server request"), waited.end());
 }
 
 TEST_F(AppStartupTest, ACloudThatAnswersNothingIsSaidInOneLineOnce) {

@@ -6,6 +6,7 @@
 #include <core/GameServerClient.h>
 #include <core/GameServerRequest.h>
 #include <gtest/gtest.h>
+#include <lang/Shutdown.h>
 #include <lang/EventQueue.h>
 #include <lang/OutsideWork.h>
 #include <net/HttpResponse.h>
@@ -107,7 +108,7 @@ TEST_F(GameServerClientTest, DestroyingTheClientCancelsItsRequestsAndWaitsForIts
         }
         EXPECT_EQ(lang::OutsideWork::count(), 0) << "a worker outlived its client";
         EXPECT_LT(std::chrono::steady_clock::now() - start,
-                  std::chrono::seconds(GameServerClient::STOP_WAIT_MS / 1000));
+                  std::chrono::milliseconds(lang::Shutdown::WAIT_MS));
         lang::event::process(0);
         EXPECT_FALSE(called) << "no handler runs after the client is gone";
     }

@@ -47,6 +47,10 @@ public:
     /// nothing), so that an owner that ends other work too waits for both at once when this config ends.
     void cancelTrackerIfLast();
 
+    /// When this is the last live config, cancels the shared install tracker and waits for its thread, at
+    /// most until the shutdown's deadline (InstallTracker::waitForThread()); false when it still runs then.
+    bool waitForTrackerIfLast();
+
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
 

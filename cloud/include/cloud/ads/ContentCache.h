@@ -56,6 +56,10 @@ public:
     /// Cancels the downloads now, for good; any thread, it waits for nothing.
     void cancel();
 
+    /// Cancels the downloads and waits for the worker, at most until the shutdown's deadline
+    /// (TaskDispatcher::waitForWorker()). False when it still runs then: the cache must then be left whole.
+    bool waitForDownloads();
+
     ContentCache(const ContentCache&) = delete;
     ContentCache& operator=(const ContentCache&) = delete;
 

@@ -6,6 +6,7 @@
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
+#include <lang/Shutdown.h>
 #include <memory>
 #include <pf/OneShotTimer.h>
 #include <string>
@@ -83,6 +84,11 @@ public:
     /// Any thread; it waits for nothing.
     void cancel();
 
+    /// Cancels and waits for the thread, at most until lang::Shutdown::waitEnd(), the shutdown's one
+    /// deadline while the program quits. False when the thread still runs then (noted with
+    /// lang::Shutdown::left()): it uses the tracker, which must then be left whole. Main thread.
+    bool waitForThread();
+
     /// The installed games of a "gameList" reply, in reply order, joined by ",".
     /// @throws util::BadMember naming the first member its schema refuses.
     static std::string installedGames(const util::JSON& reply);
@@ -99,6 +105,7 @@ private:
     lang::Ptr<Identity> m_fetchIdentity;
     pf::OneShotTimer m_start;
     lang::Ptr<lang::Thread> m_worker;
+    lang::Shutdown::Cancel m_shutdownCancel{"the install tracker", [flag = m_cancel] { flag->store(true); }};
 };
 
 } // namespace nimbl::ads

@@ -51,6 +51,13 @@ public:
     /// requests are not sent.
     ~Manager();
 
+    /// Cancels every request, download and the install tracker's work (when this manager's is the last
+    /// ads config) at once, then waits for their threads, at most until lang::Shutdown::waitEnd(), the
+    /// shutdown's one deadline while the program quits. False when one still runs then (noted with
+    /// lang::Shutdown::left()): it uses the manager, which must then be left whole rather than destroyed.
+    /// Main thread.
+    bool waitForWorkers();
+
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
 

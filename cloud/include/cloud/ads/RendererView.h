@@ -4,6 +4,7 @@
 #include <cloud/ads/Renderable.h>
 #include <lang/Event.h>
 #include <lang/Ptr.h>
+#include <lang/Shutdown.h>
 #include <memory>
 #include <string>
 
@@ -33,9 +34,10 @@ class Renderer;
 /// reply too large", tag "Ads/RendererView", ERROR) and reported to nobody.
 /// "adDisplayTimes" limits how often one ad is shown (0 or absent: no limit). Destroying the view while a
 /// download runs cancels the download, whose completion is then never delivered, and waits for its thread
-/// to end, which takes as long as the transfer takes to notice the cancel, not the server's answer; a
-/// thread still running after lang::Thread::STOP_WAIT_MS is logged ("A banner download did not end within
-/// <n> ms of its cancel; it is left to end alone", ERROR) and left. Main thread only.
+/// to end, which takes as long as the transfer takes to notice the cancel, not the server's answer nor a
+/// name lookup. The wait is the shutdown's (lang::Thread::joinBeforeDeadline(), "a banner download"): a
+/// thread still running at its end holds what it uses and is left, and lang::Shutdown logs it. A shutdown
+/// that begins cancels the download at once (lang::Shutdown::Cancel). Main thread only.
 class RendererView : public ContentView {
 public:
     /// Posted by the download thread when it ends.
@@ -74,6 +76,7 @@ private:
     std::shared_ptr<Download> m_download;
     lang::Ptr<lang::Thread> m_thread; // the last download's, until it has been joined
     lang::Ptr<lang::event::Link> m_doneLink;
+    std::unique_ptr<lang::Shutdown::Cancel> m_cancel; // raises the download's flag when the process quits
 };
 
 } // namespace nimbl::ads

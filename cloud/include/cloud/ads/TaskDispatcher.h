@@ -7,9 +7,11 @@
 #include <functional>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
+#include <lang/Shutdown.h>
 #include <lang/Thread.h>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace nimbl::ads {
 
@@ -28,7 +30,8 @@ namespace nimbl::ads {
 /// events.
 ///
 /// Tasks that use the network hand cancelFlag() to their requests: the dispatcher sets it when it is
-/// cancelled or destroyed, so that ending it waits for no network reply.
+/// cancelled or destroyed, or when the process quits (lang::Shutdown), so that ending it waits for no
+/// network reply.
 class TaskDispatcher : public lang::Object {
 public:
     using Task = std::function<void()>;
@@ -60,6 +63,12 @@ public:
     /// request holds it.
     std::shared_ptr<const std::atomic<bool>> cancelFlag() const { return m_cancel; }
 
+    /// Cancels (see cancel()) and waits until the worker has run every queued task and ended, at most until
+    /// lang::Shutdown::waitEnd(`work`), the shutdown's one deadline while the program quits. False when the
+    /// worker still runs then: it is noted with lang::Shutdown::left(`work`), and since it uses the
+    /// dispatcher and what its tasks hold, the owner must then leave those whole rather than destroy them.
+    bool waitForWorker(const std::string& work);
+
     /// Whether a worker is draining the queue or waiting for the next task.
     bool isRunning() const;
 
@@ -75,10 +84,12 @@ private:
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle; // notified when the worker leaves the queue
     bool m_running = false;
     bool m_ending = false;
     std::deque<Task> m_tasks;
     lang::Ptr<lang::Thread> m_worker;
+    lang::Shutdown::Cancel m_shutdownCancel{"an ads task", [flag = m_cancel] { flag->store(true); }};
 };
 
 } // namespace nimbl::ads

@@ -7,6 +7,7 @@
 #include <lang/Mutex.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
+#include <lang/Shutdown.h>
 #include <lang/Signal.h>
 #include <lang/Thread.h>
 #include <map>
@@ -62,6 +63,11 @@ public:
 
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    /// Stops the thread as the destructor does, but waits for it at most until lang::Shutdown::waitEnd(),
+    /// the shutdown's one deadline while the program quits. False when it still runs then (noted with
+    /// lang::Shutdown::left()): it uses the dispatcher and its queue, which must then be left whole.
+    bool waitForThread();
 
     /// Enables the passes; creates the thread on the first call.
     void start();
@@ -128,6 +134,9 @@ private:
     std::atomic<bool> m_enabled{false};
     /// Set as the dispatcher is destroyed: ends the exchange under way.
     std::shared_ptr<std::atomic<bool>> m_cancel;
+    /// Raises the cancel flag when the process quits, so that the upload under way ends before anything
+    /// waits for the thread.
+    lang::Shutdown::Cancel m_shutdownCancel{"the analytics upload", [flag = m_cancel] { flag->store(true); }};
     bool m_offsetKnown = false;
     int m_serverTimeOffset = 0;
     const unsigned long m_storeCapBytes;

@@ -57,6 +57,12 @@ public:
 
     bool isListening() const { return m_listening; }
 
+    /// Ends the upload thread as the destructor does (the events still queued are stored), but waits for it
+    /// at most until lang::Shutdown::waitEnd(), the shutdown's one deadline while the program quits. False
+    /// when it still runs then (noted with lang::Shutdown::left()): it uses the session, which must then be
+    /// left whole rather than destroyed. Main thread.
+    bool waitForUploads();
+
 private:
     lang::Ptr<EventQueue> m_queue;
     lang::Ptr<EventDispatcher> m_dispatcher;

@@ -77,6 +77,17 @@ void Config::cancelTrackerIfLast() {
         shared().tracker->cancel();
 }
 
+bool Config::waitForTrackerIfLast() {
+    lang::Ptr<InstallTracker> tracker;
+    {
+        std::lock_guard<std::mutex> lock(shared().mutex);
+        if (shared().configs == 1)
+            tracker = shared().tracker;
+    }
+    // Outside the lock: the wait may take until the deadline.
+    return !tracker || tracker->waitForThread();
+}
+
 FormData Config::commonRequestData(const std::string& /*placement*/) const {
     lang::MutexLock lock(m_mutex);
     return m_commonData;

@@ -166,6 +166,10 @@ void ContentCache::cancel() {
     m_dispatcher->cancel();
 }
 
+bool ContentCache::waitForDownloads() {
+    return m_dispatcher->waitForWorker("an ad video download");
+}
+
 void ContentCache::request(const std::string& url) {
     lang::MutexLock lock(m_mutex);
     m_entries[url].clear();

@@ -161,6 +161,11 @@ void InstallTracker::cancel() {
     m_cancel->store(true);
 }
 
+bool InstallTracker::waitForThread() {
+    cancel();
+    return !m_worker || m_worker->joinBeforeDeadline("the install tracker", TRACKER_TAG);
+}
+
 void InstallTracker::run(const util::JSON& stored, Identity* identity) {
     // Linux gives each thread its own nice value: this lowers the tracker's thread alone.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOWEST_PRIORITY);

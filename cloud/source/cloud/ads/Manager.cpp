@@ -46,6 +46,17 @@ public:
         m_dispatcher = nullptr;
     }
 
+    bool waitForWorkers() {
+        m_dispatcher->cancel();
+        m_config.cancelTrackerIfLast();
+        if (m_cache)
+            m_cache->cancel();
+        bool ended = m_dispatcher->waitForWorker("an ad request");
+        if (m_cache)
+            ended = m_cache->waitForDownloads() && ended;
+        return m_config.waitForTrackerIfLast() && ended;
+    }
+
     void addPlacement(const std::string& name, Renderer* renderer) {
         if (name.empty() || m_placements.count(name) != 0)
             return;
@@ -373,6 +384,10 @@ private:
 Manager::Manager(Identity* identity, int width, int height) : m_impl(new Impl(identity, width, height)) {}
 
 Manager::~Manager() = default;
+
+bool Manager::waitForWorkers() {
+    return m_impl->waitForWorkers();
+}
 
 void Manager::addPlacement(const std::string& name, Renderer* renderer) {
     m_impl->addPlacement(name, renderer);

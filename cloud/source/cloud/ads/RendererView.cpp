@@ -7,6 +7,7 @@
 #include <cloud/ads/ViewListener.h>
 #include <cstdint>
 #include <lang/Log.h>
+#include <lang/Shutdown.h>
 #include <lang/String.h>
 #include <lang/Thread.h>
 #include <net/HttpRequest.h>
@@ -21,6 +22,9 @@ const char* const s_typeHeader = "Content-Type:";
 
 /// The largest banner content taken.
 constexpr std::uint64_t BANNER_REPLY_LIMIT = 4 << 20;
+
+/// What the shutdown calls a view's download.
+const char* const DOWNLOAD_WORK = "a banner download";
 
 /// The download threads whose work has not yet returned.
 std::atomic<int> s_downloadsRunning{0};
@@ -47,11 +51,16 @@ struct RendererView::Download {
 };
 
 RendererView::RendererView(ViewListener* listener, Renderer* renderer, const std::string& placement)
-    : ContentView(listener, &RendererView::canHandle), m_renderer(renderer), m_placement(placement) {
+    : ContentView(listener, &RendererView::canHandle), m_renderer(renderer), m_placement(placement),
+      m_cancel(std::make_unique<lang::Shutdown::Cancel>(DOWNLOAD_WORK, [this] {
+          if (m_download)
+              m_download->cancelled = true;
+      })) {
     m_doneLink = lang::event::listen(DOWNLOAD_DONE, [this] { onDownloadDone(); });
 }
 
 RendererView::~RendererView() {
+    m_cancel = nullptr;
     m_doneLink = nullptr;
     stopDownload();
 }
@@ -65,11 +74,7 @@ void RendererView::stopDownload() {
         m_download->cancelled = true;
     if (!m_thread)
         return;
-    if (!m_thread->joinWithin(lang::Thread::STOP_WAIT_MS)) {
-        lang::log::log("Ads/RendererView", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "A banner download did not end within %u ms of its cancel; it is left to end alone",
-                       lang::Thread::STOP_WAIT_MS);
-    }
+    m_thread->joinBeforeDeadline(DOWNLOAD_WORK, "Ads/RendererView");
     m_thread = nullptr;
 }
 

@@ -135,6 +135,16 @@ EventDispatcher::~EventDispatcher() {
     }
 }
 
+bool EventDispatcher::waitForThread() {
+    m_enabled = false;
+    if (!m_running)
+        return true;
+    m_running = false;
+    m_cancel->store(true);
+    m_signal.set();
+    return m_thread->joinBeforeDeadline("the analytics upload", DISPATCHER_TAG);
+}
+
 void EventDispatcher::start() {
     m_enabled = true;
     if (!m_thread) {

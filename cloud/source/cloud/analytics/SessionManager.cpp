@@ -28,6 +28,11 @@ SessionManager::~SessionManager() {
     m_queue = nullptr;
 }
 
+bool SessionManager::waitForUploads() {
+    stopListening();
+    return m_dispatcher->waitForThread();
+}
+
 void SessionManager::startListening() {
     if (m_listening)
         return;

@@ -197,6 +197,14 @@ bool appendRequestHeaders(const CurlLibrary& curl, const HttpExchange& exchange,
     return has("expect") || append("Expect:");
 }
 
+/// Sets `option`, which the libcurl loaded may not know: false only when it knows the option and refuses the
+/// value.
+template <class Value>
+bool setOptional(const CurlLibrary& curl, CURL* easy, CURLoption option, Value value) {
+    const CURLcode result = curl.easy_setopt(easy, option, value);
+    return result == CURLE_OK || result == CURLE_UNKNOWN_OPTION;
+}
+
 /// Sets every option of the exchange; false when libcurl refuses one.
 bool configure(const CurlLibrary& curl, CURL* easy, const HttpExchange& exchange, const curl_slist* headers,
                Transfer& transfer, char* errorBuffer) {
@@ -217,6 +225,11 @@ bool configure(const CurlLibrary& curl, CURL* easy, const HttpExchange& exchange
                       set(easy, CURLOPT_HEADERDATA, &transfer) &&
                       set(easy, CURLOPT_WRITEFUNCTION, &Transfer::callback<&Transfer::takeBody>) &&
                       set(easy, CURLOPT_WRITEDATA, &transfer) && set(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    // A transfer ended while its host name is still being looked up leaves the lookup behind instead of
+    // waiting for the system's resolver to give up, which takes as long as the name servers let it. A
+    // library older than 7.87 does not know the option: its transfers still run, their end waiting for the
+    // lookup as before.
+    configured = configured && setOptional(curl, easy, CURLOPT_QUICK_EXIT, 1L);
     // Only what the client reads: gzip for its documents; a medium comes as stored.
     if (exchange.decodeGzip)
         configured = configured && set(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
