@@ -2,6 +2,7 @@
 
 #include "core/GameApp.h"
 
+#include <cloud/CloudServiceException.h>
 #include <cloud/KavrelDeviceIdentity.h>
 #include <cloud/ads/Manager.h>
 #include <cloud/analytics/SessionManager.h>
@@ -31,7 +32,8 @@ void runLoginLoop(const lang::Ptr<nimbl::KavrelDeviceIdentity>& identity, lang::
                 lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
                                "Cloud login at %s failed (%s): running without login, ads and analytics "
                                "uploads, trying again every %u minutes",
-                               identity->getServerUrl().c_str(), e.what(), LOGIN_RETRY_MS / 60000);
+                               identity->getServerUrl().c_str(), nimbl::causeOf(e).c_str(),
+                               LOGIN_RETRY_MS / 60000);
             }
             failed = true;
         } catch (...) {
