@@ -541,8 +541,9 @@ public:
     /// string). A float too small to represent reads as 0, as strtod reads it. Whatever this reads,
     /// toString() writes as text that reads back as an equal value.
     /// @throws ParseError, leaving this value unchanged, for text that is not JSON (a zero byte where the
-    ///         text begins included), nesting deeper than 512 levels, a number outside the 64-bit or the
-    ///         double range and bytes in a string that are not UTF-8.
+    ///         text begins included, and any byte after the Object or Array but blanks, a zero byte too),
+    ///         nesting deeper than 512 levels, a number outside the 64-bit or the double range and bytes in a
+    ///         string that are not UTF-8.
     JSON& parse(const std::string& text);
 
     /// The name of a type in messages: "Null", "Bool", "Number", "String", "Array", "Object"; empty for a
