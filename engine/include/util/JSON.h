@@ -610,6 +610,8 @@ private:
     void attachOwnedKey(std::string* key) noexcept;
     /// A key made for a member node.
     static std::string* makeOwnedKey(std::string_view key);
+    /// Frees a key that makeOwnedKey made.
+    static void deleteOwnedKey(std::string* key) noexcept;
 
     const Elements& elements() const noexcept;
     Elements& elements() noexcept;
