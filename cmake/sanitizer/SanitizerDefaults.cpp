@@ -12,8 +12,9 @@
 //   operator new(std::nothrow). That mismatch lies inside the driver, not in code built here; every other
 //   program keeps the check.
 // - fontconfig keeps a little of what it allocates while it parses its configuration files, with nothing
-//   left pointing at it; that memory is the library's, taken once per process. The suppression is not
-//   reported on standard error, which belongs to the program's own messages.
+//   left pointing at it; that memory is the library's, taken once per process. So does libdbus, which SDL
+//   opens for a window (about 1 KiB of the connection it sets up, left to the process's end). The
+//   suppressions are not reported on standard error, which belongs to the program's own messages.
 
 #ifndef ZELMAR_LOADS_GL_DRIVER
 #define ZELMAR_LOADS_GL_DRIVER 0
@@ -24,7 +25,8 @@ extern "C" __attribute__((used, visibility("default"))) const char* __asan_defau
 }
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
 }
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
