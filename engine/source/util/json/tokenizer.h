@@ -385,7 +385,7 @@ bool Tokenizer<Sink>::run(const char* p, const char* end) {
             if (*p == '\n')
                 ++m_line;
         }
-        if (p == m_end)
+        if (p == end)
             return m_depth > 0 ? (fail(p, reason::NOT_CLOSED), false) : true;
     }
 }
