@@ -557,7 +557,8 @@ private:
 
     // m_meta, low byte: the type, the form a Number was made from, and whether the node's tree lies in an
     // arena. Above it, for a member of an Object, the key: a std::string the node owns (KEY_OWNED), or a
-    // key of a parsed tree's arena.
+    // key of a parsed tree's arena. (A shifted address is none to the leak checker: with AddressSanitizer,
+    // owned keys are listed where it finds them as well, see makeOwnedKey.)
     static constexpr uint64_t TYPE_MASK = 0x07;
     static constexpr uint64_t KIND_DOUBLE = 0x00;   ///< m_bits holds the double
     static constexpr uint64_t KIND_SIGNED = 0x08;   ///< m_bits holds a signed 64-bit integer
