@@ -12,11 +12,32 @@
 //   operator new(std::nothrow). That mismatch lies inside the driver, not in code built here; every other
 //   program keeps the check.
 // - fontconfig keeps a little of what it allocates while it parses its configuration files, with nothing
-//   left pointing at it; that memory is the library's, taken once per process. The suppression is not
-//   reported on standard error, which belongs to the program's own messages.
+//   left pointing at it; that memory is the library's, taken once per process. So does libdbus, which SDL
+//   opens for a window (about 1 KiB of the connection it sets up, left to the process's end). The
+//   suppressions are not reported on standard error, which belongs to the program's own messages.
+// - The programs that load the GL driver keep it loaded to their end: a window's driver (Mesa's, from a
+//   dri/ folder) is unloaded when the display closes, and the blocks that only its own variables still
+//   pointed at would then read as leaks, with their stacks in a library no longer there to name.
 
 #ifndef ZELMAR_LOADS_GL_DRIVER
 #define ZELMAR_LOADS_GL_DRIVER 0
+#endif
+
+#if ZELMAR_LOADS_GL_DRIVER
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+
+/// Unloads every library but a GL driver (a library in a dri/ folder), which stays to the process's end.
+extern "C" __attribute__((visibility("default"))) int dlclose(void* handle) noexcept {
+    using Close = int (*)(void*);
+    static const auto unload = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "dlclose"));
+    link_map* library = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &library) == 0 && library && library->l_name &&
+        std::strstr(library->l_name, "/dri/"))
+        return 0;
+    return unload(handle);
+}
 #endif
 
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
@@ -24,7 +45,8 @@ extern "C" __attribute__((used, visibility("default"))) const char* __asan_defau
 }
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
 }
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {

@@ -38,7 +38,7 @@ TEST(JSONReaderTest, ReadsWellFormedAndLooseText) {
         {"[-]", "[0]"},
         {"[007]", "[7]"},
         {"[1e5, -0.25, 1E-2]", "[100000,-0.25,0.01]"},
-        {std::string("{}\0garbage", 10), "{}"},
+        {"{} \t\r\n", "{}"},
         {R"(["\"\\\/\b\f\n\r\t"])", R"(["\"\\\/\b\f\n\r\t"])"},
         {R"({"z":1,"a":{"y":[],"b":2}})", R"({"a":{"b":2,"y":[]},"z":1})"},
     };
@@ -229,8 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"[12,", "Not all objects/arrays have been properly closed", 1, ""},
                     ErrorCase{"[12", "Not all objects/arrays have been properly closed", 1, ""},
                     ErrorCase{"[\"ab", "Not all objects/arrays have been properly closed", 1, ""},
-                    ErrorCase{std::string("[1,\0]", 5), "Not all objects/arrays have been properly closed", 1,
-                              ""},
                     ErrorCase{"[tru]", "Unknown identifier", 1, "tru]"},
                     ErrorCase{"[nul", "Unknown identifier", 1, "nul"},
                     ErrorCase{"[nullx]", "Unexpected character", 1, "x]"},
@@ -244,9 +242,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"[-9223372036854775809]", "Number out of range", 1, "-9223372036854775809]"},
                     ErrorCase{"[1e400]", "Number out of range", 1, "1e400]"},
                     ErrorCase{"[-1.8e308]", "Number out of range", 1, "-1.8e308]"},
-                    // A zero byte where the text begins is no token.
+                    // A zero byte ends nothing: where the text begins, inside it or after the document, it is
+                    // no token (the excerpt stops before it), and in a string a control character.
                     ErrorCase{std::string(1, '\0'), "Unexpected character", 1, ""},
                     ErrorCase{std::string(" \n\0[]", 5), "Unexpected character", 2, ""},
+                    ErrorCase{std::string("{}\0", 3), "Unexpected character", 1, ""},
+                    ErrorCase{std::string("{}\0garbage", 10), "Unexpected character", 1, ""},
+                    ErrorCase{std::string("{\"a\":1} \n\0{\"a\":2}", 17), "Unexpected character", 2, ""},
+                    ErrorCase{std::string("[]\0\0", 4), "Unexpected character", 1, ""},
+                    ErrorCase{std::string("[1,\0]", 5), "Unexpected character", 1, ""},
+                    ErrorCase{std::string("[\"a\0b\"]", 7), "Control characters not allowed in strings", 1, "a"},
+                    ErrorCase{std::string("{\"k\0\":1}", 8), "Control characters not allowed in strings", 1,
+                              "k"},
+                    ErrorCase{std::string("[\"\\n\0\"]", 7), "Control characters not allowed in strings", 1,
+                              "\\n"},
                     // Bytes in strings and keys must be UTF-8; the error is at the first byte that is not.
                     ErrorCase{"[\"a\xFF\"]", "Invalid UTF-8 in string", 1, "\xFF\"]"},
                     ErrorCase{"[\"\x80\"]", "Invalid UTF-8 in string", 1, "\x80\"]"},

@@ -20,6 +20,18 @@
 #include <util/JSON.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMAR_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMAR_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef ZELMAR_LEAK_CHECKER
+#include <memory>
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using support::parsed;
@@ -332,5 +344,20 @@ TEST(JSONStorageTest, AWeakReferenceToAPartOfAParsedTreeEndsWithTheTree) {
     tree = JSON(); // the node ends properly: the weak reference no longer reaches it
     EXPECT_FALSE(part.lock());
 }
+
+#ifdef ZELMAR_LEAK_CHECKER
+// A member node holds the address of the key it owns shifted above its tag byte, where the leak checker does
+// not read it as an address: the keys of live Objects, made member by member or copied from a parsed tree,
+// must still be reachable for it, or every program holding such a value would fail its leak check.
+TEST(JSONStorageTest, TheLeakCheckerFindsTheKeysOfLiveObjects) {
+    JSON built;
+    built["zoom"] = 2.5;
+    built["camera"]["name"] = "main";
+    const JSON copied(parsed(SAMPLE));
+    const auto onHeap = std::make_unique<JSON>(copied);
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
+    EXPECT_EQ(copied, *onHeap);
+}
+#endif
 
 } // namespace

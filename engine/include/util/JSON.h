@@ -541,8 +541,9 @@ public:
     /// string). A float too small to represent reads as 0, as strtod reads it. Whatever this reads,
     /// toString() writes as text that reads back as an equal value.
     /// @throws ParseError, leaving this value unchanged, for text that is not JSON (a zero byte where the
-    ///         text begins included), nesting deeper than 512 levels, a number outside the 64-bit or the
-    ///         double range and bytes in a string that are not UTF-8.
+    ///         text begins included, and any byte after the Object or Array but blanks, a zero byte too),
+    ///         nesting deeper than 512 levels, a number outside the 64-bit or the double range and bytes in a
+    ///         string that are not UTF-8.
     JSON& parse(const std::string& text);
 
     /// The name of a type in messages: "Null", "Bool", "Number", "String", "Array", "Object"; empty for a
@@ -556,7 +557,8 @@ private:
 
     // m_meta, low byte: the type, the form a Number was made from, and whether the node's tree lies in an
     // arena. Above it, for a member of an Object, the key: a std::string the node owns (KEY_OWNED), or a
-    // key of a parsed tree's arena.
+    // key of a parsed tree's arena. (A shifted address is none to the leak checker: with AddressSanitizer,
+    // owned keys are listed where it finds them as well, see makeOwnedKey.)
     static constexpr uint64_t TYPE_MASK = 0x07;
     static constexpr uint64_t KIND_DOUBLE = 0x00;   ///< m_bits holds the double
     static constexpr uint64_t KIND_SIGNED = 0x08;   ///< m_bits holds a signed 64-bit integer
@@ -609,6 +611,8 @@ private:
     void attachOwnedKey(std::string* key) noexcept;
     /// A key made for a member node.
     static std::string* makeOwnedKey(std::string_view key);
+    /// Frees a key that makeOwnedKey made.
+    static void deleteOwnedKey(std::string* key) noexcept;
 
     const Elements& elements() const noexcept;
     Elements& elements() noexcept;

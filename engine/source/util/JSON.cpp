@@ -111,7 +111,7 @@ JSON::JSON(Members members) noexcept : m_members(), m_meta(TYPE_OBJECT) {
 JSON::~JSON() {
     reset();
     if (m_meta & KEY_OWNED)
-        delete reinterpret_cast<std::string*>(m_meta >> KEY_SHIFT);
+        deleteOwnedKey(reinterpret_cast<std::string*>(m_meta >> KEY_SHIFT));
 }
 
 void JSON::reset() noexcept {

@@ -4,9 +4,19 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 #include <util/JSON.h>
+
+// With AddressSanitizer, whose leak checker looks for the address of every block in the memory it scans.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMAR_JSON_LISTS_OWNED_KEYS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMAR_JSON_LISTS_OWNED_KEYS 1
+#endif
+#endif
 
 namespace util {
 
@@ -50,6 +60,34 @@ uintptr_t newBlock(std::size_t capacity) {
     header->capacity = static_cast<uint32_t>(capacity);
     return reinterpret_cast<uintptr_t>(header);
 }
+
+#ifdef ZELMAR_JSON_LISTS_OWNED_KEYS
+/// The keys that member nodes own, listed for the leak checker. A node keeps its key's address shifted above
+/// its tag byte, where the checker does not see it: without this list it would report the key of every live
+/// Object member as leaked. Listed, such keys are reachable; a key left behind by a node that was never
+/// destroyed is not reported on its own, but the node's block is. The list is never destroyed, as values
+/// that static objects hold give their keys back after it would be.
+class OwnedKeys {
+public:
+    void add(const std::string* key) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_keys.insert(key);
+    }
+    void remove(const std::string* key) noexcept {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_keys.erase(key);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_set<const std::string*> m_keys;
+};
+
+OwnedKeys& ownedKeys() {
+    static OwnedKeys* const keys = new OwnedKeys;
+    return *keys;
+}
+#endif
 
 void freeBlock(uintptr_t handle) noexcept {
     if (handle && !(handle & ARENA_BLOCK))
@@ -413,9 +451,15 @@ JSON& JSON::Members::operator[](std::string_view key) {
 }
 
 JSON& JSON::Members::insertAt(size_type index, std::string_view key) {
-    std::unique_ptr<std::string> owned(JSON::makeOwnedKey(key)); // first: `key` may be a member's
-    JSON* node = insertNode(m_block, index);
-    node->attachOwnedKey(owned.release());
+    std::string* owned = JSON::makeOwnedKey(key); // first: `key` may be a member's
+    JSON* node;
+    try {
+        node = insertNode(m_block, index);
+    } catch (...) {
+        JSON::deleteOwnedKey(owned);
+        throw;
+    }
+    node->attachOwnedKey(owned);
     return *node;
 }
 
@@ -461,7 +505,7 @@ void json::Access::discardNodes(JSON* nodes, std::size_t count) noexcept {
         JSON& node = nodes[i];
         const uint64_t meta = node.m_meta;
         if (meta & JSON::KEY_OWNED)
-            delete reinterpret_cast<std::string*>(meta >> KEY_SHIFT);
+            JSON::deleteOwnedKey(reinterpret_cast<std::string*>(meta >> KEY_SHIFT));
         switch (meta & TYPE_MASK) {
         case JSON::TYPE_STRING:
             if (!(node.m_bits & 1))
@@ -507,7 +551,7 @@ void JSON::relocateFrom(JSON& other) noexcept {
 
 void JSON::dropKey() noexcept {
     if (m_meta & KEY_OWNED)
-        delete reinterpret_cast<std::string*>(m_meta >> KEY_SHIFT);
+        deleteOwnedKey(reinterpret_cast<std::string*>(m_meta >> KEY_SHIFT));
     m_meta &= VALUE_MASK;
 }
 
@@ -523,7 +567,22 @@ std::string* JSON::makeOwnedKey(std::string_view key) {
         delete owned;
         throw std::length_error("util::JSON: key address beyond 56 bits");
     }
+#ifdef ZELMAR_JSON_LISTS_OWNED_KEYS
+    try {
+        ownedKeys().add(owned);
+    } catch (...) {
+        delete owned;
+        throw;
+    }
+#endif
     return owned;
+}
+
+void JSON::deleteOwnedKey(std::string* key) noexcept {
+#ifdef ZELMAR_JSON_LISTS_OWNED_KEYS
+    ownedKeys().remove(key);
+#endif
+    delete key;
 }
 
 } // namespace util

@@ -631,7 +631,8 @@ JSON parseByTree(const std::string& text) {
     const char* errorPosition = nullptr;
     const char* reason = nullptr;
     int line = 0;
-    const json_value* root = json_parse(source, &errorPosition, &reason, &line, &arena);
+    const json_value* root =
+        json_parse(source, text.c_str() + text.size(), &errorPosition, &reason, &line, &arena);
     if (!root)
         throwParseError(text, start, source, errorPosition, reason, line);
     return toValue(*root);

@@ -171,8 +171,9 @@ class Tokenizer {
 public:
     explicit Tokenizer(Sink& sink) : m_sink(sink) {}
 
-    /// Reads the text from `p`, its first non-blank byte, to the first zero byte. `end` is the end of the
-    /// readable bytes (a zero byte there too): the tokenizer looks at up to eight bytes at once before it.
+    /// Reads the text from `p`, its first non-blank byte, to `end`, the zero byte that ends it: the tokenizer
+    /// looks at up to eight bytes at once before it. A zero byte before `end` is a byte like any other, which
+    /// no token may hold (a string refuses it as a control character; anywhere else it is unexpected).
     /// @return whether it holds one complete root; otherwise errorPosition(), errorReason() and errorLine()
     ///         tell what went wrong.
     bool run(const char* p, const char* end);
@@ -312,7 +313,7 @@ private:
     void makeRoom(Output& output, std::size_t bytes);
 
     Sink& m_sink;
-    const char* m_end = nullptr; ///< the end of the readable bytes
+    const char* m_end = nullptr; ///< the end of the text, a zero byte
     bool m_objects[MAX_DEPTH];   ///< for each open container, outermost first: whether it is an object
     int m_depth = 0;
     bool m_hasRoot = false;
@@ -384,7 +385,7 @@ bool Tokenizer<Sink>::run(const char* p, const char* end) {
             if (*p == '\n')
                 ++m_line;
         }
-        if (*p == '\0')
+        if (p == end)
             return m_depth > 0 ? (fail(p, reason::NOT_CLOSED), false) : true;
     }
 }
@@ -447,7 +448,7 @@ const char* Tokenizer<Sink>::readString(const char* p) {
     } else {
         if (!checkUTF8(start, in, nonASCII))
             return nullptr;
-        if (*in != '"' && *in != '\0')
+        if (*in != '"' && in != m_end)
             return fail(start, reason::CONTROL_CHARACTER);
         text = std::string_view(start, static_cast<std::size_t>(in - start));
         // At the end of the text the string is left unclosed; the open container reports it.
@@ -543,7 +544,7 @@ const char* Tokenizer<Sink>::decode(const char* start, const char* in, NonASCII 
         const auto c = static_cast<unsigned char>(*in);
         if (c != '\\') {
             // The end of the string, a control byte or the end of the text.
-            if (c != '\0' && c != '"')
+            if (c != '"' && in != m_end)
                 return failAfterUTF8(start, reason::CONTROL_CHARACTER);
             if (!checkUTF8(start, in, nonASCII))
                 return nullptr;

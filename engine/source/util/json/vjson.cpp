@@ -83,11 +83,11 @@ private:
 
 } // namespace
 
-json_value* json_parse(const char* source, const char** error_pos, const char** error_desc, int* error_line,
-                       block_allocator* allocator) {
+json_value* json_parse(const char* source, const char* end, const char** error_pos, const char** error_desc,
+                       int* error_line, block_allocator* allocator) {
     TreeSink sink(*allocator);
     Tokenizer<TreeSink> tokenizer(sink);
-    if (tokenizer.run(source, source + std::strlen(source)))
+    if (tokenizer.run(source, end))
         return sink.root();
     *error_pos = tokenizer.errorPosition();
     *error_desc = tokenizer.errorReason();

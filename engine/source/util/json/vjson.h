@@ -37,19 +37,20 @@ struct json_value {
     json_type type;
 };
 
-/// Tokenizes zero-terminated JSON text in one pass, without recursion, into nodes drawn from `allocator`
-/// (the tokenizer of tokenizer.h; at most 512 levels of nesting).
+/// Tokenizes JSON text in one pass, without recursion, into nodes drawn from `allocator` (the tokenizer of
+/// tokenizer.h; at most 512 levels of nesting).
 ///
-/// `source` starts with the first non-blank byte of the text; strings are decoded into the allocator's
-/// blocks and zero-terminated. Strings must be UTF-8; escapes may add any UTF-16 unit, the zero
-/// character and lone surrogates included (a lone surrogate becomes its three-byte form). The text must be
-/// one object or one array; commas and colons are optional and may be doubled or trailing, the first key of
-/// an object wins later, and a key left without a value names the next value read. A zero byte ends the text.
+/// `source` starts with the first non-blank byte of the text, and `end` is the end of the text, where a zero
+/// byte follows it. Strings are decoded into the allocator's blocks and zero-terminated. Strings must be
+/// UTF-8; escapes may add any UTF-16 unit, the zero character and lone surrogates included (a lone surrogate
+/// becomes its three-byte form). The text must be one object or one array; commas and colons are optional
+/// and may be doubled or trailing, the first key of an object wins later, and a key left without a value
+/// names the next value read. A zero byte before `end` is an error, as any other byte after the root is.
 ///
 /// @return the root node; null on an error (an empty `source` is one), when `error_pos`
 ///         points at the offending byte of `source`, `error_desc` at a static reason text and `error_line`
 ///         holds the line of the error counted from 1 at the start of `source`.
-json_value* json_parse(const char* source, const char** error_pos, const char** error_desc, int* error_line,
-                       block_allocator* allocator);
+json_value* json_parse(const char* source, const char* end, const char** error_pos, const char** error_desc,
+                       int* error_line, block_allocator* allocator);
 
 } // namespace util::json
