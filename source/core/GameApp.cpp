@@ -36,7 +36,18 @@
 
 namespace {
 
-/// How many kart ids make a full collection.
+/// Destroys `owner` once `waitForWorkers` says its threads ended, which waits until the shutdown's deadline
+/// at most. A thread still running then uses the owner: the owner is left whole, with its threads, for the
+/// rest of the process, and this answers true.
+template <typename Owner>
+bool endOrLeave(std::unique_ptr<Owner>& owner, bool (Owner::*waitForWorkers)()) {
+    if (owner && !((*owner).*waitForWorkers)()) {
+        static_cast<void>(owner.release());
+        return true;
+    }
+    owner.reset();
+    return false;
+}
 
 } // namespace
 
@@ -83,47 +94,28 @@ GameApp::~GameApp() {
         if (m_saveFailed) {
             saveLocalState();
         }
-        bool leftWhole = endAnalyticsSession();
+        bool leftWhole = endOrLeave(m_sessionManager, &nimbl::analytics::SessionManager::waitForUploads);
         // The screens close while the application they reach through Singleton<GameApp> still stands.
         m_stateManager.reset();
         // A reply the game-server workers still queue reaches nothing. The ad manager ends before the queue
         // is emptied, so that nothing it posts while it ends is left.
         m_gameServer.reset();
-        leftWhole = endAdsManager() || leftWhole;
+        leftWhole = endOrLeave(m_adsManager, &nimbl::ads::Manager::waitForWorkers) || leftWhole;
         stopLogin();
         if (leftWhole) {
             // What was left whole reads the identity until the process ends.
             new lang::Ptr<nimbl::KavrelDeviceIdentity>(m_identity);
         }
+        // What is still queued would reach an application and a scene that are going. The scene's systems
+        // (the QR system's scan requests and camera among them) wait against the same deadline.
+        lang::event::clearEvents();
+        ecs::host::reset();
     }
-    // What is still queued would reach an application and a scene that are going.
-    lang::event::clearEvents();
-    ecs::host::reset();
     ecs::host::detail::setContext(nullptr);
     m_subscriptions.clear();
     m_resources = nullptr;
     m_identity = nullptr;
     Singleton<GameApp>::m_instance = nullptr;
-}
-
-bool GameApp::endAnalyticsSession() {
-    if (m_sessionManager && !m_sessionManager->waitForUploads()) {
-        // Its thread still uses it: it is left whole, with its thread, for the rest of the process.
-        static_cast<void>(m_sessionManager.release());
-        return true;
-    }
-    m_sessionManager.reset();
-    return false;
-}
-
-bool GameApp::endAdsManager() {
-    if (m_adsManager && !m_adsManager->waitForWorkers()) {
-        // Its threads still use it: it is left whole, with its threads, for the rest of the process.
-        static_cast<void>(m_adsManager.release());
-        return true;
-    }
-    m_adsManager.reset();
-    return false;
 }
 
 void GameApp::registerScreens() {

@@ -14,6 +14,7 @@
 #include <cloud/ads/Renderer.h>
 #include <cstdint>
 #include <framework/App.h>
+#include <functional>
 #include <game/Resources.h>
 #include <lang/Event.h>
 #include <lang/EventLink.h>
@@ -456,10 +457,6 @@ private:
     /// Cancels the login and waits for its thread until lang::Shutdown::waitEnd(); a thread still running
     /// then holds what it uses and is left.
     void stopLogin();
-    /// End the analytics session and the ad manager at shutdown; true when the owner was left whole because
-    /// its threads still ran at the shutdown's deadline.
-    bool endAnalyticsSession();
-    bool endAdsManager();
     /// Makes the ad manager and its placement the first time the identity lists "ads".
     void createAdsManagerWhenAvailable(const gr::Context* context);
 
@@ -532,8 +529,9 @@ private:
     mutable bool m_clipsRegistered = false;
     bool m_audioActive = true; // the output plays from its opening until the audio is deactivated
     bool m_frameDrawn = false; // a first frame was drawn
-    /// Set to end the login thread's waiting; the thread holds it too, so that it may be left at shutdown.
-    std::shared_ptr<lang::Signal> m_loginSignal;
+    /// Ends the login: sets the signal its thread waits on, then cancels the exchange under way. It holds
+    /// what it touches, as the thread does, so that the thread may be left at shutdown.
+    std::function<void()> m_endLogin;
     lang::Ptr<lang::Thread> m_loginThread;
     /// Cancels the running login when the process quits.
     std::unique_ptr<lang::Shutdown::Cancel> m_loginCancel;

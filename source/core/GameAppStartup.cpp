@@ -65,20 +65,20 @@ void GameApp::init() {
 void GameApp::startLogin() {
     const lang::Ptr<nimbl::KavrelDeviceIdentity> identity = m_identity;
     const auto stop = std::make_shared<lang::Signal>(false);
-    m_loginSignal = stop;
     m_loginThread = new lang::Thread([identity, stop] { runLoginLoop(identity, *stop); }, true);
-    m_loginCancel = std::make_unique<lang::Shutdown::Cancel>(LOGIN_WORK, [identity, stop] {
+    // The signal goes up before the cancel reaches the login, so that the loop takes the end for no failure.
+    m_endLogin = [identity, stop] {
         stop->set();
         identity->cancelLogin();
-    });
+    };
+    m_loginCancel = std::make_unique<lang::Shutdown::Cancel>(LOGIN_WORK, m_endLogin);
 }
 
 void GameApp::stopLogin() {
     if (!m_loginThread) {
         return;
     }
-    m_loginSignal->set();
-    m_identity->cancelLogin();
+    m_endLogin();
     // The thread holds the identity and the signal: it may be left.
     m_loginThread->joinBeforeDeadline(LOGIN_WORK);
     m_loginThread = nullptr;

@@ -36,25 +36,25 @@ GameServerClient::~GameServerClient() {
 const char* GameServerClient::describe(Failure failure) {
     switch (failure) {
     case Failure::ConnectionRefused:
-        return "connection refused";
+        return net::describe(net::HttpFailure::ConnectionRefused);
     case Failure::UnknownServer:
-        return "server not found";
+        return net::describe(net::HttpFailure::UnknownHost);
     case Failure::TimeOut:
-        return "time-out";
+        return net::describe(net::HttpFailure::TimedOut);
     case Failure::SecureConnection:
-        return "secure connection failed";
+        return net::describe(net::HttpFailure::SecureConnection);
     case Failure::NoReply:
-        return "no reply";
+        return net::describe(net::HttpFailure::NoReply);
     case Failure::RedirectRefused:
-        return "redirect refused";
+        return net::describe(net::HttpFailure::RedirectRefused);
     case Failure::ReplyTooLarge:
-        return "reply too large";
+        return net::describe(net::HttpFailure::ReplyTooLarge);
     case Failure::NotSent:
-        return "request not sent";
+        return net::describe(net::HttpFailure::Unsent);
     case Failure::NoSettings:
         return "settings missing";
     }
-    return "no reply";
+    return net::describe(net::HttpFailure::NoReply);
 }
 
 GameServerClient::Failure GameServerClient::failureOf(net::HttpFailure failure) {

@@ -60,7 +60,8 @@ void playTone() {
     // file has grown by all of them, the tone is in it.
     const std::uintmax_t queuedFrames =
         std::uintmax_t(audio::AudioOutputImpl::BUFFER_COUNT) * output->impl().bufferBytes() / 4;
-    const std::uintmax_t deviceFrames = RATE / 4; // OpenAL Soft's: 3 periods of 1024 frames by default
+    // A quarter second: more than OpenAL Soft's own buffer, 3 periods of 1024 frames by default.
+    const std::uintmax_t deviceFrames = RATE / 4;
     const std::uintmax_t target = sizeOf(wave) + (queuedFrames + deviceFrames) * 8;
     for (int waited = 0; sizeOf(wave) < target && waited < 30000; waited += 10)
         lang::Thread::sleep(10);

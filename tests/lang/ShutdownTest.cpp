@@ -137,7 +137,10 @@ TEST(ShutdownTest, OutsideAShutdownEachWaitHasItsOwnBoundAndALeftWorkerIsLoggedA
 TEST(ShutdownTest, AnOwnerMadeDuringAShutdownIsCancelledAsItIsMadeAndOnlyOnce) {
     StepRecorder recorder;
     const lang::Shutdown quitting;
-    const lang::Shutdown again; // the same shutdown: nothing more is cancelled, no new deadline
+    {
+        const lang::Shutdown again; // the same shutdown: nothing more is cancelled, no new deadline
+    }
+    EXPECT_TRUE(lang::Shutdown::running()) << "the end of a shutdown made during another ended that one";
     Worker late("a late worker");
     late.release->set();
     EXPECT_TRUE(late.cancelled);

@@ -35,14 +35,9 @@ public:
     /// The kind of a transport failure; empty for any other failure.
     std::optional<net::HttpFailure> getFailure() const { return m_failure; }
 
-    /// The cause as the log names it: the words of a transport failure's kind (describe()) rather than the
-    /// transport's own text, else the message.
+    /// The cause as the log names it: the words of a transport failure's kind (net::describe()) rather than
+    /// the transport's own text, else the message.
     std::string cause() const;
-
-    /// The words the log gives a transport failure of the kind `failure`, the same as the game-server
-    /// client's: "connection refused", "server not found", "time-out", "secure connection failed",
-    /// "no reply", "redirect refused", "reply too large", "request not sent".
-    static const char* describe(net::HttpFailure failure);
 
 private:
     int m_status;
@@ -50,7 +45,7 @@ private:
 };
 
 /// The cause of `failure` as the log names it: CloudServiceException::cause() for the cloud client's
-/// failures, the words of its kind for a net::HttpRequestException (CloudServiceException::describe()),
+/// failures, the words of its kind for a net::HttpRequestException (net::describe()),
 /// else what().
 std::string causeOf(const std::exception& failure);
 

@@ -83,8 +83,9 @@ public:
     /// is set WAIT_MS from now. A shutdown made while another runs adds nothing to it.
     Shutdown();
 
-    /// Ends the shutdown: logs once, as an ERROR, what was left ("Still running WAIT_MS ms after the
-    /// shutdown began, left to end on its own: ..."), if anything.
+    /// Ends the shutdown this one began (one made while another ran ends nothing): logs once, as an ERROR,
+    /// what was left ("Still running WAIT_MS ms after the shutdown began, left to end on its own: ..."), if
+    /// anything.
     ~Shutdown();
 
     Shutdown(const Shutdown&) = delete;
@@ -107,6 +108,9 @@ public:
 
     /// Lets `observer` see every step from now on; an empty function stops it. For tests.
     static void setObserver(Observer observer);
+
+private:
+    bool m_began = false; // this one began the shutdown, and its end ends it
 };
 
 } // namespace lang

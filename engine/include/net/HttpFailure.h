@@ -29,4 +29,9 @@ enum class HttpFailure {
     EmptyAnswer,
 };
 
+/// The words a log gives a failure of the kind `failure`: "request not sent", "server not found",
+/// "connection refused", "time-out", "secure connection failed", "redirect refused", "reply too large", or
+/// "no reply" for the ways an exchange ends without a whole answer.
+const char* describe(HttpFailure failure);
+
 } // namespace net

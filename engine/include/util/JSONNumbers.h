@@ -39,8 +39,12 @@ public:
     /// The name or path of the member, as given; empty for the whole document.
     const std::string& getMember() const { return m_member; }
 
+    /// The cause, as given: "is missing", "is out of range".
+    const std::string& getCause() const { return m_cause; }
+
 private:
     std::string m_member;
+    std::string m_cause;
 };
 
 /// The member `key` of `object` as an integer in [min, max].

@@ -70,6 +70,7 @@ Shutdown::Shutdown() {
     std::lock_guard<std::mutex> lock(shutdown.mutex);
     if (shutdown.running)
         return;
+    m_began = true;
     shutdown.running = true;
     shutdown.left.clear();
     // The deadline counts from the first cancel: the workers have all of it to see their flags.
@@ -86,7 +87,7 @@ Shutdown::~Shutdown() {
     std::vector<std::string> left;
     {
         std::lock_guard<std::mutex> lock(shutdown.mutex);
-        if (!shutdown.running)
+        if (!m_began)
             return;
         shutdown.running = false;
         left = std::move(shutdown.left);

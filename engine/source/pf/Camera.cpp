@@ -14,8 +14,10 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
+#include <lang/Ptr.h>
 #include <lang/Shutdown.h>
 #include <lang/System.h>
+#include <lang/Thread.h>
 #include <map>
 #include <mutex>
 #include <pf/Camera.h>
@@ -155,16 +157,10 @@ public:
             started->decided = true;
             started->wake.notify_all();
         });
-        const auto run = [self, started](void (Impl::*body)()) {
-            (self.get()->*body)();
-            std::lock_guard<std::mutex> lock(started->mutex);
-            started->ended = true;
-            started->wake.notify_all();
-        };
         if (m_device)
-            m_player = std::thread(run, &Impl::capture);
+            m_player = new lang::Thread([self] { self->capture(); }, true);
         else if (haveInput)
-            m_player = std::thread(run, &Impl::play);
+            m_player = new lang::Thread([self] { self->play(); }, true);
         if (!m_device && lang::System::clockStopped())
             waitForFirstPost();
     }
@@ -174,24 +170,14 @@ public:
     /// camera, which it holds.
     void stop() {
         m_delivery->enabled = false;
-        if (!m_player.joinable()) {
+        {
             std::lock_guard<std::mutex> lock(m_started->mutex);
             m_started->stopping = true;
-            return;
+            m_started->wake.notify_all();
         }
-        // Asked before the lock: the shutdown's cancel takes the lock under the shutdown's own.
-        const lang::Shutdown::Clock::time_point end = lang::Shutdown::waitEnd(CAMERA_WORK);
-        std::unique_lock<std::mutex> lock(m_started->mutex);
-        m_started->stopping = true;
-        m_started->wake.notify_all();
-        if (m_started->ended || m_started->wake.wait_until(lock, end, [this] { return m_started->ended; })) {
-            lock.unlock();
-            m_player.join();
-            return;
-        }
-        lock.unlock();
-        m_player.detach();
-        lang::Shutdown::left(CAMERA_WORK, "Camera");
+        // Outside the lock: the shutdown's cancel takes it under the shutdown's own.
+        if (m_player)
+            m_player->joinBeforeDeadline(CAMERA_WORK, "Camera");
     }
 
     std::vector<Size> supported() const {
@@ -230,7 +216,6 @@ private:
         bool running = false;
         bool stopping = false;
         bool firstFramePosted = false;
-        bool ended = false; // the thread's body has returned
     };
 
     /// A run whose clock follows its frames (lang::System::clockStopped) finds the status and the first
@@ -354,7 +339,7 @@ private:
     std::vector<Size> m_deviceSizes;
     Size m_requested{0, 0};
     bool m_resize = false;
-    std::thread m_player;
+    lang::Ptr<lang::Thread> m_player;
     /// Stops the thread's work as soon as the process quits.
     lang::Shutdown::Cancel m_cancel{CAMERA_WORK, [started = m_started] {
                                         std::lock_guard<std::mutex> lock(started->mutex);

@@ -48,7 +48,7 @@ int64_t integerIn(const JSON& value, int64_t min, int64_t max, const std::string
 BadMember::BadMember(const std::string& member, const std::string& cause)
     : JSON::JSONException(member.empty() ? lang::Format("The document {0}", cause)
                                          : lang::Format("\"{0}\" {1}", member, cause)),
-      m_member(member) {}
+      m_member(member), m_cause(cause) {}
 
 int64_t readInteger(const JSON& value, int64_t min, int64_t max, const std::string& name) {
     return integerIn(value, min, max, name, true);

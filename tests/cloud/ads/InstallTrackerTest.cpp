@@ -110,6 +110,17 @@ TEST_F(AdsConfigTest, AStaleCacheServesUntilTheFetchedListReplacesIt) {
     EXPECT_EQ(gameListCalls(), 1u);
 }
 
+TEST_F(AdsConfigTest, AListSentWithoutTtlIsStoredWithATtlOfNoHourSoThatTheNextStartReadsIt) {
+    util::JSON withoutTtl = gameList({}, 1);
+    withoutTtl.remove("ttl");
+    m_server.queueServiceReplies({{200, withoutTtl.toString(), {}}});
+    Config config(m_identity.get(), 1024, 768);
+    nextFrame();
+    ASSERT_TRUE(adstest::pumpUntil([&] { return cachedGameList().has("ts"); }));
+    Config::setInstallTracker(nullptr); // the fetch has stored its reply: the thread ends at once
+    EXPECT_EQ(cachedGameList().getInt("ttl"), 0);
+}
+
 TEST_F(AdsConfigTest, AnIncompleteCacheIsLoggedAndFetchedAgain) {
     support::LogCapture log;
     util::JSON withoutTtl = gameList({}, 1);

@@ -84,7 +84,6 @@ private:
     const std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_idle; // notified when the worker leaves the queue
     bool m_running = false;
     bool m_ending = false;
     std::deque<Task> m_tasks;

@@ -211,6 +211,8 @@ void InstallTracker::fetchTrackedApps(Identity* identity) {
         util::JSON reply;
         reply.parse(response.body);
         const std::string list = checkGames(reply);
+        // The stored copy says how long it is fresh: a list sent without "ttl" is fresh for no hour.
+        reply["ttl"] = util::readOptionalInteger(reply, "ttl", 0, MAX_TTL_HOURS).value_or(0);
         reply["ts"] = static_cast<std::int64_t>(std::time(nullptr));
         {
             util::RegistryAccessor accessor;

@@ -1,7 +1,6 @@
 #include <cloud/ads/TaskDispatcher.h>
 #include <exception>
 #include <lang/Log.h>
-#include <lang/Shutdown.h>
 #include <lang/Thread.h>
 
 namespace nimbl::ads {
@@ -48,14 +47,14 @@ void TaskDispatcher::cancel() {
 
 bool TaskDispatcher::waitForWorker(const std::string& work) {
     cancel();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_ending = true;
+    lang::Ptr<lang::Thread> worker;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ending = true;
+        worker = m_worker;
+    }
     m_wake.notify_all();
-    if (!m_running || m_idle.wait_until(lock, lang::Shutdown::waitEnd(work), [this] { return !m_running; }))
-        return true;
-    lock.unlock();
-    lang::Shutdown::left(work, "Ads/TaskDispatcher");
-    return false;
+    return !worker || worker->joinBeforeDeadline(work, "Ads/TaskDispatcher");
 }
 
 bool TaskDispatcher::isRunning() const {
@@ -73,7 +72,6 @@ void TaskDispatcher::drain() {
         if (!m_wake.wait_for(lock, m_linger, [this] { return !m_tasks.empty() || m_ending; }) ||
             m_tasks.empty()) {
             m_running = false;
-            m_idle.notify_all();
             return;
         }
         Task task = std::move(m_tasks.front());

@@ -37,8 +37,7 @@ std::string wholeNumberRefusal(const util::JSON& value, std::int64_t min, std::i
             util::readInteger(value, min, max, "");
             return std::string();
         } catch (const util::BadMember& e) {
-            // Named by no member, the refusal reads "The document <cause>".
-            return std::string(e.what()).substr(std::string("The document ").size());
+            return e.getCause();
         }
     }
     if (!value.isString())

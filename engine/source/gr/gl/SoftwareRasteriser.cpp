@@ -1,7 +1,8 @@
 #include "gr/gl/SoftwareRasteriser.h"
 
 #include <algorithm>
-#include <cctype>
+#include <iterator>
+#include <lang/String.h>
 #include <string>
 
 namespace gr::gles2::detail {
@@ -9,9 +10,7 @@ namespace gr::gles2::detail {
 bool isSoftwareRasteriser(const char* renderer) {
     if (!renderer)
         return false;
-    std::string name(renderer);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string name = lang::string::tolower(renderer);
     static const char* const SOFTWARE[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
                                            "swiftshader"};
     return std::any_of(std::begin(SOFTWARE), std::end(SOFTWARE),
