@@ -32,9 +32,10 @@ constexpr std::size_t MAX_HEAP_RESERVE = std::size_t{64} << 20;
 /// The memory goes back to the heap at once, free for any allocation of that thread. Where the system
 /// offers transparent huge pages for advised memory, the reserve asks for them, which spares most of the
 /// page-table work as well. Large blocks (up to 32 MiB) are then taken from the heap rather than mapped
-/// one by one, and free memory at the heap's top stays with the process up to 80 MiB (the largest reserve
-/// and the heap's own padding), so that no reserve, a whole MAX_HEAP_RESERVE included, is handed back
-/// before it is used. Until then it counts as resident memory of the process.
+/// one by one, and free memory at the heap's top stays with the process up to 80 MiB: the largest reserve
+/// and one 16 MiB block of the reserve more, since a whole reserve freed leaves a top a little larger than
+/// MAX_HEAP_RESERVE (the heap's padding and the blocks' headers). So no reserve, a whole MAX_HEAP_RESERVE
+/// included, is handed back before it is used. Until then it counts as resident memory of the process.
 ///
 /// A request beyond MAX_HEAP_RESERVE takes MAX_HEAP_RESERVE. Returns the bytes made present: 0 when the
 /// system has no such call, the allocation fails, or the build has no reserve (HEAP_RESERVE_BUILT). Never
