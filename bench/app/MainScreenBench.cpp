@@ -73,8 +73,9 @@ void BM_MainScreenFrame(benchmark::State& state) {
         app->update(FRAME, context, BOTH);
         glFinish();
     }
-    state.counters["draws"] = static_cast<double>(gr::gles2::gl().calls(gr::gles2::GLFunction::drawArrays) - before) /
-                              static_cast<double>(state.iterations());
+    state.counters["draws"] =
+        static_cast<double>(gr::gles2::gl().calls(gr::gles2::GLFunction::drawArrays) - before) /
+        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MainScreenFrame)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
@@ -138,7 +139,8 @@ std::vector<BatchedDraw> collectDrawables(gr::Context* context, int& sprites, in
                 if (sprite->getSprite() && sprite->shader()) {
                     gr::RenderBatcher::Quad quad;
                     sprite->buildQuad(world, viewport, quad);
-                    draws.push_back(quadOf(quad, sprite->getSprite()->getImage(), sprite->shader()->prototype()));
+                    draws.push_back(
+                        quadOf(quad, sprite->getSprite()->getImage(), sprite->shader()->prototype()));
                     ++sprites;
                 }
             } else if (auto* panel = dynamic_cast<ecs::StretchBox*>(renderable)) {
@@ -146,7 +148,8 @@ std::vector<BatchedDraw> collectDrawables(gr::Context* context, int& sprites, in
                     gr::RenderBatcher::Quad quads[ecs::StretchBox::CELLS];
                     panel->buildQuads(world, viewport, quads);
                     for (int cell = 0; cell < ecs::StretchBox::CELLS; ++cell) {
-                        draws.push_back(quadOf(quads[cell], panel->sprite(cell)->getImage(), panel->shader()->prototype()));
+                        draws.push_back(quadOf(quads[cell], panel->sprite(cell)->getImage(),
+                                               panel->shader()->prototype()));
                     }
                     ++panels;
                 }
@@ -221,6 +224,9 @@ void BM_SameDrawablesThroughTheBatcher(benchmark::State& state) {
     state.counters["labels"] = labels;
     state.counters["others"] = others;
 }
-BENCHMARK(BM_SameDrawablesThroughTheBatcher)->MeasureProcessCPUTime()->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameDrawablesThroughTheBatcher)
+    ->MeasureProcessCPUTime()
+    ->Iterations(FRAMES)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

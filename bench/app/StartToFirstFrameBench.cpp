@@ -103,7 +103,8 @@ StartTimes startProgram(benchmark::State& state, const std::string& folder, std:
     const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.envp());
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (error != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         state.SkipWithError(("the started program failed:\n" + readFile(output)).c_str());
         return {};
     }

@@ -115,15 +115,17 @@ BENCHMARK(BM_PersistentWorker)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 nettest::LoopbackServer& mediaServer() {
     static nettest::LoopbackServer* const instance = [] {
         auto* loopback = new nettest::LoopbackServer;
-        loopback->server().Get(R"(/bytes/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-            static const std::string chunk(64 * 1024, 'v');
-            const std::size_t size = std::stoul(request.matches[1]);
-            response.set_content_provider(size, "application/octet-stream",
-                                          [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                              (void)offset;
-                                              return sink.write(chunk.data(), std::min(length, chunk.size()));
-                                          });
-        });
+        loopback->server().Get(R"(/bytes/(\d+))",
+                               [](const httplib::Request& request, httplib::Response& response) {
+                                   static const std::string chunk(64 * 1024, 'v');
+                                   const std::size_t size = std::stoul(request.matches[1]);
+                                   response.set_content_provider(
+                                       size, "application/octet-stream",
+                                       [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                           (void)offset;
+                                           return sink.write(chunk.data(), std::min(length, chunk.size()));
+                                       });
+                               });
         loopback->start();
         return loopback;
     }();
@@ -156,10 +158,11 @@ void BM_ContentCacheDownload(benchmark::State& state) {
     lang::Ptr<nimbl::ads::ContentCache> cache = new nimbl::ads::ContentCache;
     bool ready = false;
     bool ok = false;
-    lang::Ptr<lang::event::Link> link = lang::event::listen(cache->CONTENT_READY, [&](const std::string&, bool good) {
-        ready = true;
-        ok = good;
-    });
+    lang::Ptr<lang::event::Link> link =
+        lang::event::listen(cache->CONTENT_READY, [&](const std::string&, bool good) {
+            ready = true;
+            ok = good;
+        });
     const double peakBefore = peakResidentMegabytes();
     for (auto _ : state) {
         ready = false;
@@ -177,7 +180,12 @@ void BM_ContentCacheDownload(benchmark::State& state) {
     state.counters["rss_growth_mb"] = peakResidentMegabytes() - peakBefore;
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ContentCacheDownload)->Arg(1 << 20)->Arg(10 << 20)->Arg(100 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentCacheDownload)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Arg(100 << 20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* file) {
     return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
@@ -206,6 +214,11 @@ void BM_CurlDownloadToFile(benchmark::State& state) {
     state.counters["rss_growth_mb"] = peakResidentMegabytes() - peakBefore;
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CurlDownloadToFile)->Arg(1 << 20)->Arg(10 << 20)->Arg(100 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlDownloadToFile)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Arg(100 << 20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -48,8 +48,9 @@ void prepareRegistry(int games) {
     io::detail::setAppdataPath(folder);
     io::FileInputStream settings(ZELMAR_SOURCE_ROOT "settings/development.json");
     util::Settings::instance().set("registryKey", util::toJSON(settings).getString("registryKey"));
-    nimbl::SecureStorage().set("IdentityLevel1ConfigCache",
-                               R"({"services": [{"name": "ads", "url": "https://ads.example.invalid/ads/1.0/"}]})");
+    nimbl::SecureStorage().set(
+        "IdentityLevel1ConfigCache",
+        R"({"services": [{"name": "ads", "url": "https://ads.example.invalid/ads/1.0/"}]})");
     util::JSON list;
     list["gameCount"] = games;
     for (int i = 0; i < games; ++i) {
@@ -66,12 +67,13 @@ void prepareRegistry(int games) {
 void BM_FirstAdsConfig(benchmark::State& state) {
     prepareRegistry(static_cast<int>(state.range(0)));
     pf::Launcher::setBackend(std::make_shared<SlowLauncherBackend>());
-    lang::Ptr<nimbl::KavrelDeviceIdentity> identity =
-        new nimbl::KavrelDeviceIdentity("https://cloud.example.invalid", "id", "1.0.0", "secret", "", "apple", "", "");
+    lang::Ptr<nimbl::KavrelDeviceIdentity> identity = new nimbl::KavrelDeviceIdentity(
+        "https://cloud.example.invalid", "id", "1.0.0", "secret", "", "apple", "", "");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto config = std::make_unique<nimbl::ads::Config>(identity.get(), 1024, 768);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         // The last config ends the tracker, which stops after the look it is making.
         config.reset();
         lang::event::clearEvents();

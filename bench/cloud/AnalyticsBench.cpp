@@ -35,7 +35,8 @@ nimbl::analytics::StoredLogs storeOf(int events) {
         nimbl::analytics::Event* event = log->add_events();
         event->set_name(i % 3 == 0 ? "page_view" : "button_tap");
         event->set_timestamp("2026-12-14T10:" + std::to_string(10 + i / 6000 % 50) + ":" +
-                             std::to_string(10 + i / 100 % 50) + "." + std::to_string(100 + i % 900) + "+0000");
+                             std::to_string(10 + i / 100 % 50) + "." + std::to_string(100 + i % 900) +
+                             "+0000");
         nimbl::analytics::Parameter* page = event->add_parameters();
         page->set_key("page");
         page->set_value("MainState" + std::to_string(i % 7));

@@ -74,7 +74,8 @@ BENCHMARK(SHA1_OpenSSL)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 const std::string HMAC_KEY(20, '\x42');
 
 void HMAC_SHA1_Cloud(benchmark::State& state) {
-    const std::string message = randomBytes(static_cast<std::size_t>(state.range(0))).substr(0, state.range(0));
+    const std::string message =
+        randomBytes(static_cast<std::size_t>(state.range(0))).substr(0, state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(nimbl::StringProtector::runHMAC_SHA1(HMAC_KEY, message));
     setBytes(state);
@@ -82,12 +83,13 @@ void HMAC_SHA1_Cloud(benchmark::State& state) {
 BENCHMARK(HMAC_SHA1_Cloud)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 
 void HMAC_SHA1_OpenSSL(benchmark::State& state) {
-    const std::string message = randomBytes(static_cast<std::size_t>(state.range(0))).substr(0, state.range(0));
+    const std::string message =
+        randomBytes(static_cast<std::size_t>(state.range(0))).substr(0, state.range(0));
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     for (auto _ : state) {
-        HMAC(EVP_sha1(), HMAC_KEY.data(), static_cast<int>(HMAC_KEY.size()), bytesOf(message), message.size(), mac,
-             &length);
+        HMAC(EVP_sha1(), HMAC_KEY.data(), static_cast<int>(HMAC_KEY.size()), bytesOf(message), message.size(),
+             mac, &length);
         benchmark::DoNotOptimize(mac);
     }
     setBytes(state);
@@ -131,7 +133,8 @@ void LoginSignature_OpenSSL(benchmark::State& state) {
         }
         HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), bytesOf(CLIENT_ID), CLIENT_ID.size(), mac,
              &length);
-        benchmark::DoNotOptimize(util::Base16::encode(std::string(reinterpret_cast<const char*>(mac), length)));
+        benchmark::DoNotOptimize(
+            util::Base16::encode(std::string(reinterpret_cast<const char*>(mac), length)));
     }
 }
 BENCHMARK(LoginSignature_OpenSSL);

@@ -59,7 +59,8 @@ void timeChecks(benchmark::State& state, Check check) {
         int handled = 0;
         processes += check(schemes, handled);
         benchmark::DoNotOptimize(handled);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         childCpu += childCpuSeconds() - cpuBefore;
     }
     const double iterations = static_cast<double>(state.iterations());
@@ -77,7 +78,12 @@ void BM_SchemeChecks_DesktopBackend(benchmark::State& state) {
         return 0;
     });
 }
-BENCHMARK(BM_SchemeChecks_DesktopBackend)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchemeChecks_DesktopBackend)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SchemeChecks_XdgMimePeer(benchmark::State& state) {
     timeChecks(state, [](int schemes, int&) {

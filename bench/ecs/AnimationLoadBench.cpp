@@ -42,10 +42,10 @@ std::string animationText(std::size_t bytes) {
                     put(text, value(random));
                     text += "]]";
                 }
-                text +=
-                    R"(]}, "alpha": {"type": "LinearFloat", "generateTangents": true, "keyframes": [[0, 0], [0.5, 1], [1.25, 0]]}, )";
-                text +=
-                    R"("frame": {"type": "DiscreteInt", "keyframes": [[0, 1], [0.1, 2], [0.2, 3], [0.3, 4]]}})";
+                text += R"(]}, "alpha": {"type": "LinearFloat", "generateTangents": true, )"
+                        R"("keyframes": [[0, 0], [0.5, 1], [1.25, 0]]}, )";
+                text += R"("frame": {"type": "DiscreteInt", )"
+                        R"("keyframes": [[0, 1], [0.1, 2], [0.2, 3], [0.3, 4]]}})";
             }
             text += "}}";
         }

@@ -190,8 +190,8 @@ void BM_LabelsThroughGraphicsSystem(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
     // Labels rendered per frame once the cache is warm: 0 while every label of a frame stays cached.
-    state.counters["made_per_frame"] =
-        static_cast<double>(game::LabelPool::instance().added() - made) / static_cast<double>(state.iterations());
+    state.counters["made_per_frame"] = static_cast<double>(game::LabelPool::instance().added() - made) /
+                                       static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LabelsThroughGraphicsSystem)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

@@ -58,12 +58,13 @@ void BM_QuadsThroughBatcher(benchmark::State& state) {
             for (int i = 0; i < quads; ++i) {
                 const float x = quadX(i);
                 const float y = quadY(i);
-                const math::float3 positions[4] = {gr::RenderState2D::pixelToClip(x, y, 0.5f, viewport),
-                                                   gr::RenderState2D::pixelToClip(x + 16, y, 0.5f, viewport),
-                                                   gr::RenderState2D::pixelToClip(x, y + 16, 0.5f, viewport),
-                                                   gr::RenderState2D::pixelToClip(x + 16, y + 16, 0.5f, viewport)};
-                context->batcher()->render(gr::RenderBatcher::TYPE_IMAGE, shader.get(), positions, uvs, colors,
-                                           sheet);
+                const math::float3 positions[4] = {
+                    gr::RenderState2D::pixelToClip(x, y, 0.5f, viewport),
+                    gr::RenderState2D::pixelToClip(x + 16, y, 0.5f, viewport),
+                    gr::RenderState2D::pixelToClip(x, y + 16, 0.5f, viewport),
+                    gr::RenderState2D::pixelToClip(x + 16, y + 16, 0.5f, viewport)};
+                context->batcher()->render(gr::RenderBatcher::TYPE_IMAGE, shader.get(), positions, uvs,
+                                           colors, sheet);
             }
         }
         screen.show();

@@ -9,9 +9,15 @@ int main(int argc, char* argv[]) {
     return bench::runWithGoals(
         argc, argv,
         {
-            {"system-font labels of many widths, per label: 2 000 / 500", {"LabelsSystemFontVaried/2000", 2000},
-             {{"LabelsSystemFontVaried/500", 500}}, 1.3, GoalRatio::CPU},
+            {"system-font labels of many widths, per label: 2 000 / 500",
+             {"LabelsSystemFontVaried/2000", 2000},
+             {{"LabelsSystemFontVaried/500", 500}},
+             1.3,
+             GoalRatio::CPU},
             {"2 000 system-font labels of many widths / SDL2_ttf rendering the same texts",
-             {"LabelsSystemFontVaried/2000"}, {{"LabelsSDLttfVaried/2000"}}, 1.0, GoalRatio::CPU},
+             {"LabelsSystemFontVaried/2000"},
+             {{"LabelsSDLttfVaried/2000"}},
+             1.0,
+             GoalRatio::CPU},
         });
 }

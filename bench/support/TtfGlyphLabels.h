@@ -31,7 +31,8 @@ inline std::array<float, 2> labelPlace(int index) {
 /// Needs a current GL context for its whole life.
 class TtfGlyphLabels {
 public:
-    TtfGlyphLabels(TTF_Font* font, int width, int height) : m_font(font), m_kerning(TTF_GetFontKerning(font)) {
+    TtfGlyphLabels(TTF_Font* font, int width, int height)
+        : m_font(font), m_kerning(TTF_GetFontKerning(font)) {
         m_program = link(R"(
 attribute vec2 position;
 attribute vec2 uv;
@@ -60,7 +61,8 @@ void main() {
         glGenTextures(1, &m_atlas);
         glBindTexture(GL_TEXTURE_2D, m_atlas);
         const std::vector<std::uint8_t> clear(ATLAS_SIZE * ATLAS_SIZE * 4, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ATLAS_SIZE, ATLAS_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ATLAS_SIZE, ATLAS_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     clear.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

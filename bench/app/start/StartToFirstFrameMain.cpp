@@ -1,11 +1,11 @@
-// The program the start-up benchmark starts: `start_to_first_frame TIME_FILE [main-screen]` reads the settings
-// (ZELMAR_SETTINGS and the other variables of the environment), sets up the folders of the generated bundle
-// and of XDG_DATA_HOME and XDG_CACHE_HOME, and runs framework::AppController over a framework::HeadlessHost
-// with the application object for one frame of 1/60 s, as `dashmoor-companion --headless --frames 1` does;
-// once that frame is drawn (glFinish), it writes the monotonic clock's nanoseconds and its processor time to
-// TIME_FILE, then ends the run. With `main-screen` it goes on running frames on the real clock, 60 a second,
-// through the splash, until a frame is drawn while the main screen is open, and writes that frame's moment
-// instead. Exit status 0, or 1 after printing why it failed.
+// The program the start-up benchmark starts: `start_to_first_frame TIME_FILE [main-screen]` reads the
+// settings (ZELMAR_SETTINGS and the other variables of the environment), sets up the folders of the generated
+// bundle and of XDG_DATA_HOME and XDG_CACHE_HOME, and runs framework::AppController over a
+// framework::HeadlessHost with the application object for one frame of 1/60 s, as `dashmoor-companion
+// --headless --frames 1` does; once that frame is drawn (glFinish), it writes the monotonic clock's
+// nanoseconds and its processor time to TIME_FILE, then ends the run. With `main-screen` it goes on running
+// frames on the real clock, 60 a second, through the splash, until a frame is drawn while the main screen is
+// open, and writes that frame's moment instead. Exit status 0, or 1 after printing why it failed.
 //
 // It links what dashmoor-companion links and nothing of the benchmark runner (Google Benchmark, the game
 // server and its HTTP and TLS libraries), so that its start loads the libraries a user's start loads.
@@ -68,7 +68,8 @@ int main(int argc, char* argv[]) {
         util::Settings::instance().configure(1, program);
         framework::setUpDirectories(DASHMOOR_BUNDLE_DIR);
         // The splash picture, the font names and the HTTP transport load while the GL driver does.
-        const framework::StartUpPreparation preparation = framework::prepareStartUp(SplashState::firstImages());
+        const framework::StartUpPreparation preparation =
+            framework::prepareStartUp(SplashState::firstImages());
         framework::setAppFactory([](framework::OSInterface* os, gr::Context* context) -> framework::App* {
             return new GameApp(os, context);
         });
