@@ -44,7 +44,8 @@ function(zelmar_unity_groups directory)
       string(MD5 hash "${path}")
       string(SUBSTRING "${hash}" 0 6 hash)
       math(EXPR group "0x${hash} % ${ZELMAR_UNITY_GROUPS}")
-      set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "group${group}")
+      set_source_files_properties("${source}" TARGET_DIRECTORY ${target}
+        PROPERTIES UNITY_GROUP "group${group}")
     endforeach()
   endforeach()
   get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
@@ -56,7 +57,8 @@ endfunction()
 # GCC takes every file that a unity file includes for a header, and warns when a class there holds
 # a type from that file's anonymous namespace. In a source file that is sound; targets built file
 # by file (the header check among them) keep the warning.
-target_compile_options(zelmar_warnings INTERFACE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+target_compile_options(zelmar_warnings INTERFACE
+  $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
 
 # Test programs link the engine's libraries as they are built; only the test code itself compiles
 # at -O1, in half the time that -O2 or -O3 take. Debug builds keep -O0, and so do the sanitizer builds:

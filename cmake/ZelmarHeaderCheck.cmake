@@ -1,8 +1,8 @@
 # zelmar_header_check()
 #
-# Compiles each public header (under engine/include/ and the other libraries' include folders) on its own, in a file that includes nothing
-# else, so that a header missing an include of its own fails the build. Batched builds and
-# precompiled headers would hide that, so this target uses neither.
+# Compiles each public header (under engine/include/ and the other libraries' include folders) on its own, in
+# a file that includes nothing else, so that a header missing an include of its own fails the build. Batched
+# builds and precompiled headers would hide that, so this target uses neither.
 function(zelmar_header_check)
   set(headers "")
   foreach(include_dir IN LISTS ZELMAR_INCLUDE_DIRS)

@@ -45,7 +45,8 @@ foreach(library IN ITEMS engine ${ZELMAR_LIBRARIES})
     endif()
   endforeach()
   string(APPEND ZELMAR_COMPONENT_GRAPH
-    "set(_zelmar_links_${library} \"${engine_links}\")\nset(_zelmar_packages_${library} \"${package_links}\")\n")
+    "set(_zelmar_links_${library} \"${engine_links}\")\n"
+    "set(_zelmar_packages_${library} \"${package_links}\")\n")
 endforeach()
 string(REPLACE ";" " " ZELMAR_COMPONENT_NAMES "engine ${ZELMAR_LIBRARIES}")
 

@@ -36,7 +36,8 @@ function(zelmar_library name)
     target_include_directories(${target}
       PUBLIC "$<BUILD_INTERFACE:${include_dir}>" "$<INSTALL_INTERFACE:include>"
       PRIVATE "${root}/source")
-    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE $<BUILD_INTERFACE:zelmar_warnings> ${ARG_PRIVATE_DEPENDS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS}
+      PRIVATE $<BUILD_INTERFACE:zelmar_warnings> ${ARG_PRIVATE_DEPENDS})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target}
@@ -89,9 +90,11 @@ function(zelmar_test name)
   set(target ${name}_tests)
   add_executable(${target} ${sources})
   zelmar_source_dir(${name} source_dir)
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/engine/source"
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests"
+    "${PROJECT_SOURCE_DIR}/engine/source"
     "${source_dir}")
-  target_link_libraries(${target} PRIVATE Zelmar::${name} ${ZELMAR_TEST_DEPENDS_${name}} zelmar_test_support zelmar_test_build zelmar_warnings GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE Zelmar::${name} ${ZELMAR_TEST_DEPENDS_${name}} zelmar_test_support
+    zelmar_test_build zelmar_warnings GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE ZELMAR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   zelmar_test_suites(${target})
 endfunction()

@@ -11,7 +11,8 @@ if(NOT EXISTS "${ZTS_LIST_FILE}" OR "${ZTS_EXECUTABLE}" IS_NEWER_THAN "${ZTS_LIS
     WORKING_DIRECTORY "${ZTS_WORKING_DIRECTORY}" TIMEOUT 60
     OUTPUT_VARIABLE zts_output ERROR_VARIABLE zts_error RESULT_VARIABLE zts_result)
   if(NOT zts_result EQUAL 0)
-    message(FATAL_ERROR "${ZTS_EXECUTABLE} --gtest_list_tests failed (${zts_result}):\n${zts_output}${zts_error}")
+    message(FATAL_ERROR
+      "${ZTS_EXECUTABLE} --gtest_list_tests failed (${zts_result}):\n${zts_output}${zts_error}")
   endif()
   # Parameter descriptions after "#" may hold any character; only the suite lines matter. A ";" would
   # split a line, and an unmatched "[" or "]" would keep CMake from splitting the list at the lines
@@ -25,7 +26,8 @@ if(NOT EXISTS "${ZTS_LIST_FILE}" OR "${ZTS_EXECUTABLE}" IS_NEWER_THAN "${ZTS_LIS
     if(zts_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
       set(zts_suite "${CMAKE_MATCH_1}")
       string(APPEND zts_content
-        "add_test([==[${ZTS_PREFIX}.${zts_suite}]==] [==[${ZTS_EXECUTABLE}]==] [==[--gtest_filter=${zts_suite}.*]==])\n"
+        "add_test([==[${ZTS_PREFIX}.${zts_suite}]==] [==[${ZTS_EXECUTABLE}]==] "
+        "[==[--gtest_filter=${zts_suite}.*]==])\n"
         "set_tests_properties([==[${ZTS_PREFIX}.${zts_suite}]==] PROPERTIES\n"
         "  WORKING_DIRECTORY [==[${ZTS_WORKING_DIRECTORY}]==]\n"
         "  ENVIRONMENT [==[ALSOFT_DRIVERS=null;MESA_GLES_VERSION_OVERRIDE=2.0]==])\n")
