@@ -6,7 +6,10 @@ program="$build/source/dashmoor-companion"
 server="$build/tools/dashmoor-gameserver"
 settings="$root/settings/development.json"
 for file in "$program" "$server"; do
-  [ -x "$file" ] || { echo "$(basename "$0"): $file is missing; build first (cmake --build build)" >&2; exit 1; }
+  [ -x "$file" ] || {
+    echo "$(basename "$0"): $file is missing; build first (cmake --build build)" >&2
+    exit 1
+  }
 done
 
 work="$(mktemp -d)"
@@ -16,7 +19,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export ALSOFT_DRIVERS=null MESA_GLES_VERSION_OVERRIDE=2.0 ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_SETTINGS="$settings"
+export ALSOFT_DRIVERS=null MESA_GLES_VERSION_OVERRIDE=2.0 ZELMAR_CONFIGURE_DELAY_MS=0 \
+  ZELMAR_SETTINGS="$settings"
 
 # Starts the executable game server on a free port playing the scenario $1, on its real clock, and points
 # the program at it.
@@ -29,7 +33,11 @@ start_server() {
     [ -n "$address" ] && break
     sleep 0.05
   done
-  [ -n "$address" ] || { echo "$(basename "$0"): the game server did not start" >&2; cat "$work/server" >&2; exit 1; }
+  [ -n "$address" ] || {
+    echo "$(basename "$0"): the game server did not start" >&2
+    cat "$work/server" >&2
+    exit 1
+  }
   export ZELMAR_GAME_SERVER_ADDRESS="$address"
 }
 

@@ -3,9 +3,9 @@
 # (each PNG as the GL holds it: 4 bytes a pixel with alpha or a palette, 3 without, 2 grey with alpha, 1
 # grey), for each journey scenario and the demo, with the goal ratio.
 #   bench/app/memory_bench.sh [FRAMES]        (default 600; the build folder is build/ or $ZELMAR_BUILD_DIR)
-# Each run plays a scenario on a fresh local game server (dashmoor-gameserver, real clock) for FRAMES frames in
-# fresh folders; its peak is the largest resident set the kernel saw (GNU time's %M), which counts what the
-# GL driver holds in the process as well. Each figure is the least of three runs.
+# Each run plays a scenario on a fresh local game server (dashmoor-gameserver, real clock) for FRAMES frames
+# in fresh folders; its peak is the largest resident set the kernel saw (GNU time's %M), which counts what
+# the GL driver holds in the process as well. Each figure is the least of three runs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 frames="${1:-600}"
@@ -59,7 +59,9 @@ for scenario in $(scenarios); do
   done
   ratio=$(awk -v k="$least" -v b="$images" 'BEGIN { printf "%.2f", k * 1024 / b }')
   worst=$(awk -v a="$worst" -v b="$ratio" 'BEGIN { print (b > a) ? b : a }')
-  printf '%-12s %10.1f %8s\n' "$(basename "$scenario" .json)" "$(awk -v k="$least" 'BEGIN { print k / 1024 }')" "$ratio"
+  megabytes=$(awk -v k="$least" 'BEGIN { print k / 1024 }')
+  printf '%-12s %10.1f %8s\n' "$(basename "$scenario" .json)" "$megabytes" "$ratio"
 done
-printf '\nGoal ratio: peak memory / decoded images, the largest: %s (goal at most %s: %s)\n' "$worst" "$goal" \
+printf '\nGoal ratio: peak memory / decoded images, the largest: %s (goal at most %s: %s)\n' \
+  "$worst" "$goal" \
   "$(awk -v r="$worst" -v g="$goal" 'BEGIN { print (r <= g) ? "met" : "missed" }')"
