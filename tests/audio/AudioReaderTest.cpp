@@ -51,16 +51,6 @@ Bytes readAll(audio::AudioReader& reader, int step = 4096) {
 
 const Bytes PCM = support::pcm16({1, -2, 300, -400, 5000, -6000});
 
-/// The largest difference between two 16-bit samples at the same place in `a` and `b` (of one length).
-int largestDifference(const Bytes& a, const Bytes& b) {
-    int largest = 0;
-    for (size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
-        const int x = int16_t(a[i] | a[i + 1] << 8), y = int16_t(b[i] | b[i + 1] << 8);
-        largest = std::max(largest, std::abs(x - y));
-    }
-    return largest;
-}
-
 struct WavCase {
     const char* name;
     Bytes file;
@@ -268,6 +258,16 @@ protected:
         return mp3;
     }
 
+    /// As encode(), at `kbits` kbit/s.
+    std::string encodeAt(const std::string& name, int frames, int channels, unsigned rate, int kbits) {
+        const std::string wav = m_folder / (name + ".wav");
+        const std::string mp3 = m_folder / (name + ".mp3");
+        EXPECT_TRUE(support::writeBytes(
+            wav, support::wavFile(channels, rate, 16, support::noise16(channels, frames, 1))));
+        EXPECT_EQ(support::runProgram({"lame", "--quiet", "-b", std::to_string(kbits), wav, mp3}), 0);
+        return mp3;
+    }
+
     static lang::Ptr<io::InputStream> open(const std::string& path) { return new io::FileInputStream(path); }
 
     io::test::TemporaryFolder m_folder;
@@ -292,13 +292,12 @@ TEST_F(AudioReaderMp3, SeeksBackToTheStartAfterReadingFurtherOn) {
     EXPECT_EQ(again, first);
     EXPECT_NE(later, first);
 
-    // A forward seek lands on the sample where reading straight through gets; the decoder restarts a few
-    // frames earlier, which may change the last bit of a sample.
+    // A forward seek gives the bytes that reading straight through gets there.
     Bytes whole = readAll(reader);
     ASSERT_EQ(whole.size(), 44100u * 4);
     ASSERT_EQ(reader.readData(later.data(), 100000, 4096), 4096);
     const Bytes straight(whole.begin() + 100000, whole.begin() + 104096);
-    EXPECT_LE(largestDifference(later, straight), 2);
+    EXPECT_EQ(later, straight);
 }
 
 TEST_F(AudioReaderMp3, AReReadFromTheStartGivesTheSameSamples) {
@@ -308,6 +307,118 @@ TEST_F(AudioReaderMp3, AReReadFromTheStartGivesTheSameSamples) {
     ASSERT_EQ(first.size(), 44100u * 4);
     EXPECT_EQ(readAll(reader), first);
     EXPECT_EQ(readAll(reader, 1000), first);
+}
+
+/// The MP3 files that the read tests go over: a second of sound each.
+struct Mp3Kind {
+    const char* name;
+    int channels;
+    unsigned rate;
+    int kbits;
+    /// Bytes of one second of the kind's sound.
+    int second() const { return channels * 2 * int(rate); }
+};
+
+const Mp3Kind MP3_KINDS[] = {
+    {"stereo, 128 kbit/s at 44,100 Hz", 2, 44100, 128},
+    {"stereo, 8 kbit/s at 8,000 Hz", 2, 8000, 8},
+    // A decoder that is sought back to a frame here gives other bytes than one read straight on.
+    {"mono, 64 kbit/s at 22,050 Hz", 1, 22050, 64},
+    {"mono, 32 kbit/s at 8,000 Hz", 1, 8000, 32},
+};
+
+TEST_F(AudioReaderMp3, TheBytesAreTheSameWhateverTheReadSizes) {
+    // One frame of lame's (4,608 bytes of stereo sound at 44,100 Hz), a few frames, and a second of sound.
+    std::vector<std::pair<std::string, int>> files = {{encode("frame", 1152), 4608},
+                                                      {encode("few", 5000), 20000}};
+    for (const Mp3Kind& kind : MP3_KINDS) {
+        const std::string name = std::to_string(kind.channels) + "x" + std::to_string(kind.rate);
+        files.emplace_back(encodeAt(name, int(kind.rate), kind.channels, kind.rate, kind.kbits),
+                           kind.second());
+    }
+    for (const auto& [file, bytes] : files) {
+        SCOPED_TRACE(file);
+        audio::AudioReader reader(open(file), io::FILEFORMAT_MP3);
+        // lame's padding at 8,000 Hz is not all taken off: the sound is a little longer than the input.
+        Bytes whole(size_t(bytes) + 16384);
+        whole.resize(size_t(reader.readData(whole.data(), 0, int(whole.size()))));
+        ASSERT_GE(int(whole.size()), bytes);
+        const int size = int(whole.size());
+        for (const int step : {1, 2, 3, 7, 333, 1151, 4096, 4607, 4609, size}) {
+            SCOPED_TRACE(step);
+            audio::AudioReader fresh(open(file), io::FILEFORMAT_MP3);
+            EXPECT_EQ(readAll(fresh, step), whole);
+            EXPECT_EQ(readAll(reader, step), whole) << "read again";
+        }
+    }
+}
+
+TEST_F(AudioReaderMp3, AReadAtAnOffsetIsTheSameWhateverWasReadBefore) {
+    for (const Mp3Kind& kind : MP3_KINDS) {
+        SCOPED_TRACE(kind.name);
+        const int size = kind.second();
+        const std::string file = encodeAt("offsets", int(kind.rate), kind.channels, kind.rate, kind.kbits);
+        audio::AudioReader straight(open(file), io::FILEFORMAT_MP3);
+        Bytes whole(size);
+        ASSERT_EQ(straight.readData(whole.data(), 0, size), size);
+        const struct {
+            const char* name;
+            bool stepsUpToTheOffset;                 // first read up to the offset, 1,153 bytes at a time
+            std::vector<std::pair<int, int>> before; // then these reads: offset (below 0: before the offset
+                                                     // by that much) and length
+        } histories[] = {
+            {"nothing", false, {}},
+            {"the whole sound", false, {{0, size}}},
+            {"up to the offset, one odd size at a time", true, {}},
+            {"the end", false, {{size - 1000, 1000}}},
+            {"a little before the offset", false, {{-5000, 1000}}},
+            {"a little after the offset", false, {{size / 2, 7}}},
+            {"the start, then further on", false, {{0, 100}, {size / 2, 333}}},
+            {"further on, then a little before the offset", false, {{size - 4096, 4096}, {-9000, 1}}},
+        };
+        for (const int offset : {1, 4607, 4608, 9217, size / 5, size / 2 - 4096, size - 4096}) {
+            const Bytes expected(whole.begin() + offset, whole.begin() + offset + 4096);
+            for (const auto& history : histories) {
+                SCOPED_TRACE(std::to_string(offset) + " after reading " + history.name);
+                audio::AudioReader reader(open(file), io::FILEFORMAT_MP3);
+                Bytes buffer(size);
+                for (int at = 0, got; history.stepsUpToTheOffset && at < offset; at += got)
+                    ASSERT_GT(got = reader.readData(buffer.data(), at, std::min(1153, offset - at)), 0);
+                for (const auto& [relative, length] : history.before) {
+                    const int at = relative < 0 ? std::max(offset + relative, 0) : relative;
+                    reader.readData(buffer.data(), at, length);
+                }
+                buffer.resize(4096);
+                ASSERT_EQ(reader.readData(buffer.data(), offset, 4096), 4096);
+                EXPECT_EQ(buffer, expected);
+            }
+        }
+    }
+}
+
+TEST_F(AudioReaderMp3, PlayPositionsReadInTurnEachGetTheirBytes) {
+    // As the mixer reads a clip that plays several times at once: a period of each position in turn.
+    const std::string file = encode("turns", 44100);
+    audio::AudioReader straight(open(file), io::FILEFORMAT_MP3);
+    const Bytes whole = readAll(straight);
+    ASSERT_EQ(whole.size(), 44100u * 4);
+    for (const int positions : {2, audio::AudioReader::MP3_DECODERS, audio::AudioReader::MP3_DECODERS + 1}) {
+        SCOPED_TRACE(positions);
+        audio::AudioReader reader(open(file), io::FILEFORMAT_MP3);
+        std::vector<int> at;
+        for (int i = 0; i < positions; ++i)
+            at.push_back(i * 20000 + i);
+        Bytes buffer(4410);
+        for (int period = 0; period < 20; ++period) {
+            for (int& position : at) {
+                const int got = reader.readData(buffer.data(), position, int(buffer.size()));
+                ASSERT_EQ(got, int(buffer.size()));
+                ASSERT_EQ(Bytes(buffer.begin(), buffer.end()),
+                          Bytes(whole.begin() + position, whole.begin() + position + got));
+                position += got;
+            }
+        }
+    }
 }
 
 TEST_F(AudioReaderMp3, AReaderHoldsNoDecoderUntilItIsRead) {
@@ -359,8 +470,7 @@ TEST_F(AudioReaderMp3, AStreamThatChangesLayoutEndsWhereItChanges) {
             SCOPED_TRACE(step);
             EXPECT_EQ(readAll(reader, step), expected);
         }
-        // Seeks back and forth, also past the change, stay within the first part (a seek restarts the
-        // decoder a few frames early, which may change the last bit of a sample).
+        // Seeks back and forth, also past the change, stay within the first part and give its bytes.
         const int size = int(expected.size());
         for (int offset : {size - 100, 0, size + 5000, 1236, 999999, 0, 40000}) {
             SCOPED_TRACE(offset);
@@ -368,7 +478,8 @@ TEST_F(AudioReaderMp3, AStreamThatChangesLayoutEndsWhereItChanges) {
             buffer.resize(size_t(reader.readData(buffer.data(), offset, 4096)));
             ASSERT_EQ(int(buffer.size()), std::clamp(size - offset, 0, 4096));
             if (!buffer.empty()) {
-                EXPECT_LE(largestDifference(buffer, Bytes(expected.begin() + offset, expected.end())), 2);
+                EXPECT_EQ(buffer,
+                          Bytes(expected.begin() + offset, expected.begin() + offset + long(buffer.size())));
             }
         }
     }

@@ -3,8 +3,10 @@
 // file. A bad file must fail with lang::Exception (io::IOException included); any other exception escapes
 // and counts as a crash. A file that reads must report a layout the mixer plays and deliver whole sample
 // frames, all of its stated size, and the same bytes when it is read again from the start in another read
-// size; then a looping instance of it is mixed for a few buffers.
+// size, or from offsets across it after those readings; then a looping instance of it is mixed for a few
+// buffers.
 
+#include <algorithm>
 #include <audio/AudioClip.h>
 #include <audio/AudioMixer.h>
 #include <audio/AudioReader.h>
@@ -64,6 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (readAll(*reader, 4096) != first)
         std::abort();
+    // A read at an offset gives the bytes there, whatever was read before.
+    for (size_t part = 1; part < 8 && !first.empty(); part += 2) {
+        const size_t offset = first.size() * part / 8 + part;
+        Bytes buffer(997);
+        const int got = reader->readData(buffer.data(), int(offset), int(buffer.size()));
+        const size_t expected = offset < first.size() ? std::min(buffer.size(), first.size() - offset) : 0;
+        if (got < 0 || size_t(got) != expected ||
+            !std::equal(buffer.begin(), buffer.begin() + got,
+                        first.begin() + long(std::min(offset, first.size()))))
+            std::abort();
+    }
 
     lang::Ptr<audio::AudioClip> clip;
     try {

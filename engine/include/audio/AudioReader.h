@@ -7,6 +7,7 @@
 #include <io/InputStream.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
+#include <vector>
 
 struct mpg123_handle_struct;
 
@@ -16,8 +17,15 @@ namespace audio {
 /// its bytes are fed) or raw PCM in a layout the caller states.
 ///
 /// The header is read by the constructor; readData() then delivers the decoded sound from any byte offset,
-/// so one reader can serve several play positions in turn. An MP3 reader holds no decoder between its
-/// header and its first read (a decoder's tables and buffers are large, and a clip may never be played).
+/// so one reader can serve several play positions in turn. What a read delivers depends only on its offset
+/// and length, never on the reads before it or their sizes.
+///
+/// An MP3 is decoded straight on from the start of its stream, as a decoder can give the same bytes at an
+/// offset only that way (one that starts a few frames before it may differ in the last bit of a sample).
+/// The reader keeps one decoder per play position it serves, up to MP3_DECODERS: a read continues the
+/// decoder that stands nearest at or before its offset, decoding up to the offset, or, when none stands
+/// there, a fresh decoder from the start. It holds no decoder between its header and its first read (a
+/// decoder's tables and buffers are large, and a clip may never be played).
 ///
 /// ```
 /// lang::Ptr<io::InputStream> file = new io::BundleInputStream("sounds/click.wav");
@@ -31,6 +39,10 @@ namespace audio {
 /// the stream (its toString()).
 class AudioReader : public lang::Object {
 public:
+    /// The most MP3 decoders one reader keeps: the play positions of one clip it can serve at once without
+    /// decoding from the start again. A decoder that has reached the end is used first for a new position.
+    static constexpr int MP3_DECODERS = 4;
+
     /// Reads the header of `stream` as `format`: FILEFORMAT_WAV or FILEFORMAT_MP3. Raw PCM has no header to
     /// tell its layout, so it is read only through the constructor that is given one.
     /// @throws io::IOException "Unsupported audio format <stream>" for FILEFORMAT_UNKNOWN (a file name whose
@@ -71,8 +83,8 @@ public:
 
     /// Copies up to `length` bytes of the decoded sound, starting `byteOffset` bytes into it, to `dst`.
     /// @return the bytes copied; 0 at or past the end and for a negative offset or length, never less.
-    ///         A stream that fails or ends early gives a short count; an MP3 cut short ends there. Reading an
-    ///         MP3 again from offset 0 gives the same bytes as the first time.
+    ///         A stream that fails or ends early gives a short count; an MP3 cut short ends there. The bytes
+    ///         at an offset are the same whatever was read before and in whatever sizes.
     int readData(void* dst, int byteOffset, int length);
 
     /// The WAV format tag: 1 (PCM) for WAV and raw PCM, 0 for MP3.
@@ -91,20 +103,20 @@ public:
     io::FileFormat fileFormat() const { return m_fileFormat; }
 
 private:
-    /// Where the MP3 decoder stands in the decoded sound, in bytes from its start.
-    struct Mp3Position {
-        /// The offset of the next byte the decoder delivers.
+    /// One MP3 decoder and where it stands in the decoded sound.
+    struct Mp3Decoder {
+        mpg123_handle_struct* handle = nullptr;
+        /// The offset of the next byte it delivers.
         int64_t next = 0;
-        /// The sound is decoded, without a change of layout, up to this offset: seeks below it are safe.
-        int64_t checked = 0;
-        /// Where the frames change layout, the end of the sound; -1 while none was met.
-        int64_t end = -1;
+        /// The bytes of the stream fed to it so far: where its next read of the stream starts.
+        int64_t input = 0;
         /// Decoded bytes of the current frame not yet delivered (inside the decoder's buffer).
         const unsigned char* frame = nullptr;
         size_t frameLeft = 0;
-        /// Samples per frame of the first frame.
-        int samplesPerFrame = 0;
-        int encoding = 0;
+        /// It can deliver nothing more: its stream ended or failed, or the frames changed layout.
+        bool ended = false;
+        /// When it was last used, in the reader's count of MP3 reads.
+        uint64_t lastUse = 0;
     };
 
     void clear();
@@ -113,19 +125,24 @@ private:
     void readWavHeader();
     void readMp3Header();
     void checkLayout();
-    void openDecoder();
-    void releaseDecoder();
-    /// Opens a fresh decoder at the start of the stream, for the first read after the header.
-    bool openMp3();
+    /// A new decoder in feed mode, holding one use of the library. @throws io::IOException
+    mpg123_handle_struct* newDecoder();
+    static void deleteDecoder(mpg123_handle_struct* handle);
+    void releaseDecoders();
     void readFully(void* buffer, int count);
     int readWavData(void* dst, int byteOffset, int length);
     int readMp3Data(void* dst, int byteOffset, int length);
-    bool seekMp3(int64_t byteOffset);
-    bool restartMp3();
-    bool feedSeekMp3(int64_t frame);
-    int decodeMp3(unsigned char* dst, int length);
-    bool nextMp3Frame();
-    bool isFirstLayout(bool formatChanged);
+    /// The decoder to read `byteOffset` with, standing at or before it; null when none could be made.
+    Mp3Decoder* mp3DecoderFor(int64_t byteOffset);
+    /// Makes `decoder` a fresh one at the start of the sound. @return false (after an ERROR) on failure.
+    bool restartMp3(Mp3Decoder& decoder);
+    /// Decodes with `decoder` up to `byteOffset`, throwing the bytes away. @return false when it ends first.
+    bool skipMp3(Mp3Decoder& decoder, int64_t byteOffset);
+    int decodeMp3(Mp3Decoder& decoder, unsigned char* dst, int length);
+    bool nextMp3Frame(Mp3Decoder& decoder);
+    bool isFirstLayout(mpg123_handle_struct* handle, bool formatChanged) const;
+    /// Reads the next bytes of the stream for `decoder`. @return the count, 0 at the end or on failure.
+    int readStreamChunk(Mp3Decoder& decoder, unsigned char* buffer);
     int readStreamChunk(unsigned char* buffer);
 
     lang::Ptr<io::InputStream> m_stream;
@@ -138,8 +155,17 @@ private:
     int m_bitsPerSample = 0;
     int m_dataSize = 0;
     int m_dataStart = 0;
-    mpg123_handle_struct* m_decoder = nullptr;
-    Mp3Position m_mp3;
+    /// The MP3 decoders, made as reads need them.
+    std::vector<Mp3Decoder> m_mp3Decoders;
+    /// Where the frames change layout, the end of the sound; -1 while none was met.
+    int64_t m_mp3End = -1;
+    /// Samples per frame and encoding of the first frame.
+    int m_mp3SamplesPerFrame = 0;
+    int m_mp3Encoding = 0;
+    /// MP3 reads so far, for the decoders' lastUse.
+    uint64_t m_mp3Reads = 0;
+    /// The stream's position as the MP3 decoders left it; -1 when unknown.
+    int64_t m_streamPosition = -1;
 };
 
 } // namespace audio

@@ -70,7 +70,7 @@ AudioReader::AudioReader(const lang::Ptr<io::InputStream>& stream, const AudioCo
 }
 
 AudioReader::~AudioReader() {
-    releaseDecoder();
+    releaseDecoders();
 }
 
 void AudioReader::reset(const lang::Ptr<io::InputStream>& stream, io::FileFormat format,
@@ -81,7 +81,7 @@ void AudioReader::reset(const lang::Ptr<io::InputStream>& stream, io::FileFormat
 }
 
 void AudioReader::clear() {
-    releaseDecoder();
+    releaseDecoders();
     m_stream = nullptr;
     m_fileFormat = io::FILEFORMAT_UNKNOWN;
     m_audioFormat = 0;
@@ -92,7 +92,10 @@ void AudioReader::clear() {
     m_bitsPerSample = 0;
     m_dataSize = 0;
     m_dataStart = 0;
-    m_mp3 = Mp3Position();
+    m_mp3End = -1;
+    m_mp3SamplesPerFrame = 0;
+    m_mp3Encoding = 0;
+    m_streamPosition = -1;
 }
 
 void AudioReader::readHeader(io::FileFormat format, const AudioConfiguration& configuration) {
@@ -216,33 +219,39 @@ void AudioReader::readWavHeader() {
 }
 
 void AudioReader::readMp3Header() {
-    if (!acquireLibrary())
-        throw io::IOException(
-            lang::Format("Failed to initialize MPG123 while reading {0}", m_stream->toString()));
-    openDecoder();
-
-    unsigned char chunk[MP3_CHUNK];
-    for (;;) {
-        const int n = readStreamChunk(chunk);
-        // A stream that ends before the first frame's format is known would be asked for input forever.
-        if (n < 1)
-            throw io::IOException(
-                lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
-        size_t done = 0;
-        const int result = mpg123_decode(m_decoder, chunk, size_t(n), nullptr, 0, &done);
-        if (result == MPG123_NEW_FORMAT)
-            break;
-        if (result != MPG123_NEED_MORE)
-            throw io::IOException(
-                lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
-    }
-
+    mpg123_handle_struct* decoder = newDecoder();
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    if (mpg123_getformat(m_decoder, &rate, &channels, &encoding) != MPG123_OK)
-        throw io::IOException(
-            lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
+    try {
+        unsigned char chunk[MP3_CHUNK];
+        for (;;) {
+            const int n = readStreamChunk(chunk);
+            // A stream that ends before the first frame's format is known would be asked for input forever.
+            if (n < 1)
+                throw io::IOException(
+                    lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
+            size_t done = 0;
+            const int result = mpg123_decode(decoder, chunk, size_t(n), nullptr, 0, &done);
+            if (result == MPG123_NEW_FORMAT)
+                break;
+            if (result != MPG123_NEED_MORE)
+                throw io::IOException(
+                    lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
+        }
+        if (mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK)
+            throw io::IOException(
+                lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString()));
+        m_mp3SamplesPerFrame = mpg123_spf(decoder);
+    } catch (...) {
+        deleteDecoder(decoder);
+        throw;
+    }
+    // A decoder holds large tables and buffers, and many clips are read long after they are opened or
+    // never: the first read opens a fresh one, which decodes from the start as this one would.
+    deleteDecoder(decoder);
+    m_streamPosition = -1;
+
     m_audioFormat = 0;
     m_channels = channels;
     m_sampleRate = rate > 0 && rate <= long(UINT_MAX) ? static_cast<unsigned int>(rate) : 0;
@@ -259,39 +268,41 @@ void AudioReader::readMp3Header() {
             lang::Format("Invalid bits per sample while reading {0}", m_stream->toString()));
     m_dataSize = -1;
     m_dataStart = 0;
-    m_mp3 = Mp3Position();
-    m_mp3.encoding = encoding;
-    m_mp3.samplesPerFrame = mpg123_spf(m_decoder);
-    // A decoder holds large tables and buffers, and many clips are read long after they are opened or
-    // never: the first read opens a fresh one, which decodes from the start as this one would.
-    releaseDecoder();
+    m_mp3End = -1;
+    m_mp3Encoding = encoding;
 }
 
-bool AudioReader::openMp3() {
-    // The header's decoder gave its use of the library back; restarting holds it again on success.
-    return acquireLibrary() && restartMp3();
-}
-
-void AudioReader::openDecoder() {
+mpg123_handle_struct* AudioReader::newDecoder() {
+    if (!acquireLibrary())
+        throw io::IOException(
+            lang::Format("Failed to initialize MPG123 while reading {0}", m_stream->toString()));
     int error = MPG123_OK;
-    m_decoder = mpg123_new(nullptr, &error);
-    if (!m_decoder) {
+    mpg123_handle_struct* handle = mpg123_new(nullptr, &error);
+    if (!handle) {
         releaseLibrary();
         throw io::IOException(
             lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString()));
     }
-    mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    if (mpg123_open_feed(m_decoder) != MPG123_OK)
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    if (mpg123_open_feed(handle) != MPG123_OK) {
+        deleteDecoder(handle);
         throw io::IOException(
             lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString()));
+    }
+    return handle;
 }
 
-void AudioReader::releaseDecoder() {
-    if (m_decoder) {
-        mpg123_delete(m_decoder);
-        m_decoder = nullptr;
+void AudioReader::deleteDecoder(mpg123_handle_struct* handle) {
+    if (handle) {
+        mpg123_delete(handle);
         releaseLibrary();
     }
+}
+
+void AudioReader::releaseDecoders() {
+    for (Mp3Decoder& decoder : m_mp3Decoders)
+        deleteDecoder(decoder.handle);
+    m_mp3Decoders.clear();
 }
 
 int AudioReader::readData(void* dst, int byteOffset, int length) {
@@ -334,151 +345,170 @@ int AudioReader::readStreamChunk(unsigned char* buffer) {
     }
 }
 
-bool AudioReader::seekMp3(int64_t byteOffset) {
-    if (byteOffset == m_mp3.next)
-        return true;
-    if (m_mp3.end >= 0 && byteOffset >= m_mp3.end)
-        return false;
-    const int frameBytes = m_channels * (m_bitsPerSample / 8);
-    const int64_t frame = byteOffset / frameBytes;
-    const int64_t frameStart = frame * frameBytes;
-    if (byteOffset < m_mp3.next || (frameStart > m_mp3.next && frameStart <= m_mp3.checked)) {
-        // Back to the start, or past a change of layout that the decoder has seen: a fresh decoder,
-        // which decodes the first frames exactly as the first reading did. The library seeks only over
-        // frames known to share the first frame's layout.
-        if (frame == 0 || m_mp3.end >= 0) {
-            if (!restartMp3())
-                return false;
+int AudioReader::readStreamChunk(Mp3Decoder& decoder, unsigned char* buffer) {
+    // The decoders share the stream: each goes on where it stopped reading.
+    if (m_streamPosition != decoder.input) {
+        m_streamPosition = -1;
+        try {
+            if (decoder.input > INT_MAX ||
+                !m_stream->seek(int(decoder.input), io::InputStream::SEEKMODE_BEGIN))
+                return 0;
+        } catch (const io::IOException& error) {
+            lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s",
+                           error.what());
+            return 0;
         }
-        if (frame > 0 && !feedSeekMp3(frame))
-            return false;
+        m_streamPosition = decoder.input;
     }
-    // What is left lies within one frame, or beyond what was decoded so far: decode up to it, so that
-    // a change of layout on the way is met.
-    unsigned char skipped[MP3_CHUNK];
-    while (m_mp3.next < byteOffset) {
-        const int step = int(std::min<int64_t>(byteOffset - m_mp3.next, MP3_CHUNK));
-        if (decodeMp3(skipped, step) < 1)
-            return false;
+    const int n = readStreamChunk(buffer);
+    if (n < 0) {
+        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "AudioReader::readData_mp3() ANOMALOUS BUFFER READ, returned len: %d", n);
+        m_streamPosition = -1;
+        return 0;
     }
-    return m_mp3.next == byteOffset;
-}
-
-bool AudioReader::restartMp3() {
-    mpg123_delete(m_decoder);
-    m_decoder = nullptr;
-    m_mp3.next = 0;
-    m_mp3.frame = nullptr;
-    m_mp3.frameLeft = 0;
-    try {
-        openDecoder();
-    } catch (const io::IOException& error) {
-        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", error.what());
-        if (m_decoder) {
-            mpg123_delete(m_decoder);
-            m_decoder = nullptr;
-            releaseLibrary();
-        }
-        return false;
-    }
-    return m_stream->seek(0, io::InputStream::SEEKMODE_BEGIN);
-}
-
-bool AudioReader::feedSeekMp3(int64_t frame) {
-    m_mp3.frame = nullptr;
-    m_mp3.frameLeft = 0;
-    unsigned char chunk[MP3_CHUNK];
-    off_t inputOffset = 0;
-    for (;;) {
-        const off_t result = mpg123_feedseek(m_decoder, off_t(frame), SEEK_SET, &inputOffset);
-        if (result >= 0)
-            break;
-        if (result != MPG123_NEED_MORE)
-            return false;
-        // The decoder wants more of the stream to find the frame; a stream at its end ends the seek.
-        const int n = readStreamChunk(chunk);
-        if (n < 1)
-            return false;
-        if (mpg123_feed(m_decoder, chunk, size_t(n)) != MPG123_OK)
-            return false;
-    }
-    if (inputOffset < 0 || inputOffset > INT_MAX)
-        return false;
-    if (!m_stream->seek(int(inputOffset), io::InputStream::SEEKMODE_BEGIN))
-        return false;
-    m_mp3.next = frame * (m_channels * (m_bitsPerSample / 8));
-    return true;
+    decoder.input += n;
+    m_streamPosition += n;
+    return n;
 }
 
 int AudioReader::readMp3Data(void* dst, int byteOffset, int length) {
     const int frameBytes = m_channels * (m_bitsPerSample / 8);
-    if (frameBytes <= 0 || (!m_decoder && !openMp3()))
+    if (frameBytes <= 0 || (m_mp3End >= 0 && byteOffset >= m_mp3End))
         return 0;
-    if (!seekMp3(byteOffset))
+    Mp3Decoder* decoder = mp3DecoderFor(byteOffset);
+    if (!decoder || !skipMp3(*decoder, byteOffset))
         return 0;
-    return decodeMp3(static_cast<unsigned char*>(dst), length);
+    return decodeMp3(*decoder, static_cast<unsigned char*>(dst), length);
 }
 
-int AudioReader::decodeMp3(unsigned char* dst, int length) {
+AudioReader::Mp3Decoder* AudioReader::mp3DecoderFor(int64_t byteOffset) {
+    ++m_mp3Reads;
+    // The decoder nearest at or before the offset, which has the least to decode.
+    Mp3Decoder* nearest = nullptr;
+    for (Mp3Decoder& decoder : m_mp3Decoders) {
+        if (decoder.next <= byteOffset && (!nearest || decoder.next > nearest->next))
+            nearest = &decoder;
+    }
+    if (nearest) {
+        nearest->lastUse = m_mp3Reads;
+        return nearest;
+    }
+    // None stands before the offset: a decoder from the start. One that can deliver nothing more is used
+    // first, then a new one while there are fewer than MP3_DECODERS, then the one left unused longest.
+    Mp3Decoder* restart = nullptr;
+    for (Mp3Decoder& decoder : m_mp3Decoders) {
+        if (decoder.ended) {
+            restart = &decoder;
+            break;
+        }
+    }
+    if (!restart && m_mp3Decoders.size() < size_t(MP3_DECODERS)) {
+        m_mp3Decoders.emplace_back();
+        restart = &m_mp3Decoders.back();
+    }
+    if (!restart) {
+        restart = &*std::min_element(
+            m_mp3Decoders.begin(), m_mp3Decoders.end(),
+            [](const Mp3Decoder& a, const Mp3Decoder& b) { return a.lastUse < b.lastUse; });
+    }
+    restart->lastUse = m_mp3Reads;
+    if (restartMp3(*restart))
+        return restart;
+    // Without its decoder it stands nowhere: the next read tries again.
+    m_mp3Decoders.erase(m_mp3Decoders.begin() + (restart - m_mp3Decoders.data()));
+    return nullptr;
+}
+
+bool AudioReader::restartMp3(Mp3Decoder& decoder) {
+    deleteDecoder(decoder.handle);
+    const uint64_t lastUse = decoder.lastUse;
+    decoder = Mp3Decoder();
+    decoder.lastUse = lastUse;
+    try {
+        decoder.handle = newDecoder();
+    } catch (const io::IOException& error) {
+        lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", error.what());
+        return false;
+    }
+    return true;
+}
+
+bool AudioReader::skipMp3(Mp3Decoder& decoder, int64_t byteOffset) {
+    while (decoder.next < byteOffset) {
+        if (decoder.frameLeft == 0 && !nextMp3Frame(decoder))
+            return false;
+        const size_t count = size_t(std::min<int64_t>(int64_t(decoder.frameLeft), byteOffset - decoder.next));
+        decoder.frame += count;
+        decoder.frameLeft -= count;
+        decoder.next += int64_t(count);
+    }
+    return true;
+}
+
+int AudioReader::decodeMp3(Mp3Decoder& decoder, unsigned char* dst, int length) {
     int written = 0;
     while (written < length) {
-        if (m_mp3.frameLeft == 0 && !nextMp3Frame())
+        if (decoder.frameLeft == 0 && !nextMp3Frame(decoder))
             break;
-        const size_t count = std::min(m_mp3.frameLeft, size_t(length - written));
-        std::memcpy(dst + written, m_mp3.frame, count);
-        m_mp3.frame += count;
-        m_mp3.frameLeft -= count;
-        m_mp3.next += int64_t(count);
+        const size_t count = std::min(decoder.frameLeft, size_t(length - written));
+        std::memcpy(dst + written, decoder.frame, count);
+        decoder.frame += count;
+        decoder.frameLeft -= count;
+        decoder.next += int64_t(count);
         written += int(count);
     }
-    m_mp3.checked = std::max(m_mp3.checked, m_mp3.next);
     return written;
 }
 
-bool AudioReader::nextMp3Frame() {
-    if (!m_decoder || (m_mp3.end >= 0 && m_mp3.next >= m_mp3.end))
+bool AudioReader::nextMp3Frame(Mp3Decoder& decoder) {
+    if (decoder.ended || !decoder.handle || (m_mp3End >= 0 && decoder.next >= m_mp3End)) {
+        decoder.ended = true;
         return false;
+    }
     unsigned char chunk[MP3_CHUNK];
     for (;;) {
         off_t number = 0;
         unsigned char* audio = nullptr;
         size_t bytes = 0;
-        const int result = mpg123_decode_frame(m_decoder, &number, &audio, &bytes);
+        const int result = mpg123_decode_frame(decoder.handle, &number, &audio, &bytes);
         if (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
-            if (!isFirstLayout(result == MPG123_NEW_FORMAT)) {
+            if (!isFirstLayout(decoder.handle, result == MPG123_NEW_FORMAT)) {
                 // The rest is in another layout: the sound ends here, every time it is read.
-                m_mp3.end = m_mp3.next;
+                m_mp3End = decoder.next;
+                decoder.ended = true;
                 return false;
             }
             if (result == MPG123_OK && audio && bytes > 0) {
-                m_mp3.frame = audio;
-                m_mp3.frameLeft = bytes;
+                decoder.frame = audio;
+                decoder.frameLeft = bytes;
                 return true;
             }
             continue;
         }
-        if (result != MPG123_NEED_MORE)
+        if (result != MPG123_NEED_MORE) {
+            decoder.ended = true;
             return false;
-        const int n = readStreamChunk(chunk);
-        if (n < 0)
-            lang::log::log("Audio", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "AudioReader::readData_mp3() ANOMALOUS BUFFER READ, returned len: %d", n);
-        if (n < 1 || mpg123_feed(m_decoder, chunk, size_t(n)) != MPG123_OK)
+        }
+        const int n = readStreamChunk(decoder, chunk);
+        if (n < 1 || mpg123_feed(decoder.handle, chunk, size_t(n)) != MPG123_OK) {
+            decoder.ended = true;
             return false;
+        }
     }
 }
 
-bool AudioReader::isFirstLayout(bool formatChanged) {
+bool AudioReader::isFirstLayout(mpg123_handle_struct* handle, bool formatChanged) const {
     if (formatChanged) {
         long rate = 0;
         int channels = 0;
         int encoding = 0;
-        if (mpg123_getformat(m_decoder, &rate, &channels, &encoding) != MPG123_OK)
+        if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK)
             return false;
-        if (rate != long(m_sampleRate) || channels != m_channels || encoding != m_mp3.encoding)
+        if (rate != long(m_sampleRate) || channels != m_channels || encoding != m_mp3Encoding)
             return false;
     }
-    return mpg123_spf(m_decoder) == m_mp3.samplesPerFrame;
+    return mpg123_spf(handle) == m_mp3SamplesPerFrame;
 }
 
 } // namespace audio

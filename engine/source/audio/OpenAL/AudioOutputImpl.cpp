@@ -108,13 +108,9 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& configuration)
     m_bufferBytes = bufferBytesFor(configuration);
     m_samples.resize(size_t(m_bufferBytes) / 2);
 
-    bool opened = false;
-    {
-        // Not the libraries' own account of a device that does not open: the output logs its own.
-        const detail::QuietLibraries quiet;
-        opened = openDevice() || openLoopbackDevice();
-    }
-    if (!opened) {
+    // Not the libraries' own account of a device that does not open: the output logs its own.
+    detail::quietSoundLibraries();
+    if (!openDevice() && !openLoopbackDevice()) {
         lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "No audio device could be opened; the output cannot start");
     }

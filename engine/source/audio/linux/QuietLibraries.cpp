@@ -1,168 +1,89 @@
 #include "audio/linux/QuietLibraries.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <lang/Exception.h>
+#include <lang/LoadedLibrary.h>
 #include <mutex>
-#include <poll.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace audio::detail {
 
 namespace {
 
-std::mutex& quietMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// ALSA and the JACK client are reached as OpenAL Soft reaches them: loaded at run time by the names of their
+// libraries, so that the handlers are set in the very libraries it uses, and a machine without one starts
+// as before. Neither is a build dependency; their two setters are declared here as their headers declare
+// them (alsa/error.h, in alsa-lib's symbol version ALSA_0.9; jack/jack.h), an interface neither has changed
+// since these libraries were first released under these names.
 
-/// A line longer than this without its end is passed on (or dropped) as it stands.
-constexpr std::size_t LONGEST_LINE = 1 << 16;
+/// snd_lib_error_handler_t: what ALSA calls with each of its error lines.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+/// snd_lib_error_set_handler(): sets the handler for the whole process; null restores ALSA's own.
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+/// jack_set_error_function() and jack_set_info_function(): set what the JACK client calls with each line.
+using JackSetFunction = void (*)(void (*function)(const char* line));
 
-/// Writes the whole of `text` to `fd`, as far as it takes it.
-void writeAll(int fd, const char* text, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, text, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text += written;
-        length -= static_cast<std::size_t>(written);
+void dropAlsaLine(const char*, int, const char*, int, const char*, ...) {}
+
+void dropJackLine(const char*) {}
+
+/// Sets ALSA's error handler to one that drops the line, when ALSA is on the machine.
+void quietAlsa() {
+    try {
+        lang::LoadedLibrary alsa("ALSA", "libasound.so.2");
+        AlsaSetErrorHandler setErrorHandler = nullptr;
+        alsa.resolve(setErrorHandler, "snd_lib_error_set_handler");
+        setErrorHandler(&dropAlsaLine);
+        alsa.keep(); // the handler lives in the library: unloading it would forget it
+    } catch (const lang::Exception&) {
+        // No ALSA here: OpenAL Soft cannot load it either.
     }
 }
 
-void closeIfOpen(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
+/// Sets the JACK client's error and info functions to ones that drop the line, when JACK is on the machine.
+void quietJack() {
+    try {
+        lang::LoadedLibrary jack("the JACK client", "libjack.so.0");
+        JackSetFunction setErrorFunction = nullptr;
+        JackSetFunction setInfoFunction = nullptr;
+        jack.resolve(setErrorFunction, "jack_set_error_function");
+        jack.resolve(setInfoFunction, "jack_set_info_function");
+        setErrorFunction(&dropJackLine);
+        setInfoFunction(&dropJackLine);
+        jack.keep();
+    } catch (const lang::Exception&) {
+        // No JACK client here: OpenAL Soft cannot load it either.
     }
 }
+
+/// Sets ALSOFT_LOGLEVEL to 0 unless the user set it, the first time it is called, and tells whether the
+/// level then reads as 0, read as OpenAL Soft reads it (a number in C notation). The first call is made
+/// during static initialisation (below), or by a device open made during static initialisation before
+/// that: either way before main() has started a thread, and before OpenAL Soft's first device call.
+bool quietAtStart() {
+    static const bool quiet = [] {
+        ::setenv("ALSOFT_LOGLEVEL", "0", 0); // 0: a value the user set is kept
+        const char* level = std::getenv("ALSOFT_LOGLEVEL");
+        return level != nullptr && std::strtol(level, nullptr, 0) == 0;
+    }();
+    return quiet;
+}
+
+[[maybe_unused]] const bool g_quietAtStart = quietAtStart();
 
 } // namespace
 
-void (*QuietLibraries::whileQuietForTests)() = nullptr;
-
-bool QuietLibraries::isSoundLibraryLine(const std::string& line) {
-    static const char* const PREFIXES[] = {
-        "AL lib:",                    // OpenAL Soft up to 1.19
-        "[ALSOFT]",                   // OpenAL Soft from 1.20
-        "ALSA lib ",                  // ALSA's error handler
-        "Cannot connect to server",   // the JACK client, when no JACK server runs
-        "jack server is not running", // the JACK client
-        "JackShmReadWritePtr",        // the JACK client
-    };
-    for (const char* prefix : PREFIXES) {
-        if (line.compare(0, std::char_traits<char>::length(prefix), prefix) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QuietLibraries::QuietLibraries() {
-    if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) {
-        return;
-    }
-    quietMutex().lock();
-    std::fflush(stderr);
-    int pipe[2] = {-1, -1};
-    m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (m_saved < 0 || ::pipe2(pipe, O_CLOEXEC) != 0 || ::pipe2(m_stop, O_CLOEXEC) != 0 ||
-        ::fcntl(pipe[0], F_SETFL, O_NONBLOCK) != 0) {
-        // Whatever could not be done, standard error stays as it is.
-        closeIfOpen(pipe[0]);
-        closeIfOpen(pipe[1]);
-        restore();
-        return;
-    }
-    m_pipe = pipe[0];
-    try {
-        m_passer = std::thread(&QuietLibraries::passLines, m_pipe, m_stop[0], m_saved);
-    } catch (const std::system_error&) {
-        closeIfOpen(pipe[1]);
-        restore();
-        return;
-    }
-    if (::dup2(pipe[1], STDERR_FILENO) < 0) {
-        closeIfOpen(pipe[1]);
-        restore();
-        return;
-    }
-    ::close(pipe[1]); // standard error is now the pipe's only writer
-    if (whileQuietForTests) {
-        whileQuietForTests();
-    }
-}
-
-QuietLibraries::~QuietLibraries() {
-    if (m_saved >= 0) {
-        restore();
-    }
-}
-
-void QuietLibraries::restore() {
-    if (m_pipe >= 0) {
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-    }
-    if (m_passer.joinable()) {
-        const char stop = 1;
-        writeAll(m_stop[1], &stop, 1);
-        m_passer.join();
-    }
-    closeIfOpen(m_pipe);
-    closeIfOpen(m_stop[0]);
-    closeIfOpen(m_stop[1]);
-    closeIfOpen(m_saved);
-    quietMutex().unlock();
-}
-
-void QuietLibraries::passLines(int pipe, int stop, int target) {
-    std::string pending;
-    const auto passComplete = [&pending, target](bool all) {
-        std::size_t start = 0;
-        for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-            const std::string line = pending.substr(start, end - start);
-            if (!isSoundLibraryLine(line)) {
-                writeAll(target, pending.data() + start, end + 1 - start);
-            }
-        }
-        pending.erase(0, start);
-        if ((all || pending.size() > LONGEST_LINE) && !pending.empty()) {
-            if (!isSoundLibraryLine(pending)) {
-                writeAll(target, pending.data(), pending.size());
-            }
-            pending.clear();
-        }
-    };
-    char buffer[4096];
-    bool stopping = false;
-    for (;;) {
-        const ssize_t got = ::read(pipe, buffer, sizeof buffer);
-        if (got > 0) {
-            pending.append(buffer, static_cast<std::size_t>(got));
-            passComplete(false);
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got == 0 || stopping || errno != EAGAIN) {
-            break; // every writer is gone, or the scope has ended and the pipe is empty
-        }
-        pollfd waits[2] = {{pipe, POLLIN, 0}, {stop, POLLIN, 0}};
-        if (::poll(waits, 2, -1) < 0 && errno != EINTR) {
-            break;
-        }
-        // Once the scope has ended, what the pipe still holds is read before the end.
-        stopping = (waits[1].revents & POLLIN) != 0;
-    }
-    passComplete(true);
+void quietSoundLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!quietAtStart())
+            return;
+        // Both are set before the first device call, so before any thread of a sound library runs. While
+        // OpenAL Soft looks for a JACK server it puts its own error function in place and then gives this
+        // one back.
+        quietAlsa();
+        quietJack();
+    });
 }
 
 } // namespace audio::detail

@@ -1,49 +1,27 @@
 #pragma once
 
-#include <string>
-#include <thread>
-
 namespace audio::detail {
 
-/// Keeps what the sound libraries write on standard error for the scope away from it: opening a device
-/// that is not there (a machine without a sound card), ALSA explains its configuration and OpenAL Soft its
-/// back end in lines of their own, beside the one clear line that the output logs itself.
+/// Keeps the sound libraries' own lines off standard error. Opening a device that is not there (a machine
+/// without a sound card), ALSA explains its configuration and OpenAL Soft its back end in lines of their own,
+/// beside the one clear line that the output logs itself. Each library is quieted through its own setting,
+/// for the whole run; standard error itself is never touched, so that every other line written to it, from
+/// any thread or any program the process starts, reaches it as it was written, when it was written.
 ///
-/// For the scope, standard error is a pipe that a thread of the scope reads: it passes every line on to
-/// standard error as it was, but those of the sound libraries (isSoundLibraryLine()). A line that another
-/// thread writes meanwhile (a crash report, an abort's message, a sanitizer's report) still reaches the
-/// terminal. The scope ends with standard error restored and every line written before passed on; scopes on
-/// several threads take their turns under a lock. When $ALSOFT_LOGLEVEL is set, someone asked to read the
-/// libraries: then nothing is held back and standard error is left alone.
+/// - OpenAL Soft: its log level, ALSOFT_LOGLEVEL, which it reads once, when its first device call sets the
+///   library up (not when the library is loaded). When the user has not set it, it is set to 0 (no log)
+///   during the program's static initialisation: before main() starts a thread that could read the
+///   environment meanwhile, and before any device call.
+/// - ALSA (which OpenAL Soft loads for its ALSA back end): its error handler, snd_lib_error_set_handler().
+/// - The JACK client (which OpenAL Soft loads for its JACK back end): its error and info functions.
+///   OpenAL Soft hands JACK's error function its own log while it looks for a JACK server, and gives back
+///   the one it found afterwards.
 ///
-/// What the pipe cannot keep: a line written in the instant before the process dies (an abort right after
-/// its message) may die with the thread that passes it on; and a program that another thread starts during
-/// the scope inherits the pipe as its standard error, so that what it writes there after the scope is lost.
-class QuietLibraries {
-public:
-    QuietLibraries();
-    ~QuietLibraries();
-    QuietLibraries(const QuietLibraries&) = delete;
-    QuietLibraries& operator=(const QuietLibraries&) = delete;
-
-    /// Whether `line` (without its end of line) is one of the sound libraries' own: OpenAL Soft's ("AL lib:",
-    /// "[ALSOFT]"), ALSA's ("ALSA lib") or the JACK client's, which OpenAL Soft loads.
-    static bool isSoundLibraryLine(const std::string& line);
-
-    /// Test seam, not for the program: when set, called inside every scope once standard error is the
-    /// pipe, so that a test can write while a device opens. Null otherwise; set it only while no scope runs.
-    static void (*whileQuietForTests)();
-
-private:
-    /// Passes the lines of `pipe` on to `target` until `stop` is readable, then what is left in the pipe.
-    static void passLines(int pipe, int stop, int target);
-    /// Restores standard error from m_saved and closes every descriptor the scope opened.
-    void restore();
-
-    int m_saved = -1;         ///< standard error as it was, or -1 when it was left alone
-    int m_pipe = -1;          ///< the read end of the pipe that standard error is for the scope
-    int m_stop[2] = {-1, -1}; ///< written to when the scope ends
-    std::thread m_passer;
-};
+/// ALSA and JACK follow OpenAL Soft's log level: while it reads as 0 they are quiet as well; ALSOFT_LOGLEVEL
+/// set to 1 to 3 lets every library's lines pass. (Programs this one starts inherit the 0 it set, and stay
+/// quiet in the same way.)
+///
+/// Call quietSoundLibraries() before every device open; it does its work once per process.
+void quietSoundLibraries();
 
 } // namespace audio::detail
