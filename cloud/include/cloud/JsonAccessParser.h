@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cloud/Cloud.h>
 #include <cloud/Tokens.h>
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@ class JsonAccessParser {
 public:
     /// The longest life of an access token that a reply may give, in seconds: ten years. A longer one, like
     /// a negative one or a fraction, refuses the reply rather than pass for a token that is never renewed.
-    static constexpr std::int64_t MAX_EXPIRES_IN_SECONDS = 10LL * 366 * 24 * 3600;
+    static constexpr std::int64_t MAX_EXPIRES_IN_SECONDS = Cloud::TEN_YEARS_SECONDS;
 
     /// @throws nimbl::CloudServiceException "JSON parse error when parsing access response" for text that is
     ///         not JSON, followed by ": " and the refused member ("\"expiresIn\" is not a whole number") for
