@@ -9,12 +9,12 @@ namespace nimbl {
 
 /// Reads a login reply: {"accessToken": "...", "refreshToken": "...", "expiresIn": 3600}, checked as a whole
 /// against its schema first (util::Schema): both tokens are required strings and "expiresIn" a required
-/// whole number of seconds from 0 to MAX_EXPIRES_IN_SECONDS. An "expiresIn" of 1 or more gives the expiry
-/// nimbl::Cloud::now() + expiresIn; 0 gives expiry 0 (none known).
+/// whole number of seconds up to MAX_EXPIRES_IN_SECONDS. An "expiresIn" of 1 or more gives the expiry
+/// nimbl::Cloud::now() + expiresIn; 0 or less gives expiry 0 (none known).
 class JsonAccessParser {
 public:
-    /// The longest life of an access token that a reply may give, in seconds: ten years. A longer one, like
-    /// a negative one or a fraction, refuses the reply rather than pass for a token that is never renewed.
+    /// The longest life of an access token that a reply may give, in seconds: ten years. A longer one, or a
+    /// fraction, refuses the reply rather than pass for a token that is never renewed or wraps around.
     static constexpr std::int64_t MAX_EXPIRES_IN_SECONDS = Cloud::TEN_YEARS_SECONDS;
 
     /// @throws nimbl::CloudServiceException "JSON parse error when parsing access response" for text that is
