@@ -120,7 +120,7 @@ void GameApp::loadLocalState() {
 
 std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
     // A file that follows its schema reads whole; of one that does not, each member that follows its own
-    // schema is kept, and the file is set aside.
+    // schema is kept, and the file is set aside. The reads below rely on the schema for each range.
     std::vector<std::string> failed;
     for (const util::Schema::Member& member : saveFileMembers()) {
         try {
@@ -144,8 +144,9 @@ std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
         }
     }
     if (reads(KEY_LEVEL)) {
-        m_prevLevel = m_level =
-            static_cast<float>(util::readReal(saved, KEY_LEVEL, levels::MIN_LEVEL, levels::MAX_LEVEL));
+        // The schema has put it in the range of levels.
+        m_prevLevel = m_level = static_cast<float>(util::readReal(
+            saved, KEY_LEVEL, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()));
     }
     if (reads(KEY_SCORE)) {
         m_prevScore = m_score = util::readInt32(saved, KEY_SCORE);

@@ -2,7 +2,6 @@
 #include "core/GameApp.h"
 #include "core/GameServerClient.h"
 #include "core/SharedSelectionState.h"
-#include "core/StateDocumentBounds.h"
 #include "core/StateDocumentCheck.h"
 #include "core/Util.h"
 #include "linux/DeviceID.h"
@@ -236,14 +235,15 @@ void GameApp::applyStateDocument(util::JSON document) {
     m_state = std::move(document);
     logInfo("REQUEST_GETSTATE_COMPLETE\n", maskedForLog(m_state).toString(true));
 
-    // Every number was checked against these seconds, so none of the sums below leaves 32 bits.
+    // Every number was checked against these seconds, in the ranges of its schema (stateDocumentSchema()), so
+    // none of the sums below leaves 32 bits; the reads below rely on it.
     const std::int32_t now = monotonicSeconds();
     takePlayerValues(m_state);
 
     const util::JSON none;
     const util::JSON& race = m_state.has("upcomingRace") ? m_state.get("upcomingRace") : none;
     if (race.isObject()) {
-        m_raceEndTime = addSeconds(now, util::readInteger(race, "secondsToRaceEnd", 0, statebounds::MAX_SECONDS_AHEAD));
+        m_raceEndTime = addSeconds(now, util::readInt32(race, "secondsToRaceEnd"));
         m_raceIncidentsTime = now;
         createRaceIncident();
         deferPastNextRaceEvent();

@@ -159,11 +159,18 @@ TEST_F(DeviceLoginTest, FailuresLeaveTokensServicesAndCacheAsTheyWere) {
         {defaults, {500, "down", {}}, "Login level 1 failure while fetching configuration: 500", 500},
         {defaults,
          {200, R"({"services": [{"name": "ads", "url": "https://a/", "parameters": {"p": [1]}}]})", {}},
-         "JSON parse error when parsing service configuration: "
-         R"("services[0].parameters.p" is not a boolean, a number or a string)",
+         "JSON parse error when parsing service configuration: unsupported property value type: "
+         R"("services[0].parameters.p" is an array)",
          -1},
-        {defaults, {200, R"({"services": [{"name": "", "url": "https://a/"}]})", {}},
-         R"(JSON parse error when parsing service configuration: "services[0].name" is empty)", -1},
+        {defaults,
+         {200, R"({"services": [{"name": "ads", "url": "https://a/", "parameters": {"p": null}}]})", {}},
+         "JSON parse error when parsing service configuration: unsupported property value type: "
+         R"("services[0].parameters.p" is null)",
+         -1},
+        {defaults,
+         {200, R"({"services": [{"name": "ads", "url": "https://a/", "parameters": {"p": -1}}]})", {}},
+         R"(JSON parse error when parsing service configuration: "services[0].parameters.p" is out of range)",
+         -1},
         {defaults, {200, "{\"services\": [", {}}, "JSON parse error when parsing service configuration", -1},
     };
     lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity();
@@ -232,8 +239,8 @@ TEST_F(DeviceLoginTest, AFailedConfigurationFetchIsLoggedWhenItStartsAndWhenItEn
         {{500, "down", {}}, {}},
         {{302, "", elsewhere.url("/identity/2.0/config")}, {failed + "redirect refused"}},
         {{302, "", elsewhere.url("/identity/2.0/config")}, {}},
-        {{200, R"({"services": [{"name": "", "url": "https://a/"}]})", {}},
-         {failed + R"(JSON parse error when parsing service configuration: "services[0].name" is empty)"}},
+        {{200, R"({"services": {}})", {}},
+         {failed + R"(JSON parse error when parsing service configuration: "services" is not an array)"}},
         {{0, {}, {}}, {"Service configuration fetch succeeds again"}},
         {{0, {}, {}}, {}},
         {{500, "down", {}}, {failed + "Login level 1 failure while fetching configuration: 500"}},

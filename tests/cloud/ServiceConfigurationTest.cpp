@@ -45,24 +45,53 @@ protected:
     void TearDown() override { util::Settings::instance().reset(); }
 };
 
-TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
+TEST_F(ConfigParserTest, KeepsEachServiceWithANameAndAnAddressAndSkipsTheOtherEntries) {
     const std::string parseError = "error: JSON parse error when parsing service configuration";
-    const std::string typeError =
-        parseError + R"(: "services[0].parameters.p" is not a boolean, a number or a string)";
+    const std::string unsupported = parseError + ": unsupported property value type: ";
+    const std::string service = R"({"name": "time", "url": "https://t/"})";
     struct Case {
-        const char* text;
-        std::string expected;
+        std::string text;
+        std::string expected; // the services kept, as describe() shows them, or the refusal
     };
     const Case cases[] = {
+        // Each object with a string name and a string url is kept under its name; the last one wins.
         {R"({"services": [{"name": "ads", "url": "https://a/1/"}, {"name": "ads", "url": "https://a/2/"}]})",
          "ads=https://a/2/{}"},
-        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"n": 2.0, "b": true, "f": false,
-            "s": "text", "big": 9223372036854775807, "none": null}}]})",
-         "a=https://a/{b=true,big=9223372036854775807,f=false,n=2,s=text}"},
-        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"p": [1]}}]})", typeError},
-        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"p": {}}}]})", typeError},
         {R"({"services": []})", ""},
+        // Any other entry is skipped, and the others are kept.
+        {R"({"services": [{"name": "ads"}, )" + service + "]}", "time=https://t/{}"},
+        {R"({"services": [{"url": "https://a/"}, )" + service + "]}", "time=https://t/{}"},
+        {R"({"services": [{"name": 3, "url": "https://a/"}, )" + service + "]}", "time=https://t/{}"},
+        {R"({"services": [{"name": null, "url": "https://a/"}, )" + service + "]}", "time=https://t/{}"},
+        {R"({"services": [{"name": "ads", "url": ["https://a/"]}, )" + service + "]}", "time=https://t/{}"},
+        {R"({"services": [{"name": "", "url": "https://a/"}, )" + service + "]}", "time=https://t/{}"},
+        {R"({"services": [7, "ads", null, [], true, )" + service + "]}", "time=https://t/{}"},
+        // A skipped entry's parameters are not read, whatever they hold.
+        {R"({"services": [{"name": "ads", "parameters": {"p": null}}, )" + service + "]}",
+         "time=https://t/{}"},
+        // Parameters become text; a fraction is dropped; parameters that are not an object are skipped.
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"n": 2.0, "b": true, "f": false,
+            "s": "text", "big": 9223372036854775807, "part": 2.9, "zero": 0.5}}]})",
+         "a=https://a/{b=true,big=9223372036854775807,f=false,n=2,part=2,s=text,zero=0}"},
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": "ignored"}]})", "a=https://a/{}"},
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": [1]}]})", "a=https://a/{}"},
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": null}]})", "a=https://a/{}"},
+        // A parameter of a kept service that has no text form refuses the whole reply.
+        {R"({"services": [)" + service +
+             R"(, {"name": "a", "url": "https://a/", "parameters": {"p": null}}]})",
+         unsupported + R"("services[1].parameters.p" is null)"},
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"p": [1]}}]})",
+         unsupported + R"("services[0].parameters.p" is an array)"},
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"p": {}}}]})",
+         unsupported + R"("services[0].parameters.p" is an object)"},
+        // A number whose whole part has no unsigned 64-bit form here refuses it too.
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"n": -1}}]})",
+         parseError + R"(: "services[0].parameters.n" is out of range)"},
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"n": 18446744073709551615}}]})",
+         parseError + R"(: "services[0].parameters.n" is out of range)"},
+        // A reply that is not a configuration.
         {R"({"services": {}})", parseError + R"(: "services" is not an array)"},
+        {R"({"services": null})", parseError + R"(: "services" is missing)"},
         {R"({"other": []})", parseError + R"(: "services" is missing)"},
         {R"([1, 2])", parseError + ": The document is not an object"},
         {R"({"services": [)", parseError},
@@ -70,39 +99,6 @@ TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
         {"not json", parseError},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parsed(c.text), c.expected) << c.text;
-
-    // One service the client cannot take refuses the whole configuration, naming it by its path.
-    const std::string refused = parseError + R"(: "services[1].)";
-    const Case refusals[] = {
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "", "url": "https://b/"}]})",
-         refused + R"(name" is empty)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"url": "https://b/"}]})",
-         refused + R"(name" is missing)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": null, "url": "https://b/"}]})",
-         refused + R"(name" is missing)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": 3, "url": "https://b/"}]})",
-         refused + R"(name" is not a string)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b"}]})",
-         refused + R"(url" is missing)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": ["https://b/"]}]})",
-         refused + R"(url" is not a string)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, 7]})",
-         parseError + R"(: "services[1]" is not an object)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
-            "parameters": "ignored"}]})",
-         refused + R"(parameters" is not an object)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
-            "parameters": {"n": 2.9}}]})",
-         refused + R"(parameters.n" is not a whole number from 0 to 2^63 - 1)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
-            "parameters": {"n": -1}}]})",
-         refused + R"(parameters.n" is not a whole number from 0 to 2^63 - 1)"},
-        {R"({"services": [{"name": "a", "url": "https://a/"}, {"name": "b", "url": "https://b/",
-            "parameters": {"n": 18446744073709551615}}]})",
-         refused + R"(parameters.n" is not a whole number from 0 to 2^63 - 1)"},
-    };
-    for (const Case& c : refusals)
         EXPECT_EQ(parsed(c.text), c.expected) << c.text;
 
     // Nesting far beyond the reader's limit fails as any unreadable reply does.
@@ -113,7 +109,7 @@ TEST_F(ConfigParserTest, ReadsServicesAndTheirParameters) {
 TEST_F(ConfigParserTest, RefusesServiceAddressesThatMayNotReceiveTheToken) {
     // A service whose address may not receive the token is dropped with a warning; the others stay.
     const std::string text = R"({"services": [{"name": "plain", "url": "http://cloud.example/p/",
-        "parameters": {"p": null}}, {"name": "local", "url": "http://127.0.0.1:9/l/"},
+        "parameters": {"p": 1}}, {"name": "local", "url": "http://127.0.0.1:9/l/"},
         {"name": "safe", "url": "https://cloud.example/s/"}]})";
     {
         support::LogCapture log;
@@ -145,6 +141,9 @@ TEST(AccessParserTest, ReadsTokensAndTheirExpiry) {
         {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 3600})", "a r 1900003600"},
         {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 1})", "a r 1900000001"},
         {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 0})", "a r 0"},
+        // 0 or less: no expiry is known.
+        {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": -1})", "a r 0"},
+        {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": -9223372036854775808})", "a r 0"},
         {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 3600.0})", "a r 1900003600"},
         {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": 316224000})", "a r 2216224000"},
         {R"({"accessToken": 5, "refreshToken": "r", "expiresIn": 1})",
@@ -187,8 +186,7 @@ TEST(AccessParserTest, AnExpiryThatIsNotAWholeNumberOfSecondsInRangeRefusesTheRe
         {"18446744073709551615", refused + "is out of range"},
         {"9223372036854775807", refused + "is out of range"},
         {"316224001", refused + "is out of range"},
-        {"-1", refused + "is out of range"},
-        {"-5", refused + "is out of range"},
+        {"-1e300", refused + "is out of range"},
         {"\"3600\"", refused + "is not a number"},
         {"null", refused + "is missing"},
         {nullptr, refused + "is missing"},

@@ -147,9 +147,11 @@ TEST(JSONSchemaTest, AClosedObjectRefusesAMemberItDoesNotDeclare) {
         {R"({"races": [{"endAt": 5}], "lanchAt": 3})", "", "\"lanchAt\" is unknown"},
         {R"({"races": [{"endAt": 5}, {"endAt": 5, "evnets": []}]})", "\"races[1].evnets\" is unknown",
          "\"races[1].evnets\" is unknown"},
-        // A declared member's own refusal comes first.
-        {R"({"races": [{"endAt": 50, "evnets": []}]})", "\"races[0].endAt\" is out of range",
-         "\"races[0].endAt\" is out of range"},
+        // A closed object names a member it does not know before it checks the others: the misspelt key is
+        // the likelier cause of a missing or bad one.
+        {R"({"races": [{"endAt": 50, "evnets": []}]})", "\"races[0].evnets\" is unknown",
+         "\"races[0].evnets\" is unknown"},
+        {R"({"races": [{"endat": 5}]})", "\"races[0].endat\" is unknown", "\"races[0].endat\" is unknown"},
     };
     for (const auto& c : cases) {
         JSON document;
@@ -164,6 +166,97 @@ TEST(JSONSchemaTest, AClosedObjectRefusesAMemberItDoesNotDeclare) {
             EXPECT_EQ(refusal, expected) << c.text;
         }
     }
+}
+
+TEST(JSONSchemaTest, ClosedReachesEveryObjectWithinAndLeavesTheSchemaItCameFromOpen) {
+    // A part shared with an open document (a ranking row, say) is closed where a closed document holds it.
+    const Schema bonus = Schema::object({Schema::required("bonus", Schema::integer(0, 9))});
+    const Schema row = Schema::object({
+        Schema::required("kart", Schema::string()),
+        Schema::optional("bonuses", Schema::array(bonus)),
+        Schema::optional("names", Schema::map(Schema::object({}))),
+    });
+    const Schema open = Schema::object({Schema::optional("rows", Schema::array(row))});
+    const Schema closed = open.closed();
+    const struct {
+        const char* text;
+        const char* closedRefusal;
+    } cases[] = {
+        {R"({"rows": [{"kart": "k", "bonuses": [{"bonus": 1}], "names": {"any key": {}}}]})", ""},
+        {R"({"rows": [{"kart": "k", "bonus": []}]})", "\"rows[0].bonus\" is unknown"},
+        {R"({"rows": [{"kart": "k", "bonuses": [{"bonus": 1}, {"bonus": 1, "bonuss": 2}]}]})",
+         "\"rows[0].bonuses[1].bonuss\" is unknown"},
+        {R"({"rows": [{"kart": "k", "names": {"a": {"b": 1}}}]})", "\"rows[0].names.a.b\" is unknown"},
+    };
+    for (const auto& c : cases) {
+        JSON document;
+        document.parse(c.text);
+        EXPECT_NO_THROW(open.check(document)) << c.text;
+        std::string refusal;
+        try {
+            closed.check(document);
+        } catch (const BadMember& e) {
+            refusal = e.what();
+        }
+        EXPECT_EQ(refusal, c.closedRefusal) << c.text;
+    }
+}
+
+TEST(JSONSchemaTest, AValueThatDoesNotFollowItsShapeIsSkippedAndOneThatDoesIsChecked) {
+    // An entry is kept when it has a string "name"; a kept entry's "n" must be a small whole number, and
+    // its "tags", when they are an object, hold strings.
+    const Schema named = Schema::object({Schema::required("name", Schema::string())});
+    const Schema entry = Schema::object({
+        Schema::required("name", Schema::string()),
+        Schema::optional("n", Schema::integer(0, 9)),
+        Schema::optional("tags", Schema::map(Schema::string()).skippedUnless(Schema::map(Schema::any()))),
+    });
+    const Schema schema =
+        Schema::object({Schema::required("entries", Schema::array(entry.skippedUnless(named)))});
+    const struct {
+        const char* text;
+        const char* kept; // the document parseDocument() returns, or the refusal
+    } cases[] = {
+        {R"({"entries": [{"name": "a", "n": 1}, {"n": 2}, 3, null, {"name": 4}, {"name": "b"}]})",
+         R"({"entries":[{"n":1,"name":"a"},{"name":"b"}]})"},
+        // A skipped entry is not checked further; a kept one is, and names its index as sent.
+        {R"({"entries": [{"n": "x"}, {"name": "a", "n": 10}]})", "\"entries[1].n\" is out of range"},
+        // A member that does not follow its shape is taken as absent; one that does is checked.
+        {R"({"entries": [{"name": "a", "tags": [1]}, {"name": "b", "tags": {"t": "u"}}]})",
+         R"({"entries":[{"name":"a"},{"name":"b","tags":{"t":"u"}}]})"},
+        {R"({"entries": [{"name": "a", "tags": {"t": 1}}]})", "\"entries[0].tags.t\" is not a string"},
+        // The array itself is still required and still an array.
+        {R"({"entries": {}})", "\"entries\" is not an array"},
+    };
+    for (const auto& c : cases) {
+        std::string kept;
+        try {
+            kept = util::parseDocument(c.text, schema).toString(false);
+        } catch (const BadMember& e) {
+            kept = e.what();
+        }
+        EXPECT_EQ(kept, c.kept) << c.text;
+    }
+
+    // check() alone takes the document and leaves the skipped entries in it.
+    JSON document;
+    document.parse(R"({"entries": [3, {"name": "a"}]})");
+    EXPECT_NO_THROW(schema.check(document));
+    EXPECT_EQ(document.getArray("entries").size(), 2u);
+}
+
+TEST(JSONSchemaTest, ARuleOfAnyValueSeesNull) {
+    const Schema notNull = Schema::any().where(
+        [](const JSON& value) { return value.isNull() ? std::string("is null") : std::string(); });
+    const Schema schema = Schema::map(notNull);
+    EXPECT_NO_THROW(util::parseDocument(R"({"a": 1, "b": [null]})", schema));
+    try {
+        util::parseDocument(R"({"a": 1, "b": null})", schema);
+        ADD_FAILURE() << "null was taken";
+    } catch (const BadMember& e) {
+        EXPECT_STREQ(e.what(), "\"b\" is null");
+    }
+    EXPECT_NO_THROW(util::parseDocument(R"({"b": null})", Schema::map(notNull.orNull())));
 }
 
 TEST(JSONSchemaTest, ParseDocumentReadsAndChecksOneDocument) {

@@ -9,6 +9,7 @@
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -45,6 +46,13 @@ std::string oneOf(const JSON& value, std::initializer_list<const char*> names) {
                : "is not one it knows";
 }
 
+/// The whole number `key` of `object`, which the schema has bounded; `fallback` when it is absent.
+int readInt(const JSON& object, const std::string& key, int fallback = 0) {
+    return static_cast<int>(
+        util::readOptionalInteger(object, key, statebounds::INT32_LOW, statebounds::INT32_HIGH)
+            .value_or(fallback));
+}
+
 /// A second of the timeline.
 Schema second() {
     return Schema::integer(-MAX_SECOND, MAX_SECOND);
@@ -62,9 +70,8 @@ Schema eventSchema() {
         Schema::required("points", Schema::integer(0, statebounds::MAX_POINTS)),
         Schema::optional("resolution", resolution),
     });
-    return event.closed().where([](const JSON& value) {
-        const std::int64_t end = util::readInteger(value, "at", -MAX_SECOND, MAX_SECOND) +
-                                 util::readInteger(value, "duration", 0, MAX_SECOND);
+    return event.where([](const JSON& value) {
+        const std::int64_t end = std::int64_t{readInt(value, "at")} + readInt(value, "duration");
         return end > MAX_SECOND ? "ends after the last second of the timeline" : "";
     });
 }
@@ -84,9 +91,9 @@ Schema raceSchema() {
         Schema::required("endAt", second()),
         Schema::optional("defaultKarts", Schema::array(Schema::string())),
         Schema::optional("events", Schema::array(eventSchema())),
-        Schema::optional("result", result.closed()),
+        Schema::optional("result", result),
     });
-    return race.closed();
+    return race;
 }
 
 /// A scripted failure; the member its kind needs is asked for by the reader (readFailure()).
@@ -103,12 +110,14 @@ Schema failureSchema() {
         Schema::optional("delayMs", Schema::integer(0, MAX_MILLISECONDS)),
         Schema::optional("refuseMs", Schema::integer(0, MAX_MILLISECONDS)),
     });
-    return failure.closed();
+    return failure;
 }
 
 /// The scenario document: each member with its type, its range (the bounds the application reads the
-/// served documents with, statebounds) and whether it must be there; a member it does not declare is a
-/// misspelt one and refused. Its timeline's numbers are whole seconds within ±MAX_SECOND.
+/// served documents with, statebounds) and whether it must be there. It is closed all through: a member it
+/// does not declare, at any depth (the ranking's rows and their bonuses, which follow the application's own
+/// schema of a ranking, included), is a misspelt one and refused. Its timeline's numbers are whole seconds
+/// within ±MAX_SECOND.
 Schema documentSchema() {
     const Schema document = Schema::object({
         Schema::optional("launchAt", second()),
@@ -123,20 +132,12 @@ Schema documentSchema() {
     return document.closed();
 }
 
-// The readers below take a document that passed documentSchema(): each reads its members through the
-// checked reads, in the ranges the schema gave them.
+// The readers below take a document that passed documentSchema(), which states each member's range once:
+// they read its numbers through the checked reads of their types, and rely on the schema for the rest.
 
 /// Whether `object` holds `key`, not null.
 bool present(const JSON& object, const std::string& key) {
     return object.has(key) && !object.get(key).isNull();
-}
-
-int readInt(const JSON& object, const std::string& key, std::int64_t min, std::int64_t max, int fallback = 0) {
-    return static_cast<int>(util::readOptionalInteger(object, key, min, max).value_or(fallback));
-}
-
-int readSecond(const JSON& object, const std::string& key, int fallback = 0) {
-    return readInt(object, key, -MAX_SECOND, MAX_SECOND, fallback);
 }
 
 std::string readString(const JSON& object, const std::string& key, const std::string& fallback = "") {
@@ -150,28 +151,29 @@ const JSON::Elements& readArray(const JSON& object, const std::string& key) {
 }
 
 double readLevel(const JSON& object) {
-    return util::readReal(object, "level", levels::MIN_LEVEL, levels::MAX_LEVEL);
+    return util::readReal(object, "level", std::numeric_limits<double>::lowest(),
+                          std::numeric_limits<double>::max());
 }
 
 ScenarioEvent readEvent(const JSON& value) {
     ScenarioEvent event;
-    event.at = readSecond(value, "at");
-    event.duration = readInt(value, "duration", 0, MAX_SECOND);
+    event.at = readInt(value, "at");
+    event.duration = readInt(value, "duration");
     event.incidentId = value.getString("incidentId");
     event.kart = value.getString("kart");
     event.type = value.getString("type");
-    event.points = readInt(value, "points", 0, statebounds::MAX_POINTS);
+    event.points = readInt(value, "points");
     event.resolution = readString(value, "resolution", "TAP");
     return event;
 }
 
 ScenarioRace readRace(const JSON& value, const std::string& path) {
     ScenarioRace race;
-    race.raceId = readInt(value, "raceId", 0, statebounds::MAX_ID);
+    race.raceId = readInt(value, "raceId");
     race.track = value.getString("track");
-    race.announceAt = readSecond(value, "announceAt");
-    race.startAt = readSecond(value, "startAt", race.announceAt);
-    race.endAt = readSecond(value, "endAt");
+    race.announceAt = readInt(value, "announceAt");
+    race.startAt = readInt(value, "startAt", race.announceAt);
+    race.endAt = readInt(value, "endAt");
     if (race.announceAt > race.startAt || race.startAt >= race.endAt) {
         throw BadMember(path, "needs announceAt <= startAt < endAt");
     }
@@ -187,7 +189,7 @@ ScenarioRace readRace(const JSON& value, const std::string& path) {
         race.hasResult = true;
         race.ranking = result.get("ranking");
         race.levelAfter = readLevel(result);
-        race.scoreAfter = readInt(result, "score", statebounds::MIN_SCORE, statebounds::MAX_SCORE);
+        race.scoreAfter = readInt(result, "score");
     }
     return race;
 }
@@ -195,25 +197,25 @@ ScenarioRace readRace(const JSON& value, const std::string& path) {
 ScenarioFailure readFailure(const JSON& value, const std::string& path) {
     ScenarioFailure failure;
     failure.path = readString(value, "path", "/");
-    failure.at = readSecond(value, "at");
-    failure.times = readInt(value, "times", 0, statebounds::MAX_COUNT, 1);
+    failure.at = readInt(value, "at");
+    failure.times = readInt(value, "times", 1);
     failure.kind = FAILURE_KINDS.at(value.getString("kind"));
     // The member that the kind needs.
-    const auto needs = [&value, &path](const char* key, std::int64_t min, std::int64_t max) {
+    const auto needs = [&value, &path](const char* key) {
         if (!present(value, key)) {
             throw BadMember(path + "." + key, "is missing");
         }
-        return readInt(value, key, min, max);
+        return readInt(value, key);
     };
     switch (failure.kind) {
     case ScenarioFailure::Kind::Status:
-        failure.status = needs("status", STATUS_MIN, STATUS_MAX);
+        failure.status = needs("status");
         break;
     case ScenarioFailure::Kind::Slow:
-        failure.delayMs = needs("delayMs", 0, MAX_MILLISECONDS);
+        failure.delayMs = needs("delayMs");
         break;
     case ScenarioFailure::Kind::Refuse:
-        failure.refuseMs = needs("refuseMs", 0, MAX_MILLISECONDS);
+        failure.refuseMs = needs("refuseMs");
         break;
     case ScenarioFailure::Kind::NotJson:
     case ScenarioFailure::Kind::Drop:
@@ -246,11 +248,11 @@ Scenario readScenario(const JSON& document) {
     static const Schema schema = documentSchema();
     schema.check(document);
     Scenario scenario;
-    scenario.launchAt = readSecond(document, "launchAt");
+    scenario.launchAt = readInt(document, "launchAt");
     scenario.voucherCode = readString(document, "voucherCode");
-    scenario.score = readInt(document, "score", statebounds::MIN_SCORE, statebounds::MAX_SCORE);
+    scenario.score = readInt(document, "score");
     scenario.level = present(document, "level") ? readLevel(document) : 1.0;
-    scenario.myRaceCount = readInt(document, "myRaceCount", 0, statebounds::MAX_COUNT);
+    scenario.myRaceCount = readInt(document, "myRaceCount");
     const JSON::Elements& races = readArray(document, "races");
     std::set<int> raceIds;
     for (std::size_t i = 0; i < races.size(); ++i) {

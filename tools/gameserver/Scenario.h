@@ -70,7 +70,8 @@ struct Scenario {
     /// levels whose floor fits an int; scores, and scores plus all the race events' points, within the
     /// scores it takes; the ranking by the application's own schema of it (rankingSchema()). Race ids are
     /// unique; a race event's "resolution" is "TAP" or "SCAN"; a member the scenario does not know (a
-    /// misspelt one) is refused. The seconds served count from a server clock at 0 or later.
+    /// misspelt one), at any depth, the ranking's rows and their bonuses included, is refused. The seconds
+    /// served count from a server clock at 0 or later.
     /// @throws lang::Exception "Scenario: " and the refusal, naming the member by its path
     ///         ("races[0].result.ranking[2].points") and why: missing, unknown, of the wrong type or out of
     ///         range.

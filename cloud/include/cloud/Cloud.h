@@ -25,6 +25,10 @@ bool isTrustedAddress(const std::string& url);
 /// The wall-clock time in seconds since 1970 by which tokens expire.
 std::int64_t now();
 
+/// Ten years in seconds, of 366 days each: the longest life that a reply may give what it hands out (an
+/// access token, a stored game list), so that a time it names stays far from the end of 64 bits.
+constexpr std::int64_t TEN_YEARS_SECONDS = 10LL * 366 * 24 * 3600;
+
 /// Replaces the clock of now(), for tests; null restores the system clock. Any thread.
 void setClock(std::int64_t (*clock)());
 

@@ -11,11 +11,15 @@ namespace {
 
 const char* const ACCESS_PARSE_ERROR = "JSON parse error when parsing access response";
 
+/// The fewest seconds of "expiresIn": any of 0 or less means that no expiry is known.
+constexpr std::int64_t MIN_EXPIRES_IN_SECONDS = std::numeric_limits<std::int64_t>::min();
+
 /// A login reply.
 const util::Schema LOGIN_REPLY = util::Schema::object({
     util::Schema::required("accessToken", util::Schema::string()),
     util::Schema::required("refreshToken", util::Schema::string()),
-    util::Schema::required("expiresIn", util::Schema::integer(0, JsonAccessParser::MAX_EXPIRES_IN_SECONDS)),
+    util::Schema::required(
+        "expiresIn", util::Schema::integer(MIN_EXPIRES_IN_SECONDS, JsonAccessParser::MAX_EXPIRES_IN_SECONDS)),
 });
 
 /// Whether `token` holds a byte that no header line may carry.
@@ -36,7 +40,9 @@ Tokens JsonAccessParser::parse(const std::string& text) const {
         const util::JSON reply = util::parseDocument(text, LOGIN_REPLY);
         accessToken = reply.getString("accessToken");
         refreshToken = reply.getString("refreshToken");
-        expiresIn = util::readInteger(reply, "expiresIn", 0, MAX_EXPIRES_IN_SECONDS);
+        // The schema has bounded it.
+        expiresIn = util::readInteger(reply, "expiresIn", std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::max());
     } catch (const util::BadMember& e) {
         throw CloudServiceException(std::string(ACCESS_PARSE_ERROR) + ": " + e.what());
     } catch (const util::JSON::JSONException&) {

@@ -18,6 +18,10 @@ struct Schema::Node {
     std::vector<Schema> inner;            // an ARRAY's element, a MAP's value
     std::vector<Member> members;          // an OBJECT
     std::vector<Rule> rules;
+    /// The shape a value must follow not to be skipped (skippedUnless()); empty when it is never skipped.
+    std::vector<Schema> kept;
+    /// Whether a value within this one may be skipped, so that removeSkipped() must look inside it.
+    bool removes = false;
 };
 
 namespace {
@@ -44,6 +48,12 @@ void expectType(const JSON& value, JSON::Type type, const char* cause, const std
 Schema::Schema(std::shared_ptr<const Node> node) : m_node(std::move(node)) {}
 
 namespace {
+
+/// Whether a value of `schema`, or one within it, may be skipped.
+template <typename Node>
+bool mayRemove(const Node& node) {
+    return node.removes || !node.kept.empty();
+}
 
 /// A new node of `kind`, for the factories to fill.
 template <typename Node, typename KindType>
@@ -96,6 +106,7 @@ Schema Schema::nonEmptyString() {
 
 Schema Schema::array(Schema element, std::size_t maxCount) {
     auto node = nodeOf<Node>(Node::Kind::ARRAY);
+    node->removes = mayRemove(*element.m_node);
     node->inner.push_back(std::move(element));
     node->maxCount = maxCount;
     return Schema(std::move(node));
@@ -103,12 +114,15 @@ Schema Schema::array(Schema element, std::size_t maxCount) {
 
 Schema Schema::object(std::vector<Member> members) {
     auto node = nodeOf<Node>(Node::Kind::OBJECT);
+    node->removes = std::any_of(members.begin(), members.end(),
+                                [](const Member& member) { return mayRemove(*member.schema.m_node); });
     node->members = std::move(members);
     return Schema(std::move(node));
 }
 
 Schema Schema::map(Schema value) {
     auto node = nodeOf<Node>(Node::Kind::MAP);
+    node->removes = mayRemove(*value.m_node);
     node->inner.push_back(std::move(value));
     return Schema(std::move(node));
 }
@@ -135,8 +149,32 @@ Schema Schema::where(Rule rule) const {
 
 Schema Schema::closed() const {
     auto node = std::make_shared<Node>(*m_node);
-    node->closed = true;
+    node->closed = node->kind == Node::Kind::OBJECT;
+    for (Schema& inner : node->inner) {
+        inner = inner.closed();
+    }
+    for (Member& member : node->members) {
+        member.schema = member.schema.closed();
+    }
     return Schema(std::move(node));
+}
+
+Schema Schema::skippedUnless(Schema kept) const {
+    auto node = std::make_shared<Node>(*m_node);
+    node->kept.assign(1, std::move(kept));
+    return Schema(std::move(node));
+}
+
+bool Schema::skips(const JSON& value) const {
+    if (m_node->kept.empty()) {
+        return false;
+    }
+    try {
+        m_node->kept.front().check(value, "");
+        return false;
+    } catch (const BadMember&) {
+        return true;
+    }
 }
 
 void Schema::check(const JSON& document) const {
@@ -145,7 +183,7 @@ void Schema::check(const JSON& document) const {
 
 void Schema::check(const JSON& value, const std::string& path) const {
     const Node& node = *m_node;
-    if (value.isNull() && (node.nullable || node.kind == Node::Kind::ANY)) {
+    if (value.isNull() && node.nullable) {
         return;
     }
     switch (node.kind) {
@@ -175,23 +213,16 @@ void Schema::check(const JSON& value, const std::string& path) const {
         if (elements.size() > node.maxCount) {
             throw BadMember(path, "has too many elements");
         }
+        const Schema& element = node.inner.front();
         for (std::size_t i = 0; i < elements.size(); ++i) {
-            node.inner.front().check(elements[i], elementPath(path, i));
+            if (!element.skips(elements[i])) {
+                element.check(elements[i], elementPath(path, i));
+            }
         }
         break;
     }
     case Node::Kind::OBJECT:
         expectType(value, JSON::TYPE_OBJECT, "is not an object", path);
-        for (const Member& member : node.members) {
-            const JSON* found = value.has(member.key) ? &value.get(member.key) : nullptr;
-            if (!found || (found->isNull() && !member.schema.m_node->nullable)) {
-                if (member.required) {
-                    throw BadMember(memberPath(path, member.key), "is missing");
-                }
-                continue;
-            }
-            member.schema.check(*found, memberPath(path, member.key));
-        }
         if (node.closed) {
             for (const auto& present : value.getObject()) {
                 const std::string key(present.first);
@@ -201,11 +232,24 @@ void Schema::check(const JSON& value, const std::string& path) const {
                 }
             }
         }
+        for (const Member& member : node.members) {
+            const JSON* found = value.has(member.key) ? &value.get(member.key) : nullptr;
+            if (!found || (found->isNull() && !member.schema.m_node->nullable) ||
+                member.schema.skips(*found)) {
+                if (member.required) {
+                    throw BadMember(memberPath(path, member.key), "is missing");
+                }
+                continue;
+            }
+            member.schema.check(*found, memberPath(path, member.key));
+        }
         break;
     case Node::Kind::MAP:
         expectType(value, JSON::TYPE_OBJECT, "is not an object", path);
         for (const auto& [key, member] : value.getObject()) {
-            node.inner.front().check(member, memberPath(path, key));
+            if (!node.inner.front().skips(member)) {
+                node.inner.front().check(member, memberPath(path, key));
+            }
         }
         break;
     }
@@ -217,10 +261,60 @@ void Schema::check(const JSON& value, const std::string& path) const {
     }
 }
 
+void Schema::removeSkipped(JSON& value) const {
+    const Node& node = *m_node;
+    if (!node.removes || value.isNull()) {
+        return;
+    }
+    switch (node.kind) {
+    case Node::Kind::ARRAY: {
+        JSON::Elements& elements = value.getArray();
+        const Schema& element = node.inner.front();
+        for (auto it = elements.begin(); it != elements.end();) {
+            if (element.skips(*it)) {
+                it = elements.erase(it);
+            } else {
+                element.removeSkipped(*it);
+                ++it;
+            }
+        }
+        break;
+    }
+    case Node::Kind::OBJECT:
+        for (const Member& member : node.members) {
+            if (!value.has(member.key) || value.get(member.key).isNull()) {
+                continue;
+            }
+            if (member.schema.skips(value.get(member.key))) {
+                value.getObject().erase(member.key);
+            } else {
+                member.schema.removeSkipped(value[member.key]);
+            }
+        }
+        break;
+    case Node::Kind::MAP: {
+        JSON::Members& members = value.getObject();
+        const Schema& inner = node.inner.front();
+        for (auto it = members.begin(); it != members.end();) {
+            if (inner.skips(it->second)) {
+                it = members.erase(it);
+            } else {
+                inner.removeSkipped(it->second);
+                ++it;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 JSON parseDocument(const std::string& text, const Schema& schema) {
     JSON document;
     document.parse(text);
     schema.check(document);
+    schema.removeSkipped(document);
     return document;
 }
 

@@ -485,4 +485,38 @@ TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
     }
 }
 
+TEST_F(LocalGameServerTest, AMisspeltMemberOfTheRankingIsRefusedByItsName) {
+    // A race whose result holds one ranking row with one race-event bonus, each member spelt as given.
+    const auto withRow = [](const std::string& row, const std::string& bonus) {
+        return R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
+            "ranking": [{"kart": "k", "pos": 1, "points": 1, )" +
+               row + R"(, "incidentBonuses": [{"incidentType": "BOOST", )" + bonus + "}]}]}}]}";
+    };
+    const std::string row = "\"races[0].result.ranking[0].";
+    const std::pair<std::string, std::string> cases[] = {
+        {withRow(R"("selected": true, "incidentBonus": [])", R"("bonus": 5)"),
+         row + "incidentBonus\" is unknown"},
+        {withRow(R"("selectd": true)", R"("bonus": 5)"), row + "selectd\" is unknown"},
+        {withRow(R"("selected": true, "selectd": false)", R"("bonus": 5)"), row + "selectd\" is unknown"},
+        {withRow(R"("selected": true, "Kart": "j")", R"("bonus": 5)"), row + "Kart\" is unknown"},
+        {withRow(R"("selected": true)", R"("bonuss": 5)"), row + "incidentBonuses[0].bonuss\" is unknown"},
+        {withRow(R"("selected": true)", R"("bonus": 5, "bonuss": 6)"),
+         row + "incidentBonuses[0].bonuss\" is unknown"},
+        {withRow(R"("selected": true)", R"("bonus": 5, "incidentTyp": "BOOST")"),
+         row + "incidentBonuses[0].incidentTyp\" is unknown"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            scenario(text.c_str());
+            ADD_FAILURE() << text;
+        } catch (const lang::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), "Scenario: " + message) << text;
+        }
+    }
+    // Spelt right, the same ranking is served with its bonus.
+    const gameserver::Scenario right = scenario(withRow(R"("selected": true)", R"("bonus": 5)").c_str());
+    ASSERT_EQ(right.races.size(), 1u);
+    EXPECT_EQ(right.races[0].ranking[0].getArray("incidentBonuses")[0].getInt64("bonus"), 5);
+}
+
 } // namespace

@@ -119,6 +119,10 @@ TEST(AdReplyTest, TheNumbersOfAReplyAreWholeAndInsideTheirBounds) {
         {R"("width": "16384", "height": 16384, "priority": "2147483647")", ""},
         {R"("nextAvailableSeconds": ")" + max + R"(", "adDisplaySeconds": )" + max, ""},
         {R"("adDisplayTimes": 1000000, "priority": -2147483648)", ""},
+        // A time or a count of 0 or less means none.
+        {R"("nextAvailableSeconds": "-1", "adDisplaySeconds": -5, "adDisplayIntervalSeconds": "-2147483648")",
+         ""},
+        {R"("adDisplayTimes": -1)", ""},
         // Text and values the client does not compute with are left alone.
         {R"("adId": "12px", "uiProperties": {"minViewTimeSeconds": 1e300}, "n": -1)", ""},
         {R"("width": "2147483647")", R"("width" is out of range)"},
@@ -126,7 +130,7 @@ TEST(AdReplyTest, TheNumbersOfAReplyAreWholeAndInsideTheirBounds) {
         {R"("width": -1)", R"("width" is out of range)"},
         {R"("priority": "2147483648")", R"("priority" is out of range)"},
         {R"("priority": -2147483649)", R"("priority" is out of range)"},
-        {R"("nextAvailableSeconds": "-1")", R"("nextAvailableSeconds" is out of range)"},
+        {R"("nextAvailableSeconds": "-2147483649")", R"("nextAvailableSeconds" is out of range)"},
         {R"("adDisplaySeconds": ")" + std::to_string(Ad::MAX_SECONDS + 1) + "\"",
          R"("adDisplaySeconds" is out of range)"},
         {R"("adDisplayIntervalSeconds": 1e300)", R"("adDisplayIntervalSeconds" is out of range)"},

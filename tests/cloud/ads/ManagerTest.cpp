@@ -305,6 +305,17 @@ TEST_F(AdManagerTest, AFailedFetchIsRetriedAfterItsNextAvailableSeconds) {
     EXPECT_EQ(callsTo("ad"), 3u);
 }
 
+TEST_F(AdManagerTest, AFetchWhoseNextAvailableSecondsIsNegativeIsNotRetried) {
+    // A time of 0 or less means no retry, as 0 does; the reply is not refused for it.
+    m_server.queueServiceReplies({{200, R"({"nextAvailableSeconds": "-1"})", {}}});
+    m_manager->addPlacement("P", nullptr);
+    ASSERT_TRUE(waitForCalls("ad", 1));
+    settle();
+    advance(300);
+    settle();
+    EXPECT_EQ(callsTo("ad"), 1u);
+}
+
 TEST_F(AdManagerTest, AnAdNoViewCanPresentIsLogged) {
     // A kind of ad no view takes, and a web ad without a size.
     const std::string replies[] = {R"({"type": "ad", "adType": "popup", "contentType": "video"})",

@@ -229,12 +229,15 @@ TEST_F(VideoPlayerTest, TheSkipCountdownFollowsTheOverlaysProperties) {
         {R"({"userClosable": false, "minViewTimeSeconds": 5})", 30, {"-", "-", "-", "-", "-", "-", "-"}},
         {R"({"minViewTimeSeconds": "five"})", 30, {"skip"}},
         {"not json", 30, {"skip"}},
-        // Whole seconds in [0, a day]; any other number is refused whole, not cut to its low bits.
+        // Whole seconds up to a day, 0 or less for none; any other number is refused whole, not cut to its
+        // low bits.
         {R"({"minViewTimeSeconds": 86400})", 30, {"30", "29"}},
         {R"({"minViewTimeSeconds": 86401})", 30, {"skip"}},
         {R"({"minViewTimeSeconds": 4294967299})", 30, {"skip"}},
         {R"({"minViewTimeSeconds": 1e300})", 30, {"skip"}},
-        {R"({"minViewTimeSeconds": -3})", 30, {"skip"}},
+        {R"({"minViewTimeSeconds": -3})", 30, {"skip", "skip"}},
+        {R"({"userClosable": false, "minViewTimeSeconds": -3})", 30, {"-", "-"}},
+        {R"({"minViewTimeSeconds": -2147483649})", 30, {"skip"}},
     };
     for (const Case& c : cases) {
         m_video->setDuration(c.duration);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cloud/Cloud.h>
 #include <cstdint>
 #include <lang/Event.h>
 #include <lang/Mutex.h>
@@ -55,7 +56,7 @@ public:
     static constexpr int MAX_GAMES = 64;
 
     /// The longest life of a reply that a reply may give ("ttl"), in hours: ten years.
-    static constexpr std::int64_t MAX_TTL_HOURS = 10 * 366 * 24;
+    static constexpr std::int64_t MAX_TTL_HOURS = Cloud::TEN_YEARS_SECONDS / 3600;
 
     /// Reads the stored reply; the next frame starts the thread that checks its games and fetches a new reply
     /// unless it is fresh. The tracker keeps a reference to `identity` until its thread has been joined, so

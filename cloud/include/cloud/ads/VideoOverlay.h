@@ -16,10 +16,11 @@ namespace nimbl::ads {
 ///
 /// Its properties, a JSON object (the ad's "uiProperties"): "userClosable" (default true) whether a skip
 /// control is offered at all; "minViewTimeSeconds" (default 0) the seconds of playback before the skip
-/// button (a whole number in [0, MAX_SKIP_COUNTDOWN_SECONDS]), never more than the video's length and never
-/// later than 15 s after the start; "linkDisabled" hides the link button (kept from the last properties that
-/// named it). The properties are checked as a whole against propertiesSchema() first: each member is
-/// optional (null is absent), and text that is not such an object is refused whole, leaving the defaults.
+/// button (a whole number up to MAX_SKIP_COUNTDOWN_SECONDS; 0 or less: at once), never more than the video's
+/// length and never later than 15 s after the start; "linkDisabled" hides the link button (kept from the
+/// last properties that named it). The properties are checked as a whole against propertiesSchema() first:
+/// each member is optional (null is absent), and text that is not such an object is refused whole, leaving
+/// the defaults.
 class VideoOverlay {
 public:
     /// What the overlay's buttons ask of the player.
@@ -52,7 +53,7 @@ public:
     void setFrame(float width, float height);
     void setProperties(const std::string& json);
     /// The schema of the properties: optional booleans "userClosable" and "linkDisabled", and an optional
-    /// whole number "minViewTimeSeconds" in [0, MAX_SKIP_COUNTDOWN_SECONDS].
+    /// whole number "minViewTimeSeconds" from the int range's lowest to MAX_SKIP_COUNTDOWN_SECONDS.
     static const util::Schema& propertiesSchema();
     /// Playback started; `duration` in seconds.
     void onStart(double duration);

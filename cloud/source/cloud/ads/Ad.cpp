@@ -27,15 +27,16 @@ util::Schema wholeNumber(std::int64_t min, std::int64_t max) {
 }
 
 /// An ad reply: every member is taken as a property; the numbers that the manager and the views read are
-/// checked here. A reply without "type" is read, and means no ad.
+/// checked here. A reply without "type" is read, and means no ad. A time or a display count of 0 or less
+/// means none (no refetch, no display period, no pause, no display), as the manager and the views read it.
 const util::Schema AD_REPLY = util::Schema::object({
     util::Schema::optional("width", wholeNumber(0, Ad::MAX_SIZE_POINTS)),
     util::Schema::optional("height", wholeNumber(0, Ad::MAX_SIZE_POINTS)),
     util::Schema::optional("priority", wholeNumber(INT32_MIN, INT32_MAX)),
-    util::Schema::optional("nextAvailableSeconds", wholeNumber(0, Ad::MAX_SECONDS)),
-    util::Schema::optional("adDisplaySeconds", wholeNumber(0, Ad::MAX_SECONDS)),
-    util::Schema::optional("adDisplayIntervalSeconds", wholeNumber(0, Ad::MAX_SECONDS)),
-    util::Schema::optional("adDisplayTimes", wholeNumber(0, Ad::MAX_DISPLAY_TIMES)),
+    util::Schema::optional("nextAvailableSeconds", wholeNumber(INT32_MIN, Ad::MAX_SECONDS)),
+    util::Schema::optional("adDisplaySeconds", wholeNumber(INT32_MIN, Ad::MAX_SECONDS)),
+    util::Schema::optional("adDisplayIntervalSeconds", wholeNumber(INT32_MIN, Ad::MAX_SECONDS)),
+    util::Schema::optional("adDisplayTimes", wholeNumber(INT32_MIN, Ad::MAX_DISPLAY_TIMES)),
 });
 
 } // namespace

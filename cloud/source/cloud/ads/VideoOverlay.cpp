@@ -3,6 +3,7 @@
 #include <cloud/ads/Utils.h>
 #include <cloud/ads/VideoOverlay.h>
 #include <cmath>
+#include <limits>
 #include <util/JSONSchema.h>
 
 namespace nimbl::ads {
@@ -41,7 +42,8 @@ void VideoOverlay::setFrame(float width, float height) {
 const util::Schema& VideoOverlay::propertiesSchema() {
     static const util::Schema PROPERTIES = util::Schema::object({
         util::Schema::optional("userClosable", util::Schema::boolean()),
-        util::Schema::optional("minViewTimeSeconds", util::Schema::integer(0, MAX_SKIP_COUNTDOWN_SECONDS)),
+        util::Schema::optional("minViewTimeSeconds", util::Schema::integer(std::numeric_limits<int>::min(),
+                                                                           MAX_SKIP_COUNTDOWN_SECONDS)),
         util::Schema::optional("linkDisabled", util::Schema::boolean()),
     });
     return PROPERTIES;
@@ -61,8 +63,10 @@ void VideoOverlay::setProperties(const std::string& json) {
     }
     if (properties.hasBool("userClosable"))
         m_skippable = properties.getBool("userClosable");
+    // The schema has bounded it.
     if (const auto countdown =
-            util::readOptionalInteger(properties, "minViewTimeSeconds", 0, MAX_SKIP_COUNTDOWN_SECONDS))
+            util::readOptionalInteger(properties, "minViewTimeSeconds", std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max()))
         m_skipCountdownSecs = static_cast<int>(*countdown);
     if (properties.hasBool("linkDisabled"))
         m_linkDisabled = properties.getBool("linkDisabled");
