@@ -3,6 +3,7 @@
 #include <cloud/JsonConfigParser.h>
 #include <cloud/Utils.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <limits>
 #include <util/JSONSchema.h>
 
@@ -82,7 +83,8 @@ ServiceConfigurationTable::Map JsonConfigParser::parse(const std::string& text) 
             const std::string& url = service.getString("url");
             if (!Cloud::isTrustedAddress(url)) {
                 lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                               "Service \"%s\" ignored: its address is not https", name.c_str());
+                               "Service \"%s\" ignored: its address is not https",
+                               lang::log::outside(name).c_str());
                 continue;
             }
             services[name] = ServiceConfiguration(name, url, parametersOf(service));
