@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
-#include <lang/log/OutsideText.h>
 #include <util/JSONSchema.h>
 
 namespace nimbl::ads {
@@ -86,7 +85,7 @@ void Ad::changeState(State state) {
 void Ad::fail(const std::exception& e) {
     if (!cancelled())
         lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s failed: %s",
-                       m_placement.c_str(), lang::log::outside(causeOf(e)).c_str());
+                       m_placement.c_str(), causeOf(e).c_str());
     lang::MutexLock lock(m_mutex);
     changeState(FAILED);
 }
@@ -151,8 +150,7 @@ void Ad::sendTrackingEvent(const std::string& path, const std::string& key, cons
     } catch (const std::exception& e) {
         if (!cancelled())
             lang::log::log(AD_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "%s for %s failed: %s", path.c_str(), m_placement.c_str(),
-                           lang::log::outside(causeOf(e)).c_str());
+                           "%s for %s failed: %s", path.c_str(), m_placement.c_str(), causeOf(e).c_str());
     }
 }
 

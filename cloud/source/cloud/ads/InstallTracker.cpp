@@ -11,7 +11,6 @@
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
 #include <lang/Thread.h>
-#include <lang/log/OutsideText.h>
 #include <limits>
 #include <pf/Launcher.h>
 #include <sys/resource.h>
@@ -119,7 +118,7 @@ InstallTracker::InstallTracker(Identity* identity) {
             stored = registry.get("ads").get("installTracker");
     } catch (const std::exception& e) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Failed to read tracked apps: %s", lang::log::outside(e.what()).c_str());
+                       "Failed to read tracked apps: %s", causeOf(e).c_str());
     }
     // The application may drop its identity while the thread runs: the tracker holds it until the join.
     m_fetchIdentity = identity;
@@ -181,7 +180,7 @@ void InstallTracker::run(const util::JSON& stored, Identity* identity) {
         return;
     } catch (const std::exception& e) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Failed to read tracked apps: %s", lang::log::outside(e.what()).c_str());
+                       "Failed to read tracked apps: %s", causeOf(e).c_str());
     }
     if (!fresh)
         fetchTrackedApps(identity);
@@ -225,7 +224,7 @@ void InstallTracker::fetchTrackedApps(Identity* identity) {
         if (m_cancel->load())
             return;
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Failed to fetch tracked apps: %s", lang::log::outside(causeOf(e)).c_str());
+                       "Failed to fetch tracked apps: %s", causeOf(e).c_str());
     }
 }
 

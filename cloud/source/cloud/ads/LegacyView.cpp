@@ -2,6 +2,7 @@
 #include <ads/Banner.h>
 #include <ads/Expandable.h>
 #include <ads/Interstitial.h>
+#include <cloud/CloudServiceException.h>
 #include <cloud/ads/LegacyView.h>
 #include <cloud/ads/Utils.h>
 #include <cloud/ads/ViewListener.h>
@@ -99,7 +100,7 @@ void LegacyView::setupTargeting(const std::string& json) {
             }
         } catch (const std::exception& e) {
             lang::log::log(LEGACY_VIEW_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "legacyTargeting parsing failed: %s", lang::log::outside(e.what()).c_str());
+                           "legacyTargeting parsing failed: %s", causeOf(e).c_str());
         }
     }
     if (!params.empty())

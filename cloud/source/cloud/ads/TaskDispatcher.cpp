@@ -1,8 +1,8 @@
+#include <cloud/CloudServiceException.h>
 #include <cloud/ads/TaskDispatcher.h>
 #include <exception>
 #include <lang/Log.h>
 #include <lang/Thread.h>
-#include <lang/log/OutsideText.h>
 
 namespace nimbl::ads {
 
@@ -82,7 +82,7 @@ void TaskDispatcher::drain() {
             task();
         } catch (const std::exception& e) {
             lang::log::log("Ads/TaskDispatcher", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                           "Got exception: %s", lang::log::outside(e.what()).c_str());
+                           "Got exception: %s", causeOf(e).c_str());
         }
         task = nullptr;
         lock.lock();
