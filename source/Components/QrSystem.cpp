@@ -126,11 +126,19 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
     if (logged.hasString("qrCode")) {
         logged["qrCode"] = "(hidden)";
     }
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s", logged.toString().c_str());
+    std::string refusal;
     try {
         kartIdentifiedSchema().check(answer);
     } catch (const util::BadMember& e) {
-        identificationFailed(response, e.what());
+        refusal = e.what();
+    }
+    // A refused answer is shown once, when its refusal starts, rather than at every attempt.
+    if (refusal.empty() || refusal != m_pacer.cause()) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s",
+                       documentForLog(logged).c_str());
+    }
+    if (!refusal.empty()) {
+        identificationFailed(response, refusal);
         return;
     }
     glimmetType = answer.getString("glimmetType");

@@ -12,6 +12,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <limits>
 #include <sys/stat.h>
 #include <util/JSONNumbers.h>
@@ -91,8 +92,8 @@ void GameApp::loadLocalState() {
         setSaveFileAside(e.what());
         return;
     }
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Loading...\n%s",
-                   text.c_str());
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Loading... %s",
+                   lang::log::outside(text).c_str());
 
     util::JSON saved;
     try {
@@ -183,7 +184,8 @@ bool GameApp::saveLocalState() {
     saved[KEY_SCORE] = m_score;
     saved[KEY_TUTORIAL] = m_tutorialDisplayed;
     const std::string text = saved.toString(false);
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Saving...\n%s", text.c_str());
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Saving... %s",
+                   lang::log::outside(text).c_str());
     if (m_saveFileText && *m_saveFileText == text) {
         return true;
     }

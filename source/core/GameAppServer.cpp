@@ -133,7 +133,7 @@ void GameApp::refreshState() {
     util::JSON body = util::JSON::Members();
     body["deviceId"] = deviceId;
     body["raceId"] = raceId;
-    logInfo("Sending:\n", maskedForLog(body).toString(true));
+    logInfo("Sending: ", documentForLog(body));
     m_gameServer->start(
         GameServerRequest::post("/startnextincident", deviceId + std::to_string(raceId), body),
         [this](const net::HttpResponse& response) { onNextRaceEventResponse(response); },
@@ -233,7 +233,7 @@ void GameApp::onStateResponse(const net::HttpResponse& response) {
 
 void GameApp::applyStateDocument(util::JSON document) {
     m_state = std::move(document);
-    logInfo("REQUEST_GETSTATE_COMPLETE\n", maskedForLog(m_state).toString(true));
+    logInfo("REQUEST_GETSTATE_COMPLETE ", documentForLog(m_state));
 
     // Every number was checked against these seconds, in the ranges of its schema (stateDocumentSchema()), so
     // none of the sums below leaves 32 bits; the reads below rely on it.
@@ -285,14 +285,21 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
         m_nextRaceEventPacer.failed(problem);
         return;
     }
-    logInfo("REQUEST_STARTNEXTINCIDENT_COMPLETE\n", maskedForLog(reply).toString(true));
 
     // The reply's race events replace the document's; a reply without them leaves none.
     const std::int32_t now = monotonicSeconds();
+    std::string refusal;
     try {
         raceEventReplySchema(now).check(reply);
     } catch (const util::BadMember& e) {
-        m_nextRaceEventPacer.failed(e.what(), lang::log::PRIORITY_ERROR);
+        refusal = e.what();
+    }
+    // A refused reply is shown once, when its refusal starts, rather than at every request.
+    if (refusal.empty() || refusal != m_nextRaceEventPacer.cause()) {
+        logInfo("REQUEST_STARTNEXTINCIDENT_COMPLETE ", documentForLog(reply));
+    }
+    if (!refusal.empty()) {
+        m_nextRaceEventPacer.failed(refusal, lang::log::PRIORITY_ERROR);
         return;
     }
     const util::JSON none;

@@ -8,6 +8,7 @@
 #include <cloud/analytics/SessionManager.h>
 #include <lang/Log.h>
 #include <lang/Thread.h>
+#include <lang/log/OutsideText.h>
 
 namespace {
 
@@ -32,8 +33,8 @@ void runLoginLoop(const lang::Ptr<nimbl::KavrelDeviceIdentity>& identity, lang::
                 lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
                                "Cloud login at %s failed (%s): running without login, ads and analytics "
                                "uploads, trying again every %u minutes",
-                               identity->getServerUrl().c_str(), nimbl::causeOf(e).c_str(),
-                               LOGIN_RETRY_MS / 60000);
+                               lang::log::outside(identity->getServerUrl()).c_str(),
+                               nimbl::causeOf(e).c_str(), LOGIN_RETRY_MS / 60000);
             }
             failed = true;
         } catch (...) {

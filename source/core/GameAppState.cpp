@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <util/JSONNumbers.h>
 
 namespace {
@@ -75,7 +76,8 @@ void GameApp::mergeState(const util::JSON& reply) {
         util::JSON& target = merged[key];
         if (!target.isObject() && !target.isNull()) {
             lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "Merge refused: \"%s\" is not an object in the state", key.c_str());
+                           "Merge refused: \"%s\" is not an object in the state",
+                           lang::log::outside(key).c_str());
             return;
         }
         for (const auto& inner : member.second.getObject()) {
@@ -90,8 +92,8 @@ void GameApp::mergeState(const util::JSON& reply) {
         return;
     }
     m_state = std::move(merged);
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Merged state:\n%s",
-                   maskedForLog(m_state).toString(true).c_str());
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Merged state: %s",
+                   documentForLog(m_state).c_str());
     // What the reply brings counts as it would in a state document: the values taken from those members
     // follow, so that none is combined with a member it no longer matches.
     const bool playerChanged = takePlayerValues(reply);
@@ -216,8 +218,8 @@ void GameApp::createRaceIncident() {
                 built->points = readPoints(current, "points");
                 built->scanResolution = current.getString("resolution") == "SCAN";
                 built->incidentId = current.getString("incidentId");
-                lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Created new incident: %s",
-                               built->incidentId.c_str());
+                lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                               "Created new incident: %s", lang::log::outside(built->incidentId).c_str());
                 incident = std::move(built);
             }
         }
@@ -230,7 +232,7 @@ void GameApp::createRaceIncident() {
 
 void GameApp::removeRaceIncident(const std::string& incidentId) {
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Removing incident %s",
-                   incidentId.c_str());
+                   lang::log::outside(incidentId).c_str());
     const util::JSON* race = upcomingRace(m_state);
     const util::JSON* incidents = race ? memberOf(*race, "raceIncidents") : nullptr;
     if (incidents && incidents->hasObject("currentIncident")) {

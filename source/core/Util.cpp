@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <lang/System.h>
+#include <lang/log/OutsideText.h>
 
 namespace {
 
@@ -65,4 +66,8 @@ util::JSON maskedForLog(const util::JSON& document) {
     util::JSON copy = document;
     maskMembers(copy);
     return copy;
+}
+
+std::string documentForLog(const util::JSON& document) {
+    return lang::log::outside(maskedForLog(document).toString(false));
 }

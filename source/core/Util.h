@@ -30,4 +30,8 @@ std::string formatTimeStringForChronometer(std::int32_t seconds);
 /// "(hidden)", since neither may reach a log.
 util::JSON maskedForLog(const util::JSON& document);
 
+/// `document` as a log line shows it: masked (maskedForLog()), written compact, then escaped and cut to its
+/// bound by lang::log::outside(), since every document the game server sends is outside text. One line.
+std::string documentForLog(const util::JSON& document);
+
 /// @}

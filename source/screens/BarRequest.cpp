@@ -7,8 +7,8 @@
 namespace {
 
 GameServerRequest postLogged(const std::string& path, const std::string& hashText, const util::JSON& body) {
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Sending:\n%s",
-                   maskedForLog(body).toString(true).c_str());
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Sending: %s",
+                   documentForLog(body).c_str());
     return GameServerRequest::post(path, hashText, body);
 }
 

@@ -13,6 +13,7 @@
 #include <ecs/animation/Animation.h>
 #include <ecs/input/Clickable.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <math/RandomUtil.h>
 #include <util/JSON.h>
 
@@ -162,7 +163,8 @@ void CarInfoState::playAnimation() {
 void CarInfoState::onKartIdentified(const std::string& kartId, const std::string& qrCode) {
     if (!app().getDescription(kartId)) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "The game server named a kart the application does not know: \"%s\"", kartId.c_str());
+                       "The game server named a kart the application does not know: \"%s\"",
+                       lang::log::outside(kartId).c_str());
         scansupport::reportGlimmetScanned("car_info_state", false, std::string(), qrCode);
         return;
     }

@@ -64,7 +64,7 @@ const IncidentDescription* raceEventType(const std::string& type) {
     const IncidentDescription* description = Singleton<GameApp>::m_instance->getIncidentDescription(type);
     if (!description) {
         lang::log::log("MainState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "No race-event type \"%s\" in the table", type.c_str());
+                       "No race-event type \"%s\" in the table", lang::log::outside(type).c_str());
     }
     return description;
 }
@@ -285,7 +285,7 @@ void MainRaceState::onIncidentResponse(const net::HttpResponse& response) {
         return;
     }
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "INCIDENT RESPONSE %s",
-                   maskedForLog(reply).toString(true).c_str());
+                   documentForLog(reply).c_str());
     GameApp* app = Singleton<GameApp>::m_instance;
     // The claimed event may have ended meanwhile: then the one the bar showed tells what was won.
     std::shared_ptr<RaceIncident> claimed = app->getRaceIncident();

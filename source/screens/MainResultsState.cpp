@@ -8,6 +8,7 @@
 #include <ecs/Entity.h>
 #include <ecs/Sprite.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 
 namespace {
 
@@ -41,8 +42,8 @@ void MainResultsState::onUIAttach(ecs::Entity* entity) {
     const TrackDescription* track = app->getTrackDescription(trackId);
     if (!track) {
         lang::log::log("MainResultsState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "The track %s is not in the track table; the bar shows %s", trackId.c_str(),
-                       GameApp::TRACK_CANYON.c_str());
+                       "The track %s is not in the track table; the bar shows %s",
+                       lang::log::outside(trackId).c_str(), GameApp::TRACK_CANYON.c_str());
         track = app->getTrackDescription(GameApp::TRACK_CANYON);
     }
     auto* icon = screens::findComponent<ecs::Sprite>(m_root, "trackIcon");

@@ -270,7 +270,7 @@ void MainVoteState::onSelectionResponse(const net::HttpResponse& response) {
         return;
     }
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
-                   "REQUEST_SELECTION_COMPLETE\n%s", maskedForLog(reply).toString(true).c_str());
+                   "REQUEST_SELECTION_COMPLETE %s", documentForLog(reply).c_str());
     app->mergeState(reply);
     playVoteRaceStart(Singleton<MainState>::m_instance->m_root);
 

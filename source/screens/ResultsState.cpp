@@ -11,6 +11,7 @@
 #include <ecs/Sprite.h>
 #include <lang/Log.h>
 #include <lang/Ptr.h>
+#include <lang/log/OutsideText.h>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ bool ResultsState::rowOverrides(const RaceResultData& row, bool big, util::JSON&
     const KartDescription* kart = Singleton<GameApp>::m_instance->getDescription(row.kart);
     if (!kart) {
         lang::log::log("ResultsState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Skipping result of unknown kart %s", row.kart.c_str());
+                       "Skipping result of unknown kart %s", lang::log::outside(row.kart).c_str());
         return false;
     }
     char rank[16];
@@ -144,7 +145,7 @@ void ResultsState::onUIAttach(ecs::Entity*) {
         }
     } else {
         lang::log::log("ResultsState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "No logo for unknown track %s", trackId.c_str());
+                       "No logo for unknown track %s", lang::log::outside(trackId).c_str());
     }
 
     // A short ranking shows the rows it has.

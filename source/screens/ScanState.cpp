@@ -13,6 +13,7 @@
 #include <ecs/animation/Animation.h>
 #include <ecs/animation/Control.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <util/JSON.h>
 
 namespace {
@@ -107,7 +108,8 @@ void ScanState::onCodeDecoded(const std::string&) {
 void ScanState::onKartIdentified(const std::string& kartId, const std::string& qrCode) {
     if (!gameApp().getDescription(kartId)) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "The game server named a kart the application does not know: \"%s\"", kartId.c_str());
+                       "The game server named a kart the application does not know: \"%s\"",
+                       lang::log::outside(kartId).c_str());
         identificationFailed(qrCode);
         return;
     }

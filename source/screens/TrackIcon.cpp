@@ -5,6 +5,7 @@
 
 #include <ecs/Sprite.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <string>
 
 void showCurrentTrack(ecs::Entity* bar) {
@@ -18,6 +19,7 @@ void showCurrentTrack(ecs::Entity* bar) {
         icon->setSpriteName(description->raceSprite);
     } else {
         lang::log::log("MainState", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "No track \"%s\" in the track table: the bar shows no track", track.c_str());
+                       "No track \"%s\" in the track table: the bar shows no track",
+                       lang::log::outside(track).c_str());
     }
 }

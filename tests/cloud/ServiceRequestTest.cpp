@@ -74,7 +74,7 @@ TEST_F(ServiceRequestTest, AcceptsOnly2xxAnswers) {
 
 TEST_F(ServiceRequestTest, ARefusalCarriesItsBodyCappedAndEscapedForTheLog) {
     m_server.queueServiceReplies({{500, "\x1B[2J\n" + std::string(600, 'x'), {}}});
-    EXPECT_EQ(post(), "throws 500 \\x1B[2J\\n" + std::string(507, 'x') + " ... (605 bytes)");
+    EXPECT_EQ(post(), "throws 500 \\u001B[2J\\n" + std::string(501, 'x') + "... (605 bytes)");
 }
 
 TEST_F(ServiceRequestTest, RefusesAnInformationalFinalStatus) {

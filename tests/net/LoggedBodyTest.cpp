@@ -10,18 +10,18 @@ TEST(LoggedBodyTest, CapsAndEscapesABody) {
     };
     const Case cases[] = {
         {"", ""},
-        {"{\"error\": \"refused\"}", "{\"error\": \"refused\"}"},
+        {"{\"error\": \"refused\"}", "{\\\"error\\\": \\\"refused\\\"}"},
         {"line\r\nnext\tcolumn \\ end", "line\\r\\nnext\\tcolumn \\\\ end"},
-        {std::string("\x1B[31mred\0\x7F", 10), "\\x1B[31mred\\x00\\x7F"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {std::string("\x1B[31mred\0\x7F", 10), "\\u001B[31mred\\u0000\\u007F"},
+        {"caf\xC3\xA9 \xFF\xFE", "caf\xC3\xA9 \\xFF\\xFE"},
         {std::string(512, 'a'), std::string(512, 'a')},
-        {std::string(513, 'a'), std::string(512, 'a') + " ... (513 bytes)"},
+        {std::string(513, 'a'), std::string(512, 'a') + "... (513 bytes)"},
         {std::string(1 << 20, '\n'),
          [] {
              std::string escaped;
-             for (int i = 0; i < 512; ++i)
+             for (int i = 0; i < 256; ++i)
                  escaped += "\\n";
-             return escaped + " ... (1048576 bytes)";
+             return escaped + "... (1048576 bytes)";
          }()},
     };
     for (const Case& c : cases)

@@ -9,6 +9,7 @@
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/log/OutsideText.h>
 #include <limits>
 #include <map>
 #include <set>
@@ -300,7 +301,9 @@ Scenario Scenario::fromFile(const std::string& path) {
     try {
         document.parse(text.str());
     } catch (const util::JSON::ParseError& e) {
-        throw lang::Exception(lang::Format("Scenario {0} is not JSON: {1}", path, e.what()));
+        // The parse error quotes the text on lines of its own: the message that is printed stays one line.
+        throw lang::Exception(
+            lang::Format("Scenario {0} is not JSON: {1}", path, lang::log::outside(e.what())));
     }
     return fromJSON(document);
 }

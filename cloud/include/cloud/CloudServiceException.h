@@ -45,8 +45,10 @@ private:
 };
 
 /// The cause of `failure` as the log names it: CloudServiceException::cause() for the cloud client's
-/// failures, the words of its kind for a net::HttpRequestException (net::describe()),
-/// else what().
+/// failures, the words of its kind for a net::HttpRequestException (net::describe()), the message of a
+/// util::JSON::ParseError made fit for one log line by lang::log::outside() (it quotes the text it could not
+/// read, on lines of their own), else what(). The other messages hold outside text only escaped already (a
+/// reply's body through net::loggedBody(), a member path through util::Schema).
 std::string causeOf(const std::exception& failure);
 
 } // namespace nimbl

@@ -9,6 +9,7 @@
 #include <io/DirectoryRoots.h>
 #include <lang/Log.h>
 #include <lang/String.h>
+#include <lang/log/OutsideText.h>
 #include <net/HttpRequest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -124,12 +125,14 @@ net::HttpResponse CachedURLProtocol::get(const std::string& url, const std::vect
         const std::optional<CachedURLData> entry = CachedURLData::read(bytes.str());
         if (entry && entry->response.url == url && cachedUrlNow() < entry->expires) {
             lang::log::log(CACHED_URL_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_DEBUG,
-                           "CachedURLProtocol startLoading: %s from cache: YES", withoutQuery(url).c_str());
+                           "CachedURLProtocol startLoading: %s from cache: YES",
+                           lang::log::outside(withoutQuery(url)).c_str());
             return entry->response;
         }
     }
     lang::log::log(CACHED_URL_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_DEBUG,
-                   "CachedURLProtocol startLoading: %s from cache: NO", withoutQuery(url).c_str());
+                   "CachedURLProtocol startLoading: %s from cache: NO",
+                   lang::log::outside(withoutQuery(url)).c_str());
     net::HttpResponse response = m_transport("GET", url, std::string(), headers);
     std::int64_t seconds = 0;
     if (mayStore(url, response, &seconds))
@@ -178,11 +181,12 @@ void CachedURLProtocol::store(const std::string& url, const net::HttpResponse& r
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         lang::log::log(CACHED_URL_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Could not keep %s in the cache", withoutQuery(url).c_str());
+                       "Could not keep %s in the cache", lang::log::outside(withoutQuery(url)).c_str());
         return;
     }
     lang::log::log(CACHED_URL_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_DEBUG,
-                   "CachedURLProtocol connectionDidFinishLoading: %s, save toDisk: YES", withoutQuery(url).c_str());
+                   "CachedURLProtocol connectionDidFinishLoading: %s, save toDisk: YES",
+                   lang::log::outside(withoutQuery(url)).c_str());
 }
 
 } // namespace nimbl

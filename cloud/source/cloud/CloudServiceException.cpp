@@ -1,5 +1,7 @@
 #include <cloud/CloudServiceException.h>
+#include <lang/log/OutsideText.h>
 #include <net/HttpRequestException.h>
+#include <util/JSON.h>
 
 namespace nimbl {
 
@@ -18,6 +20,9 @@ std::string causeOf(const std::exception& failure) {
         return cloud->cause();
     if (const auto* transport = dynamic_cast<const net::HttpRequestException*>(&failure))
         return net::describe(transport->failure());
+    // A parse error quotes the text it could not read, on lines of their own.
+    if (dynamic_cast<const util::JSON::ParseError*>(&failure))
+        return lang::log::outside(failure.what());
     return failure.what();
 }
 

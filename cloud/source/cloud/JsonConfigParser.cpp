@@ -4,6 +4,7 @@
 #include <cloud/Utils.h>
 #include <cstdint>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <limits>
 #include <util/JSONSchema.h>
 
@@ -111,7 +112,8 @@ ServiceConfigurationTable::Map JsonConfigParser::parse(const std::string& text) 
             const std::string& url = service.getString("url");
             if (!Cloud::isTrustedAddress(url)) {
                 lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                               "Service \"%s\" ignored: its address is not https", name.c_str());
+                               "Service \"%s\" ignored: its address is not https",
+                               lang::log::outside(name).c_str());
                 continue;
             }
             services[name] = ServiceConfiguration(name, url, parametersOf(service));

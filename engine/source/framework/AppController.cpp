@@ -20,6 +20,7 @@
 #include <lang/EventQueue.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <thread>
 
 namespace framework {
@@ -226,16 +227,19 @@ void AppController::stopUpdate() {
 }
 
 void AppController::unhandled(const char* message) {
+    // The message may quote outside text (a reply's excerpt, a key): it is shown as a log line shows such
+    // text.
+    const std::string shown = message ? lang::log::outside(message) : std::string();
     if (message) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Unhandled exception, terminating. Exception message: %s", message);
+                       "Unhandled exception, terminating. Exception message: %s", shown.c_str());
     } else {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Unhandled exception, terminating");
     }
     std::fflush(nullptr);
     std::fprintf(stderr, "Unhandled exception, terminating%s%s\n", message ? ". Exception message: " : "",
-                 message ? message : "");
+                 shown.c_str());
     std::_Exit(EXIT_FAILURE);
 }
 

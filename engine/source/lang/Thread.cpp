@@ -7,6 +7,7 @@
 #include <lang/Signal.h>
 #include <lang/Thread.h>
 #include <lang/ThreadInterruptedException.h>
+#include <lang/log/OutsideText.h>
 #include <memory>
 #include <system_error>
 
@@ -24,7 +25,8 @@ void executeThread(Functor* body) {
         // The body asked to end its thread.
     } catch (const std::exception& exception) {
         log::log("", __FILE__, __func__, __LINE__, log::PRIORITY_ERROR,
-                 "Unhandled exception, terminating. Exception message: %s", exception.what());
+                 "Unhandled exception, terminating. Exception message: %s",
+                 log::outside(exception.what()).c_str());
         std::fflush(stdout);
         std::terminate();
     } catch (...) {

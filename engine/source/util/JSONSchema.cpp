@@ -1,6 +1,7 @@
 #include <util/JSONSchema.h>
 
 #include <algorithm>
+#include <lang/log/OutsideText.h>
 #include <utility>
 
 namespace util {
@@ -29,6 +30,13 @@ namespace {
 /// The path of the member `key` of the value at `path`.
 std::string memberPath(const std::string& path, const std::string& key) {
     return path.empty() ? key : path + "." + key;
+}
+
+/// The path of the member `key` that the document itself names (a map's key, a member the schema does not
+/// know): the key goes in as a log line shows outside text (lang::log::outside()), so that a path never holds
+/// a control byte or a line break and a long key gives a bounded path.
+std::string documentKeyPath(const std::string& path, std::string_view key) {
+    return memberPath(path, lang::log::outside(key));
 }
 
 /// The path of the element `index` of the array at `path`.
@@ -228,7 +236,7 @@ void Schema::check(const JSON& value, const std::string& path) const {
                 const std::string key(present.first);
                 if (std::none_of(node.members.begin(), node.members.end(),
                                  [&key](const Member& member) { return member.key == key; })) {
-                    throw BadMember(memberPath(path, key), "is unknown");
+                    throw BadMember(documentKeyPath(path, key), "is unknown");
                 }
             }
         }
@@ -248,7 +256,7 @@ void Schema::check(const JSON& value, const std::string& path) const {
         expectType(value, JSON::TYPE_OBJECT, "is not an object", path);
         for (const auto& [key, member] : value.getObject()) {
             if (!node.inner.front().skips(member)) {
-                node.inner.front().check(member, memberPath(path, key));
+                node.inner.front().check(member, documentKeyPath(path, key));
             }
         }
         break;

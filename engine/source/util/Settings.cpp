@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <io/FileInputStream.h>
 #include <lang/Exception.h>
+#include <lang/log/OutsideText.h>
 #include <mutex>
 #include <string_view>
 #include <unistd.h>
@@ -80,8 +81,8 @@ std::map<std::string, std::string> readSettingsFile(const std::string& path, std
             values.emplace(key, value.toString());
             break;
         default:
-            throw lang::Exception(
-                lang::Format("Setting \"{0}\" in {1} is not a string, number or bool", key, path));
+            throw lang::Exception(lang::Format("Setting \"{0}\" in {1} is not a string, number or bool",
+                                               lang::log::outside(key), path));
         }
     }
     return values;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,7 +105,7 @@ TEST_F(SaveFileTest, ASaveThatChangesNothingLeavesTheFileAsItIs) {
     support::LogCapture log;
     EXPECT_TRUE(app.saveLocalState());
     EXPECT_FALSE(written());
-    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "Saving...\n" + COMPLETE_SAVE), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "Saving... " + lang::log::outside(COMPLETE_SAVE)), 1);
 
     app.setTutorialDisplayed(false);
     EXPECT_TRUE(app.saveLocalState());

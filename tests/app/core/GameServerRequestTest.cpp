@@ -295,7 +295,7 @@ TEST_F(GameServerRequestTest, TheDocumentIsLoggedWithoutVoucherCodeOrDeviceId) {
     for (const lang::log::Event& record : log.records) {
         EXPECT_EQ(record.message.find("SECRET-VOUCHER"), std::string::npos) << record.message;
         EXPECT_EQ(record.message.find(deviceId), std::string::npos) << record.message;
-        logged |= record.message.rfind("REQUEST_GETSTATE_COMPLETE\n", 0) == 0;
+        logged |= record.message.rfind("REQUEST_GETSTATE_COMPLETE ", 0) == 0;
     }
     EXPECT_TRUE(logged);
 }

@@ -74,9 +74,9 @@ TEST_F(GameServerRunTest, AHeadlessRunLogsTheStateRequestAndItsReply) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
         EXPECT_NE(log.find("[INFO]: /getstate/\n"), std::string::npos) << log;
     }
-    EXPECT_NE(log.find("[INFO]: REQUEST_GETSTATE_COMPLETE\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\"track\": \"CANYON\""), std::string::npos) << log;
-    EXPECT_NE(log.find("\"voucherCode\": \"(hidden)\""), std::string::npos) << log;
+    EXPECT_NE(log.find("[INFO]: REQUEST_GETSTATE_COMPLETE {"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(\"track\":\"CANYON\")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(\"voucherCode\":\"(hidden)\")"), std::string::npos) << log;
     EXPECT_EQ(log.find("RUN-VOUCHER"), std::string::npos) << log;
     EXPECT_EQ(log.find("REQUEST_GETSTATE failed"), std::string::npos) << log;
 }

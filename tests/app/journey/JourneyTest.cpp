@@ -46,7 +46,7 @@ TEST_F(CountdownJourney, TheStateBeforeTheLaunchCountsDown) {
     run.expectSignedRequests();
     EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
                                           "< MainState", "< SharedSelectionState"}));
-    EXPECT_NE(run.output().find("\"secondsToRelease\": 180"), std::string::npos) << run.output();
+    EXPECT_NE(run.output().find(R"(\"secondsToRelease\":180)"), std::string::npos) << run.output();
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -73,7 +73,7 @@ TEST_F(VoteJourney, ThreeKartsDraggedIntoTheSlotsAreSubmittedAsTheVote) {
     EXPECT_EQ(voted, (Lines{"1.AmberArrow", "10.RustyRocket", "11.SlateSlider"}));
     // Once voted, the bar gives way to the race bar.
     EXPECT_EQ(run.screenChanges(), VOTE_THEN_RACE);
-    EXPECT_NE(run.output().find("\"raceId\": 201"), std::string::npos) << run.output();
+    EXPECT_NE(run.output().find(R"(\"raceId\":201)"), std::string::npos) << run.output();
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -163,13 +163,13 @@ TEST_F(ResultsJourney, TheStateAskedAtTheRaceEndBringsTheResultAndTheLevelUp) {
     EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "GET /getstate/{device}"}));
     run.expectSignedRequests();
     // Saved: the first state, the closed tutorial, the result's level and score, the result shown.
-    const Lines saved = logged(run, "{\"lastDisplayedResultRaceID\"");
+    const Lines saved = logged(run, R"({\"lastDisplayedResultRaceID\")");
     ASSERT_EQ(saved.size(), 4u) << run.output();
-    EXPECT_NE(saved[0].find("\"level\":4,"), std::string::npos) << saved[0];
-    EXPECT_NE(saved[2].find("\"level\":5,"), std::string::npos) << saved[2];
-    EXPECT_NE(saved[2].find("\"score\":1450"), std::string::npos) << saved[2];
-    EXPECT_NE(saved[3].find("\"lastDisplayedResultRaceID\":401,"), std::string::npos) << saved[3];
-    EXPECT_NE(run.output().find("\"previousLevel\": 4"), std::string::npos) << run.output();
+    EXPECT_NE(saved[0].find(R"(\"level\":4,)"), std::string::npos) << saved[0];
+    EXPECT_NE(saved[2].find(R"(\"level\":5,)"), std::string::npos) << saved[2];
+    EXPECT_NE(saved[2].find(R"(\"score\":1450)"), std::string::npos) << saved[2];
+    EXPECT_NE(saved[3].find(R"(\"lastDisplayedResultRaceID\":401,)"), std::string::npos) << saved[3];
+    EXPECT_NE(run.output().find(R"(\"previousLevel\":4)"), std::string::npos) << run.output();
     EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
                                           "> MainRaceState", "< MainRaceState", "> MainResultsState",
                                           "< MainResultsState", "< MainState", "> ResultsState", "< ResultsState",

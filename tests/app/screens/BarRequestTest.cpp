@@ -146,12 +146,12 @@ TEST_F(BarRequestTest, TheBodiesAreLoggedWithoutTheDeviceId) {
     for (const lang::log::Event& record : log.records) {
         EXPECT_EQ(record.priority, lang::log::PRIORITY_INFO);
         EXPECT_EQ(record.tag, "");
-        EXPECT_EQ(record.message.rfind("Sending:\n{", 0), 0u) << record.message;
+        EXPECT_EQ(record.message.rfind("Sending: {", 0), 0u) << record.message;
         EXPECT_EQ(record.message.find(app.deviceId()), std::string::npos) << record.message;
-        EXPECT_NE(record.message.find("\"(hidden)\""), std::string::npos) << record.message;
+        EXPECT_NE(record.message.find(R"(\"(hidden)\")"), std::string::npos) << record.message;
     }
-    EXPECT_NE(log.records[0].message.find("\"selectedKarts\""), std::string::npos);
-    EXPECT_NE(log.records[1].message.find("\"QR-BOLT\""), std::string::npos);
+    EXPECT_NE(log.records[0].message.find(R"(\"selectedKarts\")"), std::string::npos);
+    EXPECT_NE(log.records[1].message.find(R"(\"QR-BOLT\")"), std::string::npos);
 }
 
 TEST_F(BarRequestTest, AnExchangeWithoutAReplyPostsTheFailureAtOnce) {

@@ -5,6 +5,7 @@
 #include <io/BundleFileSystem.h>
 #include <io/BundleInputStream.h>
 #include <io/CacheFileSystem.h>
+#include <lang/log/OutsideText.h>
 #include <support/LogCapture.h>
 
 namespace {
@@ -115,8 +116,8 @@ TEST_F(RootFileSystemsTest, QueriesAnswerFalseForNamesLeadingOutOfTheirRoot) {
             ASSERT_EQ(log.records.size(), 1u);
             EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
             EXPECT_EQ(log.records[0].tag, "io");
-            EXPECT_EQ(log.records[0].message,
-                      "Name \"" + name + query.suffix + "\" leads outside of " + query.root);
+            EXPECT_EQ(log.records[0].message, "Name \"" + lang::log::outside(name + query.suffix) +
+                                                  "\" leads outside of " + query.root);
         }
         // Opening such a name still throws.
         EXPECT_THROW(io::BundleInputStream(name + "/file"), io::IOException);

@@ -118,7 +118,7 @@ InstallTracker::InstallTracker(Identity* identity) {
             stored = registry.get("ads").get("installTracker");
     } catch (const std::exception& e) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Failed to read tracked apps: %s", e.what());
+                       "Failed to read tracked apps: %s", causeOf(e).c_str());
     }
     // The application may drop its identity while the thread runs: the tracker holds it until the join.
     m_fetchIdentity = identity;
@@ -180,7 +180,7 @@ void InstallTracker::run(const util::JSON& stored, Identity* identity) {
         return;
     } catch (const std::exception& e) {
         lang::log::log(TRACKER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Failed to read tracked apps: %s", e.what());
+                       "Failed to read tracked apps: %s", causeOf(e).c_str());
     }
     if (!fresh)
         fetchTrackedApps(identity);

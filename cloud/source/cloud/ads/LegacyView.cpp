@@ -2,10 +2,12 @@
 #include <ads/Banner.h>
 #include <ads/Expandable.h>
 #include <ads/Interstitial.h>
+#include <cloud/CloudServiceException.h>
 #include <cloud/ads/LegacyView.h>
 #include <cloud/ads/Utils.h>
 #include <cloud/ads/ViewListener.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <util/JSONSchema.h>
 
 namespace nimbl::ads {
@@ -75,7 +77,7 @@ void LegacyView::ensureAd(const Properties& properties) {
         m_ad = expandable;
     } else {
         lang::log::log(LEGACY_VIEW_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Failed to create legacy view, unknown adType %s", adType.c_str());
+                       "Failed to create legacy view, unknown adType %s", lang::log::outside(adType).c_str());
         return;
     }
     setupTargeting(utils::property(properties, "legacyTargeting"));
@@ -98,7 +100,7 @@ void LegacyView::setupTargeting(const std::string& json) {
             }
         } catch (const std::exception& e) {
             lang::log::log(LEGACY_VIEW_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "legacyTargeting parsing failed: %s", e.what());
+                           "legacyTargeting parsing failed: %s", causeOf(e).c_str());
         }
     }
     if (!params.empty())

@@ -1,3 +1,4 @@
+#include <cloud/CloudServiceException.h>
 #include <cloud/ads/TaskDispatcher.h>
 #include <exception>
 #include <lang/Log.h>
@@ -81,7 +82,7 @@ void TaskDispatcher::drain() {
             task();
         } catch (const std::exception& e) {
             lang::log::log("Ads/TaskDispatcher", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                           "Got exception: %s", e.what());
+                           "Got exception: %s", causeOf(e).c_str());
         }
         task = nullptr;
         lock.lock();

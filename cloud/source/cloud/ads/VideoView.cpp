@@ -1,3 +1,4 @@
+#include <cloud/CloudServiceException.h>
 #include <cloud/ads/ContentCache.h>
 #include <cloud/ads/Utils.h>
 #include <cloud/ads/VideoOverlay.h>
@@ -58,7 +59,7 @@ void VideoView::load(const Properties& properties) {
     } catch (const util::JSON::JSONException& e) {
         // The overlay refuses the same text and keeps its defaults.
         lang::log::log(VIDEO_VIEW_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Error parsing uiProperties: %s", e.what());
+                       "Error parsing uiProperties: %s", causeOf(e).c_str());
     }
     m_player->setUIMode(VideoPlayer::OVERLAY, ui);
     m_linkEmbeddable = utils::property(properties, "linkEmbeddable") == "true";

@@ -4,6 +4,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <string_view>
 
 namespace io::detail {
@@ -29,7 +30,7 @@ bool leavesRoot(std::string_view name) {
 }
 
 lang::Format outsideMessage(const std::string& root, const std::string& name) {
-    return lang::Format("Name \"{0}\" leads outside of {1}", name, root);
+    return lang::Format("Name \"{0}\" leads outside of {1}", lang::log::outside(name), root);
 }
 
 std::string joined(const std::string& root, const std::string& name) {
