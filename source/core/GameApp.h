@@ -294,6 +294,14 @@ public:
     /// doubling up to 60 s; so does the next one after a reply that names a due time already past. Each
     /// trouble is logged once when it starts and once when it ends. A refused document changes nothing; 409
     /// posts FORCE_UPDATE.
+    ///
+    /// A due time that a reply gives in seconds from now counts from the second the reply arrived in,
+    /// rounded up, so that the whole-second clock never makes it fall before the moment the server named
+    /// (the race's end and a race event's end, as the screens show them, count from that second itself).
+    /// No screen waits on one request landing after a time boundary: while the state says that the upcoming
+    /// race needs a vote and the vote's close (its next race event: race events are due from the race's
+    /// start on, when the vote closes) has passed, the state is asked again, paced as after a due time
+    /// already past, until a document without a needed vote comes.
     /// @{
 
     /// Posted (no arguments) when the game server no longer serves this client version.
@@ -309,8 +317,9 @@ public:
     /// a second call changes nothing. The application's start-up calls it before the first refreshState().
     void listenToGameServer();
 
-    /// Sends the state request when it is due, else the next-race-event request when that is due; nothing
-    /// while a request is in flight. Cheap: the screens call it every frame.
+    /// Sends the state request when it is due (its time has come, or the vote the state needs has closed),
+    /// else the next-race-event request when that is due; nothing while a request is in flight. Cheap: the
+    /// screens call it every frame.
     void refreshState();
 
     /// Makes the state request due now, for a screen whose reply shows the document out of date (a refused
@@ -359,9 +368,11 @@ public:
     /// The document as the last reply left it (Null before the first).
     const util::JSON& getState() const { return m_state; }
 
-    /// Whether a race is announced and its end lies ahead.
+    /// Whether a race is announced and its end lies ahead. The race is over from the second at which the
+    /// state is asked again, which is never before the server's end: the countdown may stand at 0 for up to
+    /// a second before.
     bool isRaceOn() const;
-    /// The seconds until the race is over, at least 0; -1 with no race end known.
+    /// The seconds until the race's end, at least 0; -1 with no race end known.
     int getSecondsUntilRaceOver() const;
     /// The seconds until the game's launch, at least 0; -1 with no launch time known.
     int getSecondsUntilLaunch() const;
@@ -463,9 +474,23 @@ private:
     /// The handlers of the game server's replies (main thread).
     void onStateResponse(const net::HttpResponse& response);
     void onNextRaceEventResponse(const net::HttpResponse& response);
-    /// Takes a valid state document: the launch time, score, level, race end and race event, the voted
-    /// karts, the next state-request time; then saves and reschedules the launch notification.
-    void applyStateDocument(util::JSON document);
+    /// Takes a valid state document that arrived at the clock's millisecond `arrival`: the launch time,
+    /// score, level, race end and race event, the voted karts, the vote's close, the next state-request time;
+    /// then saves and reschedules the launch notification.
+    void applyStateDocument(util::JSON document, std::uint64_t arrival);
+    /// The monotonic second of the clock's millisecond `millis` (as monotonicSeconds() reads it): the times
+    /// the screens show (a race's end, a race event's end) count from the second a reply arrived in.
+    static std::int32_t secondOf(std::uint64_t millis);
+    /// The first whole monotonic second at or after the clock's millisecond `millis`: the times at which a
+    /// request is due (the next state request, the next race event, the vote's close) count from the second
+    /// a reply arrived in rounded up, so that none falls before the moment the server named.
+    static std::int32_t secondAtOrAfter(std::uint64_t millis);
+    /// Notes the vote's close that the state document just taken gives: its race's next race event, while
+    /// that race needs a vote. A race's close that has passed stays passed, whatever later documents say.
+    void noteVoteClose();
+    /// Whether the upcoming race needs a vote although its close, as the state gave it, is not later than
+    /// the monotonic second `now`: the state is then out of date.
+    bool isVoteOverdue(std::int32_t now) const;
     /// Takes the launch time, the score and the level (each moving the one before to the previous value)
     /// from the checked document, for those of them that `from` (the document or a reply merged into it)
     /// has. @return whether any was taken.
@@ -497,11 +522,19 @@ private:
     std::int32_t m_launchTime = 0;
     std::int32_t m_nextStateRequestTime = 0;
     std::int32_t m_nextRaceEventTime = 0;
+    /// The race's end as the screens count down to it: from the second its document arrived in.
     std::int32_t m_raceEndTime = 0;
-    /// The monotonic second when the race events of the document arrived: their times count from it.
-    std::int32_t m_raceIncidentsTime = 0;
-    /// The race whose vote a race-event reply had the state asked again for; -1 for none.
-    std::int32_t m_voteCheckedRaceId = -1;
+    /// The monotonic second from which the race counts as over (isRaceOn()) and the state is asked again:
+    /// its end counted from the second its document arrived in rounded up, so never before the server's end.
+    std::int32_t m_raceOverTime = 0;
+    /// The clock's millisecond (lang::System::currentTimeMillis()) when the race events of the document
+    /// arrived, 0 for none: the next race-event time counts from its second rounded up, a race event's end
+    /// from its second.
+    std::uint64_t m_raceIncidentsArrival = 0;
+    /// The race whose vote the state said was needed, -1 for none, and the monotonic second at which it
+    /// said that vote closes, 0 for none.
+    std::int32_t m_voteRaceId = -1;
+    std::int32_t m_voteCloseTime = 0;
     RequestPacer m_statePacer{"REQUEST_GETSTATE"};
     RequestPacer m_nextRaceEventPacer{"REQUEST_STARTNEXTINCIDENT"};
     /// By path.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <lang/Log.h>
+#include <lang/System.h>
 #include <string>
 
 namespace {
@@ -104,7 +105,7 @@ void GameApp::refreshState() {
     if (m_requestInFlight || !m_gameServer) {
         return;
     }
-    if (isPastDue(m_nextStateRequestTime, now) && m_statePacer.isDue()) {
+    if ((isPastDue(m_nextStateRequestTime, now) || isVoteOverdue(now)) && m_statePacer.isDue()) {
         logInfo("", "/getstate/");
         m_requestInFlight = true;
         const std::string& deviceId = m_deviceId;
@@ -209,42 +210,57 @@ void GameApp::sendScreenRequestNow(ScreenRequests& kind, const GameServerRequest
         });
 }
 
+std::int32_t GameApp::secondOf(std::uint64_t millis) {
+    return static_cast<std::int32_t>(millis / 1000);
+}
+
+std::int32_t GameApp::secondAtOrAfter(std::uint64_t millis) {
+    return static_cast<std::int32_t>((millis + 999) / 1000);
+}
+
 void GameApp::onStateResponse(const net::HttpResponse& response) {
     m_requestInFlight = false;
     util::JSON document;
-    const std::int32_t now = monotonicSeconds();
+    const std::uint64_t arrival = lang::System::currentTimeMillis();
     std::string problem = readReply(response, document);
     const bool read = problem.empty();
     if (read) {
-        problem = stateDocumentProblem(document, now);
+        problem = stateDocumentProblem(document, secondAtOrAfter(arrival));
     }
     if (!problem.empty()) {
         // A document refused for its content is an error of the server's; the other troubles may pass.
         m_statePacer.failed(problem, read ? lang::log::PRIORITY_ERROR : lang::log::PRIORITY_WARNING);
         return;
     }
-    applyStateDocument(std::move(document));
-    if (isPastDue(m_nextStateRequestTime, monotonicSeconds())) {
+    applyStateDocument(std::move(document), arrival);
+    // A race end the server gives as now, or a vote it still needs at its close, is asked again only after a
+    // pause, so that a server that keeps saying so is asked a few times a minute.
+    const std::int32_t now = secondAtOrAfter(arrival);
+    if (isPastDue(m_nextStateRequestTime, now) || isVoteOverdue(now)) {
         m_statePacer.deferred();
     } else {
         m_statePacer.succeeded();
     }
 }
 
-void GameApp::applyStateDocument(util::JSON document) {
+void GameApp::applyStateDocument(util::JSON document, std::uint64_t arrival) {
     m_state = std::move(document);
     logInfo("REQUEST_GETSTATE_COMPLETE ", documentForLog(m_state));
 
-    // Every number was checked against these seconds, in the ranges of its schema (stateDocumentSchema()), so
-    // none of the sums below leaves 32 bits; the reads below rely on it.
-    const std::int32_t now = monotonicSeconds();
+    // Every number was checked against this second, in the ranges of its schema (stateDocumentSchema()), so
+    // none of the sums below leaves 32 bits; the reads below rely on it. The race's end as the screens count
+    // down to it counts from the second the document arrived in; the second from which the race is over and
+    // the state is asked again counts from that second rounded up.
+    const std::int32_t due = secondAtOrAfter(arrival);
     takePlayerValues(m_state);
 
     const util::JSON none;
     const util::JSON& race = m_state.has("upcomingRace") ? m_state.get("upcomingRace") : none;
     if (race.isObject()) {
-        m_raceEndTime = addSeconds(now, util::readInt32(race, "secondsToRaceEnd"));
-        m_raceIncidentsTime = now;
+        const std::int32_t toRaceEnd = util::readInt32(race, "secondsToRaceEnd");
+        m_raceEndTime = addSeconds(secondOf(arrival), toRaceEnd);
+        m_raceOverTime = addSeconds(due, toRaceEnd);
+        m_raceIncidentsArrival = arrival;
         createRaceIncident();
         deferPastNextRaceEvent();
         SharedSelectionState* selection = Singleton<SharedSelectionState>::m_instance;
@@ -261,18 +277,42 @@ void GameApp::applyStateDocument(util::JSON document) {
         }
     } else {
         m_raceEndTime = 0;
+        m_raceOverTime = 0;
         // Without a race there is no race event to ask for.
         m_nextRaceEventTime = 0;
     }
 
+    noteVoteClose();
     // With no race announced the state is asked again on a slow period, so that a race announced later shows.
-    m_nextStateRequestTime = m_raceEndTime >= 1 ? m_raceEndTime : addSeconds(now, NO_RACE_POLL_SECONDS);
+    m_nextStateRequestTime = m_raceOverTime >= 1 ? m_raceOverTime : addSeconds(due, NO_RACE_POLL_SECONDS);
     saveLocalState();
     setLocalNotification();
 }
 
+void GameApp::noteVoteClose() {
+    if (!isVoteNeeded()) {
+        m_voteRaceId = -1;
+        m_voteCloseTime = 0;
+        return;
+    }
+    const std::int32_t raceId = getUpcomingRaceId();
+    if (raceId == m_voteRaceId && isPastDue(m_voteCloseTime, monotonicSeconds())) {
+        return;
+    }
+    const util::JSON& race = m_state.get("upcomingRace");
+    const bool closeGiven =
+        race.hasObject("raceIncidents") && race.get("raceIncidents").hasNumber("secondsToNextIncident");
+    m_voteRaceId = raceId;
+    m_voteCloseTime = closeGiven ? m_nextRaceEventTime : 0;
+}
+
+bool GameApp::isVoteOverdue(std::int32_t now) const {
+    return isPastDue(m_voteCloseTime, now) && isVoteNeeded() && getUpcomingRaceId() == m_voteRaceId;
+}
+
 void GameApp::deferPastNextRaceEvent() {
-    if (isPastDue(m_nextRaceEventTime, monotonicSeconds())) {
+    // A time counted from a second rounded up is past when the server gave it as 0 seconds or fewer.
+    if (isPastDue(m_nextRaceEventTime, secondAtOrAfter(m_raceIncidentsArrival))) {
         m_nextRaceEventPacer.deferred();
     }
 }
@@ -287,10 +327,10 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     }
 
     // The reply's race events replace the document's; a reply without them leaves none.
-    const std::int32_t now = monotonicSeconds();
+    const std::uint64_t arrival = lang::System::currentTimeMillis();
     std::string refusal;
     try {
-        raceEventReplySchema(now).check(reply);
+        raceEventReplySchema(secondAtOrAfter(arrival)).check(reply);
     } catch (const util::BadMember& e) {
         refusal = e.what();
     }
@@ -313,17 +353,11 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
     }
     const bool hasRaceEvents = incidents.isObject();
     m_state["upcomingRace"]["raceIncidents"] = std::move(incidents);
-    m_raceIncidentsTime = now;
+    m_raceIncidentsArrival = arrival;
     createRaceIncident();
-    // Race events are due from the race's start on, when the vote closes: a document that still waits for
-    // a vote is out of date. Asked again once a race, so that a server that never fills the karts is not
-    // asked at every race event.
-    if (isVoteNeeded() && getUpcomingRaceId() != m_voteCheckedRaceId) {
-        m_voteCheckedRaceId = getUpcomingRaceId();
-        requestStateSoon();
-    }
     // A reply without race events, or one whose next race event is due already, does not ask again at once.
-    if (!hasRaceEvents || isPastDue(m_nextRaceEventTime, monotonicSeconds())) {
+    // (A document that still waits for a vote after its close is asked again by refreshState.)
+    if (!hasRaceEvents || isPastDue(m_nextRaceEventTime, secondAtOrAfter(arrival))) {
         m_nextRaceEventPacer.deferred();
     } else {
         m_nextRaceEventPacer.succeeded();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <lang/Log.h>
+#include <lang/System.h>
 #include <lang/log/OutsideText.h>
 #include <util/JSONNumbers.h>
 
@@ -84,7 +85,8 @@ void GameApp::mergeState(const util::JSON& reply) {
             target[std::string(inner.first)] = inner.second;
         }
     }
-    const std::int32_t now = monotonicSeconds();
+    const std::uint64_t arrival = lang::System::currentTimeMillis();
+    const std::int32_t now = secondAtOrAfter(arrival);
     try {
         stateDocumentSchema(now, wallClockSeconds()).check(merged);
     } catch (const util::BadMember& e) {
@@ -101,11 +103,15 @@ void GameApp::mergeState(const util::JSON& reply) {
     const util::JSON* replyRace = upcomingRace(reply);
     if (reply.has("upcomingRace") && !race) {
         m_raceEndTime = 0;
+        m_raceOverTime = 0;
         m_nextRaceEventTime = 0;
         m_nextStateRequestTime = addSeconds(now, NO_RACE_POLL_SECONDS);
     } else if (replyRace && replyRace->has("secondsToRaceEnd") && race->hasNumber("secondsToRaceEnd")) {
-        m_raceEndTime = addSeconds(now, readSeconds(*race, "secondsToRaceEnd"));
-        m_nextStateRequestTime = m_raceEndTime >= 1 ? m_raceEndTime : addSeconds(now, NO_RACE_POLL_SECONDS);
+        // As from a state document: the end shown from the reply's second, the race over from it rounded up.
+        const std::int64_t toRaceEnd = readSeconds(*race, "secondsToRaceEnd");
+        m_raceEndTime = addSeconds(secondOf(arrival), toRaceEnd);
+        m_raceOverTime = addSeconds(now, toRaceEnd);
+        m_nextStateRequestTime = m_raceOverTime >= 1 ? m_raceOverTime : addSeconds(now, NO_RACE_POLL_SECONDS);
     }
     if (playerChanged) {
         saveLocalState();
@@ -114,7 +120,7 @@ void GameApp::mergeState(const util::JSON& reply) {
     // Race events the reply brings count from now; those already held count from the reply that brought them.
     const bool newRaceEvents = reply.hasObject("upcomingRace") && reply.get("upcomingRace").has("raceIncidents");
     if (newRaceEvents) {
-        m_raceIncidentsTime = now;
+        m_raceIncidentsArrival = arrival;
     }
     createRaceIncident();
     if (newRaceEvents) {
@@ -143,7 +149,7 @@ bool GameApp::takePlayerValues(const util::JSON& from) {
 }
 
 bool GameApp::isRaceOn() const {
-    return upcomingRace(m_state) && m_raceEndTime >= 1 && m_raceEndTime - monotonicSeconds() > 0;
+    return upcomingRace(m_state) && m_raceOverTime >= 1 && m_raceOverTime - monotonicSeconds() > 0;
 }
 
 int GameApp::getSecondsUntilRaceOver() const {
@@ -204,11 +210,16 @@ void GameApp::createRaceIncident() {
         const util::JSON* race = upcomingRace(m_state);
         const util::JSON* incidents = race ? memberOf(*race, "raceIncidents") : nullptr;
         if (incidents && incidents->isObject()) {
-            // Their times count from the reply that brought them.
-            const std::int32_t now = m_raceIncidentsTime >= 1 ? m_raceIncidentsTime : monotonicSeconds();
-            m_nextRaceEventTime = incidents->hasNumber("secondsToNextIncident")
-                                      ? addSeconds(now, readSeconds(*incidents, "secondsToNextIncident"))
-                                      : 0;
+            // Their times count from the reply that brought them: the next request from its second rounded
+            // up, so that it never goes out before the moment the server named; the event's end from its
+            // second.
+            const std::uint64_t arrival =
+                m_raceIncidentsArrival >= 1 ? m_raceIncidentsArrival : lang::System::currentTimeMillis();
+            const std::int32_t now = secondOf(arrival);
+            m_nextRaceEventTime =
+                incidents->hasNumber("secondsToNextIncident")
+                    ? addSeconds(secondAtOrAfter(arrival), readSeconds(*incidents, "secondsToNextIncident"))
+                    : 0;
             if (incidents->hasObject("currentIncident")) {
                 const util::JSON& current = incidents->get("currentIncident");
                 auto built = std::make_shared<RaceIncident>();

@@ -165,15 +165,20 @@ TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
     }
 }
 
-TEST_F(GameServerRequestTest, ARaceThatStillWaitsForAVoteAtItsRaceEventsIsAskedForOnceMore) {
-    // The race runs, but the server never fills its karts: a vote is still asked for at every race event.
+TEST_F(GameServerRequestTest, ARaceThatStillWaitsForAVoteAfterItsCloseIsAskedAgainPaced) {
+    // The race runs, but the server never fills its karts: a vote is still asked for after its close, the
+    // first race event.
     gameserver::GameServer& server = startServer(R"({"launchAt": 100, "races": [{"raceId": 7, "track": "CANYON",
         "endAt": 86400, "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", "type": "BOOST",
         "points": 5}]}]})");
     startApp();
     runFrames(60 * 60); // the server's clock stands at 0: a race event is due every 5 s
     EXPECT_GE(server.received("/startnextincident").size(), 5u);
-    EXPECT_EQ(server.received("/getstate").size(), 2u) << "the first state, and once more at the first race event";
+    const auto states = server.received("/getstate");
+    EXPECT_GE(states.size(), 5u) << "asked again after the close until the vote is no longer needed";
+    EXPECT_LE(states.size(), 8u)
+        << "the first state, then at 5 s and after pauses of 1 s doubling: 6, 8, 12, 20 "
+           "and 36 s, give or take the jitter";
 }
 
 TEST_F(GameServerRequestTest, ARefusedConnectionIsAskedAgainAfterAPauseThatDoubles) {

@@ -92,14 +92,12 @@ TEST_F(VoteJourney, AVoteTheServerDropsLeadsToTheNetworkErrorDialog) {
 }
 
 TEST_F(VoteJourney, WhenNobodyVotesTheVoteBarGivesWayToTheRaceBarAtTheStart) {
-    // The race starts at second 10: when the program asks for its race events.
-    JourneyRun run("vote-closes.json", 5, {{"/startnextincident", 1, 10}});
+    // The race starts at second 10: when the program asks for the state again, as the vote has closed.
+    JourneyRun run("vote-closes.json", 5, {{"/getstate", 2, 10}});
     ASSERT_EQ(run.start("vote-closes.script"), 0) << run.output();
-    // The race-event reply shows the document out of date; the state asked then has the race's karts.
-    EXPECT_EQ(run.requests(),
-              (Lines{"GET /getstate/{device}", "POST /startnextincident", "GET /getstate/{device}"}));
+    // The state asked at the close has the race's karts (and no race event ahead).
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "GET /getstate/{device}"}));
     run.expectSignedRequests();
-    EXPECT_EQ(run.requestBody("/startnextincident").getInt("raceId"), 202);
     EXPECT_EQ(run.screenChanges(), VOTE_THEN_RACE);
     expectProblems(run, {FIRST_START_REGISTRY});
 }

@@ -327,9 +327,10 @@ TEST_P(NextEventTest, ANewEventReplacesThePopupsOfOneThatIsOver) {
         EXPECT_EQ(labelOf(popups().front(), "subheading"), "Time ran out for the race event");
     }
 
-    // The program asks for the next event 10 seconds after the first state, when the server has it.
+    // The program asks for the next event at the first whole second of its clock 10 seconds after the first
+    // state, when the server has it.
     m_server->useFakeClock(10);
-    advanceSeconds(5);
+    advanceSeconds(6);
     ASSERT_TRUE(framesUntil([this] {
         const std::shared_ptr<RaceIncident> running = app().getRaceIncident();
         return running && running->incidentId == "boost2";
