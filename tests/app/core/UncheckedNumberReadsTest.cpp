@@ -45,7 +45,7 @@ const std::map<std::string, const char*> MAY_CALL_UNCHECKED = {
     {"engine/source/ecs/layout/Align.cpp", "the JSON form of an alignment in scene data"},
     {"engine/source/ecs/input/OBB2D.cpp", "a scene's touch bounds"},
     {"engine/source/ecs/animation/AnimationResource.cpp", "the bundle's animation files"},
-    {"engine/source/game/Anchor.cpp", "the JSON form of an anchor in sprite sheets"},
+    {"engine/source/game/Anchor.cpp", "the JSON form of a label's anchor in scene data"},
     {"engine/source/game/SheetLoaderJSON.cpp", "the bundle's sprite sheets"},
     {"engine/source/fx/component/ParticleEffectFile.cpp", "the bundle's particle effect files"},
 };
