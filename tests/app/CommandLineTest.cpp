@@ -229,6 +229,19 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGame
     }
 }
 
+TEST_F(CommandLineTest, AStartWithoutTheRegistryKeyIsRefusedBeforeTheRun) {
+    // The development settings less the key: the key is all that is missing.
+    std::string settings = io::test::readFile(DASHMOOR_SOURCE_DIR "/settings/development.json");
+    const std::size_t key = settings.find("\"registryKey\"");
+    ASSERT_NE(key, std::string::npos);
+    settings.erase(key, settings.find('\n', key) + 1 - key);
+    write("no-key.json", settings);
+    EXPECT_EQ(program("--headless --frames 1", "ZELMAR_SETTINGS=no-key.json env -u ZELMAR_REGISTRY_KEY"), 1);
+    EXPECT_EQ(m_err, "dashmoor-companion: Setting \"registryKey\" is not set: give 64 hexadecimal digits in "
+                     "the settings file or in ZELMAR_REGISTRY_KEY\n");
+    EXPECT_EQ(m_out, "") << "nothing ran";
+}
+
 TEST_F(CommandLineTest, AWindowWithoutADisplayIsRefusedBeforeTheStartUpWait) {
     // A wait of ten minutes: a refusal that came after it would not come before the time-out.
     const std::string wait = "ZELMAR_CONFIGURE_DELAY_MS=600000 ";

@@ -6,6 +6,7 @@
 #include <lang/EventQueue.h>
 #include <lang/Log.h>
 #include <memory>
+#include <optional>
 #include <pf/Launcher.h>
 #include <pf/RecordingLauncherBackend.h>
 #include <pf/ScriptedAlertBackend.h>
@@ -76,6 +77,12 @@ protected:
             "Please rate me 5 stars?", "Rate now!", "Never", "Ask me later",
             [this](Apprater::Result result) { m_answers.push_back(result); }, reason);
         lang::event::process(0);
+    }
+
+    /// The JSON text of the value stored under `key` in "zelmar" / "Apprater", as it is.
+    static std::string storedMember(const std::string& key) {
+        util::RegistryAccessor accessor;
+        return accessor.registry().get("zelmar").get("Apprater").get(key).toString();
     }
 
     static void setRegistryMember(const std::string& json) {
@@ -228,6 +235,64 @@ TEST_F(AppraterTest, ValuesOfAnotherTypeReadAsTheirFallback) {
     EXPECT_TRUE(Apprater::check(m_rules)); // not rated; the try count starts at 0 again
     EXPECT_EQ(AppraterImplBase::getStoredInt("tryCount", 0), 1);
 }
+
+/// A value stored under each of the numbers' keys, and how it reads: the value itself, or the fallback.
+struct StoredNumber {
+    const char* name;
+    const char* json; ///< the stored value's JSON text; null when the keys are absent
+    std::optional<int> count;
+    std::optional<double> time;
+    int warnings; ///< the lines logged by reading the two
+};
+
+void PrintTo(const StoredNumber& stored, std::ostream* out) {
+    *out << stored.name;
+}
+
+class AppraterStoredNumberTest : public AppraterTest, public ::testing::WithParamInterface<StoredNumber> {};
+
+// The counts are whole numbers from 0 to one below the largest int, so that one more still fits; a time is
+// any finite number. What is refused reads as the fallback, and each such read is logged.
+TEST_P(AppraterStoredNumberTest, AStoredNumberReadsWithinItsRangeOrAsTheFallback) {
+    const StoredNumber& c = GetParam();
+    if (c.json) {
+        const std::string value = c.json;
+        setRegistryMember(R"({"Apprater": {"tryCount": )" + value + R"(, "promptCount": )" + value +
+                          R"(, "storedTime": )" + value + "}}");
+    }
+    {
+        support::LogCapture log;
+        EXPECT_EQ(AppraterImplBase::getStoredInt("tryCount", 4), c.count.value_or(4));
+        EXPECT_EQ(AppraterImplBase::getStoredDouble("storedTime", 0.5), c.time.value_or(0.5));
+        // A first read of the registry without its file also logs the file stream's line.
+        int warnings = 0;
+        for (const lang::log::Event& record : log.records) {
+            warnings += record.priority == lang::log::PRIORITY_WARNING &&
+                        record.message.find("\"zelmar.Apprater.") != std::string::npos;
+        }
+        EXPECT_EQ(warnings, c.warnings);
+    }
+
+    // A refused count counts from 0 again, as at a first start; one more than the largest count still fits.
+    const int counted = c.count.value_or(0) + 1;
+    Apprater::check(m_rules);
+    EXPECT_EQ(storedMember("tryCount"), std::to_string(counted));
+    promptAndPress(LATER_BUTTON);
+    EXPECT_EQ(storedMember("promptCount"), std::to_string(counted));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AppraterStoredNumberTest,
+    ::testing::Values(StoredNumber{"seven", "7", 7, 7.0, 0},
+                      StoredNumber{"largest_count", "2147483646", 2147483646, 2147483646.0, 0},
+                      StoredNumber{"largest_int", "2147483647", std::nullopt, 2147483647.0, 1},
+                      StoredNumber{"huge", "1e30", std::nullopt, 1e30, 1},
+                      StoredNumber{"negative", "-1", std::nullopt, -1.0, 1},
+                      StoredNumber{"string", R"("7")", std::nullopt, std::nullopt, 2},
+                      StoredNumber{"fraction", "2.5", std::nullopt, 2.5, 1},
+                      StoredNumber{"null", "null", std::nullopt, std::nullopt, 0},
+                      StoredNumber{"absent", nullptr, std::nullopt, std::nullopt, 0}),
+    [](const ::testing::TestParamInfo<StoredNumber>& param) { return std::string(param.param.name); });
 
 TEST_F(AppraterTest, ARegistryMemberOfAnotherTypeIsKeptAndLogged) {
     {

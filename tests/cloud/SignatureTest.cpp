@@ -1,6 +1,7 @@
 #include "cloud/ReferenceSignature.h"
 
 #include <atomic>
+#include <chrono>
 #include <cloud/CloudServiceException.h>
 #include <cloud/CloudSettings.h>
 #include <cloud/StringProtector.h>
@@ -11,6 +12,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
+#include <pthread.h>
+#include <thread>
+#include <time.h>
 #include <util/Base16.h>
 #include <util/Settings.h>
 
@@ -137,7 +141,47 @@ TEST_F(StringProtectorTest, HashesTheDigestItselfOnEachIteration) {
     EXPECT_EQ(hex(bytesOf(StringProtector::runSHA1ICTimes(data, 2)), 20), hex(twice, 20));
 }
 
-TEST_F(StringProtectorTest, HashingStopsOnceItsCancelFlagIsSet) {
+/// The processor time `clock` (a thread's) has counted, in seconds; a negative number once it cannot be read.
+double cpuSeconds(clockid_t clock) {
+    timespec time{};
+    if (::clock_gettime(clock, &time) != 0) {
+        return -1.0;
+    }
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+TEST_F(StringProtectorTest, HashingStopsWhenItsCancelFlagIsSetWhileItRuns) {
+    // Twenty million hashes, seconds of work. The flag is set once the hashing thread has spent 20 ms of
+    // processor time, all of it in the loop: well after its first look at the flag, long before its end.
+    constexpr int TIMES = 20000000;
+    constexpr double HASHING_SECONDS_BEFORE_THE_CANCEL = 0.02;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> ended{false};
+    std::string outcome;
+    std::thread hashing([&] {
+        try {
+            StringProtector::runSHA1ICTimes("key material", TIMES, &cancel);
+            outcome = "hashed to the end";
+        } catch (const nimbl::CloudServiceException& e) {
+            outcome = e.what();
+        }
+        ended = true;
+    });
+    clockid_t clock{};
+    const bool clockRead = ::pthread_getcpuclockid(hashing.native_handle(), &clock) == 0;
+    double hashedSeconds = 0.0;
+    while (clockRead && !ended && hashedSeconds < HASHING_SECONDS_BEFORE_THE_CANCEL) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hashedSeconds = cpuSeconds(clock);
+    }
+    cancel = true;
+    hashing.join();
+    ASSERT_TRUE(clockRead);
+    EXPECT_GE(hashedSeconds, HASHING_SECONDS_BEFORE_THE_CANCEL) << "the flag was set while the hashing ran";
+    EXPECT_EQ(outcome, "Login cancelled");
+}
+
+TEST_F(StringProtectorTest, HashingDoesNotStartOnceItsCancelFlagIsSet) {
     const std::string data = "key material";
     std::atomic<bool> cancel{false};
     EXPECT_EQ(StringProtector::runSHA1ICTimes(data, 2, &cancel), StringProtector::runSHA1ICTimes(data, 2));

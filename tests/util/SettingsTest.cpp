@@ -242,21 +242,41 @@ TEST_F(RuledSettingsTest, ABoolIsTrueOrFalse) {
         LOOPBACK, cases, [] { return settings().getBool(LOOPBACK); }, "true or false");
 }
 
-TEST_F(RuledSettingsTest, AKeyIsItsNumberOfHexadecimalDigitsWhenItIsThere) {
-    // 1: the check let it through.
+TEST_F(RuledSettingsTest, AKeyIsItsNumberOfHexadecimalDigits) {
+    // 1: the check let it through. A rule taken only when given checks a key that is there alike.
     const RuledCase cases[] = {
-        {"\"0123abCD\"", nullptr, 1, false}, {nullptr, "89ABCDEF", 1, false}, {nullptr, nullptr, 1, false},
-        {"\"zz\"", nullptr, 0, true},        {nullptr, "zz", 0, true},         {nullptr, "0123456", 0, true},
-        {nullptr, "012345678", 0, true},     {nullptr, "0123456g", 0, true},   {nullptr, " 0123456", 0, true},
-        {nullptr, "", 0, true},              {"\"0123abCD\"", "0x123456", 0, true},
+        {"\"0123abCD\"", nullptr, 1, false},
+        {nullptr, "89ABCDEF", 1, false},
+        {"\"zz\"", nullptr, 0, true},
+        {nullptr, "zz", 0, true},
+        {nullptr, "0123456", 0, true},
+        {nullptr, "012345678", 0, true},
+        {nullptr, "0123456g", 0, true},
+        {nullptr, " 0123456", 0, true},
+        {nullptr, "", 0, true},
+        {"\"0123abCD\"", "0x123456", 0, true},
     };
-    expectCases(
-        CIPHER_KEY, cases,
-        [] {
-            settings().check({CIPHER_KEY});
-            return 1;
-        },
-        "8 hexadecimal digits");
+    for (const util::SettingRule& rule : {CIPHER_KEY, CIPHER_KEY.whenGiven()}) {
+        SCOPED_TRACE(rule.needed ? "needed" : "when given");
+        expectCases(
+            rule, cases,
+            [&rule] {
+                settings().check({rule});
+                return 1;
+            },
+            "8 hexadecimal digits");
+    }
+}
+
+TEST_F(RuledSettingsTest, AMissingKeyIsRefusedUnlessTheRuleTakesItOnlyWhenGiven) {
+    ScopedVariable environment(Settings::environmentName(CIPHER_KEY.key), nullptr);
+    configure({});
+    EXPECT_EQ(messageOf<lang::Exception>([] {
+                  settings().check({LIMIT, CIPHER_KEY});
+              }),
+              "Setting \"cipherKey\" is not set: give 8 hexadecimal digits in the settings file or in "
+              "ZELMAR_CIPHER_KEY");
+    EXPECT_NO_THROW(settings().check({LIMIT, CIPHER_KEY.whenGiven()}));
 }
 
 TEST_F(RuledSettingsTest, ACheckNamesTheFirstBadSettingOfItsRules) {

@@ -64,7 +64,7 @@ int serve(int argc, char* argv[]) {
     util::Settings& settings = util::Settings::instance();
     settings.configure(argc, argv);
     // The program refuses a bad value of the settings file they share: so does its server.
-    settings.check(settingRules());
+    settings.check(gameServerSettingRules());
 
     // Block the stop signals before any thread starts, so that only sigwait below receives them.
     sigset_t stopSignals;

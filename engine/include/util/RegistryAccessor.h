@@ -58,9 +58,9 @@ namespace util {
 /// next accessors find it instead of loading the file again, and each accessor's end tries to write it.
 class RegistryAccessor {
 public:
-    /// "registryKey": the registry's AES-256 key, 64 hexadecimal digits. A program checks it at start
-    /// (util::Settings::check()), so that a bad key stops the run before it starts rather than leaving every
-    /// change of the registry unsaved.
+    /// "registryKey": the registry's AES-256 key, 64 hexadecimal digits. A program that opens the registry
+    /// checks it at start (util::Settings::check()), so that a bad or missing key stops the run before it
+    /// starts rather than leaving every change of the registry unsaved.
     static constexpr SettingRule KEY_SETTING = SettingRule::hexDigits("registryKey", 64);
 
     /// Waits for the registry's lock, then loads the file if no other accessor is alive.

@@ -90,9 +90,11 @@ public:
     bool getBool(const SettingRule& rule) const;
 
     /// Reads every setting of `rules` through its rule, so that a bad value is refused before anything
-    /// uses it; a HEX_DIGITS setting is checked when some place has it. @throws lang::Exception as the reads
-    /// do, for the first bad value in the order given; for a HEX_DIGITS setting "Setting "<key>" must be
-    /// <n> hexadecimal digits", naming where it came from but never the value.
+    /// uses it, and so is a missing one that its rule says is needed (SettingRule::needed).
+    /// @throws lang::Exception as the reads do, for the first bad value in the order given; for a HEX_DIGITS
+    ///         setting "Setting "<key>" must be <n> hexadecimal digits", naming where it came from but never
+    ///         the value; for a needed setting that no place has "Setting "<key>" is not set: give <n>
+    ///         hexadecimal digits in the settings file or in <its environment variable>".
     void check(const std::vector<SettingRule>& rules) const;
 
     /// One line "<key>: <value>" per key of the file or of set(), by key, with the value that wins (the
@@ -122,7 +124,8 @@ private:
     /// The winning value of `key` and where it came from.
     std::optional<Found> lookUp(const std::string& key) const;
 
-    /// @throws lang::Exception when the HEX_DIGITS setting of `rule` is there but not its digits.
+    /// @throws lang::Exception when the HEX_DIGITS setting of `rule` is there but not its digits, or when it
+    ///         is needed and not there.
     void checkHexDigits(const SettingRule& rule) const;
 
     mutable std::shared_mutex m_mutex;

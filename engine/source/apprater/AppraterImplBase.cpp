@@ -4,6 +4,7 @@
 #include <lang/Log.h>
 #include <map>
 #include <optional>
+#include <util/JSONNumbers.h>
 #include <util/RegistryAccessor.h>
 
 namespace apprater {
@@ -29,6 +30,23 @@ std::optional<util::JSON> storedValue(const std::string& key) {
         return registry.get("zelmar").get("Apprater").get(key);
     }
     return std::nullopt;
+}
+
+/// The value under `key` read by `read`, which throws util::BadMember to refuse it; `fallback` when there is
+/// none, when it is null, or when `read` refuses it, which is logged.
+template <class T, class Read>
+T readStored(const std::string& key, T fallback, Read read) {
+    const std::optional<util::JSON> value = storedValue(key);
+    if (!value || value->isNull()) {
+        return fallback;
+    }
+    try {
+        return read(*value, "zelmar.Apprater." + key);
+    } catch (const util::BadMember& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "Rating prompt reads a stored value as its fallback: %s", e.what());
+        return fallback;
+    }
 }
 
 void store(const std::string& key, util::JSON value) {
@@ -122,18 +140,24 @@ void AppraterImplBase::storeInt(const std::string& key, int value) {
 }
 
 bool AppraterImplBase::getStoredBool(const std::string& key, bool fallback) {
-    const std::optional<util::JSON> value = storedValue(key);
-    return value && value->getType() == util::JSON::TYPE_BOOL ? value->getBool() : fallback;
+    return readStored(key, fallback, [](const util::JSON& value, const std::string& name) {
+        if (value.getType() != util::JSON::TYPE_BOOL) {
+            throw util::BadMember(name, "is not a boolean");
+        }
+        return value.getBool();
+    });
 }
 
 int AppraterImplBase::getStoredInt(const std::string& key, int fallback) {
-    const std::optional<util::JSON> value = storedValue(key);
-    return value && value->isNumber() ? value->getInt() : fallback;
+    return readStored(key, fallback, [](const util::JSON& value, const std::string& name) {
+        return static_cast<int>(util::readInteger(value, MIN_STORED_COUNT, MAX_STORED_COUNT, name));
+    });
 }
 
 double AppraterImplBase::getStoredDouble(const std::string& key, double fallback) {
-    const std::optional<util::JSON> value = storedValue(key);
-    return value && value->isNumber() ? value->getDouble() : fallback;
+    return readStored(key, fallback, [](const util::JSON& value, const std::string& name) {
+        return util::readReal(value, MIN_STORED_TIME, MAX_STORED_TIME, name);
+    });
 }
 
 double AppraterImplBase::now() {

@@ -209,6 +209,11 @@ bool Settings::getBool(const SettingRule& rule) const {
 void Settings::checkHexDigits(const SettingRule& rule) const {
     const std::optional<Found> found = lookUp(rule.key);
     if (!found) {
+        if (rule.needed) {
+            throw lang::Exception(lang::Format(
+                "Setting \"{0}\" is not set: give {1} hexadecimal digits in the settings file or in {2}",
+                rule.key, std::to_string(rule.min), environmentName(rule.key)));
+        }
         return;
     }
     const std::string& text = found->text;

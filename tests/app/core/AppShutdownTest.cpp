@@ -240,9 +240,10 @@ TEST_F(AppShutdownTest, ASignalWhileHostNamesNeverResolveQuitsWithoutWaitingForT
                                  "https://game.invalid",
                                  {"LD_PRELOAD=" NEVER_RESOLVES_LIBRARY, "NEVER_RESOLVES_LOG=" + lookups,
                                   "SDL_VIDEODRIVER=offscreen",
-                                  // The sanitizer's runtime is then not the first library, which is fine here;
-                                  // Mesa keeps what it allocates for the window until the end.
-                                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}));
+                                  // The sanitizer's runtime is then not the first library, which is fine here.
+                                  // The run is leak-checked: the GL driver stays loaded to the end, so what
+                                  // it keeps for the window is still reachable then.
+                                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"}));
         bool signalled = false;
         const int status = waitForExit(
             [&] {

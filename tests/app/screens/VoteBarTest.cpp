@@ -255,10 +255,15 @@ TEST_F(VoteBarTest, AVoteSentAfterTheStartIsRefusedAndTheBarLeavesSayingTheVoteH
     ecs::Entity* alert = Singleton<MainState>::m_instance->m_popups.back();
     EXPECT_EQ(screens::findComponent<ecs::Label>(alert, "label")->text(), "The vote for this race has closed.");
     frames(30); // the karts of the slots are back on the island, decorated: none was voted into the race
-    for (ecs::Entity* kart = find("karts")->firstChild(); kart; kart = kart->nextSibling()) {
+    std::size_t karts = 0;
+    for (ecs::Entity* kart = find("karts")->firstChild(); kart; kart = kart->nextSibling(), ++karts) {
         auto* flag = screens::findComponent<ecs::Sprite>(kart, "flag");
         ASSERT_NE(flag, nullptr) << kart->name();
         EXPECT_FALSE(flag->visible()) << kart->name();
+    }
+    EXPECT_EQ(karts, app().getKartIds().size()) << "every kart is on the island, the three of the slots too";
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_NE(islandKart(kart(n)), nullptr) << kart(n);
     }
     capture("vote-bar-closed.png");
     const std::optional<math::float2> close = centreOf(alert->findEntityByName("close"));

@@ -6,12 +6,34 @@
 #include "gr/gl/ContextGLTest.h"
 #include "gr/gl/GLTestSupport.h"
 
+#include <cstddef>
 #include <gr/gles2/GL_Context.h>
+#include <lang/HeapReserve.h>
 #include <lang/Ptr.h>
+#include <ostream>
+#include <string>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
 using gr::gles2::detail::isSoftwareRasteriser;
+
+/// The madvise() calls made on this thread so far (see below).
+thread_local int madviseCalls = 0;
+
+} // namespace
+
+/// The test program's madvise(), which the engine's calls reach before the C library's: it counts the call
+/// and makes it. The heap reserve (lang::reserveHeap()) makes its memory present through madvise(), so a
+/// count that stays still shows that no reserve was made.
+extern "C" int madvise(void* address, std::size_t length, int advice) noexcept {
+    ++madviseCalls;
+    return static_cast<int>(::syscall(SYS_madvise, address, length, advice));
+}
+
+namespace {
 
 TEST(SoftwareRasteriser, TheRendererStringNamesTheSoftwareRasterisersAlone) {
     const struct {
@@ -65,25 +87,59 @@ private:
 
 using SoftwareRasteriserContext = gltest::ContextGLTest;
 
-TEST_F(SoftwareRasteriserContext, TheDriverHereIsOneAndTheContextReadsItOnceAsItIsMade) {
-    EXPECT_TRUE(isSoftwareRasteriser(reinterpret_cast<const char*>(gr::gles2::gl().getString(GL_RENDERER))))
-        << gr::gles2::gl().getString(GL_RENDERER);
-    EXPECT_TRUE(context->rendersInSoftware());
-
-    // Textures of a reserved size (a MiB a level) ask the driver nothing more.
-    gltest::CallCounter calls;
+/// Textures of a size the reserve is for: a MiB a level.
+void createLargeTextures(gr::gles2::GL_Context& context) {
     for (int i = 0; i < 3; ++i) {
-        const lang::Ptr<gr::Texture> texture = context->createTexture(
+        const lang::Ptr<gr::Texture> texture = context.createTexture(
             512, 512, 0, img::SurfaceFormat::A8B8G8R8, gr::Context::USAGE_RENDER_TARGET);
     }
+}
+
+TEST_F(SoftwareRasteriserContext, TheContextReadsTheDriversNameOnceAsItIsMade) {
+    // Whatever this machine's driver is: a software rasteriser or a GPU's.
+    const char* renderer = reinterpret_cast<const char*>(gr::gles2::gl().getString(GL_RENDERER));
+    EXPECT_EQ(context->rendersInSoftware(), isSoftwareRasteriser(renderer)) << renderer;
+
+    // Textures of a reserved size ask the driver nothing more.
+    gltest::CallCounter calls;
+    createLargeTextures(*context);
     EXPECT_EQ(calls(gr::gles2::GLFunction::getString), 0u) << calls.describe();
 }
 
-TEST_F(SoftwareRasteriserContext, AContextOnAGpuDriverReservesNothing) {
-    const FakeRenderer gpu("Mali-G78");
-    const lang::Ptr<gr::gles2::GL_Context> onGpu =
-        gr::gles2::GL_createContext(64, 64, gr::Context::ORIENTATION_0, &gltest::countPresent);
-    EXPECT_FALSE(onGpu->rendersInSoftware());
+struct DriverCase {
+    const char* renderer;
+    bool reserves; ///< in a build with the heap reserve (lang::HEAP_RESERVE_BUILT)
+};
+
+void PrintTo(const DriverCase& c, std::ostream* out) {
+    *out << c.renderer;
 }
+
+class SoftwareRasteriserReserveTest : public SoftwareRasteriserContext,
+                                      public ::testing::WithParamInterface<DriverCase> {};
+
+// The driver underneath may be either: the context goes by the name the driver gives.
+TEST_P(SoftwareRasteriserReserveTest, OnlyAContextOnASoftwareRasteriserReservesTheStorageOfLargeTextures) {
+    const DriverCase& c = GetParam();
+    const FakeRenderer named(c.renderer);
+    const lang::Ptr<gr::gles2::GL_Context> onIt =
+        gr::gles2::GL_createContext(64, 64, gr::Context::ORIENTATION_0, &gltest::countPresent);
+    EXPECT_EQ(onIt->rendersInSoftware(), c.reserves);
+    const int before = madviseCalls;
+    createLargeTextures(*onIt);
+    const int reserves = madviseCalls - before;
+    if (c.reserves && lang::HEAP_RESERVE_BUILT) {
+        EXPECT_GT(reserves, 0) << "a reserve makes its memory present through madvise()";
+    } else {
+        EXPECT_EQ(reserves, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SoftwareRasteriserReserveTest,
+                         ::testing::Values(DriverCase{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                                           DriverCase{"Mali-G78", false}),
+                         [](const ::testing::TestParamInfo<DriverCase>& param) {
+                             return std::string(param.param.reserves ? "Software" : "Gpu");
+                         });
 
 } // namespace
