@@ -104,7 +104,7 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
              o.headless = true;
              o.script = r + "touches.txt";
          },
-         r + "touches.txt: Script line 1: unknown command \"0\" (wait, frames, tap, drag, key or capture)"},
+         r + "touches.txt:1: unknown command \"0\" (wait, frames, tap, drag, key or capture)"},
         {"script capturing into a missing folder",
          [&](ShellOptions& o) {
              o.headless = true;
