@@ -445,9 +445,8 @@ TEST_F(CommandLineTest, SigintAndSigtermEndTheRunAsClosingTheWindowDoes) {
     } cases[] = {
         {"", "--headless", "INT"},
         {"", "--headless", "TERM"},
-        // Under the address sanitizer the leak check stays with the headless runs, as for the other window
-        // runs: the GL driver that SDL unloads at exit leaves allocations of its own.
-        {"SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\"", "", "TERM"},
+        // A window's run, leak-checked in a sanitizer build as the others are.
+        {"SDL_VIDEODRIVER=offscreen", "", "TERM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.arguments) + " SIG" + c.signal);
