@@ -142,7 +142,6 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
     const std::string& r = m_root;
     // FIFOs that nobody writes: opening one for reading (or writing) would wait for good.
     ASSERT_EQ(::mkfifo((r + "fifo").c_str(), 0600), 0);
-    ASSERT_EQ(::mkfifo((r + "fifo.png").c_str(), 0600), 0);
     folder("fifo-frames");
     write("fifo-frames/0002.pgm", std::string("P5\n2 2\n255\n") + std::string(4, '\x80'));
     ASSERT_EQ(::mkfifo((r + "fifo-frames/0001.pgm").c_str(), 0600), 0);
@@ -189,7 +188,6 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
         {"--headless --camera-frames fifo-frames",
          "The camera frames folder fifo-frames holds 0001.pgm, which is not a regular file"},
         {"--headless --bundle fifo-bundle", "Cannot read config.lua in the bundle fifo-bundle/: it is not a regular file"},
-        {"--headless --capture fifo.png", "Cannot write the capture fifo.png: it is not a regular file"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);

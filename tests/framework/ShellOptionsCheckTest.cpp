@@ -42,7 +42,6 @@ protected:
         folder("bundle-without-config/data");
         // FIFOs that nobody writes: an open of one waits for a writer.
         fifo("fifo");
-        fifo("shots/fifo.png");
         folder("fifo-frames");
         write("fifo-frames/0002.pgm", std::string("P5\n2 2\n255\n") + std::string(4, '\x80'));
         fifo("fifo-frames/0001.png");
@@ -96,8 +95,6 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
              o.script = r + "fifo";
          },
          "Cannot read the script " + r + "fifo: it is not a regular file"},
-        {"capture onto a FIFO", [&](ShellOptions& o) { o.capture = r + "shots/fifo.png"; },
-         "Cannot write the capture " + r + "shots/fifo.png: it is not a regular file"},
         {"camera frames with a FIFO", [&](ShellOptions& o) { o.cameraFrames = r + "fifo-frames"; },
          "The camera frames folder " + r + "fifo-frames holds 0001.png, which is not a regular file"},
         {"settings from the environment",

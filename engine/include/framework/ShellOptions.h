@@ -77,10 +77,10 @@ struct ShellOptions {
     /// Checks what the options name before the run starts, so that nothing fails after it: the settings
     /// file, the touch script and the run script are regular files that can be read (and parse), touches,
     /// scripts and --dt come with --headless, each capture's folder exists and takes a new file (found
-    /// without leaving one), the capture is not a folder or anything else but a regular file, and a writer
-    /// knows its extension, and the camera-frames folder holds a readable frame and no frame that is not a
-    /// regular file. A file that is not a regular file (a FIFO that nobody writes would block the open) is
-    /// looked at, never opened.
+    /// without leaving one), the capture is not a folder, and a writer knows its extension, and the
+    /// camera-frames folder holds a readable frame and no frame that is not a regular file. A file to read
+    /// that is not a regular file (a FIFO that nobody writes would block the open) is looked at, never
+    /// opened.
     /// @throws lang::Exception naming the option or the file, with the error number and its text for a
     ///         failure of the system.
     void check() const;

@@ -212,9 +212,6 @@ void checkCapture(const std::string& path) {
         if (S_ISDIR(status.st_mode)) {
             throw lang::Exception(lang::Format("Cannot write the capture {0}: it names a folder", path));
         }
-        if (!S_ISREG(status.st_mode)) {
-            throw lang::Exception(lang::Format("Cannot write the capture {0}: it is not a regular file", path));
-        }
     } else if ((error = fileMakingError(folder)) != 0) {
         throw lang::Exception(lang::Format("Cannot write the capture {0}: no file can be made in the folder {1}: {2}",
                                            path, folder, systemError(error)));
