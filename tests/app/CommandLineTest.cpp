@@ -89,7 +89,8 @@ TEST_F(CommandLineTest, HelpAndVersionPrintAndSucceed) {
     EXPECT_EQ(m_out.find("--game-server"), std::string::npos) << "only ./run takes it";
     const std::string programHelp = m_out;
     // ./run lists the program's options, then its own.
-    ASSERT_EQ(run("ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "'", "'" DASHMOOR_SOURCE_DIR "/run' --help"), 0) << m_err;
+    ASSERT_EQ(run("ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "'", "'" DASHMOOR_SOURCE_DIR "/run' --help"), 0)
+        << m_err;
     EXPECT_EQ(m_out.rfind(programHelp, 0), 0u) << m_out;
     EXPECT_NE(m_out.find("\n  --game-server URL ", programHelp.size()), std::string::npos) << m_out;
 }
@@ -187,7 +188,8 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
         {"--headless --script fifo", "Cannot read the script fifo: it is not a regular file"},
         {"--headless --camera-frames fifo-frames",
          "The camera frames folder fifo-frames holds 0001.pgm, which is not a regular file"},
-        {"--headless --bundle fifo-bundle", "Cannot read config.lua in the bundle fifo-bundle/: it is not a regular file"},
+        {"--headless --bundle fifo-bundle",
+         "Cannot read config.lua in the bundle fifo-bundle/: it is not a regular file"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);
@@ -210,26 +212,31 @@ TEST_F(CommandLineTest, ACaptureWhereNoFileCanBeMadeIsRefusedBeforeTheRun) {
     // A folder that takes files is left as it was.
     folder("shots");
     EXPECT_EQ(program("--headless --capture shots/frame.gif"), 1);
-    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + m_root + "shots')\"").c_str()), 0) << "the check made no file";
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + m_root + "shots')\"").c_str()), 0)
+        << "the check made no file";
 }
 
 TEST_F(CommandLineTest, AWaitThatRunsOutNamesTheScriptsFileAndLine) {
     folder("scripts");
     write("scripts/wait.script", "frames 1\nwait \"never logged\" 2\n");
     EXPECT_EQ(program("--headless --script scripts/wait.script"), 1);
-    EXPECT_EQ(m_err, "dashmoor-companion: scripts/wait.script:2: no log message held \"never logged\" within 2 "
-                     "frames\n");
+    EXPECT_EQ(m_err,
+              "dashmoor-companion: scripts/wait.script:2: no log message held \"never logged\" within 2 "
+              "frames\n");
 }
 
 TEST_F(CommandLineTest, ABundleWithoutItsSheetsEndsWithOneLineNamingWhatIsMissing) {
     // The generated bundle, less its sheets.
     folder("no-sheets");
     folder("no-sheets/data");
-    ASSERT_EQ(std::system(("cd '" + m_root + "no-sheets' && ln -s '" DASHMOOR_BUNDLE_DIR "/config.lua' . && for f in '" DASHMOOR_BUNDLE_DIR "'/data/*; do [ \"${f##*/}\" = sheets ] || ln -s \"$f\" data/; done").c_str()),
-              0);
+    const std::string links = "cd '" + m_root + "no-sheets' && ln -s '" DASHMOOR_BUNDLE_DIR "/config.lua' . && "
+                              "for f in '" DASHMOOR_BUNDLE_DIR "'/data/*; do "
+                              "[ \"${f##*/}\" = sheets ] || ln -s \"$f\" data/; done";
+    ASSERT_EQ(std::system(links.c_str()), 0);
     EXPECT_EQ(program("--headless --frames 10 --bundle no-sheets"), 1);
-    EXPECT_EQ(m_err, "dashmoor-companion: Failed to open no-sheets/data/sheets/pc/SPLASH_SCREEN_1.sheet.json with "
-                     "errno 2 (No such file or directory)\n");
+    EXPECT_EQ(m_err,
+              "dashmoor-companion: Failed to open no-sheets/data/sheets/pc/SPLASH_SCREEN_1.sheet.json with "
+              "errno 2 (No such file or directory)\n");
 }
 
 TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGameServer) {
@@ -397,8 +404,8 @@ TEST_F(CommandLineTest, EveryFrameIsCapturedAsTheScreenShowsItDrawnOrNot) {
         EXPECT_EQ(read(std::to_string(frame) + ".png"), read("last.png"));
     }
     EXPECT_NE(read("4.png"), read("3.png")) << "the pictures compared differ";
-    // Which frames draw nothing: a run script draws only the frames it captures, so its capture of a frame that
-    // draws nothing finds no picture and fails the run.
+    // Which frames draw nothing: a run script draws only the frames it captures, so its capture of a frame
+    // that draws nothing finds no picture and fails the run.
     std::vector<int> undrawn;
     int lastDrawn = -1;
     for (int frame = 0; frame < FRAMES; ++frame) {
@@ -514,15 +521,18 @@ TEST_F(CommandLineTest, ASecondSignalEndsAProgramHeldWhereItDoesNotLookForOne) {
         SCOPED_TRACE(std::string(c.first) + ", then " + c.second);
         // The first signal comes once the program waits in the open (its main thread's wait channel), the
         // second a second later, past the time in which a repeat counts as the same request. A program still
-        // running 10 s after it is killed.
+        // running 10 s after the second is killed (status 137).
         const std::string command =
-            std::string("sh -c '\"" DASHMOOR_EXECUTABLE "\" --headless --bundle held > log 2> errors & pid=$!; i=0; ") +
-            "until grep -qs wait_for_partner /proc/$pid/wchan || [ $i -ge 600 ]; do sleep 0.05; i=$((i + 1)); " +
+            std::string("sh -c '\"" DASHMOOR_EXECUTABLE
+                        "\" --headless --bundle held > log 2> errors & pid=$!; i=0; ") +
+            "until grep -qs wait_for_partner /proc/$pid/wchan || [ $i -ge 600 ]; do sleep 0.05; i=$((i + "
+            "1)); " +
             "done; kill -" + c.first + " $pid; sleep 1; kill -0 $pid 2> /dev/null && echo held; kill -" +
             c.second + " $pid; i=0; while kill -0 $pid 2> /dev/null && [ $i -lt 200 ]; do sleep 0.05; " +
             "i=$((i + 1)); done; kill -KILL $pid 2> /dev/null; wait $pid; echo status $?'";
         EXPECT_EQ(run("", command), 0) << m_err;
-        EXPECT_EQ(m_out, std::string("held\nstatus ") + c.status + "\n") << "the first signal only notes the request";
+        EXPECT_EQ(m_out, std::string("held\nstatus ") + c.status + "\n")
+            << "the first signal only notes the request";
     }
 }
 

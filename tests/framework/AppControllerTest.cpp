@@ -562,7 +562,8 @@ TEST_F(AppControllerDeathTest, AnExceptionEscapingAFrameEndsTheProcess) {
         // The log's record, then standard error's one line, after the program's name.
         {[] { throw std::runtime_error("boom"); },
          "Unhandled exception, terminating. Exception message: boom\nframework_tests: boom\n"},
-        {[] { throw 42; }, "Unhandled exception, terminating\nframework_tests: Unhandled exception, terminating\n"},
+        {[] { throw 42; },
+         "Unhandled exception, terminating\nframework_tests: Unhandled exception, terminating\n"},
     };
     for (const auto& [thrower, message] : cases) {
         EXPECT_EXIT(

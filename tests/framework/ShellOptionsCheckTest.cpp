@@ -139,7 +139,8 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
              o.headless = true;
              o.script = r + "capture-nowhere.script";
          },
-         "Cannot write the capture " + r + "gone/main.png: folder " + r + "gone: errno 2 (No such file or directory)"},
+         "Cannot write the capture " + r + "gone/main.png: folder " + r +
+             "gone: errno 2 (No such file or directory)"},
         {"capture", [&](ShellOptions& o) { o.capture = r + "shots/frame.png"; }, ""},
         {"capture as JPEG", [&](ShellOptions& o) { o.capture = r + "shots/frame.JPG"; }, ""},
         {"capture in a missing folder", [&](ShellOptions& o) { o.capture = r + "gone/frame.png"; },
@@ -159,9 +160,14 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
          "Cannot write the capture " + r +
              "shots/frame: no image writer knows its extension; use .png, .jpg or .webp"},
         {"frame captures",
-         [&](ShellOptions& o) { o.captureAt = {{0, r + "shots/first.png"}, {9, r + "shots/tenth.webp"}}; }, ""},
+         [&](ShellOptions& o) {
+             o.captureAt = {{0, r + "shots/first.png"}, {9, r + "shots/tenth.webp"}};
+         },
+         ""},
         {"a frame capture in a missing folder",
-         [&](ShellOptions& o) { o.captureAt = {{0, r + "shots/first.png"}, {9, r + "gone/tenth.png"}}; },
+         [&](ShellOptions& o) {
+             o.captureAt = {{0, r + "shots/first.png"}, {9, r + "gone/tenth.png"}};
+         },
          "Cannot write the capture " + r + "gone/tenth.png: folder " + r +
              "gone: errno 2 (No such file or directory)"},
         {"frame time headless",
@@ -202,7 +208,8 @@ TEST_F(ShellOptionsCheckTest, ABundleHoldsDataAndItsConfiguration) {
         {"bundle-without-data", "The bundle " + r + "bundle-without-data has no data/ folder"},
         {"bundle-without-config", "Cannot read config.lua in the bundle " + r +
                                       "bundle-without-config: errno 2 (No such file or directory)"},
-        {"fifo-bundle", "Cannot read config.lua in the bundle " + r + "fifo-bundle: it is not a regular file"},
+        {"fifo-bundle",
+         "Cannot read config.lua in the bundle " + r + "fifo-bundle: it is not a regular file"},
     };
     for (const auto& [bundle, message] : cases) {
         SCOPED_TRACE(bundle);

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <framework/QuitSignals.h>
 #include <lang/Exception.h>
-#include <ctime>
 #include <poll.h>
 #include <pthread.h>
 #include <thread>

@@ -262,10 +262,10 @@ bool RunScript::step(int frame, Host::Listener& listener) {
                 continue;
             }
             if (frame - m_waitStart >= command.count) {
-                m_error = atLine(m_fileName, command.line,
-                                 lang::Format("no log message held \"{0}\" within {1} frames", command.text,
-                                              command.count)
-                                     .format());
+                m_error = atLine(
+                    m_fileName, command.line,
+                    lang::Format("no log message held \"{0}\" within {1} frames", command.text, command.count)
+                        .format());
                 return false;
             }
             return true;

@@ -38,7 +38,8 @@ inline std::string inputFileError(const std::string& path) {
 }
 
 /// The whole text of the script file `fileName` (a touch script or a run script: `what`), a regular file.
-/// @throws lang::Exception "Cannot read the <what> <fileName>: <why>" (inputFileError) when it cannot be read.
+/// @throws lang::Exception "Cannot read the <what> <fileName>: <why>" (inputFileError) when it cannot be
+/// read.
 inline std::string readScriptFile(const std::string& fileName, const char* what) {
     const auto refuse = [&](const std::string& why) {
         return lang::Exception(lang::Format("Cannot read the {0} {1}: {2}", what, fileName, why));

@@ -16,8 +16,8 @@
 #include <io/FileFormat.h>
 #include <io/SystemError.h>
 #include <lang/Exception.h>
-#include <pf/Camera.h>
 #include <optional>
+#include <pf/Camera.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -213,8 +213,9 @@ void checkCapture(const std::string& path) {
             throw lang::Exception(lang::Format("Cannot write the capture {0}: it names a folder", path));
         }
     } else if ((error = fileMakingError(folder)) != 0) {
-        throw lang::Exception(lang::Format("Cannot write the capture {0}: no file can be made in the folder {1}: {2}",
-                                           path, folder, systemError(error)));
+        throw lang::Exception(
+            lang::Format("Cannot write the capture {0}: no file can be made in the folder {1}: {2}", path,
+                         folder, systemError(error)));
     }
     if (!canWriteImage(io::guessFileFormat(path))) {
         throw lang::Exception(lang::Format(
@@ -411,7 +412,8 @@ void checkBundle(const std::string& bundle, const std::string& configName) {
     checkConfigName(configName);
     const std::string error = detail::inputFileError(withSlash(bundle) + configName);
     if (!error.empty()) {
-        throw lang::Exception(lang::Format("Cannot read {0} in the bundle {1}: {2}", configName, bundle, error));
+        throw lang::Exception(
+            lang::Format("Cannot read {0} in the bundle {1}: {2}", configName, bundle, error));
     }
 }
 

@@ -375,8 +375,9 @@ void Camera::checkFramesFolder(const std::string& folder) {
                                            folder, error, io::errorText(error)));
     }
     if (!notRegular.empty()) {
-        throw lang::Exception(lang::Format("The camera frames folder {0} holds {1}, which is not a regular file",
-                                           folder, notRegular.front()));
+        throw lang::Exception(
+            lang::Format("The camera frames folder {0} holds {1}, which is not a regular file", folder,
+                         notRegular.front()));
     }
     for (const std::string& name : names) {
         camera::LumaFrame frame;

@@ -22,10 +22,10 @@ using io::test::readFile;
 const char* const XDG_VARIABLES[] = {"XDG_DATA_HOME",       "XDG_DATA_DIRS",  "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
                                      "XDG_CURRENT_DESKTOP", "XDG_MENU_PREFIX"};
 
-/// Puts stand-ins for xdg-open and xdg-mime first on the PATH and points the desktop's folders into the test's
-/// own. The xdg-open stand-in writes its arguments, one per line, to "args", where its standard output and
-/// error lead to "outputs", a line to each of them, and exits with $FAKE_XDG_STATUS; the xdg-mime one writes
-/// its arguments to "mime-args" and names a handler for every type.
+/// Puts stand-ins for xdg-open and xdg-mime first on the PATH and points the desktop's folders into the
+/// test's own. The xdg-open stand-in writes its arguments, one per line, to "args", where its standard output
+/// and error lead to "outputs", a line to each of them, and exits with $FAKE_XDG_STATUS; the xdg-mime one
+/// writes its arguments to "mime-args" and names a handler for every type.
 class XdgLauncherBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,7 +36,8 @@ protected:
         }
         writeScript("xdg-open", "printf '%s\\n' \"$@\" > " + m_folder / "args" +
                                     "\nout=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
-                                    "printf '%s\\n' \"$out\" \"$err\" > " + m_folder / "outputs" +
+                                    "printf '%s\\n' \"$out\" \"$err\" > " +
+                                    m_folder / "outputs" +
                                     "\necho 'xdg-open: www-browser: not found' >&2; echo opened\n"
                                     "sleep \"${FAKE_XDG_SLEEP:-0}\"\n"
                                     "exit \"${FAKE_XDG_STATUS:-0}\"\n");
@@ -92,7 +93,8 @@ TEST_F(XdgLauncherBackendTest, AFailingXdgOpenIsReportedAsNotOpenedAndNoProgramT
         std::vector<std::string> log;
     } cases[] = {
         // The URL may be at fault: each open says so.
-        {"status 4", "4",
+        {"status 4",
+         "4",
          {"xdg-open could not open the URL (status 1024)", "xdg-open could not open the URL (status 1024)",
           "xdg-open could not open the URL (status 1024)"}},
         {"no browser", "3", {"No program opens links: xdg-open found no browser"}},
