@@ -92,7 +92,8 @@ int runShell(int argc, char* argv[]) {
         }
         if (!options.script.empty()) {
             // It listens to the log from the start, so that a wait sees what the start-up logs.
-            script = std::make_unique<framework::RunScript>(framework::RunScript::read(options.script));
+            script = std::make_unique<framework::RunScript>(framework::RunScript::read(options.script),
+                                                            options.script);
             headless->setScript(script.get());
         }
         host = std::move(headless);

@@ -1,6 +1,7 @@
 // The command line as a user meets it: help, refusals that say what is wrong before anything runs, errors
 // on standard error, and the ./run script.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,13 @@ TEST_F(CommandLineTest, HelpAndVersionPrintAndSucceed) {
                                "--camera-frames", "--version", "configureDelayMs"}) {
         EXPECT_NE(m_out.find(option), std::string::npos) << option;
     }
+    EXPECT_EQ(m_out.find("--game-server"), std::string::npos) << "only ./run takes it";
+    const std::string programHelp = m_out;
+    // ./run lists the program's options, then its own.
+    ASSERT_EQ(run("ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "'", "'" DASHMOOR_SOURCE_DIR "/run' --help"), 0)
+        << m_err;
+    EXPECT_EQ(m_out.rfind(programHelp, 0), 0u) << m_out;
+    EXPECT_NE(m_out.find("\n  --game-server URL ", programHelp.size()), std::string::npos) << m_out;
 }
 
 /// `text` with each run of blanks and line ends as one space, none at either end, without the characters
@@ -131,6 +141,14 @@ TEST_F(CommandLineTest, HelpAndReadmeDescribeTheDefaultBundleAlike) {
 
 TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
     const std::string& r = m_root;
+    // FIFOs that nobody writes: opening one for reading (or writing) would wait for good.
+    ASSERT_EQ(::mkfifo((r + "fifo").c_str(), 0600), 0);
+    folder("fifo-frames");
+    write("fifo-frames/0002.pgm", std::string("P5\n2 2\n255\n") + std::string(4, '\x80'));
+    ASSERT_EQ(::mkfifo((r + "fifo-frames/0001.pgm").c_str(), 0600), 0);
+    folder("fifo-bundle");
+    folder("fifo-bundle/data");
+    ASSERT_EQ(::mkfifo((r + "fifo-bundle/config.lua").c_str(), 0600), 0);
     const std::pair<std::string, std::string> cases[] = {
         {"-x", "Unknown option -x; --help lists the options"},
         {"--headless --fullscreen", "Unknown option --fullscreen; --help lists the options"},
@@ -165,15 +183,60 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
          "Cannot write the capture gone/frame.png: folder gone: errno 2 (No such file or directory)"},
         {"--headless --capture frame.gif",
          "Cannot write the capture frame.gif: no image writer knows its extension; use .png, .jpg or .webp"},
+        {"--headless --settings fifo", "Cannot read the settings file fifo: it is not a regular file"},
+        {"--headless --touches fifo", "Cannot read the touch script fifo: it is not a regular file"},
+        {"--headless --script fifo", "Cannot read the script fifo: it is not a regular file"},
+        {"--headless --camera-frames fifo-frames",
+         "The camera frames folder fifo-frames holds 0001.pgm, which is not a regular file"},
+        {"--headless --bundle fifo-bundle",
+         "Cannot read config.lua in the bundle fifo-bundle/: it is not a regular file"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);
-        EXPECT_EQ(program(arguments), 1);
+        // Bounded: a refusal that did not come would leave the program waiting on a FIFO.
+        EXPECT_EQ(run("", "timeout -s KILL 60 '" DASHMOOR_EXECUTABLE "' " + arguments), 1);
         EXPECT_EQ(m_err, "dashmoor-companion: " + message + "\n");
         EXPECT_EQ(m_out.find(message), std::string::npos) << m_out;
         EXPECT_EQ(m_out.find("errno"), std::string::npos) << m_out;
     }
     EXPECT_FALSE(exists("frame.gif"));
+}
+
+TEST_F(CommandLineTest, ACaptureWhereNoFileCanBeMadeIsRefusedBeforeTheRun) {
+    // /proc takes no new file, even from a user whom its permissions let write.
+    EXPECT_EQ(program("--headless --capture /proc/frame.png"), 1);
+    EXPECT_EQ(m_err.rfind("dashmoor-companion: Cannot write the capture /proc/frame.png: ", 0), 0u) << m_err;
+    EXPECT_EQ(std::count(m_err.begin(), m_err.end(), '\n'), 1) << m_err;
+    EXPECT_EQ(m_out, "") << "nothing ran";
+    EXPECT_EQ(::access("/proc/frame.png", F_OK), -1);
+    // A folder that takes files is left as it was.
+    folder("shots");
+    EXPECT_EQ(program("--headless --capture shots/frame.gif"), 1);
+    EXPECT_EQ(std::system(("test -z \"$(ls -A '" + m_root + "shots')\"").c_str()), 0)
+        << "the check made no file";
+}
+
+TEST_F(CommandLineTest, AWaitThatRunsOutNamesTheScriptsFileAndLine) {
+    folder("scripts");
+    write("scripts/wait.script", "frames 1\nwait \"never logged\" 2\n");
+    EXPECT_EQ(program("--headless --script scripts/wait.script"), 1);
+    EXPECT_EQ(m_err,
+              "dashmoor-companion: scripts/wait.script:2: no log message held \"never logged\" within 2 "
+              "frames\n");
+}
+
+TEST_F(CommandLineTest, ABundleWithoutItsSheetsEndsWithOneLineNamingWhatIsMissing) {
+    // The generated bundle, less its sheets.
+    folder("no-sheets");
+    folder("no-sheets/data");
+    const std::string links = "cd '" + m_root + "no-sheets' && ln -s '" DASHMOOR_BUNDLE_DIR "/config.lua' . && "
+                              "for f in '" DASHMOOR_BUNDLE_DIR "'/data/*; do "
+                              "[ \"${f##*/}\" = sheets ] || ln -s \"$f\" data/; done";
+    ASSERT_EQ(std::system(links.c_str()), 0);
+    EXPECT_EQ(program("--headless --frames 10 --bundle no-sheets"), 1);
+    EXPECT_EQ(m_err,
+              "dashmoor-companion: Failed to open no-sheets/data/sheets/pc/SPLASH_SCREEN_1.sheet.json with "
+              "errno 2 (No such file or directory)\n");
 }
 
 TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGameServer) {
@@ -354,6 +417,25 @@ TEST_F(CommandLineTest, EveryFrameIsCapturedAsTheScreenShowsItDrawnOrNot) {
         EXPECT_EQ(read(std::to_string(frame) + ".png"), read("last.png"));
     }
     EXPECT_NE(read("4.png"), read("3.png")) << "the pictures compared differ";
+    // Which frames draw nothing: a run script draws only the frames it captures, so its capture of a frame
+    // that draws nothing finds no picture and fails the run.
+    std::vector<int> undrawn;
+    int lastDrawn = -1;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        SCOPED_TRACE(frame);
+        write("probe.script", "frames " + std::to_string(frame) + "\ncapture probe.png\n");
+        if (program("--headless --script probe.script") == 0) {
+            lastDrawn = frame;
+            continue;
+        }
+        EXPECT_EQ(m_err, "dashmoor-companion: Frame " + std::to_string(frame) +
+                             " was not presented, so probe.png was not written\n");
+        ASSERT_GE(lastDrawn, 0);
+        undrawn.push_back(frame);
+        EXPECT_EQ(read(std::to_string(frame) + ".png"), read(std::to_string(lastDrawn) + ".png"))
+            << "an undrawn frame shows the last one drawn, frame " << lastDrawn;
+    }
+    EXPECT_EQ(undrawn, (std::vector<int>{2, 3})) << "the frames that draw nothing";
 }
 
 /// A shell command that starts `command` in the background, waits until its log shows the main screen
@@ -381,9 +463,8 @@ TEST_F(CommandLineTest, SigintAndSigtermEndTheRunAsClosingTheWindowDoes) {
     } cases[] = {
         {"", "--headless", "INT"},
         {"", "--headless", "TERM"},
-        // Under the address sanitizer the leak check stays with the headless runs, as for the other window
-        // runs: the GL driver that SDL unloads at exit leaves allocations of its own.
-        {"SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\"", "", "TERM"},
+        // A window's run, leak-checked in a sanitizer build as the others are.
+        {"SDL_VIDEODRIVER=offscreen", "", "TERM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.arguments) + " SIG" + c.signal);
@@ -434,6 +515,37 @@ TEST_F(CommandLineTest, ASignalDuringTheStartUpEndsTheRunWithOneLineAndAFailure)
             " && break; sleep 0.05; done; kill -" + c.signal + " $pid; wait $pid'";
         EXPECT_EQ(run(c.environment, command), 1) << m_err;
         EXPECT_EQ(m_err, c.error);
+    }
+}
+
+TEST_F(CommandLineTest, ASecondSignalEndsAProgramHeldWhereItDoesNotLookForOne) {
+    // A bundle file that is a FIFO nobody writes: the start-up waits in open() for a writer, which no check
+    // before the run can foresee for every file of the bundle.
+    folder("held");
+    folder("held/data");
+    write("held/config.lua", "renderer = { \"gles2\" }\n");
+    ASSERT_EQ(::mkfifo((m_root + "held/data/rootresources.json").c_str(), 0600), 0);
+    const struct {
+        const char* first;
+        const char* second;
+        const char* status; // the shell's status of a process that the second signal ended
+    } cases[] = {{"TERM", "TERM", "143"}, {"INT", "INT", "130"}, {"INT", "TERM", "143"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + ", then " + c.second);
+        // The first signal comes once the program waits in the open (its main thread's wait channel), the
+        // second a second later, past the time in which a repeat counts as the same request. A program still
+        // running 10 s after the second is killed (status 137).
+        const std::string command =
+            std::string("sh -c '\"" DASHMOOR_EXECUTABLE
+                        "\" --headless --bundle held > log 2> errors & pid=$!; i=0; ") +
+            "until grep -qs wait_for_partner /proc/$pid/wchan || [ $i -ge 600 ]; do sleep 0.05; i=$((i + "
+            "1)); " +
+            "done; kill -" + c.first + " $pid; sleep 1; kill -0 $pid 2> /dev/null && echo held; kill -" +
+            c.second + " $pid; i=0; while kill -0 $pid 2> /dev/null && [ $i -lt 200 ]; do sleep 0.05; " +
+            "i=$((i + 1)); done; kill -KILL $pid 2> /dev/null; wait $pid; echo status $?'";
+        EXPECT_EQ(run("", command), 0) << m_err;
+        EXPECT_EQ(m_out, std::string("held\nstatus ") + c.status + "\n")
+            << "the first signal only notes the request";
     }
 }
 

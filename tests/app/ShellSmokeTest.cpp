@@ -98,10 +98,8 @@ TEST_F(ShellSmokeTest, TheApplicationStartsOnTheSplashScreenWithoutErrors) {
 
 TEST_F(ShellSmokeTest, DesktopWindowUnderXvfbDrawsThePageAndQuits) {
     const std::string capture = m_folder + "/window.png";
-    // Under the address sanitizer, the leak check stays with the headless run: D-Bus (opened by SDL) and the
-    // GL driver that X unloads at exit keep allocations of their own.
-    ASSERT_EQ(runProgram("SDL_VIDEODRIVER=x11 ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" xvfb-run -a -s "
-                         "'-screen 0 1280x1024x24'",
+    // Leak-checked in a sanitizer build, as every run of the program is.
+    ASSERT_EQ(runProgram("SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 1280x1024x24'",
                          "--frames 6 --capture '" + capture + "'"),
               0)
         << output();
@@ -115,7 +113,7 @@ TEST_F(ShellSmokeTest, OnlyAWindowLoadsSdl) {
         bool loaded;
     } cases[] = {
         {"", "--headless --frames 2", false},
-        {"SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\"", "--frames 2", true},
+        {"SDL_VIDEODRIVER=offscreen", "--frames 2", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -559,9 +559,11 @@ using AppControllerDeathTest = ShellFixture;
 TEST_F(AppControllerDeathTest, AnExceptionEscapingAFrameEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::pair<std::function<void()>, const char*> cases[] = {
+        // The log's record, then standard error's one line, after the program's name.
         {[] { throw std::runtime_error("boom"); },
-         "Unhandled exception, terminating. Exception message: boom"},
-        {[] { throw 42; }, "Unhandled exception, terminating\n"},
+         "Unhandled exception, terminating. Exception message: boom\nframework_tests: boom\n"},
+        {[] { throw 42; },
+         "Unhandled exception, terminating\nframework_tests: Unhandled exception, terminating\n"},
     };
     for (const auto& [thrower, message] : cases) {
         EXPECT_EXIT(

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <framework/QuitSignals.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
+#include <pthread.h>
 #include <support/ExceptionMessage.h>
 #include <thread>
 #include <unistd.h>
@@ -14,13 +16,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Sends `signal` to the process after `delay`, from a thread of its own; joined on destruction.
+/// Sends `signal` after `delay`, from a thread of its own, to the thread that made it (the one that waits):
+/// a signal sent to the process could be taken by the sending thread itself, and a sanitizer may hand it to
+/// the handler only once that thread next calls into it. Joined on destruction.
 class LaterSignal {
 public:
     LaterSignal(int signal, std::chrono::milliseconds delay)
-        : m_thread([signal, delay] {
+        : m_thread([signal, delay, waiting = ::pthread_self()] {
               std::this_thread::sleep_for(delay);
-              ::kill(::getpid(), signal);
+              ::pthread_kill(waiting, signal);
           }) {}
     ~LaterSignal() { m_thread.join(); }
 
@@ -41,13 +45,50 @@ TEST(QuitSignals, AWaitEndsWhenASignalArrivesAndTheFlagRises) {
         const Clock::time_point start = Clock::now();
         {
             const LaterSignal later(c.signal, std::chrono::milliseconds(c.delayMs));
-            EXPECT_TRUE(QuitSignals::waitFor(600000));
+            EXPECT_TRUE(QuitSignals::waitFor(20000));
         }
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "instead of ten minutes";
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "instead of the wait's 20 s";
         EXPECT_EQ(QuitSignals::received(), c.signal);
         EXPECT_TRUE(QuitSignals::flag().load());
         // Once noted, every later wait ends at once.
-        EXPECT_TRUE(QuitSignals::waitFor(600000));
+        const Clock::time_point again = Clock::now();
+        EXPECT_TRUE(QuitSignals::waitFor(20000));
+        EXPECT_LT(Clock::now() - again, std::chrono::seconds(10));
+    }
+}
+
+TEST(QuitSignalsDeathTest, ASecondSignalEndsTheProcessAtOnceUnlessItRepeatsTheFirstAtOnce) {
+    using Ms = std::chrono::milliseconds;
+    const Ms later(QuitSignals::SAME_REQUEST_MS + 200);
+    const struct {
+        int first;
+        int second;
+        Ms gap;
+        bool ends; // else the process goes on and exits with status 3
+    } cases[] = {
+        {SIGTERM, SIGTERM, later, true},
+        {SIGINT, SIGINT, later, true},
+        {SIGINT, SIGTERM, later, true},
+        // `timeout` sends its one signal to the program and to its process group, right after each other.
+        {SIGTERM, SIGTERM, Ms(0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(QuitSignals::name(c.first)) + ", then " + QuitSignals::name(c.second) +
+                     " after " + std::to_string(c.gap.count()) + " ms");
+        // The second signal comes while the program is held where it never looks at the note.
+        const auto run = [&c] {
+            const QuitSignals signals;
+            ::raise(c.first);
+            std::this_thread::sleep_for(c.gap);
+            ::raise(c.second);
+            std::this_thread::sleep_for(Ms(200));
+            std::_Exit(QuitSignals::received() == c.first ? 3 : 4);
+        };
+        if (c.ends) {
+            EXPECT_EXIT(run(), ::testing::KilledBySignal(c.second), "");
+        } else {
+            EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <lang/Log.h>
 #include <string>
 #include <support/ExceptionMessage.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -131,7 +132,14 @@ TEST(RunScript, AFileThatCannotBeReadIsNamed) {
     const std::string path = folder.path() + "/bad.script";
     io::test::writeFile(path, "frames x\n");
     EXPECT_EQ(support::messageOf<lang::Exception>([&] { RunScript::read(path); }),
-              path + ": Script line 1: the number of frames must be a number from 0 to 1000000000, not \"x\"");
+              path + ":1: the number of frames must be a number from 0 to 1000000000, not \"x\"");
+    // A FIFO that nobody writes would hold the reader in open() for good.
+    const std::string fifo = folder.path() + "/fifo.script";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(support::messageOf<lang::Exception>([&] { RunScript::read(fifo); }),
+              "Cannot read the script " + fifo + ": it is not a regular file");
+    EXPECT_EQ(support::messageOf<lang::Exception>([&] { RunScript::read(folder.path()); }),
+              "Cannot read the script " + folder.path() + ": errno 21 (Is a directory)");
 }
 
 TEST(RunScript, EachCommandTakesItsFramesAndTheRunEndsAfterTheLast) {
@@ -191,6 +199,12 @@ TEST(RunScript, AWaitThatIsNotMetInTimeFailsTheRun) {
     EXPECT_EQ(script.error(), "Script line 2: no log message held \"> MainState\" within 5 frames");
     EXPECT_FALSE(captured);
     EXPECT_FALSE(script.step(8, recorder)) << "a failed script stays over";
+
+    // A script read from a file names the file and the line.
+    RunScript fromFile(RunScript::parse("frames 2\nwait \"> MainState\" 5\n"), "journey/race.script");
+    ScriptRecorder fileRecorder;
+    EXPECT_EQ(runScript(fromFile, fileRecorder, {{20, "> MainState"}}), 7);
+    EXPECT_EQ(fromFile.error(), "journey/race.script:2: no log message held \"> MainState\" within 5 frames");
 }
 
 TEST(RunScript, MessagesFromOtherThreadsMeetAWait) {

@@ -40,7 +40,17 @@ protected:
         write("bundle-without-data/config.lua", "");
         folder("bundle-without-config");
         folder("bundle-without-config/data");
+        // FIFOs that nobody writes: an open of one waits for a writer.
+        fifo("fifo");
+        folder("fifo-frames");
+        write("fifo-frames/0002.pgm", std::string("P5\n2 2\n255\n") + std::string(4, '\x80'));
+        fifo("fifo-frames/0001.png");
+        folder("fifo-bundle");
+        folder("fifo-bundle/data");
+        fifo("fifo-bundle/config.lua");
     }
+
+    void fifo(const std::string& name) { ASSERT_EQ(::mkfifo((m_root + name).c_str(), 0600), 0); }
 
     void TearDown() override { ::unsetenv("ZELMAR_SETTINGS"); }
 
@@ -68,6 +78,25 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
          "Cannot read the settings file " + r + "none.json: errno 2 (No such file or directory)"},
         {"settings folder", [&](ShellOptions& o) { o.settings = r + "settings-folder"; },
          "Cannot read the settings file " + r + "settings-folder: errno 21 (Is a directory)"},
+        {"settings FIFO", [&](ShellOptions& o) { o.settings = r + "fifo"; },
+         "Cannot read the settings file " + r + "fifo: it is not a regular file"},
+        {"settings FIFO from the environment",
+         [&](ShellOptions&) { ::setenv("ZELMAR_SETTINGS", (r + "fifo").c_str(), 1); },
+         "Cannot read the settings file " + r + "fifo: it is not a regular file"},
+        {"touches FIFO",
+         [&](ShellOptions& o) {
+             o.headless = true;
+             o.touches = r + "fifo";
+         },
+         "Cannot read the touch script " + r + "fifo: it is not a regular file"},
+        {"script FIFO",
+         [&](ShellOptions& o) {
+             o.headless = true;
+             o.script = r + "fifo";
+         },
+         "Cannot read the script " + r + "fifo: it is not a regular file"},
+        {"camera frames with a FIFO", [&](ShellOptions& o) { o.cameraFrames = r + "fifo-frames"; },
+         "The camera frames folder " + r + "fifo-frames holds 0001.png, which is not a regular file"},
         {"settings from the environment",
          [&](ShellOptions&) { ::setenv("ZELMAR_SETTINGS", (r + "gone.json").c_str(), 1); },
          "Cannot read the settings file " + r + "gone.json: errno 2 (No such file or directory)"},
@@ -104,13 +133,14 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
              o.headless = true;
              o.script = r + "touches.txt";
          },
-         r + "touches.txt: Script line 1: unknown command \"0\" (wait, frames, tap, drag, key or capture)"},
+         r + "touches.txt:1: unknown command \"0\" (wait, frames, tap, drag, key or capture)"},
         {"script capturing into a missing folder",
          [&](ShellOptions& o) {
              o.headless = true;
              o.script = r + "capture-nowhere.script";
          },
-         "Cannot write the capture " + r + "gone/main.png: folder " + r + "gone: errno 2 (No such file or directory)"},
+         "Cannot write the capture " + r + "gone/main.png: folder " + r +
+             "gone: errno 2 (No such file or directory)"},
         {"capture", [&](ShellOptions& o) { o.capture = r + "shots/frame.png"; }, ""},
         {"capture as JPEG", [&](ShellOptions& o) { o.capture = r + "shots/frame.JPG"; }, ""},
         {"capture in a missing folder", [&](ShellOptions& o) { o.capture = r + "gone/frame.png"; },
@@ -130,9 +160,14 @@ TEST_F(ShellOptionsCheckTest, EveryNamedFileIsCheckedBeforeTheRun) {
          "Cannot write the capture " + r +
              "shots/frame: no image writer knows its extension; use .png, .jpg or .webp"},
         {"frame captures",
-         [&](ShellOptions& o) { o.captureAt = {{0, r + "shots/first.png"}, {9, r + "shots/tenth.webp"}}; }, ""},
+         [&](ShellOptions& o) {
+             o.captureAt = {{0, r + "shots/first.png"}, {9, r + "shots/tenth.webp"}};
+         },
+         ""},
         {"a frame capture in a missing folder",
-         [&](ShellOptions& o) { o.captureAt = {{0, r + "shots/first.png"}, {9, r + "gone/tenth.png"}}; },
+         [&](ShellOptions& o) {
+             o.captureAt = {{0, r + "shots/first.png"}, {9, r + "gone/tenth.png"}};
+         },
          "Cannot write the capture " + r + "gone/tenth.png: folder " + r +
              "gone: errno 2 (No such file or directory)"},
         {"frame time headless",
@@ -173,6 +208,8 @@ TEST_F(ShellOptionsCheckTest, ABundleHoldsDataAndItsConfiguration) {
         {"bundle-without-data", "The bundle " + r + "bundle-without-data has no data/ folder"},
         {"bundle-without-config", "Cannot read config.lua in the bundle " + r +
                                       "bundle-without-config: errno 2 (No such file or directory)"},
+        {"fifo-bundle",
+         "Cannot read config.lua in the bundle " + r + "fifo-bundle: it is not a regular file"},
     };
     for (const auto& [bundle, message] : cases) {
         SCOPED_TRACE(bundle);

@@ -75,8 +75,9 @@ public:
     /// process(0) while calls are due, at most MAX_PROCESS_CALLS in all), calls the application's
     /// update(dt, context, FLAG_UPDATE | FLAG_DRAW) and fires App::EVENT_UPDATE. Does nothing inside
     /// another update or while the driver is stopped. An exception escaping the application is logged
-    /// ("Unhandled exception, terminating...") and printed to standard error, and ends the process with a
-    /// failure status.
+    /// ("Unhandled exception, terminating...") and its message printed to standard error as one line after
+    /// the program's name ("dashmoor-companion: Failed to open ..."), and ends the process with exit
+    /// status 1.
     void update();
 
     /// Polls the host and runs a frame per poll while the driver runs, until the host reports a quit, SIGINT

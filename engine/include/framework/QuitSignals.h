@@ -19,10 +19,17 @@ namespace framework {
 /// flag (an HTTP exchange, a Lua interrupt). Before the first frame, a signal ends the start-up instead:
 /// the step under way throws (stopIfReceived()), and the run ends with an error.
 ///
-/// A signal that arrives before run() makes run() return at once. Repeated signals change nothing more.
+/// A signal that arrives before run() makes run() return at once. A second signal, SAME_REQUEST_MS or more
+/// after the first, ends the process at once, as the signal does without a handler (killed by it, or exit
+/// status 128 + its number), so that a step that never looks at the note (a blocking open(), a library's
+/// wait) cannot hold the process. A repeat that comes sooner is the same request again: `timeout` and a
+/// shell that hands a signal on may deliver one request twice, to the program and to its process group.
 /// Destroying it puts back the handlers that were installed before. One at a time, made on the main thread.
 class QuitSignals {
 public:
+    /// A second signal this soon after the first, in milliseconds, is the first one again.
+    static constexpr int SAME_REQUEST_MS = 500;
+
     /// Installs the handlers of SIGINT and SIGTERM; forgets a signal noted earlier.
     QuitSignals();
     /// Puts back the previous handlers and forgets the signal noted.

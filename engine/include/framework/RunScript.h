@@ -61,16 +61,17 @@ public:
     };
 
     /// Parses a script (format above).
-    /// @throws lang::Exception naming the line of the first malformed command.
+    /// @throws lang::Exception naming the line of the first malformed command ("Script line 3: ...").
     static std::vector<Command> parse(const std::string& text);
 
-    /// Reads and parses the script in the file `fileName`.
-    /// @throws lang::Exception when the file cannot be read (with the error number and its text) or is
-    ///         malformed (the file name, then the line).
+    /// Reads and parses the script in the file `fileName`, a regular file.
+    /// @throws lang::Exception when the file cannot be read (with the error number and its text, or because
+    ///         it is not a regular file) or is malformed ("<fileName>:<line>: ...").
     static std::vector<Command> read(const std::string& fileName);
 
-    /// Starts listening to the log; the script runs from its first command at the next step().
-    explicit RunScript(std::vector<Command> commands);
+    /// Starts listening to the log; the script runs from its first command at the next step(). error()
+    /// names a line as "<fileName>:<line>: " when `fileName` is given, else as "Script line <line>: ".
+    explicit RunScript(std::vector<Command> commands, std::string fileName = std::string());
     ~RunScript() override;
 
     RunScript(const RunScript&) = delete;
@@ -104,6 +105,8 @@ private:
     int m_touchFrame = -1;
     Command m_touch;
     std::function<void(int, const std::string&)> m_capture;
+    /// The file the script was read from, or empty.
+    std::string m_fileName;
     std::string m_error;
 
     /// One past the last WAIT.

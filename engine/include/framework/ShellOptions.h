@@ -75,9 +75,12 @@ struct ShellOptions {
     std::string configName() const;
 
     /// Checks what the options name before the run starts, so that nothing fails after it: the settings
-    /// file, the touch script and the run script can be read (and parse), touches, scripts and --dt come with
-    /// --headless, each capture's folder exists and a writer knows its extension, and the camera-frames
-    /// folder holds a readable frame.
+    /// file, the touch script and the run script are regular files that can be read (and parse), touches,
+    /// scripts and --dt come with --headless, each capture's folder exists and takes a new file (found
+    /// without leaving one), the capture is not a folder, and a writer knows its extension, and the
+    /// camera-frames folder holds a readable frame and no frame that is not a regular file. A file to read
+    /// that is not a regular file (a FIFO that nobody writes would block the open) is looked at, never
+    /// opened.
     /// @throws lang::Exception naming the option or the file, with the error number and its text for a
     ///         failure of the system.
     void check() const;
@@ -87,8 +90,8 @@ struct ShellOptions {
 /// "/".
 std::string chooseBundleFolder(const std::string& option, const std::string& buildDefault);
 
-/// Checks that `bundle` is a folder holding a folder "data/" and a readable file `configName`, a name inside
-/// the bundle (framework::checkConfigName).
+/// Checks that `bundle` is a folder holding a folder "data/" and a readable regular file `configName`, a name
+/// inside the bundle (framework::checkConfigName); a file of another kind is not opened.
 /// @throws lang::Exception naming the bundle (and the error number and its text) when it does not.
 void checkBundle(const std::string& bundle, const std::string& configName);
 

@@ -55,8 +55,9 @@ public:
 
     /// Checks a frames folder for the setting "cameraFrames" before a run plays it: it must open and hold a
     /// frame file (".pgm" or ".png") that reads.
-    /// @throws lang::Exception "Cannot open the camera frames folder <folder>: errno <n> (<text>)", or "The
-    ///         camera frames folder <folder> holds no readable frame (.pgm or .png)".
+    /// @throws lang::Exception "Cannot open the camera frames folder <folder>: errno <n> (<text>)", "The
+    ///         camera frames folder <folder> holds <name>, which is not a regular file" (a FIFO, which is
+    ///         never opened), or "The camera frames folder <folder> holds no readable frame (.pgm or .png)".
     static void checkFramesFolder(const std::string& folder);
 
     /// The preset sizes the open camera can use.

@@ -238,8 +238,10 @@ void AppController::unhandled(const char* message) {
                        "Unhandled exception, terminating");
     }
     std::fflush(nullptr);
-    std::fprintf(stderr, "Unhandled exception, terminating%s%s\n", message ? ". Exception message: " : "",
-                 shown.c_str());
+    // Standard error gets the one line an error of the program gets ("dashmoor-companion: Failed to open
+    // ..."): what went wrong, such as a file the bundle lacks; the log keeps the record above.
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                 message ? shown.c_str() : "Unhandled exception, terminating");
     std::_Exit(EXIT_FAILURE);
 }
 

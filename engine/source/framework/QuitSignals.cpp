@@ -2,10 +2,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <framework/QuitSignals.h>
 #include <lang/Exception.h>
 #include <poll.h>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,9 +30,43 @@ std::atomic<int> s_wakeWrite{-1};
 const int SIGNALS[] = {SIGINT, SIGTERM};
 struct sigaction s_previous[2];
 
+// When the first signal was noted, in nanoseconds of the monotonic clock (clock_gettime is safe in a
+// signal handler); 0 before.
+std::atomic<std::int64_t> s_receivedAt{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the signal handler must not take a lock");
+
+std::int64_t monotonicNanoseconds() {
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+/// Ends the process at once as `signal` would have without a handler: the default action is put back, the
+/// signal unblocked in this thread and raised again. Only calls that are safe in a signal handler.
+[[noreturn]] void endAtOnce(int signal) {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal); // the shell's status for a process ended by the signal, should it still run
+}
+
 void note(int signal) {
+    const std::int64_t now = monotonicNanoseconds();
     int none = 0;
-    s_received.compare_exchange_strong(none, signal);
+    if (!s_received.compare_exchange_strong(none, signal)) {
+        const std::int64_t first = s_receivedAt.load();
+        if (first != 0 && now - first >= QuitSignals::SAME_REQUEST_MS * std::int64_t(1000000)) {
+            endAtOnce(signal);
+        }
+        return; // the same request again
+    }
+    s_receivedAt.store(now);
     s_flag.store(true);
     const int wake = s_wakeWrite.load();
     if (wake >= 0) {
@@ -65,6 +102,7 @@ QuitSignals::QuitSignals() {
     openWakePipe();
     drainWakePipe();
     s_received.store(0);
+    s_receivedAt.store(0);
     s_flag.store(false);
     struct sigaction action = {};
     action.sa_handler = &note;
@@ -81,6 +119,7 @@ QuitSignals::~QuitSignals() {
     }
     drainWakePipe();
     s_received.store(0);
+    s_receivedAt.store(0);
     s_flag.store(false);
 }
 

@@ -20,8 +20,20 @@ constexpr int MAX_DRAG_MOVES = 1000;
 /// The most frames one `frames` or `wait` line takes.
 constexpr int MAX_SCRIPT_FRAMES = 1000000000;
 
-lang::Exception lineError(int line, const std::string& what) {
-    return lang::Exception(lang::Format("Script line {0}: {1}", line, what));
+/// "<file>:<line>: <what>", or "Script line <line>: <what>" for a script that is not read from a file.
+std::string atLine(const std::string& fileName, int line, const std::string& what) {
+    return fileName.empty() ? lang::Format("Script line {0}: {1}", line, what).format()
+                            : lang::Format("{0}:{1}: {2}", fileName, line, what).format();
+}
+
+/// A malformed line: parse() names it by its number alone, read() by its file too.
+struct LineError {
+    int line;
+    std::string what;
+};
+
+LineError lineError(int line, const std::string& what) {
+    return LineError{line, what};
 }
 
 /// Splits a line into words; a word in double quotes keeps its spaces and may hold \" and \\; an unquoted
@@ -147,31 +159,36 @@ RunScript::Command command(const std::vector<std::string>& word, int line) {
     return result;
 }
 
-} // namespace
-
-std::vector<RunScript::Command> RunScript::parse(const std::string& text) {
-    std::vector<Command> commands;
+/// The commands of `text`, read from the file `fileName` (empty for none).
+std::vector<RunScript::Command> parseText(const std::string& text, const std::string& fileName) {
+    std::vector<RunScript::Command> commands;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        const std::vector<std::string> word = words(line, number);
-        if (!word.empty()) {
-            commands.push_back(command(word, number));
+        try {
+            const std::vector<std::string> word = words(line, number);
+            if (!word.empty()) {
+                commands.push_back(command(word, number));
+            }
+        } catch (const LineError& error) {
+            throw lang::Exception(lang::Format("{0}", atLine(fileName, error.line, error.what)));
         }
     }
     return commands;
 }
 
-std::vector<RunScript::Command> RunScript::read(const std::string& fileName) {
-    const std::string text = detail::readScriptFile(fileName, "script");
-    try {
-        return parse(text);
-    } catch (const lang::Exception& e) {
-        throw lang::Exception(lang::Format("{0}: {1}", fileName, e.what()));
-    }
+} // namespace
+
+std::vector<RunScript::Command> RunScript::parse(const std::string& text) {
+    return parseText(text, std::string());
 }
 
-RunScript::RunScript(std::vector<Command> commands) : m_commands(std::move(commands)) {
+std::vector<RunScript::Command> RunScript::read(const std::string& fileName) {
+    return parseText(detail::readScriptFile(fileName, "script"), fileName);
+}
+
+RunScript::RunScript(std::vector<Command> commands, std::string fileName)
+    : m_commands(std::move(commands)), m_fileName(std::move(fileName)) {
     for (std::size_t i = 0; i < m_commands.size(); ++i) {
         if (m_commands[i].kind == Command::WAIT) {
             m_waitsEnd = i + 1;
@@ -245,9 +262,10 @@ bool RunScript::step(int frame, Host::Listener& listener) {
                 continue;
             }
             if (frame - m_waitStart >= command.count) {
-                m_error = lang::Format("Script line {0}: no log message held \"{1}\" within {2} frames",
-                                       command.line, command.text, command.count)
-                              .format();
+                m_error = atLine(
+                    m_fileName, command.line,
+                    lang::Format("no log message held \"{0}\" within {1} frames", command.text, command.count)
+                        .format());
                 return false;
             }
             return true;

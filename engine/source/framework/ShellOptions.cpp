@@ -1,3 +1,5 @@
+#include "framework/ScriptFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,8 +16,8 @@
 #include <io/FileFormat.h>
 #include <io/SystemError.h>
 #include <lang/Exception.h>
-#include <pf/Camera.h>
 #include <optional>
+#include <pf/Camera.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -128,26 +130,14 @@ ShellOptions::FrameCapture frameCapture(const std::string& text) {
         std::to_string(ShellOptions::MAX_FRAMES - 1), text));
 }
 
-/// "errno 2 (No such file or directory)".
 std::string systemError(int error) {
-    return lang::Format("errno {0} ({1})", error, io::errorText(error)).format();
-}
-
-/// The error number of opening `path` for reading as a file (EISDIR for a folder), or 0 when it opens.
-int openError(const std::string& path) {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return errno;
-    }
-    struct stat status {};
-    const int error = ::fstat(file, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-    ::close(file);
-    return error;
+    return detail::systemErrorText(error);
 }
 
 void checkReadable(const std::string& path, const char* what) {
-    if (const int error = openError(path)) {
-        throw lang::Exception(lang::Format("Cannot read {0} {1}: {2}", what, path, systemError(error)));
+    const std::string error = detail::inputFileError(path);
+    if (!error.empty()) {
+        throw lang::Exception(lang::Format("Cannot read {0} {1}: {2}", what, path, error));
     }
 }
 
@@ -180,6 +170,29 @@ bool canWriteImage(io::FileFormat format) {
     }
 }
 
+/// The error number of making a file in the folder `folder`, or 0 when one can be made there; what write
+/// permission does not tell (/proc and /sys take no new file, even from root). Leaves no file behind: an
+/// unnamed file (O_TMPFILE) is made and closed, and only where the file system makes none, a named one is
+/// made and removed at once.
+int fileMakingError(const std::string& folder) {
+    int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (file >= 0) {
+        ::close(file);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return errno;
+    }
+    const std::string probe = withSlash(folder) + ".capture-probe-" + std::to_string(::getpid());
+    file = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (file < 0) {
+        return errno == EEXIST ? 0 : errno;
+    }
+    ::close(file);
+    ::unlink(probe.c_str());
+    return 0;
+}
+
 void checkCapture(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == path.size() - 1) {
@@ -194,8 +207,15 @@ void checkCapture(const std::string& path) {
         throw lang::Exception(
             lang::Format("Cannot write the capture {0}: folder {1}: {2}", path, folder, systemError(error)));
     }
-    if (folderError(path) == 0) {
-        throw lang::Exception(lang::Format("Cannot write the capture {0}: it names a folder", path));
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            throw lang::Exception(lang::Format("Cannot write the capture {0}: it names a folder", path));
+        }
+    } else if ((error = fileMakingError(folder)) != 0) {
+        throw lang::Exception(
+            lang::Format("Cannot write the capture {0}: no file can be made in the folder {1}: {2}", path,
+                         folder, systemError(error)));
     }
     if (!canWriteImage(io::guessFileFormat(path))) {
         throw lang::Exception(lang::Format(
@@ -390,9 +410,10 @@ void checkBundle(const std::string& bundle, const std::string& configName) {
         throw lang::Exception(lang::Format("The bundle {0} has no data/ folder", bundle));
     }
     checkConfigName(configName);
-    if (const int error = openError(withSlash(bundle) + configName)) {
+    const std::string error = detail::inputFileError(withSlash(bundle) + configName);
+    if (!error.empty()) {
         throw lang::Exception(
-            lang::Format("Cannot read {0} in the bundle {1}: {2}", configName, bundle, systemError(error)));
+            lang::Format("Cannot read {0} in the bundle {1}: {2}", configName, bundle, error));
     }
 }
 

@@ -368,10 +368,16 @@ Camera::~Camera() {
 
 void Camera::checkFramesFolder(const std::string& folder) {
     std::vector<std::string> names;
+    std::vector<std::string> notRegular;
     int error = 0;
-    if (!camera::listFrameFiles(folder, names, error)) {
+    if (!camera::listFrameFiles(folder, names, error, &notRegular)) {
         throw lang::Exception(lang::Format("Cannot open the camera frames folder {0}: errno {1} ({2})",
                                            folder, error, io::errorText(error)));
+    }
+    if (!notRegular.empty()) {
+        throw lang::Exception(
+            lang::Format("The camera frames folder {0} holds {1}, which is not a regular file", folder,
+                         notRegular.front()));
     }
     for (const std::string& name : names) {
         camera::LumaFrame frame;

@@ -22,9 +22,10 @@ using io::test::readFile;
 const char* const XDG_VARIABLES[] = {"XDG_DATA_HOME",       "XDG_DATA_DIRS",  "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
                                      "XDG_CURRENT_DESKTOP", "XDG_MENU_PREFIX"};
 
-/// Puts stand-ins for xdg-open and xdg-mime first on the PATH and points the desktop's folders into the test's
-/// own. The xdg-open stand-in writes its arguments, one per line, to "args" and exits with $FAKE_XDG_STATUS;
-/// the xdg-mime one writes its arguments to "mime-args" and names a handler for every type.
+/// Puts stand-ins for xdg-open and xdg-mime first on the PATH and points the desktop's folders into the
+/// test's own. The xdg-open stand-in writes its arguments, one per line, to "args", where its standard output
+/// and error lead to "outputs", a line to each of them, and exits with $FAKE_XDG_STATUS; the xdg-mime one
+/// writes its arguments to "mime-args" and names a handler for every type.
 class XdgLauncherBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,7 +35,10 @@ protected:
             m_oldXdg.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
         writeScript("xdg-open", "printf '%s\\n' \"$@\" > " + m_folder / "args" +
-                                    "\n"
+                                    "\nout=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
+                                    "printf '%s\\n' \"$out\" \"$err\" > " +
+                                    m_folder / "outputs" +
+                                    "\necho 'xdg-open: www-browser: not found' >&2; echo opened\n"
                                     "sleep \"${FAKE_XDG_SLEEP:-0}\"\n"
                                     "exit \"${FAKE_XDG_STATUS:-0}\"\n");
         writeScript("xdg-mime", "printf '%s\\n' \"$@\" > " + m_folder / "mime-args" + "\necho any.desktop\n");
@@ -77,20 +81,44 @@ TEST_F(XdgLauncherBackendTest, TheUrlIsOneArgumentThatNoShellInterprets) {
     EXPECT_FALSE(fileExists(m_folder / "pwned"));
 }
 
-TEST_F(XdgLauncherBackendTest, AFailingXdgOpenIsReportedAsNotOpened) {
-    ::setenv("FAKE_XDG_STATUS", "3", 1);
-    support::LogCapture log;
-    EXPECT_FALSE(m_backend.open("https://example.org/"));
-    ASSERT_EQ(log.records.size(), 1u);
-    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+TEST_F(XdgLauncherBackendTest, WhatXdgOpenWritesStaysOffTheProgramsOutput) {
+    EXPECT_TRUE(m_backend.open("https://example.org/"));
+    EXPECT_EQ(readFile(m_folder / "outputs"), "/dev/null\n/dev/null\n");
 }
 
-TEST_F(XdgLauncherBackendTest, AMissingXdgOpenIsReportedAsNotOpened) {
-    ::setenv("PATH", (m_folder / "empty").c_str(), 1);
-    support::LogCapture log;
-    EXPECT_FALSE(m_backend.open("https://example.org/"));
-    ASSERT_EQ(log.records.size(), 1u);
-    EXPECT_EQ(log.records[0].message.rfind("Failed to start xdg-open", 0), 0u) << log.records[0].message;
+TEST_F(XdgLauncherBackendTest, AFailingXdgOpenIsReportedAsNotOpenedAndNoProgramToOpenLinksIsSaidOnce) {
+    const struct {
+        const char* name;
+        const char* status; // of the stand-in; null: none on the PATH
+        std::vector<std::string> log;
+    } cases[] = {
+        // The URL may be at fault: each open says so.
+        {"status 4",
+         "4",
+         {"xdg-open could not open the URL (status 1024)", "xdg-open could not open the URL (status 1024)",
+          "xdg-open could not open the URL (status 1024)"}},
+        {"no browser", "3", {"No program opens links: xdg-open found no browser"}},
+        {"no xdg-open", nullptr, {"No program opens links: xdg-open is not installed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::detail::XdgLauncherBackend backend;
+        if (c.status) {
+            ::setenv("FAKE_XDG_STATUS", c.status, 1);
+        } else {
+            ::setenv("PATH", (m_folder / "empty").c_str(), 1);
+        }
+        support::LogCapture log;
+        for (int press = 0; press < 3; ++press) {
+            EXPECT_FALSE(backend.open("https://example.org/"));
+        }
+        std::vector<std::string> messages;
+        for (const auto& record : log.records) {
+            EXPECT_EQ(record.priority, lang::log::PRIORITY_WARNING) << record.message;
+            messages.push_back(record.message);
+        }
+        EXPECT_EQ(messages, c.log);
+    }
 }
 
 TEST_F(XdgLauncherBackendTest, AnXdgOpenThatKeepsRunningHasAcceptedTheUrlAndLeavesNoThreadWaitingOnIt) {

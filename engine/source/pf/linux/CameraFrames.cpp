@@ -5,10 +5,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <img/ImageReader.h>
 #include <io/FileInputStream.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace pf::camera {
 
@@ -137,7 +139,8 @@ bool readFrameFile(const std::string& path, LumaFrame& out, std::string& error) 
     return false;
 }
 
-bool listFrameFiles(const std::string& folder, std::vector<std::string>& names, int& error) {
+bool listFrameFiles(const std::string& folder, std::vector<std::string>& names, int& error,
+                    std::vector<std::string>* notRegular) {
     names.clear();
     DIR* directory = ::opendir(folder.c_str());
     if (!directory) {
@@ -147,9 +150,19 @@ bool listFrameFiles(const std::string& folder, std::vector<std::string>& names, 
     while (const dirent* entry = ::readdir(directory)) {
         const std::string name = entry->d_name;
         const std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
-        if (extension == ".pgm" || extension == ".png") {
-            names.push_back(name);
+        if (extension != ".pgm" && extension != ".png") {
+            continue;
         }
+        // Looked at without opening it (a link is followed): a FIFO would hold its reader in open().
+        struct stat status {};
+        if (::fstatat(::dirfd(directory), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode)) {
+            names.push_back(name);
+        } else if (notRegular) {
+            notRegular->push_back(name);
+        }
+    }
+    if (notRegular) {
+        std::sort(notRegular->begin(), notRegular->end());
     }
     ::closedir(directory);
     std::sort(names.begin(), names.end());

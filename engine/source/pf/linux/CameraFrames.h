@@ -34,7 +34,10 @@ bool readPng(const std::string& path, LumaFrame& out, std::string& error);
 bool readFrameFile(const std::string& path, LumaFrame& out, std::string& error);
 
 /// The names of the frame files (".pgm" and ".png") in `folder`, in name order, the order a folder source
-/// plays them. Returns false with `error` set to the error number when the folder cannot be opened.
-bool listFrameFiles(const std::string& folder, std::vector<std::string>& names, int& error);
+/// plays them: regular files only, found without opening any. The frame names that are something else (a
+/// FIFO, a folder, a broken link) go to `notRegular`, in name order, when it is given. Returns false with
+/// `error` set to the error number when the folder cannot be opened.
+bool listFrameFiles(const std::string& folder, std::vector<std::string>& names, int& error,
+                    std::vector<std::string>* notRegular = nullptr);
 
 } // namespace pf::camera

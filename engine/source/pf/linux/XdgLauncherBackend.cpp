@@ -24,9 +24,15 @@ namespace {
 constexpr std::chrono::milliseconds ACCEPT_WAIT(2000);
 constexpr int POLL_MS = 10;
 
-/// Starts `args[0]`, looked up on the PATH, with `args` as its arguments and standard input from /dev/null.
-/// @return the process id, or -1 (logged).
-pid_t spawn(const std::vector<std::string>& args) {
+/// The exit status with which xdg-open says that it found no program for the URL ("a required tool could
+/// not be found": no browser is installed).
+constexpr int XDG_NO_PROGRAM = 3;
+
+/// Starts `args[0]`, looked up on the PATH, with `args` as its arguments, standard input from /dev/null and
+/// standard output and error to /dev/null: what it writes (xdg-open names each browser it did not find) is
+/// not the program's to show.
+/// @return the process id, or -1 with `error` set to the error number.
+pid_t spawn(const std::vector<std::string>& args, int& error) {
     std::vector<char*> argv;
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -36,15 +42,12 @@ pid_t spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Failed to start %s: %s",
-                       argv[0], std::strerror(error));
-        return -1;
-    }
-    return pid;
+    return error == 0 ? pid : -1;
 }
 
 /// waitpid that retries when a signal interrupts it.
@@ -105,10 +108,24 @@ void XdgLauncherBackend::reapEnded() {
                     m_running.end());
 }
 
+void XdgLauncherBackend::noProgramOpensLinks(const char* why) {
+    if (!m_toldNoProgram.exchange(true)) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "No program opens links: %s", why);
+    }
+}
+
 bool XdgLauncherBackend::open(const std::string& url) {
     reapEnded();
-    const pid_t pid = spawn({"xdg-open", url});
+    int error = 0;
+    const pid_t pid = spawn({"xdg-open", url}, error);
     if (pid < 0) {
+        if (error == ENOENT) {
+            noProgramOpensLinks("xdg-open is not installed");
+        } else {
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Failed to start xdg-open: %s", std::strerror(error));
+        }
         return false;
     }
     const std::optional<int> status = reapBy(pid, Clock::now() + ACCEPT_WAIT);
@@ -116,6 +133,10 @@ bool XdgLauncherBackend::open(const std::string& url) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running.push_back(pid);
         return true;
+    }
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == XDG_NO_PROGRAM) {
+        noProgramOpensLinks("xdg-open found no browser");
+        return false;
     }
     if (!exitedCleanly(*status)) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,

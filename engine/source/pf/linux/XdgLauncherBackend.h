@@ -2,6 +2,7 @@
 
 #include "pf/linux/SchemeHandlers.h"
 
+#include <atomic>
 #include <mutex>
 #include <pf/LauncherBackend.h>
 #include <sys/types.h>
@@ -15,10 +16,13 @@ namespace pf::detail {
 /// once. Any thread.
 class XdgLauncherBackend : public LauncherBackend {
 public:
-    /// Starts `xdg-open url` and waits up to two seconds for its report: an exit status of 0 is accepted, any
-    /// other status, or a failure to start it, is not. When it still runs after that time (it may keep a
-    /// browser in the foreground), the URL counts as accepted; the process is reaped, without waiting for
-    /// it, at a later open() or when the back end goes, so that no thread waits on it.
+    /// Starts `xdg-open url`, its output kept off the program's standard output and error, and waits up to
+    /// two seconds for its report: an exit status of 0 is accepted, any other status, or a failure to start
+    /// it, is not. When it still runs after that time (it may keep a browser in the foreground), the URL
+    /// counts as accepted; the process is reaped, without waiting for it, at a later open() or when the back
+    /// end goes, so that no thread waits on it. When no program opens links (xdg-open is not installed, or it
+    /// finds no browser: its status 3), the log says so once, with a WARNING "No program opens links: ...";
+    /// later opens try again without a line.
     bool open(const std::string& url) override;
 
     /// Whether the desktop names a handler for "x-scheme-handler/<scheme>", the scheme of `url` in lower
@@ -33,10 +37,13 @@ public:
 private:
     /// Reaps the processes left running that have ended since.
     void reapEnded();
+    /// Logs "No program opens links: <why>" the first time only.
+    void noProgramOpensLinks(const char* why);
 
     std::mutex m_mutex;
     SchemeHandlers m_handlers;
     std::vector<pid_t> m_running; ///< xdg-open processes left running by open(), not yet reaped
+    std::atomic<bool> m_toldNoProgram{false}; ///< whether the log said that no program opens links
 };
 
 } // namespace pf::detail
