@@ -545,4 +545,10 @@ JSON toJSON(io::InputStream& stream) {
     return value;
 }
 
+JSON toJSONStrict(io::InputStream& stream) {
+    JSON value;
+    value.parseStrict(io::toString(stream));
+    return value;
+}
+
 } // namespace util

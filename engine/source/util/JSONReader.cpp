@@ -1,7 +1,7 @@
-// util::JSON::parse: the tokenizer hands its tokens to a builder that makes the final nodes straight away, in
-// an arena that the top value owns. Text with a value that has no key inside an object takes the tree path
-// instead (the tokenizer builds a tree of json_value nodes, which is then converted), whose conversion
-// stage defines what such text gives.
+// util::JSON::parse and parseStrict: the tokenizer hands its tokens to a builder that makes the final nodes
+// straight away, in an arena that the top value owns (a scalar at the top of strict text owns none). Loose
+// text with a value that has no key inside an object takes the tree path instead (the tokenizer builds a
+// tree of json_value nodes, which is then converted), whose conversion stage defines what such text gives.
 
 #include "util/json/arena.h"
 #include "util/json/block_allocator.h"
@@ -135,11 +135,17 @@ public:
     /// Whether the text has a value without a key inside an object, which the tree path must read.
     bool needsTreePath() const { return m_treePath; }
 
-    /// The top value, owning `arena`, once the tokenizer has read the whole text.
-    JSON finish(Arena* arena) {
+    /// The top value once the tokenizer has read the whole text: an Array or Object takes `arena`; a scalar
+    /// (of strict text) leaves it, a String copied out of it.
+    JSON finish(std::unique_ptr<Arena>& arena) {
         const Staged& root = *m_stage.at(0);
-        return Access::makeOwner(arena, static_cast<JSON::Type>(root.meta & Access::TYPE_MASK),
-                                 static_cast<uintptr_t>(root.bits));
+        const auto type = static_cast<JSON::Type>(root.meta & Access::TYPE_MASK);
+        if (type == JSON::TYPE_ARRAY || type == JSON::TYPE_OBJECT)
+            return Access::makeOwner(arena.release(), type, static_cast<uintptr_t>(root.bits));
+        if (type == JSON::TYPE_STRING)
+            return JSON(
+                std::string(reinterpret_cast<const CompactString*>(root.bits & ~uint64_t{1})->view()));
+        return Access::make(root.bits, root.meta & (Access::TYPE_MASK | Access::KIND_MASK));
     }
 
     void open(bool object) {
@@ -638,25 +644,44 @@ JSON parseByTree(const std::string& text) {
     return toValue(*root);
 }
 
+namespace {
+
+/// The value of `text`, whose first non-blank byte is at `start`, read loose or strict.
+template <bool STRICT>
+JSON read(const std::string& text, std::size_t start) {
+    const char* source = text.c_str() + start;
+    auto arena = std::make_unique<Arena>(firstChunkSize(text.size() - start));
+    arena->textSize = text.size() - start;
+    const ThreadBuilder builder(*arena);
+    Tokenizer<Builder, STRICT> tokenizer(*builder);
+    if (!tokenizer.run(source, text.c_str() + text.size()))
+        throwParseError(text, start, source, tokenizer.errorPosition(), tokenizer.errorReason(),
+                        tokenizer.errorLine());
+    // Only loose text may hold a value without a key in an object.
+    if (!STRICT && builder->needsTreePath())
+        return parseByTree(text);
+    return builder->finish(arena);
+}
+
+} // namespace
+
 } // namespace json
 
 JSON& JSON::parse(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \t\n\r");
     if (start == std::string::npos)
         return *this = JSON();
+    JSON root = json::read<false>(text, start);
+    return *this = std::move(root);
+}
 
-    const char* source = text.c_str() + start;
-    auto arena = std::make_unique<json::Arena>(json::firstChunkSize(text.size() - start));
-    arena->textSize = text.size() - start;
-    const json::ThreadBuilder builder(*arena);
-    json::Tokenizer<json::Builder> tokenizer(*builder);
-    if (!tokenizer.run(source, text.c_str() + text.size())) {
-        json::throwParseError(text, start, source, tokenizer.errorPosition(), tokenizer.errorReason(),
-                              tokenizer.errorLine());
+JSON& JSON::parseStrict(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(" \t\n\r");
+    if (start == std::string::npos) {
+        const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        throw ParseError(1 + lines, json::reason::EMPTY, "");
     }
-    if (builder->needsTreePath())
-        return *this = json::parseByTree(text);
-    JSON root = builder->finish(arena.release());
+    JSON root = json::read<true>(text, start);
     return *this = std::move(root);
 }
 

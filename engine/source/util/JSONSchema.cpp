@@ -219,7 +219,7 @@ void Schema::check(const JSON& value, const std::string& path) const {
 
 JSON parseDocument(const std::string& text, const Schema& schema) {
     JSON document;
-    document.parse(text);
+    document.parseStrict(text);
     schema.check(document);
     return document;
 }
