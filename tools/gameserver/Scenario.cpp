@@ -296,7 +296,7 @@ Scenario Scenario::fromFile(const std::string& path) {
     text << file.rdbuf();
     util::JSON document;
     try {
-        document.parse(text.str());
+        document.parseStrict(text.str());
     } catch (const util::JSON::ParseError& e) {
         throw lang::Exception(lang::Format("Scenario {0} is not JSON: {1}", path, e.what()));
     }

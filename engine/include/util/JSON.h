@@ -14,6 +14,17 @@
 #include <utility>
 #include <vector>
 
+// With AddressSanitizer, a member node also keeps the plain address of the key it owns (see JSON::m_ownedKey),
+// which changes the node's size: code that holds util::JSON values is built with the sanitizer or without it
+// as a whole, as the sanitizer asks anyway.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMAR_JSON_KEEPS_KEY_ADDRESS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMAR_JSON_KEEPS_KEY_ADDRESS 1
+#endif
+#endif
+
 namespace io {
 class InputStream;
 } // namespace io
@@ -578,7 +589,7 @@ private:
     // m_meta, low byte: the type, the form a Number was made from, and whether the node's tree lies in an
     // arena. Above it, for a member of an Object, the key: a std::string the node owns (KEY_OWNED), or a
     // key of a parsed tree's arena. (A shifted address is none to the leak checker: with AddressSanitizer,
-    // owned keys are listed where it finds them as well, see makeOwnedKey.)
+    // the node keeps the owned key's plain address as well, in m_ownedKey.)
     static constexpr uint64_t TYPE_MASK = 0x07;
     static constexpr uint64_t KIND_DOUBLE = 0x00;   ///< m_bits holds the double
     static constexpr uint64_t KIND_SIGNED = 0x08;   ///< m_bits holds a signed 64-bit integer
@@ -654,6 +665,11 @@ private:
         Members m_members;       ///< an Object that owns no arena
     };
     uint64_t m_meta;
+#ifdef ZELMAR_JSON_KEEPS_KEY_ADDRESS
+    /// The key the node owns (KEY_OWNED), at its plain address, or null: what the leak checker reads. A key
+    /// is then reachable while its node is, and one that a node left behind when it went is reported.
+    const std::string* m_ownedKey = nullptr;
+#endif
 };
 
 /// Value equality: same type and same contents. Numbers must agree in both forms (so NaN equals nothing),
