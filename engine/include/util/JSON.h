@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-// With AddressSanitizer, a member node also keeps the plain address of the key it owns (see JSON::m_ownedKey),
-// which changes the node's size: code that holds util::JSON values is built with the sanitizer or without it
-// as a whole, as the sanitizer asks anyway.
+// With AddressSanitizer, a member node also keeps the plain address of the key it owns (JSON::m_ownedKey),
+// which changes the node's size: code that holds util::JSON values is built with the sanitizer or without
+// it as a whole, as the sanitizer asks anyway.
 #if defined(__SANITIZE_ADDRESS__)
 #define ZELMAR_JSON_KEEPS_KEY_ADDRESS 1
 #elif defined(__has_feature)
