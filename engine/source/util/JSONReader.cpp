@@ -148,14 +148,15 @@ public:
         return Access::make(root.bits, root.meta & (Access::TYPE_MASK | Access::KIND_MASK));
     }
 
-    void open(bool object) {
+    // The tokens' calls are inlined into both readings, loose and strict, as into one alone.
+    [[gnu::always_inline]] void open(bool object) {
         if (m_treePath || !keyed())
             return;
         m_frames[m_depth++] = Frame{m_stage.size(), m_pendingKey, object};
         m_pendingKey = 0;
     }
 
-    void close(bool object) {
+    [[gnu::always_inline]] void close(bool object) {
         if (m_treePath)
             return;
         const Frame frame = m_frames[--m_depth];
@@ -190,7 +191,7 @@ public:
         m_stage.push(handle, type | (handle ? Access::IN_ARENA : 0) | frame.key);
     }
 
-    void key(std::string_view text) {
+    [[gnu::always_inline]] void key(std::string_view text) {
         if (m_treePath)
             return;
         KeyRecord* record;
@@ -209,7 +210,7 @@ public:
     char* growString(char* bytes, std::size_t used, std::size_t size, char*& limit) {
         return m_arena->growString(bytes, used, size, limit);
     }
-    void closeString(char* bytes, std::size_t size) {
+    [[gnu::always_inline]] void closeString(char* bytes, std::size_t size) {
         if (m_treePath || !keyed())
             return;
         const CompactString* compact = m_arena->closeString(bytes, size);

@@ -393,7 +393,16 @@ private:
     /// Gives the sink `value`, read from the float token from `p` to `end`: as the integer it spells when it
     /// is a whole number that a double cannot hold but 64 bits can (signed, or unsigned from 2^63 on), so
     /// that it keeps all its digits as an integer token does; as a real otherwise.
-    void giveReal(const char* p, const char* end, double value);
+    [[gnu::always_inline]] void giveReal(const char* p, const char* end, double value) {
+        // Only a double from 2^53 on may have rounded a whole number; the token tells whether it spelt one.
+        const double size = std::fabs(value);
+        if (__builtin_expect(size >= 0x1p53, 0) && size <= 0x1p64 && giveWhole(p, end))
+            return;
+        m_sink.real(value);
+    }
+    /// Gives the sink the integer that the float token from `p` to `end` spells, if it spells one exactly
+    /// within 64 bits (see giveReal). @return whether it did.
+    [[gnu::noinline]] bool giveWhole(const char* p, const char* end);
     const char* readLiteral(const char* p);
     /// Where the decoded bytes of a string go: m_decoded, or the sink's room for a string value.
     struct Output {
@@ -858,25 +867,22 @@ const char* Tokenizer<Sink, STRICT>::readFloat(const char* p, const char* end) {
 }
 
 template <class Sink, bool STRICT>
-void Tokenizer<Sink, STRICT>::giveReal(const char* p, const char* end, double value) {
-    // Only a double from 2^53 on may have rounded a whole number; the token tells whether it spelt one.
-    const double size = std::fabs(value);
+bool Tokenizer<Sink, STRICT>::giveWhole(const char* p, const char* end) {
     uint64_t magnitude = 0;
-    if (__builtin_expect(size >= 0x1p53 && size <= 0x1p64, 0) && exactWhole(p, end, magnitude)) {
-        constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-        if (*p != '-') {
-            if (magnitude > maxSigned)
-                m_sink.unsignedInteger(magnitude);
-            else
-                m_sink.integer(static_cast<int64_t>(magnitude));
-            return;
-        }
-        if (magnitude <= maxSigned + 1) {
-            m_sink.integer(-static_cast<int64_t>(magnitude - 1) - 1);
-            return;
-        }
+    if (!exactWhole(p, end, magnitude))
+        return false;
+    constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (*p != '-') {
+        if (magnitude > maxSigned)
+            m_sink.unsignedInteger(magnitude);
+        else
+            m_sink.integer(static_cast<int64_t>(magnitude));
+        return true;
     }
-    m_sink.real(value);
+    if (magnitude > maxSigned + 1)
+        return false;
+    m_sink.integer(-static_cast<int64_t>(magnitude - 1) - 1);
+    return true;
 }
 
 template <class Sink, bool STRICT>
