@@ -148,16 +148,19 @@ public:
         return Access::make(root.bits, root.meta & (Access::TYPE_MASK | Access::KIND_MASK));
     }
 
-    // The tokens' calls are inlined into both readings, loose and strict, as into one alone.
+    // The tokens' calls are inlined into both readings, loose and strict, as into one alone. Strict text
+    // gives each value in an object its key, so it never needs the tree path nor its checks.
+    template <bool STRICT>
     [[gnu::always_inline]] void open(bool object) {
-        if (m_treePath || !keyed())
+        if (!STRICT && (m_treePath || !keyed()))
             return;
         m_frames[m_depth++] = Frame{m_stage.size(), m_pendingKey, object};
         m_pendingKey = 0;
     }
 
+    template <bool STRICT>
     [[gnu::always_inline]] void close(bool object) {
-        if (m_treePath)
+        if (!STRICT && m_treePath)
             return;
         const Frame frame = m_frames[--m_depth];
         Staged* first = m_stage.at(frame.start);
@@ -191,8 +194,9 @@ public:
         m_stage.push(handle, type | (handle ? Access::IN_ARENA : 0) | frame.key);
     }
 
+    template <bool STRICT>
     [[gnu::always_inline]] void key(std::string_view text) {
-        if (m_treePath)
+        if (!STRICT && m_treePath)
             return;
         KeyRecord* record;
         if (m_keysToSkip > 0) {
@@ -210,24 +214,36 @@ public:
     char* growString(char* bytes, std::size_t used, std::size_t size, char*& limit) {
         return m_arena->growString(bytes, used, size, limit);
     }
+    template <bool STRICT>
     [[gnu::always_inline]] void closeString(char* bytes, std::size_t size) {
-        if (m_treePath || !keyed())
+        if (!STRICT && (m_treePath || !keyed()))
             return;
         const CompactString* compact = m_arena->closeString(bytes, size);
         push(reinterpret_cast<uintptr_t>(compact) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
     }
 
+    template <bool STRICT>
     void integer(int64_t value) {
-        add(static_cast<uint64_t>(value), JSON::TYPE_NUMBER | Access::KIND_SIGNED);
+        add<STRICT>(static_cast<uint64_t>(value), JSON::TYPE_NUMBER | Access::KIND_SIGNED);
     }
-    void unsignedInteger(uint64_t value) { add(value, JSON::TYPE_NUMBER | Access::KIND_UNSIGNED); }
+    template <bool STRICT>
+    void unsignedInteger(uint64_t value) {
+        add<STRICT>(value, JSON::TYPE_NUMBER | Access::KIND_UNSIGNED);
+    }
+    template <bool STRICT>
     void real(double value) {
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        add(bits, JSON::TYPE_NUMBER | Access::KIND_DOUBLE);
+        add<STRICT>(bits, JSON::TYPE_NUMBER | Access::KIND_DOUBLE);
     }
-    void boolean(bool value) { add(value ? 1 : 0, JSON::TYPE_BOOL); }
-    void null() { add(0, JSON::TYPE_NULL); }
+    template <bool STRICT>
+    void boolean(bool value) {
+        add<STRICT>(value ? 1 : 0, JSON::TYPE_BOOL);
+    }
+    template <bool STRICT>
+    void null() {
+        add<STRICT>(0, JSON::TYPE_NULL);
+    }
 
 private:
     struct SortKey;
@@ -246,8 +262,9 @@ private:
         return !m_treePath;
     }
 
+    template <bool STRICT>
     void add(uint64_t bits, uint64_t meta) {
-        if (!m_treePath && keyed())
+        if (STRICT || (!m_treePath && keyed()))
             push(bits, meta);
     }
 

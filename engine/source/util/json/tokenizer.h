@@ -220,7 +220,9 @@ inline bool exactWhole(const char* begin, const char* end, uint64_t& magnitude) 
 /// - string(std::string_view), integer(int64_t), unsignedInteger(uint64_t), real(double), boolean(bool),
 ///   null(): a value, which uses up the pending key.
 ///
-/// Texts given to key() and string() are decoded (UTF-8) and valid only during the call. A sink whose
+/// Each of these calls names the reading as its template argument (`m_sink.template open<STRICT>(object)`):
+/// a sink may skip for strict text what only loose text needs. Texts given to key() and string() are decoded
+/// (UTF-8) and valid only during the call. A sink whose
 /// STRINGS_IN_PLACE is true takes string values in the room it gives instead, which spares copying them
 /// again: openString(std::size_t size, char*& limit) opens a string value with room for at least `size`
 /// bytes up to `limit`; growString(char* bytes, std::size_t used, std::size_t size, char*& limit) gives it
@@ -398,7 +400,7 @@ private:
         const double size = std::fabs(value);
         if (__builtin_expect(size >= 0x1p53, 0) && size <= 0x1p64 && giveWhole(p, end))
             return;
-        m_sink.real(value);
+        m_sink.template real<STRICT>(value);
     }
     /// Gives the sink the integer that the float token from `p` to `end` spells, if it spells one exactly
     /// within 64 bits (see giveReal). @return whether it did.
@@ -557,7 +559,7 @@ const char* Tokenizer<Sink, STRICT>::openContainer(const char* p) {
     if (m_depth == MAX_DEPTH)
         return fail(p, reason::TOO_DEEP);
     const bool object = *p == '{';
-    m_sink.open(object);
+    m_sink.template open<STRICT>(object);
     m_pendingKey = false;
     m_hasRoot = true;
     m_objects[m_depth++] = object;
@@ -571,7 +573,7 @@ const char* Tokenizer<Sink, STRICT>::closeContainer(const char* p) {
     if (m_depth == 0 || m_objects[m_depth - 1] != object)
         return fail(p, reason::MISMATCH_CLOSING);
     --m_depth;
-    m_sink.close(object);
+    m_sink.template close<STRICT>(object);
     return p + 1;
 }
 
@@ -592,7 +594,8 @@ const char* Tokenizer<Sink, STRICT>::readString(const char* p) {
             output.inSink = true;
             const char* in = decode(start, start, NonASCII{}, output);
             if (in)
-                m_sink.closeString(output.begin, static_cast<std::size_t>(output.out - output.begin));
+                m_sink.template closeString<STRICT>(output.begin,
+                                                    static_cast<std::size_t>(output.out - output.begin));
             return in;
         }
     }
@@ -620,9 +623,9 @@ const char* Tokenizer<Sink, STRICT>::readString(const char* p) {
             return fail(p, reason::STRING_NOT_CLOSED);
     }
     if (isKey)
-        m_sink.key(text);
+        m_sink.template key<STRICT>(text);
     else if constexpr (!Sink::STRINGS_IN_PLACE)
-        m_sink.string(text);
+        m_sink.template string<STRICT>(text);
     return in;
 }
 
@@ -773,11 +776,11 @@ const char* Tokenizer<Sink, STRICT>::readNumber(const char* p) {
         if (overflow || (negative && magnitude > maxSigned + 1))
             return fail(p, reason::NUMBER_OUT_OF_RANGE);
         if (negative)
-            m_sink.integer(magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1);
+            m_sink.template integer<STRICT>(magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1);
         else if (magnitude > maxSigned)
-            m_sink.unsignedInteger(magnitude); // from 2^63 on, as an unsigned integer
+            m_sink.template unsignedInteger<STRICT>(magnitude); // from 2^63 on, as an unsigned integer
         else
-            m_sink.integer(static_cast<int64_t>(magnitude));
+            m_sink.template integer<STRICT>(static_cast<int64_t>(magnitude));
         m_pendingKey = false;
         return end;
     }
@@ -874,14 +877,14 @@ bool Tokenizer<Sink, STRICT>::giveWhole(const char* p, const char* end) {
     constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     if (*p != '-') {
         if (magnitude > maxSigned)
-            m_sink.unsignedInteger(magnitude);
+            m_sink.template unsignedInteger<STRICT>(magnitude);
         else
-            m_sink.integer(static_cast<int64_t>(magnitude));
+            m_sink.template integer<STRICT>(static_cast<int64_t>(magnitude));
         return true;
     }
     if (magnitude > maxSigned + 1)
         return false;
-    m_sink.integer(-static_cast<int64_t>(magnitude - 1) - 1);
+    m_sink.template integer<STRICT>(-static_cast<int64_t>(magnitude - 1) - 1);
     return true;
 }
 
@@ -897,9 +900,9 @@ const char* Tokenizer<Sink, STRICT>::readLiteral(const char* p) {
             return fail(p, reason::UNKNOWN_IDENTIFIER);
     }
     if (*p == 'n')
-        m_sink.null();
+        m_sink.template null<STRICT>();
     else
-        m_sink.boolean(*p == 't');
+        m_sink.template boolean<STRICT>(*p == 't');
     m_pendingKey = false;
     return q;
 }
