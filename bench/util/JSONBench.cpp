@@ -1,8 +1,8 @@
-// util::JSON parse and compact write beside RapidJSON (Document::Parse with its default allocator, and its
-// Writer) and nlohmann::json, on three generated documents: a scene file as the editor writes it, a
-// numbers-heavy document (animation curves and vertex data) and a strings-heavy one (a table of localised
-// texts); and the heap each library holds per JSON value on the scene: at its peak while parsing and once the
-// parse is done.
+// util::JSON parse (loose, and strict as documents from outside are read) and compact write beside RapidJSON
+// (Document::Parse with its default allocator, and its Writer) and nlohmann::json, on three generated
+// documents: a scene file as the editor writes it, a numbers-heavy document (animation curves and vertex
+// data) and a strings-heavy one (a table of localised texts); and the heap each library holds per JSON value
+// on the scene: at its peak while parsing and once the parse is done.
 //
 // Parsing runs at three sizes of each document (64 KiB, 1 MiB and 8 MiB), every parser building its whole
 // tree from the same text. RapidJSON parses twice: in its default mode, whose numbers may be off by a unit
@@ -302,6 +302,17 @@ void JSONParse_Zelmar(benchmark::State& state, Document which) {
     reportThroughput(state, which, state.range(0));
 }
 
+/// The strict reading that documents from outside take, through the same public path.
+void JSONParse_ZelmarStrict(benchmark::State& state, Document which) {
+    const std::string& text = document(which, state.range(0));
+    for (auto _ : state) {
+        util::JSON value;
+        value.parseStrict(text);
+        benchmark::DoNotOptimize(value);
+    }
+    reportThroughput(state, which, state.range(0));
+}
+
 void JSONParse_Nlohmann(benchmark::State& state, Document which) {
     const std::string& text = document(which, state.range(0));
     for (auto _ : state) {
@@ -413,6 +424,7 @@ void threeSizes(benchmark::internal::Benchmark* benchmark) {
 
 #define JSON_BENCHMARKS(name, which)                                                                         \
     BENCHMARK_CAPTURE(JSONParse_Zelmar, name, which)->Apply(threeSizes);                                     \
+    BENCHMARK_CAPTURE(JSONParse_ZelmarStrict, name, which)->Apply(threeSizes);                               \
     BENCHMARK_CAPTURE(JSONParse_RapidJSON, name, which)->Apply(threeSizes);                                  \
     BENCHMARK_CAPTURE(JSONParse_RapidJSONFullPrecision, name, which)->Apply(threeSizes);                     \
     BENCHMARK_CAPTURE(JSONParse_Nlohmann, name, which)->Apply(threeSizes);                                   \

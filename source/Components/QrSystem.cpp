@@ -116,7 +116,7 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
     std::string qrCode;
     util::JSON answer;
     try {
-        answer.parse(response.body);
+        answer.parseStrict(response.body);
     } catch (const util::JSON::ParseError&) {
         identificationFailed(response, "the reply is not JSON");
         return;

@@ -97,7 +97,7 @@ void GameApp::loadLocalState() {
 
     util::JSON saved;
     try {
-        saved.parse(text);
+        saved.parseStrict(text);
     } catch (const util::JSON::ParseError& e) {
         setSaveFileAside(describeParseError(e));
         return;

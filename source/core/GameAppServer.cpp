@@ -31,7 +31,7 @@ std::string readReply(const net::HttpResponse& response, util::JSON& document) {
         return "status " + std::to_string(response.status);
     }
     try {
-        document.parse(response.body);
+        document.parseStrict(response.body);
     } catch (const util::JSON::ParseError&) {
         return "the reply is not JSON";
     }

@@ -38,7 +38,7 @@ GameServerRequest BarRequest::claim(const std::string& deviceId, const std::stri
 bool BarRequest::readBody(const net::HttpResponse& response, util::JSON& document) {
     // The application's pacing of the request has logged what was wrong with it, once.
     try {
-        document.parse(response.body);
+        document.parseStrict(response.body);
     } catch (const util::JSON::ParseError&) {
         return false;
     }

@@ -95,8 +95,9 @@ TEST_F(ConfigParserTest, KeepsEachServiceWithANameAndAnAddressAndSkipsTheOtherEn
         {R"({"other": []})", parseError + R"(: "services" is missing)"},
         {R"([1, 2])", parseError + ": The document is not an object"},
         {R"({"services": [)", parseError},
-        {"", parseError + ": The document is not an object"},
+        {"", parseError}, // an empty reply is no document
         {"not json", parseError},
+        {R"({"services": [{"name": "a", "url": "https://a/", "parameters": {"p": -}}]})", parseError},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parsed(c.text), c.expected) << c.text;
@@ -151,8 +152,9 @@ TEST(AccessParserTest, ReadsTokensAndTheirExpiry) {
         {R"({"accessToken": "a", "refreshToken": null, "expiresIn": 1})",
          jsonError + ": \"refreshToken\" is missing"},
         {R"([])", jsonError + ": The document is not an object"},
-        {"", jsonError + ": The document is not an object"},
+        {"", jsonError}, // an empty reply is no document
         {"{", jsonError},
+        {R"({"accessToken": "a", "refreshToken": "r", "expiresIn": -})", jsonError},
         {R"({"accessToken": "a", "refreshToken": "", "expiresIn": 1})", empty},
         {R"({"accessToken": "", "refreshToken": "r", "expiresIn": 1})", empty},
         {R"({"accessToken": "a\r\nX-Evil: 1", "refreshToken": "r", "expiresIn": 1})",

@@ -2,7 +2,10 @@
 // other exception escapes and counts as a crash), the reader's two ways (straight to the final nodes, and
 // through the tree of json_value nodes) must agree on the value or the error, and every Object or Array the
 // reader accepts must be written as ASCII text that reads back as an equal value, in both the compact and
-// the indented form, alike by toString(), by a util::JSONWriter and from a heap copy.
+// the indented form, alike by toString(), by a util::JSONWriter and from a heap copy. The strict reading
+// (parseStrict) takes no more than the loose one: an Object or Array it takes, the loose reading takes as
+// the same value; and whatever it takes, scalars included, is written as text that it reads back as an
+// equal value.
 
 #include "util/json/reader.h"
 
@@ -45,6 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (error != treeError || (error.empty() && tree != value))
         std::abort();
+    util::JSON strict;
+    bool strictTook = true;
+    try {
+        strict.parseStrict(text);
+    } catch (const util::JSON::ParseError&) {
+        strictTook = false;
+    }
+    if (strictTook) {
+        if ((strict.isArray() || strict.isObject()) && (!error.empty() || strict != value))
+            std::abort();
+        util::JSON back;
+        back.parseStrict(strict.toString()); // a ParseError here escapes, as below
+        if (back != strict)
+            std::abort();
+    }
     if (!error.empty())
         return 0;
     // Blank text reads as Null, which JSON text can only hold inside an Object or an Array.

@@ -481,6 +481,122 @@ TEST(JSONReaderTest, NestingIsLimitedTo512Levels) {
     EXPECT_THROW(parsed(objects), JSON::ParseError);
 }
 
+TEST(JSONReaderTest, StrictReadingTakesTheGrammarAndNothingElse) {
+    struct Case {
+        std::string text;
+        const char* compact; // the value read, written compact; null when the text is refused
+        const char* reason;  // why it is refused
+    };
+    const std::string deepest = std::string(512, '[') + std::string(512, ']');
+    const std::string tooDeep = std::string(513, '[') + std::string(513, ']');
+    const Case cases[] = {
+        // Valid edge forms: any value at the top, with blanks around it.
+        {"5", "5", nullptr},
+        {" \n\"text\"\r\t", R"("text")", nullptr},
+        {"null", "null", nullptr},
+        {"true", "true", nullptr},
+        {"[]", "[]", nullptr},
+        {"{}", "{}", nullptr},
+        {R"({ "a" : [ 1 , { } , false ] , "b" : null })", R"({"a":[1,{},false],"b":null})", nullptr},
+        {"[-0, 0, 0.5, -0.25, 10]", "[0,0,0.5,-0.25,10]", nullptr},
+        {"[1E+2, 1e-2, 2E2, -1.5e3]", "[100,0.01,200,-1500]", nullptr},
+        {R"("\uD83D\uDE00 \u00e9\n\/")", R"("\uD83D\uDE00 \u00E9\n\/")", nullptr},
+        {R"({"a":1,"a":2})", R"({"a":1})", nullptr},
+        {deepest, nullptr, nullptr}, // taken; checked below
+        // Whole numbers written as reals beyond 2^53 keep every digit.
+        {"9007199254740993.0", "9007199254740993", nullptr},
+        {"[-9007199254740993.0, 90071992547409930e-1, 18446744073709551615.0]",
+         "[-9007199254740993,9007199254740993,18446744073709551615]", nullptr},
+
+        // A lone minus, a leading zero, a point or an exponent without digits.
+        {"-", nullptr, "Bad integer number"},
+        {R"({"score": -})", nullptr, "Bad integer number"},
+        {"[0700]", nullptr, "Bad integer number"},
+        {"-01", nullptr, "Bad integer number"},
+        {"[01.5]", nullptr, "Bad float number"},
+        {"[1.]", nullptr, "Bad float number"},
+        {"[1e]", nullptr, "Bad float number"},
+        {"[1E+]", nullptr, "Bad float number"},
+        {"[.5]", nullptr, "Unexpected character"},
+        {"[+1]", nullptr, "Unexpected character"},
+        // Colons and commas exactly where the grammar puts them.
+        {R"({"score" 700})", nullptr, "Expected a colon after the key"},
+        {R"({"a"})", nullptr, "Expected a colon after the key"},
+        {R"({"a"::1})", nullptr, "Expected a value"},
+        {R"({"a":})", nullptr, "Expected a value"},
+        {"[1 2]", nullptr, "Expected a comma or a closing brace/bracket"},
+        {R"({"a":1 "b":2})", nullptr, "Expected a comma or a closing brace/bracket"},
+        {"[truefalse]", nullptr, "Expected a comma or a closing brace/bracket"},
+        {R"(["a":1])", nullptr, "Expected a comma or a closing brace/bracket"},
+        {"[1,,2]", nullptr, "Expected a value"},
+        {R"({"score":700,,"b":1})", nullptr, "Expected a key in double quotes"},
+        {"[,1]", nullptr, "Expected a value"},
+        {"[1,]", nullptr, "Expected a value"},
+        {R"({"a":1,})", nullptr, "Expected a key in double quotes"},
+        {"{,}", nullptr, "Expected a key in double quotes"},
+        // Keys in double quotes, strings too.
+        {"{a:1}", nullptr, "Unexpected character"},
+        {"{1:2}", nullptr, "Expected a key in double quotes"},
+        {"{'a':1}", nullptr, "Unexpected character"},
+        {"['a']", nullptr, "Unexpected character"},
+        // Strings: no raw control byte, only the grammar's escapes.
+        {"[\"a\tb\"]", nullptr, "Control characters not allowed in strings"},
+        {"\"a\nb\"", nullptr, "Control characters not allowed in strings"},
+        {R"(["\x"])", nullptr, "Unrecognized escape sequence"},
+        {R"("\'")", nullptr, "Unrecognized escape sequence"},
+        {R"(["\u12G4"])", nullptr, "Bad unicode codepoint"},
+        // Truncated text.
+        {R"({"a":1)", nullptr, "Not all objects/arrays have been properly closed"},
+        {R"({"a":)", nullptr, "Not all objects/arrays have been properly closed"},
+        {"[1,2", nullptr, "Not all objects/arrays have been properly closed"},
+        {R"("abc)", nullptr, "String not closed"},
+        {R"({"a)", nullptr, "String not closed"},
+        {R"(["a\u00e9)", nullptr, "String not closed"},
+        {"tru", nullptr, "Unknown identifier"},
+        {"[}", nullptr, "Mismatch closing brace/bracket"},
+        // No document at all.
+        {"", nullptr, "No JSON value: the text is empty or blank"},
+        {" \n\t\r ", nullptr, "No JSON value: the text is empty or blank"},
+        // Nothing but blanks after the document.
+        {"{} x", nullptr, "Only blanks may follow the document"},
+        {"{}{}", nullptr, "Only blanks may follow the document"},
+        {"1 2", nullptr, "Only blanks may follow the document"},
+        {"null null", nullptr, "Only blanks may follow the document"},
+        {"700,,", nullptr, "Only blanks may follow the document"},
+        {"[]]", nullptr, "Only blanks may follow the document"},
+        {std::string("{}\0", 3), nullptr, "Only blanks may follow the document"},
+        // The nesting bound is kept.
+        {tooDeep, nullptr, "Objects/arrays nested deeper than 512 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
+        JSON value = "unchanged";
+        if (!c.reason) {
+            try {
+                value.parseStrict(c.text);
+            } catch (const JSON::ParseError& error) {
+                ADD_FAILURE() << "refused: " << error.getReason();
+                continue;
+            }
+            if (c.compact) {
+                EXPECT_EQ(c.compact, value.toString());
+            }
+            EXPECT_EQ(value, JSON().parseStrict(value.toString())) << "what it reads is written back";
+            continue;
+        }
+        try {
+            value.parseStrict(c.text);
+            ADD_FAILURE() << "taken: " << value.toString();
+        } catch (const JSON::ParseError& error) {
+            EXPECT_EQ(c.reason, error.getReason());
+        }
+        EXPECT_EQ(JSON("unchanged"), value);
+    }
+    EXPECT_EQ(JSON().parse(deepest), JSON().parseStrict(deepest));
+    EXPECT_EQ(9007199254740993, JSON().parseStrict("9007199254740993.0").getInt64());
+    EXPECT_EQ("\xF0\x9F\x98\x80", JSON().parseStrict(R"("\uD83D\uDE00")").getString());
+}
+
 TEST(JSONReaderTest, ParseReplacesTheValueAndReturnsIt) {
     JSON value = JSON::Elements{JSON(1)};
     EXPECT_EQ(&value, &value.parse(R"({"k":"v"})"));

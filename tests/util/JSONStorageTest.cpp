@@ -28,6 +28,9 @@
 #endif
 #endif
 #ifdef ZELMAR_LEAK_CHECKER
+#include "util/json/arena.h"
+
+#include <cstring>
 #include <memory>
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -358,6 +361,38 @@ TEST(JSONStorageTest, TheLeakCheckerFindsTheKeysOfLiveObjects) {
     EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
     EXPECT_EQ(copied, *onHeap);
 }
+
+/// Makes a member node that owns its key, then frees the node's memory without destroying it, as a fault
+/// would: the key (and its bytes, too long to stay inside the string) is left behind.
+[[gnu::noinline]] void leaveAKeyBehind() {
+    void* storage = ::operator new(sizeof(JSON));
+    JSON* node = util::json::Access::construct(storage, 0, JSON::TYPE_NULL);
+    util::json::Access::attachKey(*node, "a key long enough to keep its bytes on the heap");
+    ::operator delete(storage);
+}
 #endif
+
+// The keys of live Objects are reachable for the leak checker only through their nodes: a key whose node
+// went without giving it up is reported, as any other block nothing points at.
+TEST(JSONStorageTest, TheLeakCheckerReportsAKeyWhoseNodeWentWithoutIt) {
+#ifndef ZELMAR_LEAK_CHECKER
+    GTEST_SKIP() << "only a build with AddressSanitizer has the leak checker";
+#else
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (options && std::strstr(options, "detect_leaks=0"))
+        GTEST_SKIP() << "leak detection is off in ASAN_OPTIONS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a process of its own, which ends without the checker's own check at exit. The key is left behind
+    // on a thread that then ends, so that no register or stack slot of this one still holds its address.
+    EXPECT_EXIT(
+        {
+            if (__lsan_do_recoverable_leak_check() != 0)
+                std::_Exit(2); // something leaked before
+            std::thread(leaveAKeyBehind).join();
+            std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? 3 : 4);
+        },
+        testing::ExitedWithCode(3), "LeakSanitizer: detected memory leaks");
+#endif
+}
 
 } // namespace

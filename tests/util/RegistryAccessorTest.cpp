@@ -342,11 +342,16 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
         {"not JSON", encipher("hunter2"),
          CORRUPTED + ": Parsing JSON failed!\nReason: Unexpected character\nLine: 1"},
         {"bare null", encipher("null"),
-         CORRUPTED + ": Parsing JSON failed!\nReason: Unexpected character\nLine: 1"},
+         CORRUPTED + ": Parsing JSON failed!\nReason: The registry is not a JSON object\nLine: 1"},
+        {"blank", encipher(" \n"),
+         CORRUPTED + ": Parsing JSON failed!\nReason: No JSON value: the text is empty or blank\nLine: 2"},
+        {"a lone minus", encipher(R"({"count": -})"),
+         CORRUPTED + ": Parsing JSON failed!\nReason: Bad integer number\nLine: 1"},
         {"unclosed", encipher("{\"cloud\":\n\"hunter2\""),
          CORRUPTED +
              ": Parsing JSON failed!\nReason: Not all objects/arrays have been properly closed\nLine: 2"},
-        {"value without key", encipher(R"({"hunter2":{1}})"), CORRUPTED + ": Parsing JSON failed!"},
+        {"value without key", encipher(R"({"hunter2":{1}})"),
+         CORRUPTED + ": Parsing JSON failed!\nReason: Expected a key in double quotes\nLine: 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -299,7 +299,7 @@ Scenario Scenario::fromFile(const std::string& path) {
     text << file.rdbuf();
     util::JSON document;
     try {
-        document.parse(text.str());
+        document.parseStrict(text.str());
     } catch (const util::JSON::ParseError& e) {
         // The parse error quotes the text on lines of its own: the message that is printed stays one line.
         throw lang::Exception(

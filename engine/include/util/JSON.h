@@ -14,6 +14,17 @@
 #include <utility>
 #include <vector>
 
+// With AddressSanitizer, a member node also keeps the plain address of the key it owns (JSON::m_ownedKey),
+// which changes the node's size: code that holds util::JSON values is built with the sanitizer or without
+// it as a whole, as the sanitizer asks anyway.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMAR_JSON_KEEPS_KEY_ADDRESS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMAR_JSON_KEEPS_KEY_ADDRESS 1
+#endif
+#endif
+
 namespace io {
 class InputStream;
 } // namespace io
@@ -52,10 +63,10 @@ struct Access;
 /// ```
 ///
 /// Storage: a value is one compact node (the lang::Object base and 16 bytes); Arrays and Objects hold their
-/// nodes in one block each, an Object's sorted by key, each member node carrying its key. A value read by
-/// parse() keeps its whole tree, strings and keys in an arena of large blocks that the top value owns, and
-/// gives it back at once; changing a part of such a tree moves only that part to the heap. Moving a part out
-/// of a parsed tree copies it, since the arena goes with the top value.
+/// nodes in one block each, an Object's sorted by key, each member node carrying its key. An Array or Object
+/// read by parse() or parseStrict() keeps its whole tree, strings and keys in an arena of large blocks that
+/// the top value owns, and gives it back at once; changing a part of such a tree moves only that part to the
+/// heap. Moving a part out of a parsed tree copies it, since the arena goes with the top value.
 ///
 /// A value has no lock: one thread at a time changes it, and readers on several threads need it unchanged.
 class JSON : public lang::Object {
@@ -532,11 +543,16 @@ public:
     /// The value as JSON text: compact, or indented with tabs when `pretty`.
     std::string toString(bool pretty = false) const;
 
-    /// Replaces this value with the one read from JSON text, which must hold one Object or Array (a bare
-    /// scalar is an error); empty or blank text gives Null. The reader is lenient where the meaning stays
-    /// plain: commas and colons may be missing, doubled or trailing ("[1 2,,3,]" reads [1,2,3]), and of
-    /// repeated keys the first wins. Integers keep all their digits; from 2^63 to 2^64 - 1 they read like an
-    /// unsigned integer.
+    /// Replaces this value with the one read from JSON text, loosely, for text that the program ships or its
+    /// developer writes (bundle sheets, layouts, effect files); text from outside is read with parseStrict().
+    /// The text must hold one Object or Array (a bare scalar is an error); empty or blank text gives Null.
+    /// The reader is lenient where the meaning seems plain: commas and colons may be missing, doubled or
+    /// trailing ("[1 2,,3,]" reads [1,2,3]), a lone minus reads 0 and leading zeros are allowed ("[-, 007]"
+    /// reads [0,7]). Of repeated keys the first wins. Integers keep all their digits; from 2^63 to 2^64 - 1
+    /// they read like an unsigned integer. A number written with a fraction or an exponent that is a whole
+    /// number beyond 2^53 within that range reads as that integer, all its digits kept
+    /// ("9007199254740993.0" reads 9007199254740993, which no double holds); any other reads as the nearest
+    /// double, and so does a fraction beyond 2^53, whose double has none.
     /// Strings must be UTF-8; their escapes may give any UTF-16 unit, \u0000 included (a zero byte in the
     /// string). A float too small to represent reads as 0, as strtod reads it. Whatever this reads,
     /// toString() writes as text that reads back as an equal value.
@@ -545,6 +561,21 @@ public:
     ///         nesting deeper than 512 levels, a number outside the 64-bit or the double range and bytes in a
     ///         string that are not UTF-8.
     JSON& parse(const std::string& text);
+
+    /// Replaces this value with the one read from JSON text strictly, as RFC 8259 defines it: for every
+    /// document from outside (a reply, a stored file, a setting). The text holds one value of any type, a
+    /// scalar or null included, with blanks (space, tab, line feed, carriage return) around it and nothing
+    /// else. A colon follows each key and a comma separates values, exactly: none missing, doubled or
+    /// trailing. Keys are strings in double quotes. Numbers have the form -?(0|[1-9][0-9]*)(.[0-9]+)?
+    /// ([eE][+-]?[0-9]+)?: no lone minus, no leading zero, a digit after a point and in an exponent. Strings
+    /// are closed, hold no control byte as it stands and only the escapes of the grammar. Values read as
+    /// parse() reads them: numbers (whole numbers written as reals beyond 2^53 included), strings, the
+    /// depth bound, and of repeated keys the first wins. Whatever this reads, toString() writes as text
+    /// that reads back as an equal value.
+    /// @throws ParseError, leaving this value unchanged, for text that is not such a document (empty or
+    ///         blank text included, "No JSON value: the text is empty or blank"), and as parse() for
+    ///         nesting, numbers out of range and bytes that are not UTF-8.
+    JSON& parseStrict(const std::string& text);
 
     /// The name of a type in messages: "Null", "Bool", "Number", "String", "Array", "Object"; empty for a
     /// value outside the enumeration.
@@ -558,7 +589,7 @@ private:
     // m_meta, low byte: the type, the form a Number was made from, and whether the node's tree lies in an
     // arena. Above it, for a member of an Object, the key: a std::string the node owns (KEY_OWNED), or a
     // key of a parsed tree's arena. (A shifted address is none to the leak checker: with AddressSanitizer,
-    // owned keys are listed where it finds them as well, see makeOwnedKey.)
+    // the node keeps the owned key's plain address as well, in m_ownedKey.)
     static constexpr uint64_t TYPE_MASK = 0x07;
     static constexpr uint64_t KIND_DOUBLE = 0x00;   ///< m_bits holds the double
     static constexpr uint64_t KIND_SIGNED = 0x08;   ///< m_bits holds a signed 64-bit integer
@@ -634,6 +665,11 @@ private:
         Members m_members;       ///< an Object that owns no arena
     };
     uint64_t m_meta;
+#ifdef ZELMAR_JSON_KEEPS_KEY_ADDRESS
+    /// The key the node owns (KEY_OWNED), at its plain address, or null: what the leak checker reads. A key
+    /// is then reachable while its node is, and one that a node left behind when it went is reported.
+    const std::string* m_ownedKey = nullptr;
+#endif
 };
 
 /// Value equality: same type and same contents. Numbers must agree in both forms (so NaN equals nothing),
@@ -646,9 +682,13 @@ inline bool operator!=(const JSON& a, const JSON& b) {
 /// An Object with one String member per pair; an empty map gives Null, not an empty Object.
 JSON toJSON(const std::map<std::string, std::string>& map);
 
-/// The value read from the rest of `stream` as JSON text.
+/// The value read from the rest of `stream` as JSON text, loosely (JSON::parse), for the program's own data.
 /// @throws JSON::ParseError when the text is not JSON; io::IOException when the stream fails.
 JSON toJSON(io::InputStream& stream);
+
+/// The value read from the rest of `stream` as a JSON document from outside, strictly (JSON::parseStrict).
+/// @throws JSON::ParseError when the text is not one JSON document; io::IOException when the stream fails.
+JSON toJSONStrict(io::InputStream& stream);
 
 // --- Inline parts of the containers ---
 

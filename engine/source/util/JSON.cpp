@@ -12,7 +12,11 @@
 
 namespace util {
 
+#ifdef ZELMAR_JSON_KEEPS_KEY_ADDRESS
+static_assert(sizeof(JSON) == sizeof(lang::Object) + 24, "a value is its object base, 16 bytes and its key");
+#else
 static_assert(sizeof(JSON) == sizeof(lang::Object) + 16, "a value is its object base and 16 bytes");
+#endif
 
 namespace {
 
@@ -112,6 +116,9 @@ JSON::~JSON() {
     reset();
     if (m_meta & KEY_OWNED)
         deleteOwnedKey(reinterpret_cast<std::string*>(m_meta >> KEY_SHIFT));
+#ifdef ZELMAR_JSON_KEEPS_KEY_ADDRESS
+    m_ownedKey = nullptr; // a node of an arena's block lies in a chunk kept for the next tree
+#endif
 }
 
 void JSON::reset() noexcept {
@@ -542,6 +549,12 @@ JSON toJSON(const std::map<std::string, std::string>& map) {
 JSON toJSON(io::InputStream& stream) {
     JSON value;
     value.parse(io::toString(stream));
+    return value;
+}
+
+JSON toJSONStrict(io::InputStream& stream) {
+    JSON value;
+    value.parseStrict(io::toString(stream));
     return value;
 }
 

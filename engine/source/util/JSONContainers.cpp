@@ -4,19 +4,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
-#include <unordered_set>
 #include <util/JSON.h>
-
-// With AddressSanitizer, whose leak checker looks for the address of every block in the memory it scans.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELMAR_JSON_LISTS_OWNED_KEYS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELMAR_JSON_LISTS_OWNED_KEYS 1
-#endif
-#endif
 
 namespace util {
 
@@ -60,34 +49,6 @@ uintptr_t newBlock(std::size_t capacity) {
     header->capacity = static_cast<uint32_t>(capacity);
     return reinterpret_cast<uintptr_t>(header);
 }
-
-#ifdef ZELMAR_JSON_LISTS_OWNED_KEYS
-/// The keys that member nodes own, listed for the leak checker. A node keeps its key's address shifted above
-/// its tag byte, where the checker does not see it: without this list it would report the key of every live
-/// Object member as leaked. Listed, such keys are reachable; a key left behind by a node that was never
-/// destroyed is not reported on its own, but the node's block is. The list is never destroyed, as values
-/// that static objects hold give their keys back after it would be.
-class OwnedKeys {
-public:
-    void add(const std::string* key) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_keys.insert(key);
-    }
-    void remove(const std::string* key) noexcept {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_keys.erase(key);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unordered_set<const std::string*> m_keys;
-};
-
-OwnedKeys& ownedKeys() {
-    static OwnedKeys* const keys = new OwnedKeys;
-    return *keys;
-}
-#endif
 
 void freeBlock(uintptr_t handle) noexcept {
     if (handle && !(handle & ARENA_BLOCK))
@@ -504,8 +465,12 @@ void json::Access::discardNodes(JSON* nodes, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) {
         JSON& node = nodes[i];
         const uint64_t meta = node.m_meta;
-        if (meta & JSON::KEY_OWNED)
+        if (meta & JSON::KEY_OWNED) {
             JSON::deleteOwnedKey(reinterpret_cast<std::string*>(meta >> KEY_SHIFT));
+#ifdef ZELMAR_JSON_KEEPS_KEY_ADDRESS
+            node.m_ownedKey = nullptr; // the arena's chunks are kept for the next tree
+#endif
+        }
         switch (meta & TYPE_MASK) {
         case JSON::TYPE_STRING:
             if (!(node.m_bits & 1))
@@ -547,17 +512,27 @@ void JSON::relocateFrom(JSON& other) noexcept {
     takePayload(other);
     m_meta = (m_meta & VALUE_MASK) | (other.m_meta & ~VALUE_MASK);
     other.m_meta &= VALUE_MASK;
+#ifdef ZELMAR_JSON_KEEPS_KEY_ADDRESS
+    m_ownedKey = other.m_ownedKey;
+    other.m_ownedKey = nullptr;
+#endif
 }
 
 void JSON::dropKey() noexcept {
     if (m_meta & KEY_OWNED)
         deleteOwnedKey(reinterpret_cast<std::string*>(m_meta >> KEY_SHIFT));
     m_meta &= VALUE_MASK;
+#ifdef ZELMAR_JSON_KEEPS_KEY_ADDRESS
+    m_ownedKey = nullptr;
+#endif
 }
 
 void JSON::attachOwnedKey(std::string* key) noexcept {
     m_meta = (m_meta & VALUE_MASK) | KEY_OWNED |
              static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) << KEY_SHIFT;
+#ifdef ZELMAR_JSON_KEEPS_KEY_ADDRESS
+    m_ownedKey = key;
+#endif
 }
 
 std::string* JSON::makeOwnedKey(std::string_view key) {
@@ -567,21 +542,10 @@ std::string* JSON::makeOwnedKey(std::string_view key) {
         delete owned;
         throw std::length_error("util::JSON: key address beyond 56 bits");
     }
-#ifdef ZELMAR_JSON_LISTS_OWNED_KEYS
-    try {
-        ownedKeys().add(owned);
-    } catch (...) {
-        delete owned;
-        throw;
-    }
-#endif
     return owned;
 }
 
 void JSON::deleteOwnedKey(std::string* key) noexcept {
-#ifdef ZELMAR_JSON_LISTS_OWNED_KEYS
-    ownedKeys().remove(key);
-#endif
     delete key;
 }
 

@@ -1,7 +1,7 @@
-// util::JSON::parse: the tokenizer hands its tokens to a builder that makes the final nodes straight away, in
-// an arena that the top value owns. Text with a value that has no key inside an object takes the tree path
-// instead (the tokenizer builds a tree of json_value nodes, which is then converted), whose conversion
-// stage defines what such text gives.
+// util::JSON::parse and parseStrict: the tokenizer hands its tokens to a builder that makes the final nodes
+// straight away, in an arena that the top value owns (a scalar at the top of strict text owns none). Loose
+// text with a value that has no key inside an object takes the tree path instead (the tokenizer builds a
+// tree of json_value nodes, which is then converted), whose conversion stage defines what such text gives.
 
 #include "util/json/arena.h"
 #include "util/json/block_allocator.h"
@@ -135,22 +135,32 @@ public:
     /// Whether the text has a value without a key inside an object, which the tree path must read.
     bool needsTreePath() const { return m_treePath; }
 
-    /// The top value, owning `arena`, once the tokenizer has read the whole text.
-    JSON finish(Arena* arena) {
+    /// The top value once the tokenizer has read the whole text: an Array or Object takes `arena`; a scalar
+    /// (of strict text) leaves it, a String copied out of it.
+    JSON finish(std::unique_ptr<Arena>& arena) {
         const Staged& root = *m_stage.at(0);
-        return Access::makeOwner(arena, static_cast<JSON::Type>(root.meta & Access::TYPE_MASK),
-                                 static_cast<uintptr_t>(root.bits));
+        const auto type = static_cast<JSON::Type>(root.meta & Access::TYPE_MASK);
+        if (type == JSON::TYPE_ARRAY || type == JSON::TYPE_OBJECT)
+            return Access::makeOwner(arena.release(), type, static_cast<uintptr_t>(root.bits));
+        if (type == JSON::TYPE_STRING)
+            return JSON(
+                std::string(reinterpret_cast<const CompactString*>(root.bits & ~uint64_t{1})->view()));
+        return Access::make(root.bits, root.meta & (Access::TYPE_MASK | Access::KIND_MASK));
     }
 
-    void open(bool object) {
-        if (m_treePath || !keyed())
+    // The tokens' calls are inlined into both readings, loose and strict, as into one alone. Strict text
+    // gives each value in an object its key, so it never needs the tree path nor its checks.
+    template <bool STRICT>
+    [[gnu::always_inline]] void open(bool object) {
+        if (!STRICT && (m_treePath || !keyed()))
             return;
         m_frames[m_depth++] = Frame{m_stage.size(), m_pendingKey, object};
         m_pendingKey = 0;
     }
 
-    void close(bool object) {
-        if (m_treePath)
+    template <bool STRICT>
+    [[gnu::always_inline]] void close(bool object) {
+        if (!STRICT && m_treePath)
             return;
         const Frame frame = m_frames[--m_depth];
         Staged* first = m_stage.at(frame.start);
@@ -184,8 +194,9 @@ public:
         m_stage.push(handle, type | (handle ? Access::IN_ARENA : 0) | frame.key);
     }
 
-    void key(std::string_view text) {
-        if (m_treePath)
+    template <bool STRICT>
+    [[gnu::always_inline]] void key(std::string_view text) {
+        if (!STRICT && m_treePath)
             return;
         KeyRecord* record;
         if (m_keysToSkip > 0) {
@@ -203,24 +214,36 @@ public:
     char* growString(char* bytes, std::size_t used, std::size_t size, char*& limit) {
         return m_arena->growString(bytes, used, size, limit);
     }
-    void closeString(char* bytes, std::size_t size) {
-        if (m_treePath || !keyed())
+    template <bool STRICT>
+    [[gnu::always_inline]] void closeString(char* bytes, std::size_t size) {
+        if (!STRICT && (m_treePath || !keyed()))
             return;
         const CompactString* compact = m_arena->closeString(bytes, size);
         push(reinterpret_cast<uintptr_t>(compact) | 1, JSON::TYPE_STRING | Access::IN_ARENA);
     }
 
+    template <bool STRICT>
     void integer(int64_t value) {
-        add(static_cast<uint64_t>(value), JSON::TYPE_NUMBER | Access::KIND_SIGNED);
+        add<STRICT>(static_cast<uint64_t>(value), JSON::TYPE_NUMBER | Access::KIND_SIGNED);
     }
-    void unsignedInteger(uint64_t value) { add(value, JSON::TYPE_NUMBER | Access::KIND_UNSIGNED); }
+    template <bool STRICT>
+    void unsignedInteger(uint64_t value) {
+        add<STRICT>(value, JSON::TYPE_NUMBER | Access::KIND_UNSIGNED);
+    }
+    template <bool STRICT>
     void real(double value) {
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        add(bits, JSON::TYPE_NUMBER | Access::KIND_DOUBLE);
+        add<STRICT>(bits, JSON::TYPE_NUMBER | Access::KIND_DOUBLE);
     }
-    void boolean(bool value) { add(value ? 1 : 0, JSON::TYPE_BOOL); }
-    void null() { add(0, JSON::TYPE_NULL); }
+    template <bool STRICT>
+    void boolean(bool value) {
+        add<STRICT>(value ? 1 : 0, JSON::TYPE_BOOL);
+    }
+    template <bool STRICT>
+    void null() {
+        add<STRICT>(0, JSON::TYPE_NULL);
+    }
 
 private:
     struct SortKey;
@@ -239,8 +262,9 @@ private:
         return !m_treePath;
     }
 
+    template <bool STRICT>
     void add(uint64_t bits, uint64_t meta) {
-        if (!m_treePath && keyed())
+        if (STRICT || (!m_treePath && keyed()))
             push(bits, meta);
     }
 
@@ -638,25 +662,44 @@ JSON parseByTree(const std::string& text) {
     return toValue(*root);
 }
 
+namespace {
+
+/// The value of `text`, whose first non-blank byte is at `start`, read loose or strict.
+template <bool STRICT>
+JSON read(const std::string& text, std::size_t start) {
+    const char* source = text.c_str() + start;
+    auto arena = std::make_unique<Arena>(firstChunkSize(text.size() - start));
+    arena->textSize = text.size() - start;
+    const ThreadBuilder builder(*arena);
+    Tokenizer<Builder, STRICT> tokenizer(*builder);
+    if (!tokenizer.run(source, text.c_str() + text.size()))
+        throwParseError(text, start, source, tokenizer.errorPosition(), tokenizer.errorReason(),
+                        tokenizer.errorLine());
+    // Only loose text may hold a value without a key in an object.
+    if (!STRICT && builder->needsTreePath())
+        return parseByTree(text);
+    return builder->finish(arena);
+}
+
+} // namespace
+
 } // namespace json
 
 JSON& JSON::parse(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \t\n\r");
     if (start == std::string::npos)
         return *this = JSON();
+    JSON root = json::read<false>(text, start);
+    return *this = std::move(root);
+}
 
-    const char* source = text.c_str() + start;
-    auto arena = std::make_unique<json::Arena>(json::firstChunkSize(text.size() - start));
-    arena->textSize = text.size() - start;
-    const json::ThreadBuilder builder(*arena);
-    json::Tokenizer<json::Builder> tokenizer(*builder);
-    if (!tokenizer.run(source, text.c_str() + text.size())) {
-        json::throwParseError(text, start, source, tokenizer.errorPosition(), tokenizer.errorReason(),
-                              tokenizer.errorLine());
+JSON& JSON::parseStrict(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(" \t\n\r");
+    if (start == std::string::npos) {
+        const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        throw ParseError(1 + lines, json::reason::EMPTY, "");
     }
-    if (builder->needsTreePath())
-        return *this = json::parseByTree(text);
-    JSON root = builder->finish(arena.release());
+    JSON root = json::read<true>(text, start);
     return *this = std::move(root);
 }
 

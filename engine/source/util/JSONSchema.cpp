@@ -320,7 +320,7 @@ void Schema::removeSkipped(JSON& value) const {
 
 JSON parseDocument(const std::string& text, const Schema& schema) {
     JSON document;
-    document.parse(text);
+    document.parseStrict(text);
     schema.check(document);
     schema.removeSkipped(document);
     return document;

@@ -181,7 +181,12 @@ public:
         try {
             std::string text(plainText.begin(), plainText.end());
             wipe(plainText);
-            value.parse(text);
+            if (text.empty()) {
+                value = JSON(); // an empty file is an empty registry
+            } else if (!value.parseStrict(text).isObject()) {
+                value = JSON(JSON::Members());
+                throw JSON::ParseError(1, "The registry is not a JSON object", "");
+            }
             saved = std::move(text);
         } catch (const JSON::ParseError& e) {
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,

@@ -57,7 +57,7 @@ std::map<std::string, std::string> readSettingsFile(const std::string& path, std
     JSON file;
     try {
         io::FileInputStream stream(path);
-        file = toJSON(stream);
+        file = toJSONStrict(stream);
     } catch (const JSON::ParseError& e) {
         // The parse error's own message quotes the text, which may hold secrets.
         if (e.getReason().empty()) {
@@ -90,14 +90,13 @@ std::map<std::string, std::string> readSettingsFile(const std::string& path, std
 
 /// The one JSON value that `text` holds, or Null when it holds none.
 JSON parsed(const std::string& text) {
-    // The reader takes a document; as the only element of an Array, a value is one.
-    JSON array;
+    JSON value;
     try {
-        array.parse("[" + text + "]");
+        value.parseStrict(text);
     } catch (const JSON::ParseError&) {
         return JSON();
     }
-    return array.getArray().size() == 1 ? JSON(array.getArray()[0]) : JSON();
+    return value;
 }
 
 /// The refusal of a value of `rule`'s setting that came from `origin` (empty: from Settings::set()); `must`

@@ -271,6 +271,15 @@ TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
          true,
          {}},
         {"text that is not JSON", R"({"lastDisplayedResultRaceID":7,"level":)", true, -1, 0, 0, 0, false, {}},
+        // Read strictly: a lone minus is no score 0, and a leading zero no score 700.
+        {"a score written as a lone minus",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"score":-,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         true, -1, 0, 0, 0, false, {}},
+        {"a score with a leading zero",
+         R"({"lastDisplayedResultRaceID":7,"level":3,"score":0700,"timeForRelease":1767225600,)"
+         R"("tutoriaDisplayed":true})",
+         true, -1, 0, 0, 0, false, {}},
         {"JSON that is no object", R"(["1.AmberArrow"])", true, -1, 0, 0, 0, false, {}},
         {"an empty file", "", true, -1, 0, 0, 0, false, {}},
     };

@@ -209,7 +209,7 @@ void InstallTracker::fetchTrackedApps(Identity* identity) {
         request.setCancelFlag(m_cancel);
         const net::HttpResponse response = HttpCloudClient().post(*identity, request, Identity::RETRIEVE_VALID);
         util::JSON reply;
-        reply.parse(response.body);
+        reply.parseStrict(response.body);
         const std::string list = checkGames(reply);
         // The stored copy says how long it is fresh: a list sent without "ttl" is fresh for no hour.
         reply["ttl"] = util::readOptionalInteger(reply, "ttl", 0, MAX_TTL_HOURS).value_or(0);

@@ -16,7 +16,7 @@ util::JSON readAppDataJSON(const std::string& name) {
     }
     io::AppDataInputStream in(name);
     try {
-        return util::toJSON(in);
+        return util::toJSONStrict(in);
     } catch (const util::JSON::ParseError& e) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Ignoring %s: not JSON (%s at line %d)", name.c_str(), e.getReason().c_str(),

@@ -235,6 +235,8 @@ struct Access {
         return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) << KEY_SHIFT;
     }
 
+    /// A node with these payload bits.
+    static JSON make(uint64_t bits, uint64_t meta) noexcept { return JSON(JSON::Raw{}, bits, meta); }
     /// Constructs a node with these payload bits at `place`.
     static JSON* construct(void* place, uint64_t bits, uint64_t meta) noexcept {
         return new (place) JSON(JSON::Raw{}, bits, meta);

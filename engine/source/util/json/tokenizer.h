@@ -1,8 +1,8 @@
 #pragma once
 
-// The JSON tokenizer that util::JSON::parse runs: one pass over zero-terminated text, without recursion,
-// handing each token to a sink. The reader's sink builds the final nodes straight away; json_parse's builds
-// the tree of json_value nodes.
+// The JSON tokenizer that util::JSON::parse and parseStrict run: one pass over zero-terminated text, without
+// recursion, handing each token to a sink. The reader's sink builds the final nodes straight away;
+// json_parse's builds the tree of json_value nodes.
 
 #include "util/json/utf8.h"
 
@@ -43,6 +43,14 @@ inline const char* const BAD_UNICODE = "Bad unicode codepoint";
 inline const char* const INVALID_UTF8 = "Invalid UTF-8 in string";
 inline const char* const NOT_CLOSED = "Not all objects/arrays have been properly closed";
 inline const char* const TOO_DEEP = "Objects/arrays nested deeper than 512 levels";
+// Strict text only.
+inline const char* const EMPTY = "No JSON value: the text is empty or blank";
+inline const char* const EXPECTED_VALUE = "Expected a value";
+inline const char* const EXPECTED_KEY = "Expected a key in double quotes";
+inline const char* const EXPECTED_COLON = "Expected a colon after the key";
+inline const char* const EXPECTED_COMMA = "Expected a comma or a closing brace/bracket";
+inline const char* const AFTER_DOCUMENT = "Only blanks may follow the document";
+inline const char* const STRING_NOT_CLOSED = "String not closed";
 } // namespace reason
 
 /// The value of four hexadecimal digits (either case) at `p`, or -1 at the first byte that is not one;
@@ -151,6 +159,58 @@ inline bool plainFloat(uint64_t mantissa, int exponent, double& value) {
     return true;
 }
 
+/// The magnitude of the float token from `begin` to `end` (-?d*(.d*)?([eE][+-]?d+)?, as readNumber has
+/// checked it) when it spells a whole number below 2^64 exactly: "9007199254740993.0" and
+/// "90071992547409930e-1" give 9007199254740993, which no double holds. False for a fraction and for a
+/// magnitude of 2^64 or more.
+inline bool exactWhole(const char* begin, const char* end, uint64_t& magnitude) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (*begin == '-')
+        ++begin;
+    const char* stop = begin; // the end of the digits and the point
+    while (stop < end && *stop != 'e' && *stop != 'E')
+        ++stop;
+    long power = 0;
+    if (stop < end) {
+        const char* q = stop + 1;
+        const bool negativePower = *q == '-';
+        if (*q == '+' || *q == '-')
+            ++q;
+        for (; q < end && digit(*q); ++q)
+            power = power < 100000 ? power * 10 + (*q - '0') : power;
+        power = negativePower ? -power : power;
+    }
+    // The digits up to the last that is not zero make the mantissa; the point lowers the power by the digits
+    // after it, the zeros after the mantissa before the point raise it.
+    const char* last = nullptr;
+    for (const char* q = begin; q < stop; ++q) {
+        if (*q >= '1' && *q <= '9')
+            last = q;
+    }
+    uint64_t mantissa = 0;
+    bool afterPoint = false;
+    for (const char* q = begin; last && q <= last; ++q) {
+        if (*q == '.') {
+            afterPoint = true;
+            continue;
+        }
+        power -= afterPoint;
+        if (__builtin_mul_overflow(mantissa, 10, &mantissa) ||
+            __builtin_add_overflow(mantissa, static_cast<uint64_t>(*q - '0'), &mantissa))
+            return false;
+    }
+    for (const char* q = last ? last + 1 : stop; !afterPoint && q < stop && *q != '.'; ++q)
+        ++power;
+    if (power < 0)
+        return false;
+    for (; power > 0 && mantissa != 0; --power) {
+        if (__builtin_mul_overflow(mantissa, 10, &mantissa))
+            return false;
+    }
+    magnitude = mantissa;
+    return true;
+}
+
 /// Runs over the text and hands its tokens to a Sink:
 ///
 /// - open(bool object), close(bool object): a container begins, ends;
@@ -160,13 +220,21 @@ inline bool plainFloat(uint64_t mantissa, int exponent, double& value) {
 /// - string(std::string_view), integer(int64_t), unsignedInteger(uint64_t), real(double), boolean(bool),
 ///   null(): a value, which uses up the pending key.
 ///
-/// Texts given to key() and string() are decoded (UTF-8) and valid only during the call. A sink whose
+/// Each of these calls names the reading as its template argument (`m_sink.template open<STRICT>(object)`):
+/// a sink may skip for strict text what only loose text needs. Texts given to key() and string() are decoded
+/// (UTF-8) and valid only during the call. A sink whose
 /// STRINGS_IN_PLACE is true takes string values in the room it gives instead, which spares copying them
 /// again: openString(std::size_t size, char*& limit) opens a string value with room for at least `size`
 /// bytes up to `limit`; growString(char* bytes, std::size_t used, std::size_t size, char*& limit) gives it
 /// room for at least `size` bytes, moving the `used` ones written; closeString(char* bytes, std::size_t
 /// size) is the value, of `size` bytes. A string left open by an error is never closed.
-template <class Sink>
+///
+/// Loose (STRICT false), it takes what util::JSON::parse documents: commas and colons may be missing, doubled
+/// or trailing, a lone minus reads 0, leading zeros are allowed, and the root must be an object or an array.
+/// STRICT, it takes the grammar of RFC 8259 and nothing else: one value of any type at the root, a colon
+/// after each key and a comma between values exactly, numbers of the form -?(0|[1-9]d*)(.d+)?([eE][+-]?d+)?,
+/// every string closed, and nothing but blanks after the root.
+template <class Sink, bool STRICT = false>
 class Tokenizer {
 public:
     explicit Tokenizer(Sink& sink) : m_sink(sink) {}
@@ -291,6 +359,32 @@ private:
         return m_depth > 0 && m_objects[m_depth - 1];
     }
 
+    /// What strict text may hold next, as bits, so that a token checks all the states that take it at once.
+    enum Expect : unsigned {
+        VALUE = 1,         ///< a value: the root, or after a colon, or after a comma in an array
+        FIRST_VALUE = 2,   ///< a value or the end of the array just opened
+        KEY = 4,           ///< a key: after a comma in an object
+        FIRST_KEY = 8,     ///< a key or the end of the object just opened
+        COLON = 16,        ///< the colon after a key
+        NEXT_MEMBER = 32,  ///< a comma or the end of the object, after a member's value
+        NEXT_ELEMENT = 64, ///< a comma or the end of the array, after an element
+        END = 128,         ///< nothing but blanks: the root is complete
+    };
+    /// What strict text may hold after a value in the container open now (END at the top).
+    Expect afterValue() const {
+        return m_depth == 0 ? END : inObject() ? NEXT_MEMBER : NEXT_ELEMENT;
+    }
+    /// Records the error of a token that strict text may not hold where it may hold `expect`; gives false.
+    bool unexpected(const char* position, unsigned expect) {
+        const char* why = expect & (VALUE | FIRST_VALUE)          ? reason::EXPECTED_VALUE
+                          : expect & (KEY | FIRST_KEY)            ? reason::EXPECTED_KEY
+                          : expect & COLON                        ? reason::EXPECTED_COLON
+                          : expect & (NEXT_MEMBER | NEXT_ELEMENT) ? reason::EXPECTED_COMMA
+                                                                  : reason::AFTER_DOCUMENT;
+        fail(position, why);
+        return false;
+    }
+
     /// The tokens by their first byte; each gives the byte after the token, or null on an error.
     const char* openContainer(const char* p);
     const char* closeContainer(const char* p);
@@ -298,6 +392,19 @@ private:
     const char* readNumber(const char* p);
     /// The float token from `p` to `end`.
     const char* readFloat(const char* p, const char* end);
+    /// Gives the sink `value`, read from the float token from `p` to `end`: as the integer it spells when it
+    /// is a whole number that a double cannot hold but 64 bits can (signed, or unsigned from 2^63 on), so
+    /// that it keeps all its digits as an integer token does; as a real otherwise.
+    [[gnu::always_inline]] void giveReal(const char* p, const char* end, double value) {
+        // Only a double from 2^53 on may have rounded a whole number; the token tells whether it spelt one.
+        const double size = std::fabs(value);
+        if (__builtin_expect(size >= 0x1p53, 0) && size <= 0x1p64 && giveWhole(p, end))
+            return;
+        m_sink.template real<STRICT>(value);
+    }
+    /// Gives the sink the integer that the float token from `p` to `end` spells, if it spells one exactly
+    /// within 64 bits (see giveReal). @return whether it did.
+    [[gnu::noinline]] bool giveWhole(const char* p, const char* end);
     const char* readLiteral(const char* p);
     /// Where the decoded bytes of a string go: m_decoded, or the sink's room for a string value.
     struct Output {
@@ -328,23 +435,52 @@ private:
     const char* m_errorReason = nullptr;
 };
 
-template <class Sink>
-bool Tokenizer<Sink>::run(const char* p, const char* end) {
+template <class Sink, bool STRICT>
+bool Tokenizer<Sink, STRICT>::run(const char* p, const char* end) {
     m_end = end;
     // The caller has skipped the leading blanks: a zero byte here is no token.
     if (*p == '\0')
         return fail(p, reason::UNEXPECTED_CHARACTER), false;
+    // Strict text checks each token against what may come here (`expect`), and sets what may come after it;
+    // `after` is what may come after a value in the container open now. Both stay in registers.
+    [[maybe_unused]] unsigned expect = VALUE;
+    [[maybe_unused]] unsigned after = END;
     for (;;) {
         switch (*p) {
         case '{':
         case '[':
+            if constexpr (STRICT) {
+                if (!(expect & (VALUE | FIRST_VALUE)))
+                    return unexpected(p, expect);
+                const bool object = *p == '{';
+                expect = object ? FIRST_KEY : FIRST_VALUE;
+                after = object ? NEXT_MEMBER : NEXT_ELEMENT;
+            }
             p = openContainer(p);
             break;
         case '}':
         case ']':
+            if constexpr (STRICT) {
+                if (!(expect & (FIRST_KEY | FIRST_VALUE | NEXT_MEMBER | NEXT_ELEMENT)))
+                    return unexpected(p, expect);
+            }
             p = closeContainer(p);
+            if constexpr (STRICT) {
+                if (p) {
+                    after = afterValue();
+                    expect = after;
+                }
+            }
             break;
         case '"':
+            if constexpr (STRICT) {
+                if (expect & (KEY | FIRST_KEY))
+                    expect = COLON;
+                else if (expect & (VALUE | FIRST_VALUE))
+                    expect = after;
+                else
+                    return unexpected(p, expect);
+            }
             p = readString(p);
             break;
         case '-':
@@ -358,24 +494,50 @@ bool Tokenizer<Sink>::run(const char* p, const char* end) {
         case '7':
         case '8':
         case '9':
+            if constexpr (STRICT) {
+                if (!(expect & (VALUE | FIRST_VALUE)))
+                    return unexpected(p, expect);
+                expect = after;
+            }
             p = readNumber(p);
             break;
         case 't':
         case 'f':
         case 'n':
+            if constexpr (STRICT) {
+                if (!(expect & (VALUE | FIRST_VALUE)))
+                    return unexpected(p, expect);
+                expect = after;
+            }
             p = readLiteral(p);
             break;
         case ',':
-            if (m_depth == 0)
-                return fail(p, reason::UNEXPECTED_CHARACTER), false;
+            if constexpr (STRICT) {
+                if (!(expect & (NEXT_MEMBER | NEXT_ELEMENT)))
+                    return unexpected(p, expect);
+                expect = expect == NEXT_MEMBER ? KEY : VALUE;
+            } else {
+                if (m_depth == 0)
+                    return fail(p, reason::UNEXPECTED_CHARACTER), false;
+            }
             ++p;
             break;
         case ':':
-            if (!inObject())
-                return fail(p, reason::UNEXPECTED_CHARACTER), false;
+            if constexpr (STRICT) {
+                if (!(expect & COLON))
+                    return unexpected(p, expect);
+                expect = VALUE;
+            } else {
+                if (!inObject())
+                    return fail(p, reason::UNEXPECTED_CHARACTER), false;
+            }
             ++p;
             break;
         default:
+            if constexpr (STRICT) {
+                if (expect & END)
+                    return unexpected(p, expect);
+            }
             return fail(p, reason::UNEXPECTED_CHARACTER), false;
         }
         if (!p)
@@ -390,34 +552,35 @@ bool Tokenizer<Sink>::run(const char* p, const char* end) {
     }
 }
 
-template <class Sink>
-const char* Tokenizer<Sink>::openContainer(const char* p) {
+template <class Sink, bool STRICT>
+const char* Tokenizer<Sink, STRICT>::openContainer(const char* p) {
     if (m_depth == 0 && m_hasRoot)
         return fail(p + 1, reason::SECOND_ROOT);
     if (m_depth == MAX_DEPTH)
         return fail(p, reason::TOO_DEEP);
     const bool object = *p == '{';
-    m_sink.open(object);
+    m_sink.template open<STRICT>(object);
     m_pendingKey = false;
     m_hasRoot = true;
     m_objects[m_depth++] = object;
     return p + 1;
 }
 
-template <class Sink>
-const char* Tokenizer<Sink>::closeContainer(const char* p) {
+template <class Sink, bool STRICT>
+const char* Tokenizer<Sink, STRICT>::closeContainer(const char* p) {
     // A pending key survives the close and names the next value, wherever that goes.
     const bool object = *p == '}';
     if (m_depth == 0 || m_objects[m_depth - 1] != object)
         return fail(p, reason::MISMATCH_CLOSING);
     --m_depth;
-    m_sink.close(object);
+    m_sink.template close<STRICT>(object);
     return p + 1;
 }
 
-template <class Sink>
-const char* Tokenizer<Sink>::readString(const char* p) {
-    if (m_depth == 0)
+template <class Sink, bool STRICT>
+const char* Tokenizer<Sink, STRICT>::readString(const char* p) {
+    // Loose text holds values only inside its root; strict text may be one scalar.
+    if (!STRICT && m_depth == 0)
         return fail(p, reason::UNEXPECTED_CHARACTER);
     const char* const start = p + 1;
     const bool isKey = !m_pendingKey && inObject();
@@ -431,7 +594,8 @@ const char* Tokenizer<Sink>::readString(const char* p) {
             output.inSink = true;
             const char* in = decode(start, start, NonASCII{}, output);
             if (in)
-                m_sink.closeString(output.begin, static_cast<std::size_t>(output.out - output.begin));
+                m_sink.template closeString<STRICT>(output.begin,
+                                                    static_cast<std::size_t>(output.out - output.begin));
             return in;
         }
     }
@@ -451,19 +615,22 @@ const char* Tokenizer<Sink>::readString(const char* p) {
         if (*in != '"' && in != m_end)
             return fail(start, reason::CONTROL_CHARACTER);
         text = std::string_view(start, static_cast<std::size_t>(in - start));
-        // At the end of the text the string is left unclosed; the open container reports it.
+        // At the end of the text the string is left unclosed; the open container reports it, or, in strict
+        // text, the string.
         if (*in == '"')
             ++in;
+        else if (STRICT)
+            return fail(p, reason::STRING_NOT_CLOSED);
     }
     if (isKey)
-        m_sink.key(text);
+        m_sink.template key<STRICT>(text);
     else if constexpr (!Sink::STRINGS_IN_PLACE)
-        m_sink.string(text);
+        m_sink.template string<STRICT>(text);
     return in;
 }
 
-template <class Sink>
-void Tokenizer<Sink>::makeRoom(Output& output, std::size_t bytes) {
+template <class Sink, bool STRICT>
+void Tokenizer<Sink, STRICT>::makeRoom(Output& output, std::size_t bytes) {
     const auto used = static_cast<std::size_t>(output.out - output.begin);
     const std::size_t size =
         std::max({static_cast<std::size_t>(output.limit - output.begin) * 2, used + bytes, std::size_t{64}});
@@ -484,8 +651,9 @@ void Tokenizer<Sink>::makeRoom(Output& output, std::size_t bytes) {
     output.limit = output.begin + size;
 }
 
-template <class Sink>
-const char* Tokenizer<Sink>::decode(const char* start, const char* in, NonASCII nonASCII, Output& output) {
+template <class Sink, bool STRICT>
+const char* Tokenizer<Sink, STRICT>::decode(const char* start, const char* in, NonASCII nonASCII,
+                                            Output& output) {
     // The decoded bytes are written through a pointer, kept apart from `output` (which the bytes written
     // could alias) but at a change of room; each step first makes room for what it may write.
     char* out = output.out;
@@ -548,6 +716,8 @@ const char* Tokenizer<Sink>::decode(const char* start, const char* in, NonASCII 
                 return failAfterUTF8(start, reason::CONTROL_CHARACTER);
             if (!checkUTF8(start, in, nonASCII))
                 return nullptr;
+            if (STRICT && c != '"')
+                return fail(start - 1, reason::STRING_NOT_CLOSED);
             output.out = out;
             return c == '"' ? in + 1 : in;
         }
@@ -576,13 +746,14 @@ const char* Tokenizer<Sink>::decode(const char* start, const char* in, NonASCII 
     }
 }
 
-template <class Sink>
-const char* Tokenizer<Sink>::readNumber(const char* p) {
-    if (m_depth == 0)
+template <class Sink, bool STRICT>
+const char* Tokenizer<Sink, STRICT>::readNumber(const char* p) {
+    if (!STRICT && m_depth == 0)
         return fail(p, reason::UNEXPECTED_CHARACTER);
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
 
-    // An integer: an optional minus (a lone one reads as 0), then decimal digits, leading zeros allowed.
+    // An integer: an optional minus, then decimal digits. Loose, a lone minus reads as 0 and leading zeros
+    // are allowed; strict, there is at least one digit and a leading zero is the only one.
     const bool negative = *p == '-';
     const char* const digits = negative ? p + 1 : p;
     const char* end = digits;
@@ -594,23 +765,30 @@ const char* Tokenizer<Sink>::readNumber(const char* p) {
                     __builtin_add_overflow(magnitude, static_cast<uint64_t>(*end - '0'), &magnitude);
         significant += magnitude != 0;
     }
+    if constexpr (STRICT) {
+        if (end == digits || (*digits == '0' && end - digits > 1)) {
+            const bool isFloat = *end == '.' || *end == 'e' || *end == 'E';
+            return fail(p, isFloat ? reason::BAD_FLOAT : reason::BAD_INTEGER);
+        }
+    }
     if (endsNumber(*end)) {
         constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
         if (overflow || (negative && magnitude > maxSigned + 1))
             return fail(p, reason::NUMBER_OUT_OF_RANGE);
         if (negative)
-            m_sink.integer(magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1);
+            m_sink.template integer<STRICT>(magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1);
         else if (magnitude > maxSigned)
-            m_sink.unsignedInteger(magnitude); // from 2^63 on, as an unsigned integer
+            m_sink.template unsignedInteger<STRICT>(magnitude); // from 2^63 on, as an unsigned integer
         else
-            m_sink.integer(static_cast<int64_t>(magnitude));
+            m_sink.template integer<STRICT>(static_cast<int64_t>(magnitude));
         m_pendingKey = false;
         return end;
     }
 
     // A float of the plain form -?d+(.d*)?([eE][+-]?d+)? with at most 19 significant digits, the case of
     // nearly every number in data files: its digits and power of ten go straight to the double when
-    // plainFloat can round them exactly, and its bytes to std::from_chars otherwise.
+    // plainFloat can round them exactly, and its bytes to std::from_chars otherwise. Strict, a point and an
+    // exponent each have at least one digit after them.
     if (*end == '.' || *end == 'e' || *end == 'E') {
         bool plain = !overflow && significant <= MAX_PLAIN_DIGITS && end != digits;
         uint64_t mantissa = magnitude;
@@ -625,12 +803,16 @@ const char* Tokenizer<Sink>::readNumber(const char* p) {
                 else
                     mantissa = mantissa * 10 + static_cast<uint64_t>(*end - '0');
             }
+            if (STRICT && exponent == 0)
+                return fail(p, reason::BAD_FLOAT);
         }
         if (*end == 'e' || *end == 'E') {
             ++end;
             const bool negativePower = *end == '-';
             if (*end == '+' || *end == '-')
                 ++end;
+            if (STRICT && !digit(*end))
+                return fail(p, reason::BAD_FLOAT);
             plain = plain && digit(*end);
             int power = 0;
             for (; digit(*end); ++end)
@@ -641,10 +823,19 @@ const char* Tokenizer<Sink>::readNumber(const char* p) {
             double value = 0.0;
             if (mantissa != 0 && !plainFloat(mantissa, exponent, value))
                 return readFloat(p, end);
-            m_sink.real(negative ? -value : value);
+            giveReal(p, end, negative ? -value : value);
             m_pendingKey = false;
             return end;
         }
+        if constexpr (STRICT) {
+            // A float of the grammar that plainFloat does not round; anything more is no number.
+            if (!endsNumber(*end))
+                return fail(p, reason::BAD_FLOAT);
+            return readFloat(p, end);
+        }
+    }
+    if constexpr (STRICT) {
+        return fail(p, reason::BAD_INTEGER);
     }
 
     // Any other token runs to the first blank, comma, bracket or the end; a fraction or an exponent makes it
@@ -660,8 +851,8 @@ const char* Tokenizer<Sink>::readNumber(const char* p) {
     return readFloat(p, end);
 }
 
-template <class Sink>
-const char* Tokenizer<Sink>::readFloat(const char* p, const char* end) {
+template <class Sink, bool STRICT>
+const char* Tokenizer<Sink, STRICT>::readFloat(const char* p, const char* end) {
     double value = 0.0;
     const auto [stop, error] = std::from_chars(p, end, value);
     if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
@@ -673,14 +864,33 @@ const char* Tokenizer<Sink>::readFloat(const char* p, const char* end) {
     }
     if (!std::isfinite(value))
         return fail(p, reason::BAD_FLOAT);
-    m_sink.real(value);
+    giveReal(p, end, value);
     m_pendingKey = false;
     return end;
 }
 
-template <class Sink>
-const char* Tokenizer<Sink>::readLiteral(const char* p) {
-    if (m_depth == 0)
+template <class Sink, bool STRICT>
+bool Tokenizer<Sink, STRICT>::giveWhole(const char* p, const char* end) {
+    uint64_t magnitude = 0;
+    if (!exactWhole(p, end, magnitude))
+        return false;
+    constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (*p != '-') {
+        if (magnitude > maxSigned)
+            m_sink.template unsignedInteger<STRICT>(magnitude);
+        else
+            m_sink.template integer<STRICT>(static_cast<int64_t>(magnitude));
+        return true;
+    }
+    if (magnitude > maxSigned + 1)
+        return false;
+    m_sink.template integer<STRICT>(-static_cast<int64_t>(magnitude - 1) - 1);
+    return true;
+}
+
+template <class Sink, bool STRICT>
+const char* Tokenizer<Sink, STRICT>::readLiteral(const char* p) {
+    if (!STRICT && m_depth == 0)
         return fail(p, reason::UNEXPECTED_CHARACTER);
     const char* word = *p == 't' ? "true" : *p == 'f' ? "false" : "null";
     const char* q = p;
@@ -690,9 +900,9 @@ const char* Tokenizer<Sink>::readLiteral(const char* p) {
             return fail(p, reason::UNKNOWN_IDENTIFIER);
     }
     if (*p == 'n')
-        m_sink.null();
+        m_sink.template null<STRICT>();
     else
-        m_sink.boolean(*p == 't');
+        m_sink.template boolean<STRICT>(*p == 't');
     m_pendingKey = false;
     return q;
 }

@@ -17,6 +17,7 @@ public:
 
     json_value* root() const { return m_root; }
 
+    template <bool STRICT>
     void open(bool object) {
         json_value* node = addNode(object ? JSON_OBJECT : JSON_ARRAY);
         if (!m_root)
@@ -24,26 +25,46 @@ public:
         m_open[m_depth++] = node;
     }
 
-    void close(bool) { --m_depth; }
+    template <bool STRICT>
+    void close(bool) {
+        --m_depth;
+    }
 
     static constexpr bool STRINGS_IN_PLACE = false;
 
+    template <bool STRICT>
     void key(std::string_view text) {
         m_pendingName = copy(text);
         m_pendingNameLength = text.size();
     }
 
+    template <bool STRICT>
     void string(std::string_view text) {
         json_value* node = addNode(JSON_STRING);
         node->string_value = copy(text);
         node->string_length = text.size();
     }
 
-    void integer(int64_t value) { addNode(JSON_INT)->int_value = value; }
-    void unsignedInteger(uint64_t value) { addNode(JSON_UINT)->int_value = static_cast<int64_t>(value); }
-    void real(double value) { addNode(JSON_FLOAT)->float_value = value; }
-    void boolean(bool value) { addNode(JSON_BOOL)->int_value = value ? 1 : 0; }
-    void null() { addNode(JSON_NULL); }
+    template <bool STRICT>
+    void integer(int64_t value) {
+        addNode(JSON_INT)->int_value = value;
+    }
+    template <bool STRICT>
+    void unsignedInteger(uint64_t value) {
+        addNode(JSON_UINT)->int_value = static_cast<int64_t>(value);
+    }
+    template <bool STRICT>
+    void real(double value) {
+        addNode(JSON_FLOAT)->float_value = value;
+    }
+    template <bool STRICT>
+    void boolean(bool value) {
+        addNode(JSON_BOOL)->int_value = value ? 1 : 0;
+    }
+    template <bool STRICT>
+    void null() {
+        addNode(JSON_NULL);
+    }
 
 private:
     /// A zero-terminated copy of `text` in the arena.
