@@ -16,16 +16,9 @@
 
 namespace {
 
+using support::expectFit;
 using support::HOSTILE_JSON;
 using support::HUGE_KEY;
-
-/// Every record is fit for the log, and printed they forge no record.
-void expectFit(const support::LogCapture& log) {
-    for (const lang::log::Event& record : log.records) {
-        EXPECT_EQ(support::unfitRecord(record.message), "");
-    }
-    EXPECT_TRUE(support::forgedLines(support::printed(log.records)).empty());
-}
 
 /// Whether a record holds `words`.
 bool logged(const support::LogCapture& log, const std::string& words) {

@@ -4,10 +4,12 @@
 // of each record and of printed output.
 
 #include <cstddef>
+#include <gtest/gtest.h>
 #include <lang/Log.h>
 #include <lang/log/Event.h>
 #include <lang/log/OutsideText.h>
 #include <string>
+#include <support/LogCapture.h>
 #include <vector>
 
 namespace support {
@@ -108,6 +110,14 @@ inline std::string printed(const std::vector<lang::log::Event>& records) {
         text +=
             std::string("[") + lang::log::priorityToString(record.priority) + "]: " + record.message + "\n";
     return text;
+}
+
+/// Expects every record `log` caught to be fit for the log, and that printed they forge no record.
+inline void expectFit(const LogCapture& log) {
+    for (const lang::log::Event& record : log.records) {
+        EXPECT_EQ(unfitRecord(record.message), "");
+    }
+    EXPECT_TRUE(forgedLines(printed(log.records)).empty());
 }
 
 } // namespace support

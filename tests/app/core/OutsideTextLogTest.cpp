@@ -13,6 +13,7 @@
 
 namespace {
 
+using support::expectFit;
 using support::HOSTILE_JSON;
 using support::HUGE_KEY;
 
@@ -27,14 +28,6 @@ std::string hostileState() {
         "track": ")" +
            HOSTILE_JSON + R"(", "secondsToRaceEnd": 600, "selectedKarts": ["a", "b", "c"]}, )" +
            hostileMember() + "}";
-}
-
-/// Every record is fit for the log, and printed they forge no record.
-void expectFit(const support::LogCapture& log) {
-    for (const lang::log::Event& record : log.records) {
-        EXPECT_EQ(support::unfitRecord(record.message), "");
-    }
-    EXPECT_TRUE(support::forgedLines(support::printed(log.records)).empty());
 }
 
 /// Whether a record starts with `words`.
