@@ -41,7 +41,8 @@ extern "C" __attribute__((visibility("default"))) int dlclose(void* handle) noex
 #endif
 
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
-    return ZELMAR_LOADS_GL_DRIVER ? "intercept_tls_get_addr=0:alloc_dealloc_mismatch=0" : "intercept_tls_get_addr=0";
+    return ZELMAR_LOADS_GL_DRIVER ? "intercept_tls_get_addr=0:alloc_dealloc_mismatch=0"
+                                  : "intercept_tls_get_addr=0";
 }
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {

@@ -19,7 +19,8 @@ namespace dmma {
 /// processing:
 ///
 /// ```
-/// link = lang::event::listen(dmma::Qr::KART_IDENTIFIED, [this](const std::string& kind, const std::string& code) {
+/// link = lang::event::listen(dmma::Qr::KART_IDENTIFIED, [this](const std::string& kind,
+///                                                              const std::string& code) {
 ///     showKart(kind);
 /// });
 /// ```

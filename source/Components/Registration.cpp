@@ -30,8 +30,8 @@ void registerAppComponent(ecs::host::ComponentFactory& factory) {
     const std::string name = T::TYPE.name();
     std::string function = "registerComponentType_impl" + name;
     function.erase(std::remove(function.begin(), function.end(), ':'), function.end());
-    lang::log::log("", __FILE__, function.c_str(), __LINE__, lang::log::PRIORITY_INFO, "Loading Component: %s",
-                   name.c_str());
+    lang::log::log("", __FILE__, function.c_str(), __LINE__, lang::log::PRIORITY_INFO,
+                   "Loading Component: %s", name.c_str());
     factory.registerCreator(name, &createAppComponent<T>);
     lang::Identifier::solveHandle(name);
 }

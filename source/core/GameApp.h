@@ -327,12 +327,12 @@ public:
     void requestStateSoon();
 
     /// Sends a screen's own request (the vote, a race-event claim) on a worker of its own and returns at
-    /// once: the reply, whatever its status, is delivered with `answered`; an exchange that brings no reply (no
-    /// connection, a time-out, a missing setting) delivers `failed`. Requests of one path are paced together:
-    /// while the pause after a failure lasts, the request waits and goes out once it is over (a later one of
-    /// the same path takes its place). The request carries everything it sends, so build it on the main
-    /// thread. Nothing is delivered once the application object is going; before listenToGameServer()
-    /// nothing is sent and `failed` is posted.
+    /// once: the reply, whatever its status, is delivered with `answered`; an exchange that brings no reply
+    /// (no connection, a time-out, a missing setting) delivers `failed`. Requests of one path are paced
+    /// together: while the pause after a failure lasts, the request waits and goes out once it is over (a
+    /// later one of the same path takes its place). The request carries everything it sends, so build it on
+    /// the main thread. Nothing is delivered once the application object is going; before
+    /// listenToGameServer() nothing is sent and `failed` is posted.
     void sendScreenRequest(const GameServerRequest& request,
                            const lang::event::Event<void(net::HttpResponse)>& answered,
                            const lang::event::Event<void()>& failed);
@@ -421,7 +421,8 @@ public:
     bool isNewRaceResultAvailable() const;
     /// Appends the last race's ranking rows, in the server's order, and writes the level and score changes
     /// since before that race. A result that lacks a member is logged at ERROR and writes nothing.
-    void getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float& levelChange, int& scoreChange) const;
+    void getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float& levelChange,
+                        int& scoreChange) const;
     /// The last race's id, or -1.
     int getLastRaceID() const;
     /// The last race's track, or "UNKNOWN".

@@ -26,8 +26,8 @@ void GameApp::setLocalNotification() {
         return;
     }
     const std::int32_t delay = std::max<std::int32_t>(0, m_launchTime - wallClockSeconds());
-    notifications->addNotificationAfter(LAUNCH_NOTIFICATION, static_cast<float>(delay), LAUNCH_MESSAGE, LAUNCH_ICON,
-                                        "");
+    notifications->addNotificationAfter(LAUNCH_NOTIFICATION, static_cast<float>(delay), LAUNCH_MESSAGE,
+                                        LAUNCH_ICON, "");
 }
 
 void GameApp::goToURL(const std::string& url) {

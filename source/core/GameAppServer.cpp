@@ -91,11 +91,12 @@ void GameApp::listenToGameServer() {
     // Reading the id goes through the registry file: once per application object is enough.
     m_deviceId = getDeviceID();
     // Other failures of the kart identification are the scan screen's to show.
-    m_subscriptions.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR, [](const net::HttpResponse& response) {
-        if (response.status == 409) {
-            lang::event::post(FORCE_UPDATE);
-        }
-    }));
+    m_subscriptions.push_back(
+        lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR, [](const net::HttpResponse& response) {
+            if (response.status == 409) {
+                lang::event::post(FORCE_UPDATE);
+            }
+        }));
     m_subscriptions.push_back(lang::event::listen(FORCE_UPDATE, [this] { m_forceUpdate = true; }));
 }
 
@@ -343,9 +344,11 @@ void GameApp::onNextRaceEventResponse(const net::HttpResponse& response) {
         return;
     }
     const util::JSON none;
-    const util::JSON& replyRace = reply.isObject() && reply.has("upcomingRace") ? reply.get("upcomingRace") : none;
-    util::JSON incidents = replyRace.isObject() && replyRace.has("raceIncidents") ? replyRace.get("raceIncidents")
-                                                                                  : util::JSON();
+    const util::JSON& replyRace =
+        reply.isObject() && reply.has("upcomingRace") ? reply.get("upcomingRace") : none;
+    util::JSON incidents = replyRace.isObject() && replyRace.has("raceIncidents")
+                               ? replyRace.get("raceIncidents")
+                               : util::JSON();
     // Race events belong to the race the document holds: when a newer document holds none, they are over.
     if (!m_state.isObject() || !m_state.hasObject("upcomingRace")) {
         m_nextRaceEventPacer.succeeded();

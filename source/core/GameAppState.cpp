@@ -43,7 +43,8 @@ int readRaceId(const util::JSON* raceOrResult) {
     if (!raceOrResult) {
         return -1;
     }
-    return static_cast<int>(util::readOptionalInteger(*raceOrResult, "raceId", 0, statebounds::MAX_ID).value_or(-1));
+    return static_cast<int>(
+        util::readOptionalInteger(*raceOrResult, "raceId", 0, statebounds::MAX_ID).value_or(-1));
 }
 
 int readScore(const util::JSON& object, const char* key) {
@@ -90,7 +91,8 @@ void GameApp::mergeState(const util::JSON& reply) {
     try {
         stateDocumentSchema(now, wallClockSeconds()).check(merged);
     } catch (const util::BadMember& e) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Merge refused: %s", e.what());
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Merge refused: %s",
+                       e.what());
         return;
     }
     m_state = std::move(merged);
@@ -118,7 +120,8 @@ void GameApp::mergeState(const util::JSON& reply) {
         setLocalNotification();
     }
     // Race events the reply brings count from now; those already held count from the reply that brought them.
-    const bool newRaceEvents = reply.hasObject("upcomingRace") && reply.get("upcomingRace").has("raceIncidents");
+    const bool newRaceEvents =
+        reply.hasObject("upcomingRace") && reply.get("upcomingRace").has("raceIncidents");
     if (newRaceEvents) {
         m_raceIncidentsArrival = arrival;
     }
@@ -197,7 +200,8 @@ int GameApp::getMyRaceCount() const {
     if (!m_state.isObject()) {
         return 0;
     }
-    return static_cast<int>(util::readOptionalInteger(m_state, "myRaceCount", 0, statebounds::MAX_COUNT).value_or(0));
+    return static_cast<int>(
+        util::readOptionalInteger(m_state, "myRaceCount", 0, statebounds::MAX_COUNT).value_or(0));
 }
 
 bool GameApp::getIsCarScanned(const std::string& kartId) const {
@@ -274,8 +278,8 @@ void GameApp::getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float
             return;
         }
         const util::JSON::Elements& ranking = result->getArray("ranking");
-        const std::int32_t previousLevel =
-            util::readInt32(*result, "previousLevel", statebounds::MIN_WHOLE_LEVEL, statebounds::MAX_WHOLE_LEVEL);
+        const std::int32_t previousLevel = util::readInt32(
+            *result, "previousLevel", statebounds::MIN_WHOLE_LEVEL, statebounds::MAX_WHOLE_LEVEL);
         levelRead = readLevel(m_state) - static_cast<float>(previousLevel);
         scoreRead = readScore(m_state, "score") - readScore(*result, "previousScore");
         for (const util::JSON& element : ranking) {
@@ -286,14 +290,15 @@ void GameApp::getRaceResults(std::vector<lang::Ptr<RaceResultData>>& rows, float
             row->selected = element.getBool("selected");
             if (element.hasArray("incidentBonuses")) {
                 for (const util::JSON& bonus : element.getArray("incidentBonuses")) {
-                    row->incidentBonuses.emplace_back(bonus.getString("incidentType"), readPoints(bonus, "bonus"));
+                    row->incidentBonuses.emplace_back(bonus.getString("incidentType"),
+                                                      readPoints(bonus, "bonus"));
                 }
             }
             read.push_back(row);
         }
     } catch (const std::exception& e) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Race results unreadable: %s",
-                       e.what());
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Race results unreadable: %s", e.what());
         return;
     }
     rows.insert(rows.end(), read.begin(), read.end());

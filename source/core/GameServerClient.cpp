@@ -93,7 +93,8 @@ void GameServerClient::joinEnded() {
     }
 }
 
-void GameServerClient::start(const GameServerRequest& request, ReplyHandler onReply, FailureHandler onFailure) {
+void GameServerClient::start(const GameServerRequest& request, ReplyHandler onReply,
+                             FailureHandler onFailure) {
     joinEnded();
     // Read here, on the caller's thread: the worker gets everything it sends, headers included, ready made.
     std::optional<GameServerSettings> settings;
@@ -125,8 +126,8 @@ void GameServerClient::start(const GameServerRequest& request, ReplyHandler onRe
             outcome = [onFailure, cause = failureOf(e.failure())] { onFailure(cause); };
         } catch (const std::exception& e) {
             // The path may hold the device id, which never reaches a log.
-            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
-                           e.what());
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "Game server request: %s", e.what());
             outcome = [onFailure] { onFailure(Failure::NoReply); };
         }
         if (!shared->stopping) {

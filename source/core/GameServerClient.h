@@ -27,7 +27,9 @@
 /// ```
 /// client.start(GameServerRequest::get("/getstate/" + deviceId, deviceId),
 ///              [this](const net::HttpResponse& response) { onStateResponse(response); },
-///              [this](GameServerClient::Failure cause) { m_pacer.failed(GameServerClient::describe(cause)); });
+///              [this](GameServerClient::Failure cause) {
+///                  m_pacer.failed(GameServerClient::describe(cause));
+///              });
 /// ```
 ///
 /// Destroying the client raises the cancel flag of the exchanges under way, which ends each within tens of
@@ -63,7 +65,8 @@ public:
     GameServerClient(const GameServerClient&) = delete;
     GameServerClient& operator=(const GameServerClient&) = delete;
 
-    /// Starts `request` on a new worker; `onReply` or `onFailure` runs later on the main thread, at most once.
+    /// Starts `request` on a new worker; `onReply` or `onFailure` runs later on the main thread, at most
+    /// once.
     void start(const GameServerRequest& request, ReplyHandler onReply, FailureHandler onFailure);
 
     /// The number of workers not yet ended.

@@ -18,7 +18,8 @@ GameServerRequest GameServerRequest::post(const std::string& path, const std::st
     return request;
 }
 
-net::HttpResponse GameServerRequest::send(const GameServerSettings& server, const std::atomic<bool>* cancel) const {
+net::HttpResponse GameServerRequest::send(const GameServerSettings& server,
+                                          const std::atomic<bool>* cancel) const {
     lang::Ptr<net::HttpRequest> http = new net::HttpRequest;
     http->setHeader("x-hash: " + server.hash(m_hashText));
     http->setHeader("x-client-version: " + server.clientVersion);

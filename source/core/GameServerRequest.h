@@ -17,7 +17,8 @@
 /// util::JSON body;
 /// body["deviceId"] = deviceId;
 /// body["raceId"] = raceId;
-/// GameServerRequest request = GameServerRequest::post("/startnextincident", deviceId + std::to_string(raceId), body);
+/// GameServerRequest request =
+///     GameServerRequest::post("/startnextincident", deviceId + std::to_string(raceId), body);
 /// net::HttpResponse response = request.send(GameServerSettings::read(), nullptr);
 /// ```
 ///
@@ -28,7 +29,8 @@ public:
     static GameServerRequest get(const std::string& path, const std::string& hashText);
 
     /// A POST of `body` as compact JSON text to `path`.
-    static GameServerRequest post(const std::string& path, const std::string& hashText, const util::JSON& body);
+    static GameServerRequest post(const std::string& path, const std::string& hashText,
+                                  const util::JSON& body);
 
     /// Performs the exchange on the calling thread: to `server`'s base address followed by the path.
     /// @param cancel when not null and raised, the exchange ends within about a second by throwing.

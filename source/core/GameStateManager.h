@@ -79,12 +79,12 @@ public:
 
     /// The base of the screen class `T` (which derives from `State<T>`).
     ///
-    /// Building one logs "> T" and sends "page_viewed" {"page": "T"}; the screen's own constructor then builds
-    /// its page in the scene (screens::buildFullScreenPage), sets `m_root` and fills `m_handles`. The factory
-    /// sets `Singleton<T>::m_instance` once the screen's constructor has returned. Deleting the screen, after
-    /// its own destructor ran, logs "< T", removes the attach handlers it registered, detaches `m_root` with
-    /// detachEntity() (the page and whatever hangs below it leave the scene), ends the subscriptions and sets
-    /// `Singleton<T>::m_instance` to null.
+    /// Building one logs "> T" and sends "page_viewed" {"page": "T"}; the screen's own constructor then
+    /// builds its page in the scene (screens::buildFullScreenPage), sets `m_root` and fills `m_handles`. The
+    /// factory sets `Singleton<T>::m_instance` once the screen's constructor has returned. Deleting the
+    /// screen, after its own destructor ran, logs "< T", removes the attach handlers it registered, detaches
+    /// `m_root` with detachEntity() (the page and whatever hangs below it leave the scene), ends the
+    /// subscriptions and sets `Singleton<T>::m_instance` to null.
     template <class T>
     class State : public IState, public Singleton<T> {
     public:
@@ -104,11 +104,13 @@ public:
         /// ```
         /// registerAttachHandler(m_root, {this, &InfoState::onUIAttach});
         /// ```
-        void registerAttachHandler(ecs::Entity* entity, const lang::FastDelegate<void(ecs::Entity*)>& handler) {
+        void registerAttachHandler(ecs::Entity* entity,
+                                   const lang::FastDelegate<void(ecs::Entity*)>& handler) {
             entity->registerAttachHandler(handler);
-            m_attachHandlers.erase(std::remove_if(m_attachHandlers.begin(), m_attachHandlers.end(),
-                                                  [](const auto& registered) { return !registered.first.lock(); }),
-                                   m_attachHandlers.end());
+            m_attachHandlers.erase(
+                std::remove_if(m_attachHandlers.begin(), m_attachHandlers.end(),
+                               [](const auto& registered) { return !registered.first.lock(); }),
+                m_attachHandlers.end());
             m_attachHandlers.emplace_back(entity, handler);
         }
 
@@ -116,15 +118,16 @@ public:
         // screen's page).
         /// The event subscriptions of the screen; they end with it.
         std::vector<lang::Ptr<lang::event::Link>> m_handles;
-        /// The root of the screen's page in the scene (the scene owns it); null until the screen sets it. A bar
-        /// of the main screen sets it to its bar, which lives inside the main screen's page.
+        /// The root of the screen's page in the scene (the scene owns it); null until the screen sets it. A
+        /// bar of the main screen sets it to its bar, which lives inside the main screen's page.
         ecs::Entity* m_root = nullptr;
 
     private:
         std::string m_name;
         /// The attach handlers registered through registerAttachHandler, with their entities; held weakly, so
         /// that a closed popup does not live on for the list's sake.
-        std::vector<std::pair<lang::WeakPtr<ecs::Entity>, lang::FastDelegate<void(ecs::Entity*)>>> m_attachHandlers;
+        std::vector<std::pair<lang::WeakPtr<ecs::Entity>, lang::FastDelegate<void(ecs::Entity*)>>>
+            m_attachHandlers;
     };
 
     /// For a source screen's factory, the destination of each event it knows.

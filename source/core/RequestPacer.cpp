@@ -42,8 +42,9 @@ void RequestPacer::deferred() {
 void RequestPacer::pause() {
     if (!m_seeded) {
         // A run on a stopped clock is to be the same every time; any other run spreads its clients.
-        m_jitter.seed(lang::System::clockStopped() ? static_cast<std::uint32_t>(std::hash<std::string>()(m_request))
-                                                   : std::random_device()());
+        m_jitter.seed(lang::System::clockStopped()
+                          ? static_cast<std::uint32_t>(std::hash<std::string>()(m_request))
+                          : std::random_device()());
         m_seeded = true;
     }
     const std::int64_t step = nextStepMs();

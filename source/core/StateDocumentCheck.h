@@ -18,8 +18,8 @@
 /// A member whose absence has a meaning is optional, and one whose null means the same is declared so: no
 /// "upcomingRace" is no race, no "previousRaceResult" no result yet, no "currentIncident" no race event open.
 /// A member without which a request or a result would be plainly wrong is required: a race's "raceId" and
-/// "secondsToRaceEnd"; a result's "raceId", "previousLevel", "previousScore" and "ranking"; each ranking row's
-/// "kart", "pos", "points" and "selected".
+/// "secondsToRaceEnd"; a result's "raceId", "previousLevel", "previousScore" and "ranking"; each ranking
+/// row's "kart", "pos", "points" and "selected".
 ///
 /// ```
 /// try {

@@ -42,7 +42,8 @@ std::int32_t wallClockSeconds() {
         // clock, so that a countdown shows the same second at the same frame in every run.
         static const std::int64_t wallOrigin = seconds;
         static const std::int64_t clockOrigin = static_cast<std::int64_t>(lang::System::currentTimeMillis());
-        seconds = wallOrigin + (static_cast<std::int64_t>(lang::System::currentTimeMillis()) - clockOrigin) / 1000;
+        seconds =
+            wallOrigin + (static_cast<std::int64_t>(lang::System::currentTimeMillis()) - clockOrigin) / 1000;
     }
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
 }

@@ -45,7 +45,8 @@ bool BarRequest::readBody(const net::HttpResponse& response, util::JSON& documen
     return document.isObject();
 }
 
-bool BarRequest::readBody(const net::HttpResponse& response, util::JSON& document, const util::Schema& schema) {
+bool BarRequest::readBody(const net::HttpResponse& response, util::JSON& document,
+                          const util::Schema& schema) {
     try {
         document = util::parseDocument(response.body, schema);
     } catch (const util::JSON::JSONException&) {

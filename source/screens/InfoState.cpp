@@ -7,8 +7,8 @@
 
 namespace {
 
-const InfoState::LinkButton INFO_PRIVACY_POLICY_LINK = {"btnPrivacyPolicy", "Do you want to read the Privacy Policy?",
-                                              "privacypolicy"};
+const InfoState::LinkButton INFO_PRIVACY_POLICY_LINK = {
+    "btnPrivacyPolicy", "Do you want to read the Privacy Policy?", "privacypolicy"};
 const InfoState::LinkButton INFO_EULA_LINK = {"btnEula", "Do you want to read the EULA?", "eula"};
 
 /// Shows the client version in place of "{0}" in the about text; a text that is not a valid pattern stays.

@@ -71,11 +71,12 @@ public:
     std::string m_promptUrl;
 
 protected:
-    /// Builds the page: `rootName` with its scope under the scene root, the page bundle `page`, the prompt and
-    /// the overlay loaded into it, the page instantiated as `instanceName`; makes the overlay and the prompt.
-    /// The screen's constructor then registers its attach handler on m_root.
+    /// Builds the page: `rootName` with its scope under the scene root, the page bundle `page`, the prompt
+    /// and the overlay loaded into it, the page instantiated as `instanceName`; makes the overlay and the
+    /// prompt. The screen's constructor then registers its attach handler on m_root.
     LinkPromptScreen(const std::string& rootName, const std::string& page, const std::string& instanceName) {
-        const screens::Page built = screens::buildFullScreenPage(rootName, {page, PROMPT, OVERLAY}, instanceName);
+        const screens::Page built =
+            screens::buildFullScreenPage(rootName, {page, PROMPT, OVERLAY}, instanceName);
         this->m_root = built.root;
         m_scope = built.scope;
         m_overlay = screens::instantiate(*m_scope, OVERLAY, "overlay");

@@ -35,8 +35,9 @@ class Entity;
 ///   the main screen rebuilds its karts and shows the network error.
 /// - Once no vote is needed any more, the karts of the slots are built again on the island, the island's
 ///   karts lose their drag behaviour and the bar leaves with "BACK" one update later. When the server had
-///   refused the last vote, the choice is dropped (no kart wears a vote flag, SharedSelectionState::votedKarts
-///   is empty) and the main screen's alert popup says "The vote for this race has closed."
+///   refused the last vote, the choice is dropped (no kart wears a vote flag,
+///   SharedSelectionState::votedKarts is empty) and the main screen's alert popup says "The vote for this
+///   race has closed."
 ///
 /// While it lives it is the screen on top, so its update also runs the main screen's chain and
 /// GameApp::refreshState. Nothing of the bar is reachable from a worker thread: a reply that arrives after

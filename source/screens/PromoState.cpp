@@ -3,7 +3,8 @@
 namespace {
 
 const PromoState::LinkButton PROMO_GAME_LINK = {"btnGo", "Do you want to go to Dashmoor?", "dshm"};
-const PromoState::LinkButton PROMO_KARTS_LINK = {"btnDazarizi", "Do you want to get Dazarizi?", "dshmglimmets"};
+const PromoState::LinkButton PROMO_KARTS_LINK = {"btnDazarizi", "Do you want to get Dazarizi?",
+                                                 "dshmglimmets"};
 
 } // namespace
 

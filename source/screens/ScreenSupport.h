@@ -46,7 +46,8 @@ inline const std::string REDIRECT_ADDRESS_SETTING = "linkRedirectAddress";
 
 /// What buildFullScreenPage() made.
 struct Page {
-    ecs::Entity* root = nullptr;          ///< the screen root, last child of the scene root (the scene owns it)
+    ecs::Entity* root = nullptr;          ///< the screen root, last child of the scene root (the scene
+                                          ///< owns it)
     ecs::ResourceScope* scope = nullptr;  ///< the scope on the screen root that loaded the bundles
     ecs::Entity* instance = nullptr;      ///< the page bundle's instance, the screen root's first child
 };

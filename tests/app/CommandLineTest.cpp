@@ -82,8 +82,8 @@ TEST_F(CommandLineTest, HelpAndVersionPrintAndSucceed) {
         EXPECT_EQ(m_err, "");
     }
     program("--help");
-    for (const char* option : {"--bundle", "--settings", "--headless", "--frames", "--touches", "--script", "--capture",
-                               "--camera-frames", "--version", "configureDelayMs"}) {
+    for (const char* option : {"--bundle", "--settings", "--headless", "--frames", "--touches", "--script",
+                               "--capture", "--camera-frames", "--version", "configureDelayMs"}) {
         EXPECT_NE(m_out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(m_out.find("--game-server"), std::string::npos) << "only ./run takes it";
@@ -229,7 +229,8 @@ TEST_F(CommandLineTest, ABundleWithoutItsSheetsEndsWithOneLineNamingWhatIsMissin
     // The generated bundle, less its sheets.
     folder("no-sheets");
     folder("no-sheets/data");
-    const std::string links = "cd '" + m_root + "no-sheets' && ln -s '" DASHMOOR_BUNDLE_DIR "/config.lua' . && "
+    const std::string links = "cd '" + m_root +
+                              "no-sheets' && ln -s '" DASHMOOR_BUNDLE_DIR "/config.lua' . && "
                               "for f in '" DASHMOOR_BUNDLE_DIR "'/data/*; do "
                               "[ \"${f##*/}\" = sheets ] || ln -s \"$f\" data/; done";
     ASSERT_EQ(std::system(links.c_str()), 0);
@@ -240,8 +241,9 @@ TEST_F(CommandLineTest, ABundleWithoutItsSheetsEndsWithOneLineNamingWhatIsMissin
 }
 
 TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGameServer) {
-    const std::string limit = "Setting \"jsonReplyLimitBytes\" (from ZELMAR_JSON_REPLY_LIMIT_BYTES) must be a whole "
-                              "number from 1 to 67108864";
+    const std::string limit =
+        "Setting \"jsonReplyLimitBytes\" (from ZELMAR_JSON_REPLY_LIMIT_BYTES) must be a whole "
+        "number from 1 to 67108864";
     write("string.json", "{\"jsonReplyLimitBytes\": \"65536\"}");
     write("fraction.json", "{\"videoReplyLimitBytes\": 65536.5}");
     write("short-key.json", "{\"registryKey\": \"" + std::string(62, 'a') + "\"}");
@@ -253,12 +255,12 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGame
         {"ZELMAR_JSON_REPLY_LIMIT_BYTES=67108865", limit},
         {"ZELMAR_SETTINGS=string.json",
          "Setting \"jsonReplyLimitBytes\" (from string.json) must be a whole number from 1 to 67108864"},
-        {"ZELMAR_KEY_DERIVATION_ITERATIONS=-1", "Setting \"keyDerivationIterations\" (from "
-                                                "ZELMAR_KEY_DERIVATION_ITERATIONS) must be a whole number from 0 "
-                                                "to 1000000"},
-        {"ZELMAR_KEY_DERIVATION_ITERATIONS=2147483647", "Setting \"keyDerivationIterations\" (from "
-                                                        "ZELMAR_KEY_DERIVATION_ITERATIONS) must be a whole number "
-                                                        "from 0 to 1000000"},
+        {"ZELMAR_KEY_DERIVATION_ITERATIONS=-1",
+         "Setting \"keyDerivationIterations\" (from ZELMAR_KEY_DERIVATION_ITERATIONS) must be a whole number "
+         "from 0 to 1000000"},
+        {"ZELMAR_KEY_DERIVATION_ITERATIONS=2147483647",
+         "Setting \"keyDerivationIterations\" (from ZELMAR_KEY_DERIVATION_ITERATIONS) must be a whole number "
+         "from 0 to 1000000"},
         {"ZELMAR_REGISTRY_KEY=zz",
          "Setting \"registryKey\" (from ZELMAR_REGISTRY_KEY) must be 64 hexadecimal digits"},
         {"ZELMAR_REGISTRY_KEY=" + std::string(63, 'A') + "G",
@@ -271,8 +273,8 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGame
          "Setting \"cloudLoopbackHttp\" (from ZELMAR_CLOUD_LOOPBACK_HTTP) must be true or false"},
         {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=1",
          "Setting \"gameServerLoopbackHttp\" (from ZELMAR_GAME_SERVER_LOOPBACK_HTTP) must be true or false"},
-        {"ZELMAR_CONFIGURE_DELAY_MS=-5",
-         "Setting \"configureDelayMs\" (from ZELMAR_CONFIGURE_DELAY_MS) must be a whole number from 0 to 3600000"},
+        {"ZELMAR_CONFIGURE_DELAY_MS=-5", "Setting \"configureDelayMs\" (from ZELMAR_CONFIGURE_DELAY_MS) must "
+                                         "be a whole number from 0 to 3600000"},
         {"ZELMAR_CAMERA_FRAME_RATE=0.5",
          "Setting \"cameraFrameRate\" (from ZELMAR_CAMERA_FRAME_RATE) must be a whole number from 1 to 1000"},
         {"ZELMAR_CAMERA_DEVICES=no",
@@ -284,8 +286,8 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGame
         EXPECT_EQ(m_err, "dashmoor-companion: " + message + "\n");
         EXPECT_EQ(m_out, "") << "nothing ran";
         // A server that took the settings would serve until stopped.
-        EXPECT_EQ(run(environment, "timeout -s KILL 30 '" DASHMOOR_GAMESERVER_EXECUTABLE "' '" DASHMOOR_SOURCE_DIR
-                                   "/tools/gameserver/scenarios/demo.json'"),
+        EXPECT_EQ(run(environment, "timeout -s KILL 30 '" DASHMOOR_GAMESERVER_EXECUTABLE
+                                   "' '" DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json'"),
                   1);
         EXPECT_EQ(m_err, "dashmoor-gameserver: " + message + "\n");
         EXPECT_EQ(m_out, "") << "the server did not start";
@@ -328,10 +330,11 @@ TEST_F(CommandLineTest, ASuccessfulCaptureSaysWhereItWent) {
 }
 
 TEST_F(CommandLineTest, FrameCapturesSayWhereTheyWentInTheOrderGiven) {
-    ASSERT_EQ(program("--headless --dt 0.02 --capture-at=1:one.png --capture-at 0:zero.png --capture last.png"),
-              0)
+    ASSERT_EQ(
+        program("--headless --dt 0.02 --capture-at=1:one.png --capture-at 0:zero.png --capture last.png"), 0)
         << m_err;
-    EXPECT_EQ(m_err, "Wrote frame 1 to one.png\nWrote frame 0 to zero.png\nWrote the last frame to last.png\n");
+    EXPECT_EQ(m_err,
+              "Wrote frame 1 to one.png\nWrote frame 0 to zero.png\nWrote the last frame to last.png\n");
     EXPECT_TRUE(exists("one.png"));
     EXPECT_TRUE(exists("zero.png"));
 }
@@ -339,7 +342,8 @@ TEST_F(CommandLineTest, FrameCapturesSayWhereTheyWentInTheOrderGiven) {
 TEST_F(CommandLineTest, ASoundDeviceThatDoesNotOpenIsSaidOnceByTheProgramAlone) {
     // A device that no machine has, through the sound library of every Linux machine.
     write("alsoft.conf", "[general]\ndrivers = alsa\n[alsa]\ndevice = no-such-device\n");
-    const std::string sound = "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL ALSOFT_CONF='" + m_root + "alsoft.conf' ";
+    const std::string sound =
+        "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL ALSOFT_CONF='" + m_root + "alsoft.conf' ";
     const struct {
         const char* environment;
         bool librariesSpeak;
@@ -350,9 +354,10 @@ TEST_F(CommandLineTest, ASoundDeviceThatDoesNotOpenIsSaidOnceByTheProgramAlone) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment);
         ASSERT_EQ(program("--headless --frames 2", sound + c.environment), 0) << m_err;
-        EXPECT_NE(m_out.find("[ERROR] (Audio): No audio device: \"default\" did not open, so the program runs "
-                             "silent\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            m_out.find("[ERROR] (Audio): No audio device: \"default\" did not open, so the program runs "
+                       "silent\n"),
+            std::string::npos)
             << m_out;
         EXPECT_EQ(m_err.find("no-such-device") != std::string::npos, c.librariesSpeak) << m_err;
         if (!c.librariesSpeak) {
@@ -383,9 +388,10 @@ TEST_F(CommandLineTest, RunRefusesAGameServerAddressThatIsNotHttpsOrOnThisMachin
     for (const char* address : {"ftp://example.com", "example.com", "http://example.com:80", "https://"}) {
         SCOPED_TRACE(address);
         EXPECT_EQ(run("", runScript + "--headless --game-server '" + address + "'"), 1);
-        EXPECT_EQ(m_err, std::string("run: --game-server needs an https address, or an http one on this machine "
-                                     "(localhost, 127.x.x.x or [::1]), not \"") +
-                             address + "\"\n");
+        EXPECT_EQ(m_err,
+                  std::string("run: --game-server needs an https address, or an http one on this machine "
+                              "(localhost, 127.x.x.x or [::1]), not \"") +
+                      address + "\"\n");
     }
 }
 
@@ -449,9 +455,10 @@ std::string signalOnceOnTheMainScreen(const std::string& command, const char* si
            "until grep -qs \"> MainState\" log || [ $i -ge 1200 ]; do sleep 0.05; i=$((i + 1)); done; " +
            (alsoGone.empty() ? "" : "other=$(" + alsoGone + "); ") + "kill -" + signal + " $pid; " +
            "wait $pid; status=$?; " +
-           (alsoGone.empty() ? ""
-                             : "if [ -z \"$other\" ]; then echo none found; elif kill -0 $other 2> /dev/null; "
-                               "then echo still running; else echo stopped; fi; ") +
+           (alsoGone.empty()
+                ? ""
+                : "if [ -z \"$other\" ]; then echo none found; elif kill -0 $other 2> /dev/null; "
+                  "then echo still running; else echo stopped; fi; ") +
            "exit $status'";
 }
 
@@ -473,9 +480,11 @@ TEST_F(CommandLineTest, SigintAndSigtermEndTheRunAsClosingTheWindowDoes) {
                                     "\" --frames 1000000000 " + c.arguments;
         EXPECT_EQ(run("", signalOnceOnTheMainScreen(command, c.signal)), 0) << read("errors");
         const std::string log = read("log");
-        EXPECT_NE(log.find(std::string("[INFO]: Quitting on SIG") + c.signal + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("[INFO]: Quitting on SIG") + c.signal + "\n"), std::string::npos)
+            << log;
         EXPECT_NE(log.find("[INFO]: < MainState\n"), std::string::npos) << "the screens closed";
-        EXPECT_TRUE(exists("data/dashmoor-companion/nimbl_analog.pb")) << "the analytics store, written at the end";
+        EXPECT_TRUE(exists("data/dashmoor-companion/nimbl_analog.pb"))
+            << "the analytics store, written at the end";
     }
 }
 

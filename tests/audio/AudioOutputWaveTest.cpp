@@ -77,7 +77,8 @@ TEST(AudioOutputWave, AToneReachesTheWaveFile) {
 
     io::test::TemporaryFolder folder;
     const std::string wave = folder / "out.wav";
-    ASSERT_TRUE(support::runUnderWaveDriver(TEST_NAME, wave, folder / "alsoft.conf")) << "the child test failed";
+    ASSERT_TRUE(support::runUnderWaveDriver(TEST_NAME, wave, folder / "alsoft.conf"))
+        << "the child test failed";
 
     int channels = 0;
     const std::vector<float> left = support::firstChannelOfWave(support::readBytes(wave), channels);

@@ -61,7 +61,8 @@ TEST_F(AnalyticsSessionTest, ThirtyEventsGoToTheCollectorInOneRequest) {
 }
 
 TEST_F(AnalyticsSessionTest, PlatformIdsHoldOnlyAppScopedIdentifiers) {
-    const std::map<std::string, std::string> deviceIds = lang::Ptr<pf::DeviceID>(new pf::DeviceID)->getPlatformIDs();
+    const std::map<std::string, std::string> deviceIds =
+        lang::Ptr<pf::DeviceID>(new pf::DeviceID)->getPlatformIDs();
     ASSERT_EQ(deviceIds.count("IOS_IDFV"), 1u);
     lang::Ptr<nimbl::analytics::EventQueue> queue;
     {

@@ -30,8 +30,10 @@ protected:
     void TearDown() override { CachedURLProtocol::setClock(nullptr); }
 
     CachedURLProtocol cacheAnswering(const std::vector<std::string>& headers, int status = 200) {
-        return CachedURLProtocol(std::string(), [this, headers, status](const std::string& method, const std::string& url,
-                                                                        const std::string&, const std::vector<std::string>&) {
+        return CachedURLProtocol(std::string(), [this, headers, status](const std::string& method,
+                                                                        const std::string& url,
+                                                                        const std::string&,
+                                                                        const std::vector<std::string>&) {
             ++m_hits;
             net::HttpResponse response;
             response.status = status;
@@ -47,7 +49,8 @@ protected:
 };
 
 TEST_F(CachedURLProtocolTest, ASecureGetAllowedForSevenDaysIsAnsweredFromTheCacheUntilItExpires) {
-    CachedURLProtocol cached = cacheAnswering({"Content-Type: image/png", "Cache-Control: public, max-age=604800"});
+    CachedURLProtocol cached =
+        cacheAnswering({"Content-Type: image/png", "Cache-Control: public, max-age=604800"});
     const std::string url = "https://cdn.example/logo.png";
     const net::HttpResponse first = cached.get(url, {"Accept: image/png"});
     const net::HttpResponse second = cached.get(url, {"Accept: image/png"});
@@ -59,7 +62,8 @@ TEST_F(CachedURLProtocolTest, ASecureGetAllowedForSevenDaysIsAnsweredFromTheCach
     struct stat info {};
     ASSERT_EQ(::stat(cached.cachePathForRequest(url).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(cached.cachePathForRequest(url), cache("CachedURLs/") + "49198987129f659138bab60d653263868497a764")
+    EXPECT_EQ(cached.cachePathForRequest(url),
+              cache("CachedURLs/") + "49198987129f659138bab60d653263868497a764")
         << "the name is the SHA-1 of the URL in lower-case hexadecimal";
 
     // Another object over the same folder finds the file; after 7 days the entry is fetched again.
@@ -83,9 +87,11 @@ TEST_F(CachedURLProtocolTest, WhatMayNotBeCachedAlwaysGoesToTheServer) {
     };
     const std::vector<std::string> week{"Cache-Control: public, max-age=604800"};
     const Case cases[] = {
-        {"a day short", "GET", "https://cdn.example/a", {}, {"Cache-Control: public, max-age=604799"}, 200, ""},
+        {"a day short", "GET", "https://cdn.example/a", {}, {"Cache-Control: public, max-age=604799"},
+         200, ""},
         {"no max-age", "GET", "https://cdn.example/a", {}, {"Cache-Control: public"}, 200, ""},
-        {"no-store", "GET", "https://cdn.example/a", {}, {"Cache-Control: no-store, max-age=999999"}, 200, ""},
+        {"no-store", "GET", "https://cdn.example/a", {}, {"Cache-Control: no-store, max-age=999999"},
+         200, ""},
         {"private", "GET", "https://cdn.example/a", {}, {"Cache-Control: private, max-age=999999"}, 200, ""},
         {"plain http", "GET", "http://cdn.example/a", {}, week, 200, ""},
         {"a POST", "POST", "https://cdn.example/a", {}, week, 200, ""},
@@ -134,7 +140,8 @@ TEST_F(CachedURLProtocolTest, ADamagedFileIsAMiss) {
         bytes = read.str();
     }
     for (const std::size_t length : {std::size_t(0), std::size_t(4), bytes.size() / 2, bytes.size() - 1}) {
-        std::ofstream(cached.cachePathForRequest(url), std::ios::binary | std::ios::trunc) << bytes.substr(0, length);
+        std::ofstream(cached.cachePathForRequest(url), std::ios::binary | std::ios::trunc)
+            << bytes.substr(0, length);
         EXPECT_FALSE(nimbl::CachedURLData::read(bytes.substr(0, length))) << length;
         const int before = m_hits;
         cached.get(url, {});

@@ -45,7 +45,9 @@ protected:
 
     lang::Ptr<nimbl::KavrelDeviceIdentity> makeIdentity() const { return makeIdentity(m_server.url()); }
 
-    static std::string cachedConfiguration() { return nimbl::SecureStorage().get("IdentityLevel1ConfigCache"); }
+    static std::string cachedConfiguration() {
+        return nimbl::SecureStorage().get("IdentityLevel1ConfigCache");
+    }
 
     /// An address where nothing listens.
     static std::string deadServerUrl() {

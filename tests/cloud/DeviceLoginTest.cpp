@@ -65,7 +65,8 @@ TEST_F(DeviceLoginTest, PostsTheSignedFormThenFetchesAndCachesTheConfiguration) 
     support::LogCapture log;
     identity->login();
     for (const lang::log::Event& record : log.records) {
-        for (const std::string& secret : {std::string(SECRET), std::string(CLIENT_ID), std::string("access-1")})
+        for (const std::string& secret :
+             {std::string(SECRET), std::string(CLIENT_ID), std::string("access-1")})
             EXPECT_EQ(record.message.find(secret), std::string::npos) << record.message;
     }
 
@@ -197,7 +198,8 @@ TEST_F(DeviceLoginTest, FailuresLeaveTokensServicesAndCacheAsTheyWere) {
 
 TEST_F(DeviceLoginTest, AnUnreachableServerFailsWithoutAStatus) {
     lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity(deadServerUrl());
-    const auto [message, status] = failureOf([&] { identity->getAccessToken(nimbl::Identity::RETRIEVE_VALID); });
+    const auto [message, status] =
+        failureOf([&] { identity->getAccessToken(nimbl::Identity::RETRIEVE_VALID); });
     EXPECT_EQ(message.rfind("HTTP Exception: ", 0), 0u) << message;
     EXPECT_EQ(status, -1);
     EXPECT_FALSE(identity->isLoggedIn());
@@ -312,7 +314,8 @@ TEST_F(DeviceLoginTest, ADamagedCacheIsDroppedAndFetchedAgain) {
     support::LogCapture log;
     lang::Ptr<nimbl::KavrelDeviceIdentity> identity = makeIdentity();
     EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Cloud",
-                        "Cached service configuration dropped: JSON parse error when parsing service configuration"),
+                        "Cached service configuration dropped: JSON parse error when parsing service "
+                        "configuration"),
               1);
     EXPECT_FALSE(identity->isServiceAvailable("ads"));
     EXPECT_EQ(cachedConfiguration(), "");

@@ -44,8 +44,8 @@ protected:
 
     void pass() { m_dispatcher->processPendingEvents(0.8f, 0); }
 
-    /// The timestamps of an event logged at LOGGED_AT and moved by `shift` seconds, where the server's time was
-    /// set from the device clock at `setAt`: the dispatcher reads the device clock later, so the lead it
+    /// The timestamps of an event logged at LOGGED_AT and moved by `shift` seconds, where the server's time
+    /// was set from the device clock at `setAt`: the dispatcher reads the device clock later, so the lead it
     /// measures falls short by each second the clock has turned since (0 once the load allows none).
     static std::vector<std::string> shiftedTimestamps(long long shift, std::time_t setAt) {
         const long long turned = shift == 0 ? 0 : static_cast<long long>(std::time(nullptr) - setAt);
@@ -189,7 +189,8 @@ TEST_F(EventDispatcherTest, AGarbageStoreIsReportedAndReplaced) {
         ASSERT_FALSE(log.records.empty()) << c.name;
         EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING) << c.name;
         EXPECT_EQ(log.records[0].tag, DISPATCHER_LOG_TAG) << c.name;
-        EXPECT_EQ(log.records[0].message.rfind("Could not read persisted events: ", 0), 0u) << log.records[0].message;
+        EXPECT_EQ(log.records[0].message.rfind("Could not read persisted events: ", 0), 0u)
+            << log.records[0].message;
         // What the damaged store still held went first; a backlog makes new events wait for the next pass.
         EXPECT_EQ(io::test::readFile(storePath()), "") << c.name;
         pass();
@@ -324,8 +325,9 @@ TEST_F(EventDispatcherTest, AStoreThatExpandsBeyondItsCapIsReadOnlyUpToIt) {
     for (const cloudtest::Received& call : m_server.collectorCalls()) {
         const nimbl::analytics::EventLog uploaded = uploadedLog(call);
         for (const nimbl::analytics::Event& event : uploaded.events())
-            sent.push_back(event.name() == "stored" && event.timestamp() == std::string(1000, 't') ? "stored"
-                                                                                                 : event.name());
+            sent.push_back(event.name() == "stored" && event.timestamp() == std::string(1000, 't')
+                               ? "stored"
+                               : event.name());
     }
     std::vector<std::string> expected((20000 - 7) / 1014, "stored");
     expected.push_back("fresh0");
@@ -367,14 +369,16 @@ TEST(ReadStoreTest, AStoreCutAnywhereKeepsItsWholeEventsOnly) {
     for (std::size_t cap = 0; cap <= at; ++cap) {
         nimbl::analytics::StoredLogs read;
         const std::string problem = EventDispatcher::readStore(file, "s", cap, read);
-        EXPECT_EQ(problem, cap < at ? "the store s holds more than " + std::to_string(cap) + " bytes of events" : "")
+        EXPECT_EQ(problem,
+                  cap < at ? "the store s holds more than " + std::to_string(cap) + " bytes of events" : "")
             << cap;
         std::size_t kept = 0;
         for (int l = 0; l < read.event_logs_size(); ++l) {
             const nimbl::analytics::EventLog& log = read.event_logs(l);
             EXPECT_EQ(log.access_token(), whole.event_logs(l).access_token()) << cap;
             for (int e = 0; e < log.events_size(); ++e, ++kept)
-                EXPECT_EQ(log.events(e).SerializeAsString(), whole.event_logs(l).events(e).SerializeAsString())
+                EXPECT_EQ(log.events(e).SerializeAsString(),
+                          whole.event_logs(l).events(e).SerializeAsString())
                     << cap;
         }
         const std::size_t wholeInside = static_cast<std::size_t>(

@@ -54,7 +54,8 @@ TEST(EventQueueTest, NotifiesOnEveryThirtiethPushAndPop) {
     listener.changes.clear();
     for (int n = 1; n <= 29; ++n)
         queue->popLoggedEvent();
-    EXPECT_EQ(listener.changes, std::vector<EventQueueListener::ChangeType>{EventQueueListener::EVENTS_POPPED});
+    EXPECT_EQ(listener.changes,
+              std::vector<EventQueueListener::ChangeType>{EventQueueListener::EVENTS_POPPED});
 
     queue->removeListener(&listener);
     for (int n = 1; n <= 60; ++n)

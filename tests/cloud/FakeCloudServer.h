@@ -37,14 +37,16 @@ class FakeCloudServer {
 public:
     FakeCloudServer() {
         httplib::Server& server = m_server.server();
-        server.Post("/identity/2.0/access", [this](const httplib::Request& request, httplib::Response& response) {
+        server.Post("/identity/2.0/access", [this](const httplib::Request& request,
+                                                   httplib::Response& response) {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_logins.push_back(received(request));
             m_loginArrived.notify_all();
             m_released.wait_for(lock, std::chrono::seconds(10), [this] { return !m_holdLogins; });
             answer(m_accessReply.status != 0 ? m_accessReply : defaultAccessReply(), response);
         });
-        server.Get("/identity/2.0/config", [this](const httplib::Request& request, httplib::Response& response) {
+        server.Get("/identity/2.0/config", [this](const httplib::Request& request,
+                                                  httplib::Response& response) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_configFetches.push_back(received(request));
             answer(m_configReply.status != 0 ? m_configReply : Reply{200, configWith(serviceUrl()), {}},
@@ -54,7 +56,8 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_serviceCalls.push_back(received(request));
             m_serviceCallArrived.notify_all();
-            m_serviceReleased.wait_for(lock, std::chrono::seconds(10), [this] { return !m_holdServiceCalls; });
+            m_serviceReleased.wait_for(lock, std::chrono::seconds(10),
+                                       [this] { return !m_holdServiceCalls; });
             Reply reply{200, "ok", {}};
             if (!m_serviceReplies.empty()) {
                 reply = m_serviceReplies.front();
@@ -67,7 +70,9 @@ public:
         server.Get("/level2/time", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_timeCalls.push_back(received(request));
-            answer(m_timeReply.status != 0 ? m_timeReply : Reply{200, R"({"time": )" + std::to_string(std::time(nullptr)) + "}", {}},
+            answer(m_timeReply.status != 0
+                       ? m_timeReply
+                       : Reply{200, R"({"time": )" + std::to_string(std::time(nullptr)) + "}", {}},
                    response);
         });
         server.Post(R"(/collector/.*)", [this](const httplib::Request& request, httplib::Response& response) {
@@ -103,15 +108,16 @@ public:
     /// A configuration reply listing "ads" at `adsUrl`.
     static std::string configWith(const std::string& adsUrl) {
         return R"({"services": [{"name": "ads", "url": ")" + adsUrl +
-               R"(", "parameters": {"retries": 3, "enabled": true}}, {"name": "collector", "url": ")" + adsUrl +
-               R"("}]})";
+               R"(", "parameters": {"retries": 3, "enabled": true}}, {"name": "collector", "url": ")" +
+               adsUrl + R"("}]})";
     }
 
     /// A configuration reply listing "ads" as configWith() does, the collector at "/collector/" and the
     /// server time ("identityLevel2") at "/level2/".
     std::string configWithAnalytics() const {
-        return R"({"services": [{"name": "ads", "url": ")" + serviceUrl() + R"("}, {"name": "collector", "url": ")" +
-               url("/collector/") + R"("}, {"name": "identityLevel2", "url": ")" + url("/level2/") + R"("}]})";
+        return R"({"services": [{"name": "ads", "url": ")" + serviceUrl() +
+               R"("}, {"name": "collector", "url": ")" + url("/collector/") +
+               R"("}, {"name": "identityLevel2", "url": ")" + url("/level2/") + R"("}]})";
     }
 
     /// The answer to "/level2/time"; status 0 restores the default, {"time": <the system clock>}.
@@ -189,7 +195,8 @@ public:
     /// Waits until `count` logins have arrived (up to 10 s); false when they did not.
     bool waitForLogins(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_loginArrived.wait_for(lock, std::chrono::seconds(10), [&] { return m_logins.size() >= count; });
+        return m_loginArrived.wait_for(lock, std::chrono::seconds(10),
+                                       [&] { return m_logins.size() >= count; });
     }
 
     /// Calls of the service "ads" wait (up to 10 s) until releaseServiceCalls().

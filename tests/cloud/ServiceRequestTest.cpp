@@ -62,8 +62,8 @@ TEST_F(ServiceRequestTest, AcceptsOnly2xxAnswers) {
         std::string outcome;
     };
     const Case cases[] = {
-        {200, "200 body"}, {204, "204 "}, {299, "299 body"}, {300, "throws 300 body"}, {404, "throws 404 body"},
-        {500, "throws 500 body"},
+        {200, "200 body"}, {204, "204 "}, {299, "299 body"}, {300, "throws 300 body"},
+        {404, "throws 404 body"}, {500, "throws 500 body"},
     };
     for (const Case& c : cases) {
         m_server.queueServiceReplies({{c.status, "body", {}}});

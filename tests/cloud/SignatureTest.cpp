@@ -51,7 +51,8 @@ TEST(CSHA1Test, GivesTheFipsDigestsWhateverThePieces) {
     const Case cases[] = {
         {"abc", "A9993E364706816ABA3E25717850C26C9CD0D89D"},
         {"", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
         {std::string(1000000, 'a'), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F"},
         // 55, 56 and 64 bytes: the padding fits, spills into a second block, or fills one of its own.
         {std::string(55, 'x'), nullptr},
@@ -64,8 +65,10 @@ TEST(CSHA1Test, GivesTheFipsDigestsWhateverThePieces) {
         SHA1(bytesOf(c.message), c.message.size(), reference);
         const std::string expected = c.digest ? c.digest : hex(reference, sizeof reference);
         EXPECT_EQ(hex(reference, sizeof reference), expected) << c.message.size();
-        for (size_t piece : {size_t{1}, size_t{3}, size_t{63}, size_t{64}, size_t{1000}, c.message.size() + 1})
-            EXPECT_EQ(ownSHA1(c.message, piece), expected) << c.message.size() << " bytes in pieces of " << piece;
+        for (size_t piece :
+             {size_t{1}, size_t{3}, size_t{63}, size_t{64}, size_t{1000}, c.message.size() + 1})
+            EXPECT_EQ(ownSHA1(c.message, piece), expected)
+                << c.message.size() << " bytes in pieces of " << piece;
     }
 }
 
@@ -91,7 +94,8 @@ TEST(CHMAC_SHA1Test, GivesTheRfc2202Vectors) {
         {std::string(20, '\x0b'), "Hi There", "B617318655057264E28BC0B6FB378C8EF146BE00"},
         {"Jefe", "what do ya want for nothing?", "EFFCDF6AE5EB2FA2D27416D5F184DF9C259A7C79"},
         {std::string(20, '\xaa'), std::string(50, '\xdd'), "125D7342B9AC11CD91A39AF48AA17B4F63F175D3"},
-        {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19",
+        {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18"
+         "\x19",
          std::string(50, '\xcd'), "4C9007F4026250C6BC8414F9BF50C86C2D7235DA"},
         {std::string(20, '\x0c'), "Test With Truncation", "4C1A03424B55E07FE7F27BE1D58BB9324A9A5A04"},
         {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
@@ -222,7 +226,8 @@ TEST_F(StringProtectorTest, NeedsTheIterationCountSetting) {
         util::Settings::instance().reset();
         if (*value)
             util::Settings::instance().set("keyDerivationIterations", value);
-        EXPECT_THROW(StringProtector::createSignature("secret", "client"), nimbl::CloudServiceException) << value;
+        EXPECT_THROW(StringProtector::createSignature("secret", "client"), nimbl::CloudServiceException)
+            << value;
     }
 }
 

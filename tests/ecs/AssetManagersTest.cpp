@@ -55,12 +55,14 @@ TEST_F(AssetManagers, TheLibraryRegistersBundlesAndSpritesAndALaterManagerForATy
     support::LogCapture log;
     ecs::resource::registerAssetManager(type, first.get());
     ecs::resource::registerAssetManager(type, second.get());
-    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "resources", "Manager for type 'test::Replaced' replaced."), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "resources", "Manager for type 'test::Replaced' replaced."),
+              1);
     EXPECT_EQ(ecs::resource::findAssetManager(type), second.get());
     EXPECT_EQ(first->referenceCount(), 1) << "the registry let the first one go";
 
     // A creator's manager replaces the plain one and, unlike it, is made anew for the next scene.
-    ecs::resource::registerAssetManager(type, [] { return Ptr<ecs::resource::Manager>(new CountingManager); });
+    ecs::resource::registerAssetManager(type,
+                                        [] { return Ptr<ecs::resource::Manager>(new CountingManager); });
     ecs::resource::Manager* const created = ecs::resource::findAssetManager(type);
     EXPECT_NE(created, second.get());
     ecs::host::reset();
@@ -74,9 +76,10 @@ TEST_F(AssetManagers, ARefusedSecondResourceSystemLeavesTheManagersAsTheyAre) {
 
     support::LogCapture log;
     ecs::host::addSystem(ResourceSystem::TYPE, Ptr<ResourceSystem>(new ResourceSystem).get());
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "",
-                        "System with a same name already exists, returning without modifying the existing system"),
-              1);
+    EXPECT_EQ(
+        log.count(lang::log::PRIORITY_WARNING, "",
+                  "System with a same name already exists, returning without modifying the existing system"),
+        1);
     EXPECT_EQ(ecs::resource::findAssetManager(Bundle::assetType()), managers);
     EXPECT_NE(bundles().find(Identifier("a.json")), nullptr);
 }

@@ -117,7 +117,8 @@ TEST_F(BundleComponent, PropsMergeNearerAncestorsFirstUpToTheFirstAttachedOne) {
     const Ptr<ecs::Entity> grand =
         read(R"({"name": "grand", "comps": [{"type": "ecs::Bundle", "data": {"data": {"y": 3}}}]})");
     const Ptr<ecs::Entity> parent = read(R"({"name": "parent", "comps": [
-        {"type": "ecs::Bundle", "data": {"data": {"x": 2, "y": 2}}}, {"type": "ecs::Bundle", "data": {"data": {"w": 5}}}]})");
+        {"type": "ecs::Bundle", "data": {"data": {"x": 2, "y": 2}}}, {"type": "ecs::Bundle", )"
+        R"("data": {"data": {"w": 5}}}]})");
     const Ptr<ecs::Entity> child =
         read(R"({"name": "child", "comps": [{"type": "ecs::Bundle", "data": {"data": {"x": 1}}}]})");
     grand->setParent(great.get());
@@ -202,9 +203,10 @@ TEST_F(BundleComponent, BadNestedContentFailsItsEntityAloneAndLeavesNothingBehin
             }
         }
         ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-        EXPECT_NE(errors[0].find("Entity \"slot\" could not attach and stays detached: Failed to build bundle \"" +
-                                 file + "\""),
-                  std::string::npos)
+        EXPECT_NE(
+            errors[0].find("Entity \"slot\" could not attach and stays detached: Failed to build bundle \"" +
+                           file + "\""),
+            std::string::npos)
             << errors[0];
         EXPECT_NE(errors[0].find(c.cause), std::string::npos) << errors[0];
         EXPECT_EQ(test::journal(), (Journal{"attach good", "start good"})) << "the rest of the flush goes on";
@@ -301,7 +303,8 @@ TEST_F(BundleComponent, TeardownLoadsNothingAndAlwaysCompletes) {
     ASSERT_NO_THROW(ecs::host::reset());
     EXPECT_EQ(ecs::host::getEntityRoot(), nullptr);
     EXPECT_TRUE(ecs::host::getSystems().empty());
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "host", "A step failed while the scene was taken down: cannot let go"),
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "host",
+                        "A step failed while the scene was taken down: cannot let go"),
               1);
     int errors = 0;
     for (const lang::log::Event& record : log.records) {

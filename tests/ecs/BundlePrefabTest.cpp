@@ -74,7 +74,8 @@ const char* const CARD = R"({
     "children": [
         {"name": "Title", "comps": [{"type": "test::Recorder"}]},
         {"name": "Body", "children": [{"name": "Label", "comps": [
-            {"type": "test::Recorder", "data": {"size": 1}}, {"type": "test::Recorder", "data": {"size": 2}}]}]},
+            {"type": "test::Recorder", "data": {"size": 1}}, {"type": "test::Recorder", )"
+            R"("data": {"size": 2}}]}]},
         {"name": "Title", "comps": [{"type": "test::Recorder", "data": {"text": "second"}}]}
     ]})";
 
@@ -187,12 +188,13 @@ TEST_F(BundlePrefab, RecordNamesTheInstanceAndTheFileAndCallbacksRunChildrenFirs
         SCOPED_TRACE(c.requested);
         Journal seen;
         bool rootHadRecord = true;
-        const Ptr<ecs::Entity> root = c.bundle->instantiate(c.requested, util::JSON(), [&](ecs::Entity* entity) {
-            seen.push_back(entity->name());
-            if (!entity->parent()) {
-                rootHadRecord = entity->findComponent(ecs::Bundle::TYPE) != nullptr;
-            }
-        });
+        const Ptr<ecs::Entity> root =
+            c.bundle->instantiate(c.requested, util::JSON(), [&](ecs::Entity* entity) {
+                seen.push_back(entity->name());
+                if (!entity->parent()) {
+                    rootHadRecord = entity->findComponent(ecs::Bundle::TYPE) != nullptr;
+                }
+            });
         EXPECT_EQ(root->name(), c.name);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back(), c.name);

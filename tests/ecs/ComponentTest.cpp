@@ -259,7 +259,8 @@ TEST(SystemMembership, AWalkReachesEveryComponentStillJoinedWhenItsTurnComes) {
             walkers.push_back(new Walker(label, *system));
             system->add(walkers.back().get());
         }
-        walkers[static_cast<std::size_t>(c.walker)]->leaving = walkers[static_cast<std::size_t>(c.leaving)].get();
+        walkers[static_cast<std::size_t>(c.walker)]->leaving =
+            walkers[static_cast<std::size_t>(c.leaving)].get();
         journal().clear();
         system->walk();
         EXPECT_EQ(journal(), c.walked) << c.name;

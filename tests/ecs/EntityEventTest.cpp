@@ -239,7 +239,8 @@ Journal listed() {
     const std::vector<Entity*>& entities = ecs::host::getEntityHierarchyManager().entities();
     for (std::size_t i = 0; i < entities.size(); ++i) {
         if (i > 0) {
-            EXPECT_LT(entities[i - 1]->hierarchyOrder(), entities[i]->hierarchyOrder()) << entities[i]->name();
+            EXPECT_LT(entities[i - 1]->hierarchyOrder(), entities[i]->hierarchyOrder())
+                << entities[i]->name();
         }
         names.push_back(entities[i]->name());
     }

@@ -36,7 +36,8 @@ TEST(HostRoot, InstallingASecondRootDropsTheFirstBeforeTheSecondAttaches) {
     journal().clear();
     const Ptr<Entity> second = new Entity("second");
     second->deserialize(support::parsed(R"({"comps": [{"type": "test::Probe"}],
-                                         "children": [{"name": "child", "comps": [{"type": "test::Probe"}]}]})"));
+                                         "children": [{"name": "child", )"
+                                         R"("comps": [{"type": "test::Probe"}]}]})"));
     ecs::host::detail::setRootEntity(second.get());
 
     EXPECT_EQ(journal(), (Journal{"stop firstChild", "stop first", "detach firstChild", "detach first",

@@ -57,7 +57,8 @@ TEST_F(Scope, SystemsAreMadeByTypeAndKeyedByNameOrType) {
 
 TEST_F(Scope, AnUnknownSystemTypeStopsTheDocument) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"systems": [{"type": "test::NoSystem"}], "audioclips": [{"id": "a", "stream": true, "filename": "a"}]})",
+        {R"({"systems": [{"type": "test::NoSystem"}], "audioclips": [{"id": "a", "stream": true, )"
+         R"("filename": "a"}]})",
          "Failed to find system: \"test::NoSystem\""},
         {R"({"systems": [{"type": "ecs::Tag"}]})", "Failed to find system: \"ecs::Tag\""},
     };
@@ -76,7 +77,8 @@ TEST_F(Scope, SystemFontsTakeTheirColourAndTheFirstOfferedName) {
     test::offeredFonts() = {"Sans", "Serif"};
     m_scope->deserialize(parsed(R"({"fonts": [
         {"type": "system", "id": "red", "size": 12, "color": [255, 0, 0], "name": "Sans"},
-        {"type": "system", "id": "argb", "size": 12, "color": [128, 255, 0, 0], "name": ["Fancy", "Serif", "Sans"]},
+        {"type": "system", "id": "argb", "size": 12, "color": [128, 255, 0, 0], "name": ["Fancy", "Serif", )"
+        R"("Sans"]},
         {"type": "system", "id": "short", "size": 12, "color": [1, 2], "name": ["Fancy"]},
         {"type": "system", "id": "plain", "size": 9},
         {"type": "vector", "id": "other"}]})"));
@@ -103,7 +105,8 @@ TEST_F(Scope, ABitmapFontIsLoadedWhenItIsFirstAskedFor) {
         return describing(context, file);
     };
     ResourceScope::setMediaLoaders(counting);
-    m_scope->deserialize(parsed(R"({"fonts": [{"type": "bitmap", "id": "late", "filename": "fonts/late.dat"}]})"));
+    m_scope->deserialize(
+        parsed(R"({"fonts": [{"type": "bitmap", "id": "late", "filename": "fonts/late.dat"}]})"));
     EXPECT_EQ(loads, 0) << "a scene's start does not wait for its fonts";
     EXPECT_EQ(test::describe(m_scope->getFont("late")), "bitmap fonts/late.dat");
     EXPECT_EQ(m_scope->createBitmapFont("fonts/late.dat"), m_scope->getFont("late"));
@@ -162,7 +165,8 @@ TEST_F(Scope, ClipsReadFromTheDocumentAreListedOnceWhenWrittenBack) {
     writeWav("m.wav", 2, 11025);
     const util::JSON document =
         parsed(R"({"audioclips": [{"id": "click", "stream": false, "filename": "click.wav"},
-                                                          {"id": "music", "stream": true, "filename": "m.wav"}],
+                                                          {"id": "music", "stream": true, )"
+                                                          R"("filename": "m.wav"}],
                                            "custom": {"kept": true}})");
     m_scope->deserialize(document);
     ASSERT_NE(m_scope->getAudioClip("click"), nullptr);
@@ -187,7 +191,8 @@ TEST_F(Scope, AReplacedClipStopsPlayingAndEveryCreationIsRecorded) {
     m_scope->deserialize(parsed(R"({"systems": [{"type": "ecs::AudioSystem"}],
                                     "audioclips": [{"id": "click", "stream": false, "filename": "a.wav"},
                                                    {"id": "click", "stream": true, "filename": "b.wav"},
-                                                   {"id": "other", "stream": true, "filename": "other.wav"}]})"));
+                                                   {"id": "other", "stream": true, )"
+                                                   R"("filename": "other.wav"}]})"));
     auto* const system = dynamic_cast<ecs::AudioSystem*>(ecs::host::getSystem(ecs::AudioSystem::TYPE));
     ASSERT_NE(system, nullptr);
     system->activateAudio(true);

@@ -39,7 +39,8 @@ public:
     std::vector<std::uint8_t> pixels; ///< what the last blt copied, row after row
     int pitch = 0;
 
-    void blt(int, int, const void* data, int rowPitch, int, int, int height, const img::SurfaceFormat&) override {
+    void blt(int, int, const void* data, int rowPitch, int, int, int height,
+             const img::SurfaceFormat&) override {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         pitch = rowPitch;
         pixels.assign(bytes, bytes + rowPitch * height);

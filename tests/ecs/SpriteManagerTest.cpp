@@ -205,9 +205,9 @@ TEST_F(SpriteAssets, UnloadReleasesTheScopesSpritesAndDropsTheSheet) {
     EXPECT_EQ(sprites().find(Identifier("a")), nullptr);
     support::LogCapture log;
     other = nullptr; // its records are gone: logged, not broken
-    EXPECT_EQ(
-        log.count(SPRITE_MANAGER_ERROR, "resources", "Attempt to release asset of type 'game::Sprite' that doesn't exist."),
-        2);
+    EXPECT_EQ(log.count(SPRITE_MANAGER_ERROR, "resources",
+                        "Attempt to release asset of type 'game::Sprite' that doesn't exist."),
+              2);
 }
 
 } // namespace

@@ -144,7 +144,8 @@ TEST_F(SpriteTest, TheColourWordTintsAllSixVertices) {
     const struct {
         std::uint32_t argb;
         float rgba[4];
-    } cases[] = {{0x80FFFFFF, {255, 255, 255, 128}}, {0xFF000000, {0, 0, 0, 255}}, {0x40102030, {16, 32, 48, 64}}};
+    } cases[] = {
+        {0x80FFFFFF, {255, 255, 255, 128}}, {0xFF000000, {0, 0, 0, 255}}, {0x40102030, {16, 32, 48, 64}}};
     for (const auto& c : cases) {
         m_sprite->setColor(c.argb);
         const std::vector<math::float4> colors = drawOnce().colors;
@@ -194,7 +195,8 @@ TEST_F(SpriteTest, TheQuadWaitsInTheBatcherAndIsDrawnWithThePrototypeOfTheShader
     const std::vector<test::RecordedBatch> batches = m_context.drawnBatches();
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0].texture, m_image->getTexture());
-    EXPECT_EQ(m_context.calls, (std::vector<std::string>{"begin", "beginPass 0", "draw 2", "endPass", "end"}));
+    EXPECT_EQ(m_context.calls,
+              (std::vector<std::string>{"begin", "beginPass 0", "draw 2", "endPass", "end"}));
 }
 
 TEST_F(SpriteTest, AnEmptyViewportDrawsNothing) {

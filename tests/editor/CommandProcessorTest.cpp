@@ -90,7 +90,8 @@ TEST_F(CommandLines, LinesAndTheirReplies) {
         {"print \"a.b\"", 0, {{"console", "> print \"a.b\"\n"}, {"editor", " == 0\n"}}},
         {"convert \"a.b\" int",
          -1,
-         {{"console", "> convert \"a.b\" int\n"}, {"console", " <= Command 'convert' has not been implemented.\n"}}},
+         {{"console", "> convert \"a.b\" int\n"},
+          {"console", " <= Command 'convert' has not been implemented.\n"}}},
         {"load \"a.b\"", -1, {{"console", "> load \"a.b\"\n"}}},
     };
     for (const auto& entry : cases) {
@@ -150,7 +151,8 @@ TEST_F(CommandLines, SetGivesTablesTheValuesOfTheirType) {
 
 TEST_F(CommandLines, SetReachesAPropertyThroughItsTable) {
     db.create(tablePath("p"), editor::typeID<lang::Property<float>>());
-    auto& property = reinterpret_cast<hack::PropertyInstance<float>*>(findTableAt(db, "p")->data())->property();
+    auto& property =
+        reinterpret_cast<hack::PropertyInstance<float>*>(findTableAt(db, "p")->data())->property();
     property.set(0.5f);
     EXPECT_EQ(replies("set \"p\" 2.5"), std::vector<std::string>{" = 2.500000 (from 0.500000)\n"});
     EXPECT_EQ(property.get(), 2.5f);
@@ -158,7 +160,8 @@ TEST_F(CommandLines, SetReachesAPropertyThroughItsTable) {
 
     db.create(tablePath("q"), editor::typeID<lang::Property<std::string>>());
     EXPECT_EQ(replies("set \"q\" \"text\""), std::vector<std::string>{" = text\n"});
-    EXPECT_EQ(reinterpret_cast<hack::PropertyInstance<std::string>*>(findTableAt(db, "q")->data())->property().get(),
+    EXPECT_EQ(reinterpret_cast<hack::PropertyInstance<std::string>*>(findTableAt(db, "q")->data())
+                  ->property().get(),
               "text");
 }
 
@@ -167,7 +170,8 @@ TEST_F(CommandLines, CallRunsAMethodOfTheTablesOwnType) {
     EXPECT_EQ(replies("create math::Transform \"t\"", &created), std::vector<std::string>{});
     ASSERT_GT(created, 0);
     int result = 0;
-    EXPECT_EQ(replies("call \"t.translation\"(3, 4)", &result), (std::vector<std::string>{"translation", "\n"}));
+    EXPECT_EQ(replies("call \"t.translation\"(3, 4)", &result),
+              (std::vector<std::string>{"translation", "\n"}));
     EXPECT_EQ(result, created);
     EXPECT_EQ(valueAt<math::Transform>("t").getTranslation(), math::float2(3, 4));
 

@@ -56,7 +56,8 @@ TEST_F(EditorMetaInfoTest, RowsFollowTheirTypesInOrder) {
     EXPECT_EQ(childNames(at("editor.meta.ecs::Label")), (Names{"layer", "shader", "text", "font"}));
     EXPECT_EQ(childNames(at("editor.meta.ecs::Sprite")), (Names{"layer", "shader", "sprite"}));
     EXPECT_EQ(childNames(at("editor.meta.ecs::Camera")), (Names{"layer", "shader"}));
-    EXPECT_EQ(childNames(at("editor.meta.ecs::Transform")), (Names{"local", "translation", "rotation", "scale"}));
+    EXPECT_EQ(childNames(at("editor.meta.ecs::Transform")),
+              (Names{"local", "translation", "rotation", "scale"}));
     EXPECT_EQ(childNames(at("editor.meta.ecs::Label.font")), (Names{"prettyname", "type", "datatype"}));
     EXPECT_EQ(textAt("editor.meta.ecs::Label.font.type"), "Font");
     EXPECT_EQ(textAt("editor.meta.ecs::Label.font.datatype"), "String");
@@ -72,9 +73,9 @@ TEST_F(EditorMetaInfoTest, TheDatabaseStartsWithTheEditorTablesInRegistrationOrd
     EXPECT_EQ(childNames(at("editor.meta")),
               (Names{"lang::Property<bool>", "lang::Property<int>", "lang::Property<float>",
                      "lang::Property<std::string>", "lang::Property<lang::Identifier>",
-                     "lang::Property<math::Transform>", "lang::Property<math::float2>", "ecs::Entity", "ecs::Sprite",
-                     "ecs::Label", "ecs::Transform", "ecs::Camera", "ecs::EntityEvent", "ecs::Clickable",
-                     "ecs::Layer", "ecs::Bundle"}));
+                     "lang::Property<math::Transform>", "lang::Property<math::float2>", "ecs::Entity",
+                     "ecs::Sprite", "ecs::Label", "ecs::Transform", "ecs::Camera", "ecs::EntityEvent",
+                     "ecs::Clickable", "ecs::Layer", "ecs::Bundle"}));
     EXPECT_NE(at("editor.types.ecs::Tag"), nullptr);
     EXPECT_NE(at("editor.types.ecs::ResourceScope"), nullptr);
     EXPECT_EQ(textAt("editor.meta.lang::Property<float>.a"), "test");

@@ -41,8 +41,10 @@ protected:
             root->deserialize(support::parsed(R"({"name": "host",
                 "comps": [{"type": "ecs::ResourceScope"}],
                 "children": [
-                    {"name": "MainCamera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["default"]}}]},
-                    {"name": "app", "children": [{"name": "debug", "comps": [{"type": "ecs::Editor"}]}]}]})"));
+                    {"name": "MainCamera", "comps": [{"type": "ecs::Camera", )"
+                    R"("data": {"layers": ["default"]}}]},
+                    {"name": "app", "children": [{"name": "debug", )"
+                    R"("comps": [{"type": "ecs::Editor"}]}]}]})"));
             return root;
         });
     }

@@ -79,7 +79,8 @@ TEST_F(EditorComponentTest, AttachMirrorsTheAncestorsTheSubtreeAndTheConsole) {
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->parent(), debug);
     EXPECT_EQ(childNames(table("host.app.debug.console")),
-              (std::vector<std::string>{"console::Console", "editor::ConsoleLogger", "camera", "ecs::StateMachine"}));
+              (std::vector<std::string>{"console::Console", "editor::ConsoleLogger", "camera",
+                                        "ecs::StateMachine"}));
     auto* camera = static_cast<ecs::Camera*>(console->findComponent(ecs::Camera::TYPE));
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->layers(), std::vector<lang::Identifier>{lang::Identifier("editor")});
@@ -130,7 +131,8 @@ TEST_F(EditorComponentTest, TheMirrorFollowsTheSubtree) {
     ecs::App::flushEvents(0);
     ASSERT_NE(table("host.app.debug.a.sprite"), nullptr);
     EXPECT_EQ(childNames(table("host.app.debug.a.sprite")), std::vector<std::string>{"0"});
-    EXPECT_EQ(table("host.app.debug.a.sprite[0]")->data(), dataOf(static_cast<ecs::Component*>(sprite2.get())));
+    EXPECT_EQ(table("host.app.debug.a.sprite[0]")->data(),
+              dataOf(static_cast<ecs::Component*>(sprite2.get())));
 
     // The item of a detached entity goes; the one left takes the name "0".
     first->detachFromParent();
@@ -161,8 +163,8 @@ TEST_F(EditorComponentTest, DetachingEmptiesTheDatabaseAndAttachingAgainRebuilds
     ecs::App::flushEvents(0);
     EXPECT_EQ(childrenNamed(debug, "console"), 1) << "and is used again";
     ASSERT_NE(table("editor.types.ecs::Transform.name"), nullptr);
-    for (const char* path : {"host.app.debug.transform", "host.app.debug.Entity event", "host.app.debug.ecs::Editor",
-                             "host.app.debug.console.console::Console"}) {
+    for (const char* path : {"host.app.debug.transform", "host.app.debug.Entity event",
+                             "host.app.debug.ecs::Editor", "host.app.debug.console.console::Console"}) {
         ASSERT_NE(table(path), nullptr) << path;
         EXPECT_FALSE(table(path)->isArray()) << path;
     }
@@ -190,8 +192,9 @@ TEST_F(EditorComponentTest, AnEntityThatHasAnEventComponentAlreadyIsMirroredOnce
     debug->addComponent(added.get());
     ecs::App::flushEvents(0);
     editor = added.get();
-    for (const char* path : {"host.app.debug", "host.app.debug.ecs::Editor", "host.app.debug.Entity event",
-                             "host.app.debug.child", "host.app.debug.child.transform", "host.app.debug.console"}) {
+    for (const char* path :
+         {"host.app.debug", "host.app.debug.ecs::Editor", "host.app.debug.Entity event",
+          "host.app.debug.child", "host.app.debug.child.transform", "host.app.debug.console"}) {
         ASSERT_NE(table(path), nullptr) << path;
         EXPECT_FALSE(table(path)->isArray()) << path;
     }

@@ -99,8 +99,9 @@ int countOf(const std::string& text, const std::string& part) {
 TEST(ManagerDeathTest, AnUnreleasedValueIsReportedOnceAtExit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(leakOneValueAndExit(), testing::ExitedWithCode(0),
-                testing::AllOf(testing::ContainsRegex("editor::manager unreleased instance\\[[0-9]+\\] for data "
-                                                      "0x[0-9a-f]+, with 1 references remaining\\. Owner 'kept\\.value'\\."),
+                testing::AllOf(testing::ContainsRegex(
+                                   "editor::manager unreleased instance\\[[0-9]+\\] for data "
+                                   "0x[0-9a-f]+, with 1 references remaining\\. Owner 'kept\\.value'\\."),
                                testing::Truly([](const std::string& output) {
                                    return countOf(output, "unreleased instance") == 1 &&
                                           countOf(output, "Unrelease") == 0;

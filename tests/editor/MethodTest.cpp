@@ -86,8 +86,10 @@ TEST(MethodTest, MalformedArgumentListsCallNothing) {
         Messages messages;
     };
     const std::vector<BadCall> cases{
-        {"rotation", "abc)", {"( ", "Could not extract 'float' from token 'abc'.\n", "<float> ", " <= Expected ')'."}},
-        {"rotation", ")", {"( ", "Could not extract 'float' from token ')'.\n", "<float> ", ") <= Invalid arguments."}},
+        {"rotation", "abc)",
+         {"( ", "Could not extract 'float' from token 'abc'.\n", "<float> ", " <= Expected ')'."}},
+        {"rotation", ")",
+         {"( ", "Could not extract 'float' from token ')'.\n", "<float> ", ") <= Invalid arguments."}},
         {"rotation", "1.5", {"( ", "1.500000 ", " <= Expected ')'."}},
         {"rotation", "1.5, 2)", {"( ", "1.500000 ", " <= Expected ')'."}},
         {"translation", "3)",

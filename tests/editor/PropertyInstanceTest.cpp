@@ -50,8 +50,9 @@ private:
 class PropertyTableJournal {
 public:
     PropertyTableJournal()
-        : m_links{lang::event::listen(Table::ATTACH, [this](int id) { events.emplace_back("attach", id); }),
-                  lang::event::listen(Table::CHANGED, [this](int id) { events.emplace_back("changed", id); })} {}
+        : m_links{
+              lang::event::listen(Table::ATTACH, [this](int id) { events.emplace_back("attach", id); }),
+              lang::event::listen(Table::CHANGED, [this](int id) { events.emplace_back("changed", id); })} {}
 
     std::vector<std::pair<std::string, int>> events;
 
@@ -130,7 +131,8 @@ TEST(PropertyInstanceTest, AChangeDuringABatchComesAfterItsAttaches) {
     component.a().set(3.0f);
     EXPECT_TRUE(journal.events.empty());
     Table::flushTableEvents();
-    EXPECT_EQ(journal.events, (std::vector<std::pair<std::string, int>>{{"attach", other->id()}, {"changed", a->id()}}));
+    EXPECT_EQ(journal.events,
+              (std::vector<std::pair<std::string, int>>{{"attach", other->id()}, {"changed", a->id()}}));
 }
 
 TEST(PropertyInstanceTest, RemovingTheComponentTableEndsItsInstances) {

@@ -39,7 +39,8 @@ TEST_F(SceneCommandsTest, CreateEntityAddsANamedChildAndReportsItsTable) {
     std::vector<std::string> lines = reply("createEntity \"host.app.debug.child\"", &result);
     const int first = idAt("host.app.debug.child");
     EXPECT_EQ(lines, (std::vector<std::string>{"host.app.debug.<child> entity created.\n",
-                                               "Entity db.host.app.debug.child attached. " + std::to_string(first) + "\n"}));
+                                               "Entity db.host.app.debug.child attached. " +
+                                                   std::to_string(first) + "\n"}));
     EXPECT_EQ(result, first);
     ecs::Entity* child = debug->findEntityByName("child");
     ASSERT_NE(child, nullptr);
@@ -58,11 +59,13 @@ TEST_F(SceneCommandsTest, CreateEntityAddsANamedChildAndReportsItsTable) {
         std::vector<std::string> replies;
     } refused[] = {
         {"createEntity \"child\"", {" <= ecs::Entity must be created under table of same type.\n"}},
-        {"createEntity \"host.app.debug.transform.x\"", {" <= ecs::Entity must be created under table of same type.\n"}},
+        {"createEntity \"host.app.debug.transform.x\"",
+         {" <= ecs::Entity must be created under table of same type.\n"}},
         {"createEntity \"nowhere.x\"", {" <= ecs::Entity must be created under table of same type.\n"}},
         {"createEntity child", {" <= Invalid path.\n"}},
         // Outside the editor's subtree: the entity is made, its table is not.
-        {"createEntity \"host.app.outside\"", {"host.app.<outside> entity created.\n", "Failed to create entity host.app.<outside>.\n"}},
+        {"createEntity \"host.app.outside\"",
+         {"host.app.<outside> entity created.\n", "Failed to create entity host.app.<outside>.\n"}},
     };
     for (const auto& entry : refused) {
         EXPECT_EQ(reply(entry.line, &result), entry.replies) << entry.line;
@@ -100,7 +103,8 @@ TEST_F(SceneCommandsTest, AddComponentCreatesAndAttachesByType) {
         {"addComponent ecs::Sprite host", {" <= Invalid path.\n"}},
         // A camera without layers refuses to attach: the command fails, and the program goes on.
         {"addComponent ecs::Camera \"host.app.debug\"",
-         {"Component host.app.debug.camera created.\n", " <= Failed to create component of type ecs::Camera.\n"}},
+         {"Component host.app.debug.camera created.\n",
+          " <= Failed to create component of type ecs::Camera.\n"}},
     };
     for (const auto& entry : refused) {
         EXPECT_EQ(reply(entry.line, &result), entry.replies) << entry.line;
@@ -122,7 +126,8 @@ TEST_F(SceneCommandsTest, RemoveTakesEntitiesComponentsAndTablesOut) {
     EXPECT_NE(table("host.app.debug.gone"), nullptr) << "listed until the next flush";
     EXPECT_EQ(reply("remove \"host.app.debug.item\""), std::vector<std::string>{});
     EXPECT_EQ(reply("remove \"host.app.debug.sprite\""), std::vector<std::string>{});
-    EXPECT_EQ(reply("remove \"host.app.debug.transform\""), std::vector<std::string>{" <= Path not found.\n"});
+    EXPECT_EQ(reply("remove \"host.app.debug.transform\""),
+              std::vector<std::string>{" <= Path not found.\n"});
     EXPECT_EQ(reply("remove \"nowhere.x\""), std::vector<std::string>{" <= Path not found.\n"});
     EXPECT_EQ(gone->parent(), debug);
     ecs::App::flushEvents(0);
@@ -155,7 +160,9 @@ TEST_F(SceneCommandsTest, MoveReparentsAnEntityBelowAnotherMirroredOne) {
     support::LogCapture log;
     int result = 0;
     EXPECT_EQ(reply("move \"host.app.debug.a\" \"host.app.debug.b\"", &result), std::vector<std::string>{});
-    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "Command: MOVE from 'host.app.debug.a' to 'host.app.debug.b'\n"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "",
+                        "Command: MOVE from 'host.app.debug.a' to 'host.app.debug.b'\n"),
+              1);
     EXPECT_EQ(a->parent(), b);
     EXPECT_EQ(result, idAt("host.app.debug.b.a"));
     EXPECT_NE(table("host.app.debug.b.a.inner"), nullptr);
@@ -167,13 +174,17 @@ TEST_F(SceneCommandsTest, MoveReparentsAnEntityBelowAnotherMirroredOne) {
     } refused[] = {
         {"move \"host.app.debug.b\" \"host.app.debug.b.a.inner\"",
          {" <= Can't move an entity under itself or its own children.\n"}},
-        {"move \"host.app.debug.b\" \"host.app.debug.b\"", {" <= Can't move an entity under itself or its own children.\n"}},
+        {"move \"host.app.debug.b\" \"host.app.debug.b\"",
+         {" <= Can't move an entity under itself or its own children.\n"}},
         {"move \"host.app.debug.x\" \"host.app.debug.b\"", {" <= Source path not found.\n"}},
         {"move \"host.app.debug.b\" \"host.app.debug.x\"", {" <= Targets path not found.\n"}},
         {"move \"editor\" \"host.app.debug.b\"", {" <= Move supports tables of type ecs::Entity.\n"}},
-        {"move \"host.app.debug.b\" \"host.app.debug.ecs::Editor\"", {" <= Move target must be of type ecs::Entity.\n"}},
-        {"move b \"host.app\"", {" <= Invalid source path, expected path inside double quotes (\"<path>\").\n"}},
-        {"move \"host.app.debug.b\" app", {" <= Invalid target path, expected path inside double quotes (\"<path>\").\n"}},
+        {"move \"host.app.debug.b\" \"host.app.debug.ecs::Editor\"",
+         {" <= Move target must be of type ecs::Entity.\n"}},
+        {"move b \"host.app\"",
+         {" <= Invalid source path, expected path inside double quotes (\"<path>\").\n"}},
+        {"move \"host.app.debug.b\" app",
+         {" <= Invalid target path, expected path inside double quotes (\"<path>\").\n"}},
     };
     for (const auto& entry : refused) {
         EXPECT_EQ(reply(entry.line, &result), entry.replies) << entry.line;
@@ -186,7 +197,8 @@ TEST_F(SceneCommandsTest, MoveReparentsAnEntityBelowAnotherMirroredOne) {
     // An item of an array is found below its new parent by the entity's name.
     reply("createEntity \"host.app.debug.item\"");
     reply("createEntity \"host.app.debug.item\"");
-    EXPECT_EQ(reply("move \"host.app.debug.item[1]\" \"host.app.debug.b\"", &result), std::vector<std::string>{});
+    EXPECT_EQ(reply("move \"host.app.debug.item[1]\" \"host.app.debug.b\"", &result),
+              std::vector<std::string>{});
     EXPECT_EQ(result, idAt("host.app.debug.b.item"));
 }
 

@@ -38,9 +38,10 @@ Table* createInt(Table& root, const std::string& text, int value) {
 class TableEventJournal {
 public:
     TableEventJournal()
-        : m_links{lang::event::listen(Table::ATTACH, [this](int id) { events.emplace_back("attach", id); }),
-                  lang::event::listen(Table::DETACH, [this](int id) { events.emplace_back("detach", id); }),
-                  lang::event::listen(Table::CHANGED, [this](int id) { events.emplace_back("changed", id); })} {}
+        : m_links{
+              lang::event::listen(Table::ATTACH, [this](int id) { events.emplace_back("attach", id); }),
+              lang::event::listen(Table::DETACH, [this](int id) { events.emplace_back("detach", id); }),
+              lang::event::listen(Table::CHANGED, [this](int id) { events.emplace_back("changed", id); })} {}
 
     std::vector<std::pair<std::string, int>> events;
 
@@ -264,7 +265,8 @@ TEST(TableTest, CreateWithAValueTypeFiresAttachAtOnce) {
     EXPECT_EQ(plain->data(), nullptr);
     EXPECT_EQ(*reinterpret_cast<float*>(value->data()), 0.0f);
     EXPECT_EQ(editor::manager::instance(value->instance()).owner, "value");
-    EXPECT_EQ(journal.events, (std::vector<std::pair<std::string, int>>{{"attach", plain->id()}, {"attach", value->id()}}));
+    EXPECT_EQ(journal.events,
+              (std::vector<std::pair<std::string, int>>{{"attach", plain->id()}, {"attach", value->id()}}));
 }
 
 TEST(TableTest, CreateStringAndReferenceHoldTheirValues) {
@@ -280,7 +282,8 @@ TEST(TableTest, CreateStringAndReferenceHoldTheirValues) {
     EXPECT_EQ(root.create(tablePath("o"), editor::typeID<int>(), &object), &object);
     Table* o = find(root, "o");
     EXPECT_EQ(o->instance(), 0);
-    EXPECT_EQ(journal.events, (std::vector<std::pair<std::string, int>>{{"attach", s->id()}, {"attach", o->id()}}));
+    EXPECT_EQ(journal.events,
+              (std::vector<std::pair<std::string, int>>{{"attach", s->id()}, {"attach", o->id()}}));
     root.removeTable(o->data());
     EXPECT_EQ(object, 4); // a referenced value is never freed
 }

@@ -117,12 +117,12 @@ TEST(TypeRegistryTest, ValueTypesPrintInTheGeneralNumberForm) {
         "lang::Property<bool>", "lang::Property<int>", "lang::Property<float>", "lang::Property<std::string>",
         // A type takes its id when first asked for: lang::Identifier and math::Transform as the parents of
         // their property types.
-        "lang::Property<lang::Identifier>", "lang::Identifier", "lang::Property<math::Transform>", "math::Transform",
-        "lang::Property<math::float2>",
+        "lang::Property<lang::Identifier>", "lang::Identifier", "lang::Property<math::Transform>",
+        "math::Transform", "lang::Property<math::float2>",
         // The signatures of the methods of math::Transform, when it adds them.
-        "void(const math::float2&)", "void(const float)", "ecs::Entity", "ecs::Component", "ecs::ResourceScope", "ecs::Tag",
-        "ecs::Renderable", "ecs::Sprite", "ecs::Label", "ecs::Transform", "ecs::Camera", "ecs::EntityEvent", "ecs::Clickable",
-        "ecs::Layer", "ecs::Bundle"};
+        "void(const math::float2&)", "void(const float)", "ecs::Entity", "ecs::Component",
+        "ecs::ResourceScope", "ecs::Tag", "ecs::Renderable", "ecs::Sprite", "ecs::Label", "ecs::Transform",
+        "ecs::Camera", "ecs::EntityEvent", "ecs::Clickable", "ecs::Layer", "ecs::Bundle"};
     for (std::size_t index = 0; index < expected.size(); ++index) {
         const std::string name = editor::typeName(static_cast<editor::TypeID>(index << 8)).text();
         if (name != expected[index]) {

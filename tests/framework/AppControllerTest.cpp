@@ -372,7 +372,9 @@ TEST_F(AppControllerTest, AFrameThatPresentsNothingIsCapturedAsTheScreenShowsIt)
     for (const bool onlyCaptured : {false, true}) {
         SCOPED_TRACE(onlyCaptured ? "drawing only what is captured" : "drawing every frame");
         io::test::TemporaryFolder folder;
-        const auto file = [&folder](int frame) { return folder.path() + "/" + std::to_string(frame) + ".png"; };
+        const auto file = [&folder](int frame) {
+            return folder.path() + "/" + std::to_string(frame) + ".png";
+        };
         HeadlessHost local(WIDTH, HEIGHT);
         controller = std::make_unique<AppController>(local, std::vector<std::string>{"program"});
         controller->setDrawOnlyWhatIsCaptured(onlyCaptured);
@@ -396,7 +398,8 @@ TEST_F(AppControllerTest, AFrameThatPresentsNothingIsCapturedAsTheScreenShowsIt)
         EXPECT_NE(io::test::readFile(file(4)), io::test::readFile(file(1)));
         for (int f = 0; f < static_cast<int>(shown.size()); ++f) {
             SCOPED_TRACE(f);
-            EXPECT_EQ(io::test::readFile(file(f)), io::test::readFile(file(shown[static_cast<std::size_t>(f)])));
+            EXPECT_EQ(io::test::readFile(file(f)),
+                      io::test::readFile(file(shown[static_cast<std::size_t>(f)])));
         }
         controller.reset();
     }

@@ -19,8 +19,12 @@ public:
     void touchMoved(std::int32_t id, int x, int y) override { add("moved", id, x, y); }
     void touchEnded(std::int32_t id, int x, int y) override { add("ended", id, x, y); }
     void touchCancelled(std::int32_t id, int x, int y) override { add("cancelled", id, x, y); }
-    void keyPressed(int key) override { seen.push_back(std::to_string(frame) + " down " + std::to_string(key)); }
-    void keyReleased(int key) override { seen.push_back(std::to_string(frame) + " up " + std::to_string(key)); }
+    void keyPressed(int key) override {
+        seen.push_back(std::to_string(frame) + " down " + std::to_string(key));
+    }
+    void keyReleased(int key) override {
+        seen.push_back(std::to_string(frame) + " up " + std::to_string(key));
+    }
     void activeChanged(bool) override {}
     void resized(int, int) override {}
 
@@ -29,8 +33,8 @@ public:
 
 private:
     void add(const char* phase, std::int32_t id, int x, int y) {
-        seen.push_back(std::to_string(frame) + " " + phase + " " + std::to_string(id) + " " + std::to_string(x) +
-                       " " + std::to_string(y));
+        seen.push_back(std::to_string(frame) + " " + phase + " " + std::to_string(id) + " " +
+                       std::to_string(x) + " " + std::to_string(y));
     }
 };
 
@@ -40,7 +44,8 @@ void logInfo(const char* message) {
 
 /// Steps `script` until it ends (at most 1000 frames), logging `messages[frame]` in each frame's update, as
 /// the application would; returns the number of frames that ran.
-int runScript(RunScript& script, ScriptRecorder& recorder, const std::vector<std::pair<int, const char*>>& messages = {}) {
+int runScript(RunScript& script, ScriptRecorder& recorder,
+              const std::vector<std::pair<int, const char*>>& messages = {}) {
     for (int frame = 0; frame < 1000; ++frame) {
         recorder.frame = frame;
         if (!script.step(frame, recorder)) {
@@ -99,7 +104,8 @@ TEST(RunScript, MalformedLinesNameTheirLine) {
         {"wait \"open", "Script line 1: a quoted text has no closing \""},
         {"wait \"\"", "Script line 1: a quoted text is empty"},
         {"wait x 0", "Script line 1: the frame limit must be a number from 1 to 1000000000, not \"0\""},
-        {"\nframes -1", "Script line 2: the number of frames must be a number from 0 to 1000000000, not \"-1\""},
+        {"\nframes -1",
+         "Script line 2: the number of frames must be a number from 0 to 1000000000, not \"-1\""},
         {"frames 1 2", "Script line 1: expected \"frames N\""},
         {"tap 1", "Script line 1: expected \"tap X Y\""},
         {"tap 1 y", "Script line 1: a coordinate must be a number from -16384 to 16384, not \"y\""},
@@ -111,8 +117,10 @@ TEST(RunScript, MalformedLinesNameTheirLine) {
                               "\"99999999999\""},
         // Every byte of a word counts, a zero byte too; the message shows the bytes it cannot print.
         {std::string("tap -3\0\0\xff\0~ 1", 13),
-         "Script line 1: a coordinate must be a number from -16384 to 16384, not \"-3\\x00\\x00\\xff\\x00~\""},
-        {std::string("key 2\0", 6), "Script line 1: the key code must be a number from 0 to 93, not \"2\\x00\""},
+         "Script line 1: a coordinate must be a number from -16384 to 16384, not "
+         "\"-3\\x00\\x00\\xff\\x00~\""},
+        {std::string("key 2\0", 6),
+         "Script line 1: the key code must be a number from 0 to 93, not \"2\\x00\""},
         {std::string("frames 1\0 ", 10),
          "Script line 1: the number of frames must be a number from 0 to 1000000000, not \"1\\x00\""},
         {"drag 1 2 3", "Script line 1: expected \"drag X Y TO_X TO_Y [MOVES]\""},
@@ -149,12 +157,14 @@ TEST(RunScript, EachCommandTakesItsFramesAndTheRunEndsAfterTheLast) {
                                       "drag 0 0 30 -60 3\n"
                                       "capture a.png\n"));
     std::vector<std::string> captures;
-    script.setCapture([&](int frame, const std::string& file) { captures.push_back(std::to_string(frame) + " " + file); });
+    script.setCapture(
+        [&](int frame, const std::string& file) { captures.push_back(std::to_string(frame) + " " + file); });
     ScriptRecorder recorder;
     EXPECT_EQ(runScript(script, recorder), 12);
-    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"0 began 1 5 6", "1 ended 1 5 6", "2 down 24", "2 up 24",
-                                                      "6 began 1 0 0", "7 moved 1 10 -20", "8 moved 1 20 -40",
-                                                      "9 moved 1 30 -60", "10 ended 1 30 -60"}));
+    EXPECT_EQ(recorder.seen,
+              (std::vector<std::string>{"0 began 1 5 6", "1 ended 1 5 6", "2 down 24", "2 up 24",
+                                        "6 began 1 0 0", "7 moved 1 10 -20", "8 moved 1 20 -40",
+                                        "9 moved 1 30 -60", "10 ended 1 30 -60"}));
     EXPECT_EQ(captures, std::vector<std::string>{"11 a.png"});
     EXPECT_EQ(script.error(), "");
 }
@@ -167,9 +177,10 @@ TEST(RunScript, ADragAcrossTheWholeRangeMovesInEvenSteps) {
     const auto at = [](int frame, const char* phase, int x, int y) {
         return std::to_string(frame) + " " + phase + " 1 " + std::to_string(x) + " " + std::to_string(y);
     };
-    EXPECT_EQ(recorder.seen, (std::vector<std::string>{at(0, "began", -far, far), at(1, "moved", -far / 2, far / 2),
-                                                      at(2, "moved", 0, 0), at(3, "moved", far / 2, -far / 2),
-                                                      at(4, "moved", far, -far), at(5, "ended", far, -far)}));
+    EXPECT_EQ(recorder.seen,
+              (std::vector<std::string>{at(0, "began", -far, far), at(1, "moved", -far / 2, far / 2),
+                                        at(2, "moved", 0, 0), at(3, "moved", far / 2, -far / 2),
+                                        at(4, "moved", far, -far), at(5, "ended", far, -far)}));
 }
 
 TEST(RunScript, AWaitFollowsTheLogInOrder) {
@@ -181,9 +192,11 @@ TEST(RunScript, AWaitFollowsTheLogInOrder) {
                                       "wait ready\n"
                                       "capture ready.png\n"));
     std::vector<std::string> captures;
-    script.setCapture([&](int frame, const std::string& file) { captures.push_back(std::to_string(frame) + " " + file); });
+    script.setCapture(
+        [&](int frame, const std::string& file) { captures.push_back(std::to_string(frame) + " " + file); });
     ScriptRecorder recorder;
-    EXPECT_EQ(runScript(script, recorder, {{2, "ready"}, {4, "> MainState"}, {7, "ready"}, {9, "ready"}}), 11);
+    EXPECT_EQ(runScript(script, recorder, {{2, "ready"}, {4, "> MainState"}, {7, "ready"}, {9, "ready"}}),
+              11);
     EXPECT_EQ(captures, (std::vector<std::string>{"5 main.png", "10 ready.png"}));
     EXPECT_EQ(script.error(), "");
 }

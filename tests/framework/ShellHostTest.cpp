@@ -87,7 +87,8 @@ TEST(HeadlessHost, AFrameTimeMakesTheProcessClockFollowTheFrames) {
     host.setFrameTime(20000);
     IgnoredHostEvents listener;
     const std::int64_t start = host.time();
-    EXPECT_EQ(start % 60000000, 0) << "the clock stops on a whole minute, so whole seconds fall on the same frames";
+    EXPECT_EQ(start % 60000000, 0)
+        << "the clock stops on a whole minute, so whole seconds fall on the same frames";
     host.poll(listener);
     host.poll(listener);
     host.poll(listener);
@@ -231,9 +232,10 @@ TEST(ShellOptions, HelpAndVersionAreSwitchesAndADoubleDashEndsTheOptions) {
 TEST(ShellOptions, UsageListsEveryOptionAndTheStartUpWait) {
     const std::string usage = ShellOptions::usage("prog");
     for (const char* text :
-         {"Usage: prog ", "--bundle DIR", "--settings FILE", "--headless", "--frames N", "--touches FILE", "--script FILE",
-          "--capture FILE", "--capture-at N:FILE", "--dt SECONDS", "--camera-frames DIR", "-h, --help", "--version", "1000 ms", "configureDelayMs",
-          "ZELMAR_CONFIGURE_DELAY_MS", "began", "cancelled", "DISPLAY"}) {
+         {"Usage: prog ", "--bundle DIR", "--settings FILE", "--headless", "--frames N", "--touches FILE",
+          "--script FILE", "--capture FILE", "--capture-at N:FILE", "--dt SECONDS", "--camera-frames DIR",
+          "-h, --help", "--version", "1000 ms", "configureDelayMs", "ZELMAR_CONFIGURE_DELAY_MS", "began",
+          "cancelled", "DISPLAY"}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }
 }
@@ -314,9 +316,11 @@ TEST(ShellOptions, BadCommandLinesAreRefused) {
         {{"prog", "--headless", "--script", "s", "--frames", "3"},
          "--script plays its own touches, takes its own captures and ends the run: give it without --frames"},
         {{"prog", "--headless", "--touches=t", "--script=s"},
-         "--script plays its own touches, takes its own captures and ends the run: give it without --touches"},
+         "--script plays its own touches, takes its own captures and ends the run: give it without "
+         "--touches"},
         {{"prog", "--headless", "--script=s", "--capture", "a.png"},
-         "--script plays its own touches, takes its own captures and ends the run: give it without --capture"},
+         "--script plays its own touches, takes its own captures and ends the run: give it without "
+         "--capture"},
     };
     for (const auto& [argv, message] : cases) {
         EXPECT_EQ(support::messageOf<lang::Exception>(

@@ -26,7 +26,8 @@ void checkTokens(const std::string& line) {
         if (token.kind == Token::VALUE || token.kind < Token::ERROR || token.kind > Token::OPERATOR)
             std::abort();
     }
-    while (tokens[0].text != "Error: Index out of range." || tokens.cursor() < static_cast<int>(tokens.tokens().size()))
+    while (tokens[0].text != "Error: Index out of range." ||
+           tokens.cursor() < static_cast<int>(tokens.tokens().size()))
         ++tokens;
 }
 

@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::writeScratchFile("inc.glsl", "#define FROM_INCLUDE\n");
     fuzz::writeScratchFile("nested.glsl", "#include \"inc.glsl\"\nvoid nested() {}\n");
     fuzz::writeScratchFile("self.glsl", "#include \"self.glsl\"\n");
-    fuzz::writeScratchFile("color.vert", "attribute vec4 DT_POSITION;\nvoid main() { gl_Position = DT_POSITION; }\n");
+    fuzz::writeScratchFile("color.vert",
+                           "attribute vec4 DT_POSITION;\nvoid main() { gl_Position = DT_POSITION; }\n");
     return 0;
 }
 

@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::writeScratchFile("p.json", data, size);
     try {
-        const lang::Ptr<ecs::resource::Bundle> bundle = new ecs::resource::Bundle(lang::Identifier("p.json"), nullptr);
+        const lang::Ptr<ecs::resource::Bundle> bundle =
+            new ecs::resource::Bundle(lang::Identifier("p.json"), nullptr);
         const lang::Ptr<ecs::Entity> instance = bundle->instantiate("fuzz", overridesOf(*bundle));
         if (instance->name() != "fuzz")
             std::abort();

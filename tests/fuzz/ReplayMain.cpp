@@ -49,12 +49,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "Cannot read %s\n", file.c_str());
                 return 1;
             }
-            const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
             std::fprintf(stderr, "Replaying %s\n", file.c_str());
             // libFuzzer hands a pointer that is not null even for an empty input; so does this.
             static const std::uint8_t none = 0;
-            LLVMFuzzerTestOneInput(bytes.empty() ? &none : reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                   bytes.size());
+            LLVMFuzzerTestOneInput(
+                bytes.empty() ? &none : reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++replayed;
         }
     }

@@ -41,7 +41,8 @@ std::string write(const std::vector<Command>& commands) {
             break;
         case Command::DRAG:
             text += "drag " + std::to_string(command.x) + " " + std::to_string(command.y) + " " +
-                    std::to_string(command.toX) + " " + std::to_string(command.toY) + " " + std::to_string(command.count);
+                    std::to_string(command.toX) + " " + std::to_string(command.toY) + " " +
+                    std::to_string(command.count);
             break;
         case Command::KEY:
             text += "key " + std::to_string(command.count);

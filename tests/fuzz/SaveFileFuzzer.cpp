@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Saved read(*app);
-    // Written again as the application writes it (when that differs from what it read); read at the next start.
+    // Written again as the application writes it (when that differs from what it read); read at the next
+    // start.
     if (!app->saveLocalState()) {
         fail("The values read could not be saved");
     }

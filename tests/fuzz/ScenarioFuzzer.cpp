@@ -26,8 +26,8 @@ namespace {
 
 /// Stops the run with the refused document and the member the application named.
 [[noreturn]] void disagree(int second, const util::JSON& document, const char* what) {
-    std::fprintf(stderr, "The server answered at second %d a document the application refuses (%s):\n%s\n", second,
-                 what, document.toString(true).c_str());
+    std::fprintf(stderr, "The server answered at second %d a document the application refuses (%s):\n%s\n",
+                 second, what, document.toString(true).c_str());
     std::abort();
 }
 

@@ -43,7 +43,8 @@ protected:
         std::filesystem::copy(ZELMAR_TEST_DATA_DIR "/fx/particles", m_folder / "data/particles");
         write(
             "sparks.json",
-            R"({"sprites": {"spark": [0, 0, 8, 8, 4, 4], "ember": [8, 0, 8, 8, 4, 4], "trail": [16, 0, 4, 16, 2, 8]}})");
+            R"({"sprites": {"spark": [0, 0, 8, 8, 4, 4], "ember": [8, 0, 8, 8, 4, 4], "trail": [16, 0, 4, )"
+            R"(16, 2, 8]}})");
         m_scope->load<game::Sprite>("sparks.json");
     }
 

@@ -105,7 +105,8 @@ TEST_F(SheetLoaderJSONTest, TexturePackerFramesAreNamedByBaseNameAndPivotedAtThe
     const Ptr<game::SpriteSheet> sheet =
         fromText(R"({"meta": {"app": ")" + TEXTURE_PACKER + R"("}, "frames": [
         {"filename": "a/b.c.png", "frame": {"x": 100, "y": 50, "w": 10, "h": 20}, "rotated": true},
-        {"filename": "ICON", "frame": {"x": 0, "y": 0, "w": 7, "h": 9}, "rotated": false, "trimmed": true}]})");
+        {"filename": "ICON", "frame": {"x": 0, "y": 0, "w": 7, "h": 9}, "rotated": false, )"
+        R"("trimmed": true}]})");
     const game::Sprite* rotated = sheet->getSprite("b.c");
     ASSERT_NE(rotated, nullptr);
     EXPECT_EQ(rotated->getPivotX(), 5);
@@ -140,7 +141,8 @@ TEST_F(SheetLoaderJSONTest, TheToolFieldPicksTheDialect) {
         const std::string message = support::messageOf<lang::Exception>([&] {
             fromText(
                 R"({"meta": {"app": ")" + app +
-                R"("}, "frames": [{"filename": "f", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}, "rotated": false}]})");
+                R"("}, "frames": [{"filename": "f", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}, )"
+                R"("rotated": false}]})");
             throw lang::Exception(lang::Format("loaded"));
         });
         EXPECT_EQ(message, expected) << "\"" << app << "\"";
@@ -156,7 +158,8 @@ TEST_F(SheetLoaderJSONTest, BadDocumentsThrowAndLeaveNothing) {
         "{",
         R"({"frames": []})",
         R"({"meta": {"app": "Adobe"}, "frames": [{"filename": "f"}]})",
-        R"({"meta": {"app": "Adobe"}, "frames": [{"filename": 3, "frame": {"x": 0, "y": 0, "w": 1, "h": 1}}]})",
+        R"({"meta": {"app": "Adobe"}, "frames": [{"filename": 3, "frame": {"x": 0, "y": 0, "w": 1, )"
+        R"("h": 1}}]})",
         R"({"meta": {"app": "Adobe"}, "frames": [{"filename": "f", "frame": {"x": 0, "y": 0, "w": 1, "h": 1},
             "pivot": {"x": 1e300, "y": "a"}}]})",
     };

@@ -153,7 +153,8 @@ protected:
     /// A frame of `texts` in `font`, one under the other in rows of 24, then presented.
     void drawFrame(game::SystemFont& font, const std::vector<std::string>& texts) {
         for (std::size_t i = 0; i < texts.size(); ++i)
-            font.drawString(context.get(), texts[i], 0, static_cast<float>(i % 24) * 20, game::Anchor(), 1, 1);
+            font.drawString(context.get(), texts[i], 0, static_cast<float>(i % 24) * 20, game::Anchor(), 1,
+                            1);
         context->present();
     }
 

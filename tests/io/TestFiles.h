@@ -13,8 +13,8 @@ namespace io::test {
 /// Removes the folder `path` with everything in it, as far as it can.
 inline void removeFolder(const std::string& path) {
     ::nftw(
-        path.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+        path.c_str(), [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 /// A fresh folder under the system's temporary folder, removed with everything in it at the end of the test.

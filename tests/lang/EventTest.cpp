@@ -217,7 +217,8 @@ public:
 TEST(EventTest, ADelegateSubscribes) {
     const Event<void(int)> event;
     Accumulator counter;
-    const Ptr<Link> link = lang::event::listen(event, lang::FastDelegate<void(int)>(&counter, &Accumulator::add));
+    const Ptr<Link> link =
+        lang::event::listen(event, lang::FastDelegate<void(int)>(&counter, &Accumulator::add));
     lang::event::call(event, 5);
     EXPECT_EQ(counter.total, 5);
 }

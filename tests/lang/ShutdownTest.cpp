@@ -1,4 +1,5 @@
-// The process's shutdown: every owner is cancelled before anything waits, and every wait ends at one deadline.
+// The process's shutdown: every owner is cancelled before anything waits, and every wait ends at one
+// deadline.
 
 #include "support/LogCapture.h"
 
@@ -27,9 +28,10 @@ struct Seen {
 class StepRecorder {
 public:
     StepRecorder() {
-        lang::Shutdown::setObserver([this](Step step, const std::string& work, lang::Shutdown::Clock::time_point at) {
-            steps.push_back({step, work, at});
-        });
+        lang::Shutdown::setObserver(
+            [this](Step step, const std::string& work, lang::Shutdown::Clock::time_point at) {
+                steps.push_back({step, work, at});
+            });
     }
     ~StepRecorder() { lang::Shutdown::setObserver(nullptr); }
     StepRecorder(const StepRecorder&) = delete;
@@ -87,7 +89,8 @@ TEST(ShutdownTest, EveryOwnerIsCancelledBeforeTheFirstWaitAndEveryWaitEndsAtTheO
             steps.push_back(seen.step);
         return steps;
     }();
-    EXPECT_EQ(order, (std::vector<Step>{Step::Begin, Step::Cancel, Step::Cancel, Step::Wait, Step::Wait, Step::End}));
+    EXPECT_EQ(order, (std::vector<Step>{Step::Begin, Step::Cancel, Step::Cancel, Step::Wait, Step::Wait,
+                                        Step::End}));
     EXPECT_EQ(recorder.works(Step::Cancel), (std::vector<std::string>{"the login", "a download"}));
     EXPECT_EQ(recorder.works(Step::Wait), (std::vector<std::string>{"the login", "a download"}));
     for (const Seen& seen : recorder.steps)
@@ -106,15 +109,19 @@ TEST(ShutdownTest, WorkersStillRunningAtTheDeadlineAreLeftAndLoggedOnceTogether)
         EXPECT_FALSE(second.thread->joinBeforeDeadline(second.work));
         EXPECT_TRUE(log.records.empty()) << "nothing is logged before the shutdown ends";
     }
-    ASSERT_EQ(recorder.works(Step::Wait), (std::vector<std::string>{"the first worker", "the second worker"}));
+    ASSERT_EQ(recorder.works(Step::Wait),
+              (std::vector<std::string>{"the first worker", "the second worker"}));
     for (const Seen& seen : recorder.steps)
-        EXPECT_EQ(seen.deadline, recorder.steps.front().deadline) << "the second wait is not a wait of its own";
-    EXPECT_EQ(recorder.works(Step::Left), (std::vector<std::string>{"the first worker", "the second worker"}));
+        EXPECT_EQ(seen.deadline, recorder.steps.front().deadline)
+            << "the second wait is not a wait of its own";
+    EXPECT_EQ(recorder.works(Step::Left),
+              (std::vector<std::string>{"the first worker", "the second worker"}));
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
-    EXPECT_EQ(log.records[0].message, "Still running " + std::to_string(lang::Shutdown::WAIT_MS) +
-                                          " ms after the shutdown began, left to end on its own: the first worker "
-                                          "and the second worker");
+    EXPECT_EQ(log.records[0].message,
+              "Still running " + std::to_string(lang::Shutdown::WAIT_MS) +
+                  " ms after the shutdown began, left to end on its own: the first worker "
+                  "and the second worker");
 }
 
 TEST(ShutdownTest, OutsideAShutdownEachWaitHasItsOwnBoundAndALeftWorkerIsLoggedAtOnce) {

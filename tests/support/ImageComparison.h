@@ -52,8 +52,8 @@ inline RgbaImage readPng(const std::string& path) {
     image.height = reader->surfaceHeight();
     const img::SurfaceFormat rgba(img::SurfaceFormat::A8B8G8R8);
     image.pixels.resize(rgba.getMemoryUsage(image.width, image.height));
-    reader->readSurface(image.pixels.data(), rgba.getMemoryUsage(image.width, 1), image.width, image.height, rgba,
-                        nullptr, img::SurfaceFormat());
+    reader->readSurface(image.pixels.data(), rgba.getMemoryUsage(image.width, 1), image.width, image.height,
+                        rgba, nullptr, img::SurfaceFormat());
     return image;
 }
 
@@ -125,15 +125,17 @@ inline ::testing::AssertionResult matchesReference(const std::string& capture, c
         try {
             writePng(reference, actual);
         } catch (const std::exception& e) {
-            return ::testing::AssertionFailure() << "cannot write the reference " << reference << ": " << e.what();
+            return ::testing::AssertionFailure()
+                   << "cannot write the reference " << reference << ": " << e.what();
         }
         return ::testing::AssertionSuccess() << "updated the reference " << reference;
     }
     struct stat status {};
     if (::stat(reference.c_str(), &status) != 0) {
-        return ::testing::AssertionFailure() << "no reference " << reference
-                                             << "; run the test with ZELMAR_UPDATE_REFERENCES=1 to make it from "
-                                             << capture << ", and look at it before committing it";
+        return ::testing::AssertionFailure()
+               << "no reference " << reference
+               << "; run the test with ZELMAR_UPDATE_REFERENCES=1 to make it from " << capture
+               << ", and look at it before committing it";
     }
     RgbaImage expected;
     try {
@@ -142,9 +144,9 @@ inline ::testing::AssertionResult matchesReference(const std::string& capture, c
         return ::testing::AssertionFailure() << "cannot read the reference " << reference << ": " << e.what();
     }
     if (actual.width != expected.width || actual.height != expected.height) {
-        return ::testing::AssertionFailure() << capture << " is " << actual.width << " x " << actual.height
-                                             << " pixels, the reference " << reference << " " << expected.width
-                                             << " x " << expected.height;
+        return ::testing::AssertionFailure()
+               << capture << " is " << actual.width << " x " << actual.height << " pixels, the reference "
+               << reference << " " << expected.width << " x " << expected.height;
     }
     const ImageDifference difference = compareImages(actual, expected, bound);
     if (difference.pixelsBeyond == 0) {

@@ -23,7 +23,8 @@ Schema resultSchema() {
         Schema::required("raceId", Schema::integer(0, 99)),
         Schema::optional("track", Schema::string()),
         Schema::required("ranking", Schema::array(row, 3)),
-        Schema::required("incidents", Schema::object({Schema::required("next", Schema::integer(0, 9))}).orNull()),
+        Schema::required("incidents",
+                         Schema::object({Schema::required("next", Schema::integer(0, 9))}).orNull()),
         Schema::optional("names", Schema::map(Schema::string())),
     });
 }
@@ -48,10 +49,12 @@ TEST(JSONSchemaTest, ADocumentIsTakenOnlyWhenEveryDeclaredMemberFollowsItsSchema
     const Case cases[] = {
         // Taken: optional members absent or null, a nullable member null, members nobody declared.
         {R"({"raceId": 1, "ranking": [], "incidents": null})", ""},
-        {R"({"raceId": 1, "ranking": [{"kart": "RED", "points": 3, "selected": null}], "incidents": {"next": 2},
+        {R"({"raceId": 1, "ranking": [{"kart": "RED", "points": 3, "selected": null}], )"
+         R"("incidents": {"next": 2},
              "track": null, "extra": [1, 2], "names": {"a": "b"}})", ""},
         {R"({"raceId": 1, "ranking": [{"kart": "RED", "points": 3, "time": 12.75, "share": 0.5}],
-             "incidents": null})", ""},
+             "incidents": null})",
+         ""},
         // A required member absent or null is missing, at any depth, named by its path.
         {R"({"ranking": [], "incidents": null})", "\"raceId\" is missing"},
         {R"({"raceId": null, "ranking": [], "incidents": null})", "\"raceId\" is missing"},
@@ -69,7 +72,8 @@ TEST(JSONSchemaTest, ADocumentIsTakenOnlyWhenEveryDeclaredMemberFollowsItsSchema
         {R"({"raceId": 1, "ranking": [{"kart": "A", "points": 1, "selected": 1}], "incidents": null})",
          "\"ranking[0].selected\" is not a boolean"},
         {R"({"raceId": 1, "ranking": [], "incidents": [2]})", "\"incidents\" is not an object"},
-        {R"({"raceId": 1, "ranking": [], "incidents": null, "names": {"a": 1}})", "\"names.a\" is not a string"},
+        {R"({"raceId": 1, "ranking": [], "incidents": null, "names": {"a": 1}})",
+         "\"names.a\" is not a string"},
         // Ranges, fractions and sizes.
         {R"({"raceId": 100, "ranking": [], "incidents": null})", "\"raceId\" is out of range"},
         {R"({"raceId": 1.5, "ranking": [], "incidents": null})", "\"raceId\" is not a whole number"},
@@ -93,7 +97,8 @@ TEST(JSONSchemaTest, ADocumentIsTakenOnlyWhenEveryDeclaredMemberFollowsItsSchema
 
 TEST(JSONSchemaTest, ARefusalNamesTheMemberByItsPath) {
     JSON document;
-    document.parse(R"({"raceId": 1, "ranking": [{"kart": "A", "points": 1}, {"kart": "B"}], "incidents": null})");
+    document.parse(
+        R"({"raceId": 1, "ranking": [{"kart": "A", "points": 1}, {"kart": "B"}], "incidents": null})");
     try {
         resultSchema().check(document);
         FAIL() << "a row without points was taken";
@@ -156,7 +161,8 @@ TEST(JSONSchemaTest, AClosedObjectRefusesAMemberItDoesNotDeclare) {
     for (const auto& c : cases) {
         JSON document;
         document.parse(c.text);
-        for (const auto& [schema, expected] : {std::pair{open, c.openRefusal}, std::pair{closed, c.closedRefusal}}) {
+        for (const auto& [schema, expected] :
+             {std::pair{open, c.openRefusal}, std::pair{closed, c.closedRefusal}}) {
             std::string refusal;
             try {
                 schema.check(document);

@@ -61,7 +61,8 @@ void Painter::label(Canvas& canvas, const std::string& text, float x, float y, f
     font.draw(canvas, text, left, baseline, ink);
 }
 
-Canvas Painter::background(int width, int height, unsigned rgb, const std::string& text, const TitleBox& title) {
+Canvas Painter::background(int width, int height, unsigned rgb, const std::string& text,
+                           const TitleBox& title) {
     Canvas canvas(width, height);
     const Rgba base = colour(rgb);
     for (int y = 0; y < height; ++y) {

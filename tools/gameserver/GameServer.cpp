@@ -292,8 +292,8 @@ void GameServer::answer(const httplib::Request& request, httplib::Response& resp
     record(request, status);
 }
 
-bool GameServer::admit(const httplib::Request& request, httplib::Response& response, const std::string& hashText,
-                       bool* pastDue) {
+bool GameServer::admit(const httplib::Request& request, httplib::Response& response,
+                       const std::string& hashText, bool* pastDue) {
     if (request.get_header_value("x-client-version") != m_clientVersion) {
         answer(request, response, 409, error("This client version is no longer served"));
         return false;
@@ -521,7 +521,8 @@ util::JSON GameServer::stateAt(int t) const {
 }
 
 void GameServer::route() {
-    m_server->Get(R"(/getstate/([^/]*))", [this](const httplib::Request& request, httplib::Response& response) {
+    m_server->Get(R"(/getstate/([^/]*))", [this](const httplib::Request& request,
+                                                 httplib::Response& response) {
         bool pastDue = false;
         if (!admit(request, response, request.matches[1].str(), &pastDue)) {
             return;
@@ -529,7 +530,8 @@ void GameServer::route() {
         answer(request, response, 200, pastDue ? withPastDueTimes(stateDocument()) : stateDocument());
     });
 
-    m_server->Post("/startnextincident", [this](const httplib::Request& request, httplib::Response& response) {
+    m_server->Post("/startnextincident", [this](const httplib::Request& request,
+                                                httplib::Response& response) {
         util::JSON body;
         if (const std::string problem = readBody(request, raceEventRequestSchema(), body); !problem.empty()) {
             answer(request, response, 400, error(problem));
@@ -550,7 +552,8 @@ void GameServer::route() {
         answer(request, response, 200, pastDue ? withPastDueTimes(reply) : reply);
     });
 
-    m_server->Post("/selectcontestants", [this](const httplib::Request& request, httplib::Response& response) {
+    m_server->Post("/selectcontestants", [this](const httplib::Request& request,
+                                                httplib::Response& response) {
         util::JSON body;
         if (const std::string problem = readBody(request, voteRequestSchema(), body); !problem.empty()) {
             answer(request, response, 400, error(problem));

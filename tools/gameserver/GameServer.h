@@ -26,8 +26,8 @@ namespace gameserver {
 
 /// The game server's side of the client's protocol on 127.0.0.1, playing a scenario: the state document
 /// ("/getstate/<device id>"), the next race event ("/startnextincident"), the vote ("/selectcontestants",
-/// taken from a race's announcement until its start; while it is open the next race event is due at the start),
-/// race-event claims ("/handleincident") and kart identification ("/scanglimmet").
+/// taken from a race's announcement until its start; while it is open the next race event is due at the
+/// start), race-event claims ("/handleincident") and kart identification ("/scanglimmet").
 ///
 /// Every request must carry "x-client-version" equal to the client version it was given (else 409) and
 /// "x-hash" equal to the SHA-1 of the device id, the request's parameter text and the salt (else 403). The
@@ -125,7 +125,8 @@ private:
     /// given, is set when a scripted failure asks for an answer whose due times are all 0.
     bool admit(const httplib::Request& request, httplib::Response& response, const std::string& hashText,
                bool* pastDue = nullptr);
-    void answer(const httplib::Request& request, httplib::Response& response, int status, const util::JSON& body);
+    void answer(const httplib::Request& request, httplib::Response& response, int status,
+                const util::JSON& body);
     void record(const httplib::Request& request, int status);
     /// Holds the answer for `delayMs`, until releaseHeldAnswers() or until the server stops.
     void hold(int delayMs);

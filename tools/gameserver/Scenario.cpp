@@ -61,7 +61,9 @@ Schema second() {
 
 /// A race event: open from "at" for "duration" seconds, within the timeline.
 Schema eventSchema() {
-    const Schema resolution = Schema::string().where([](const JSON& value) { return oneOf(value, {"TAP", "SCAN"}); });
+    const Schema resolution = Schema::string().where([](const JSON& value) {
+        return oneOf(value, {"TAP", "SCAN"});
+    });
     const Schema event = Schema::object({
         Schema::required("at", second()),
         Schema::required("duration", Schema::integer(0, MAX_SECOND)),

@@ -18,7 +18,8 @@ const char* const USAGE =
     "usage: dashmoor-gameserver [--settings FILE] [--port N] SCENARIO\n"
     "Plays the scenario (JSON) on http://127.0.0.1:<port> and prints that address on its first line.\n"
     "  --settings FILE  the settings whose \"clientVersion\" and \"requestSalt\" requests must match\n"
-    "                   (else $ZELMAR_SETTINGS; each key also from ZELMAR_CLIENT_VERSION, ZELMAR_REQUEST_SALT)\n"
+    "                   (else $ZELMAR_SETTINGS; each key also from ZELMAR_CLIENT_VERSION, "
+    "ZELMAR_REQUEST_SALT)\n"
     "  --port N         the port to bind (default 0: a free one)\n"
     "Stops on SIGINT or SIGTERM.\n";
 

@@ -23,14 +23,15 @@ namespace nimbl {
 /// its status is 200, it was not redirected, it sets no cookie, and its "Cache-Control" has a max-age of at
 /// least 604800 seconds and neither "no-store" nor "private"; it is served until max-age seconds have passed.
 /// Cookies are never stored. Files are named by the SHA-1 of the URL (40 lower-case hexadecimal digits),
-/// written whole under a temporary name and renamed, mode 0600; an unreadable file is a miss. Separate objects
-/// may be used on several threads at once; writers of one URL replace each other's file whole.
+/// written whole under a temporary name and renamed, mode 0600; an unreadable file is a miss. Separate
+/// objects may be used on several threads at once; writers of one URL replace each other's file whole.
 class CachedURLProtocol {
 public:
     /// Performs one exchange: method ("GET" or "POST"), URL, body and header lines. The default sends it with
     /// a new net::HttpRequest.
-    using Transport = std::function<net::HttpResponse(const std::string& method, const std::string& url,
-                                                      const std::string& body, const std::vector<std::string>& headers)>;
+    using Transport =
+        std::function<net::HttpResponse(const std::string& method, const std::string& url,
+                                        const std::string& body, const std::vector<std::string>& headers)>;
 
     /// The least max-age that is stored, in seconds: 7 days.
     static constexpr int MIN_MAX_AGE = 604800;
@@ -56,7 +57,8 @@ public:
     net::HttpResponse get(const std::string& url, const std::vector<std::string>& headers);
 
     /// POSTs `body`; never cached.
-    net::HttpResponse post(const std::string& url, const std::string& body, const std::vector<std::string>& headers);
+    net::HttpResponse post(const std::string& url, const std::string& body,
+                           const std::vector<std::string>& headers);
 
     /// Replaces the clock (seconds since 1970), for tests; null restores the system's.
     static void setClock(std::int64_t (*clock)());

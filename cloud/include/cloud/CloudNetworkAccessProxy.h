@@ -16,8 +16,9 @@ class CloudNetworkAccessProxy : public NetworkAccessProxy {
 public:
     net::HttpResponse get(const std::string& url, const std::set<std::string>& headers, int timeout,
                           const std::atomic<bool>* cancel) override;
-    net::HttpResponse post(const std::string& url, const std::string& body, const std::set<std::string>& headers,
-                           int timeout, const std::atomic<bool>* cancel) override;
+    net::HttpResponse post(const std::string& url, const std::string& body,
+                           const std::set<std::string>& headers, int timeout,
+                           const std::atomic<bool>* cancel) override;
     net::HttpResponse del(const std::string& url, const std::set<std::string>& headers, int timeout,
                           const std::atomic<bool>* cancel) override;
 };

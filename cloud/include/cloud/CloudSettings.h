@@ -38,7 +38,8 @@ public:
     static constexpr util::SettingRule VIDEO_REPLY_LIMIT_SETTING = util::SettingRule::wholeNumber(
         "videoReplyLimitBytes", 1, std::int64_t(4) << 30, std::int64_t(64) << 20);
 
-    /// @throws nimbl::CloudServiceException "Setting "cloudAddress" is not set" (and so for each required key).
+    /// @throws nimbl::CloudServiceException "Setting "cloudAddress" is not set" (and so for each required
+    /// key).
     static std::string serverUrl();
     static std::string clientId();
     static std::string clientSecret();

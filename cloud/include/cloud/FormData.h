@@ -24,8 +24,8 @@ public:
     /// Sets the value of every pair with `key`; appends the pair when there is none.
     void update(const std::string& key, const std::string& value);
 
-    /// The pairs in order as "key=value" joined by "&", keys and values percent-encoded (nimbl::Utils::URLEncode);
-    /// an empty form gives an empty text.
+    /// The pairs in order as "key=value" joined by "&", keys and values percent-encoded
+    /// (nimbl::Utils::URLEncode); an empty form gives an empty text.
     std::string to_url_encoded_string() const;
 
     /// The pairs in order.

@@ -26,8 +26,8 @@ namespace nimbl {
 class IdentityLevel1 : public Identity {
 public:
     /// Note the order: the version before the secret. No value is logged.
-    IdentityLevel1(const std::string& serverUrl, const std::string& clientId, const std::string& clientVersion,
-                   const std::string& clientSecret);
+    IdentityLevel1(const std::string& serverUrl, const std::string& clientId,
+                   const std::string& clientVersion, const std::string& clientSecret);
     ~IdentityLevel1() override;
 
     std::string getServerUrl() const override;

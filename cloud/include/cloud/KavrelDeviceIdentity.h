@@ -10,8 +10,8 @@ namespace nimbl {
 ///
 /// ```
 /// lang::Ptr<nimbl::KavrelDeviceIdentity> identity = new nimbl::KavrelDeviceIdentity(
-///     nimbl::CloudSettings::serverUrl(), nimbl::CloudSettings::clientId(), nimbl::CloudSettings::clientVersion(),
-///     nimbl::CloudSettings::clientSecret(), "", "apple", "", "");
+///     nimbl::CloudSettings::serverUrl(), nimbl::CloudSettings::clientId(),
+///     nimbl::CloudSettings::clientVersion(), nimbl::CloudSettings::clientSecret(), "", "apple", "", "");
 /// identity->login();                   // on a thread of its own: it blocks for two exchanges
 /// identity->isServiceAvailable("ads"); // any thread, never waits for a login
 /// ```

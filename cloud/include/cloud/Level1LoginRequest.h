@@ -17,9 +17,10 @@ namespace nimbl {
 class Level1LoginRequest {
 public:
     /// Fourteen strings in this order.
-    Level1LoginRequest(const std::string& serverUrl, const std::string& clientId, const std::string& clientVersion,
-                       const std::string& persistentGuid, const std::string& installationId,
-                       const std::string& deviceType, const std::string& osName, const std::string& osVersion,
+    Level1LoginRequest(const std::string& serverUrl, const std::string& clientId,
+                       const std::string& clientVersion, const std::string& persistentGuid,
+                       const std::string& installationId, const std::string& deviceType,
+                       const std::string& osName, const std::string& osVersion,
                        const std::string& clientSecret, const std::string& distributionChannel,
                        const std::string& locale, const std::string& utcOffset, const std::string& definition,
                        const std::string& buildId);
@@ -28,8 +29,8 @@ public:
     void setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag);
 
     /// Performs the exchange.
-    /// @throws nimbl::CloudServiceException "Login level 1 failure: <status>" for any status but 200 (with that
-    ///         status), the failures of nimbl::JsonAccessParser and the transport's.
+    /// @throws nimbl::CloudServiceException "Login level 1 failure: <status>" for any status but 200 (with
+    ///         that status), the failures of nimbl::JsonAccessParser and the transport's.
     Tokens execute() const;
 
 private:

@@ -30,10 +30,10 @@ public:
     /// The table fetched with `accessToken` from `serverUrl` + "/identity/2.0/config" (header
     /// "X-Access-Token"); the reply is parsed, then cached. `cancel`, when not null, ends the exchange early.
     /// @throws nimbl::CloudServiceException:
-    ///         "Refusing to send the access token to an address that is not https" (nimbl::Cloud::isTrustedAddress),
-    ///         "Login level 1 failure while fetching configuration: <status>" for any status but 200 (with that
-    ///         status), the parse errors of nimbl::JsonConfigParser, and the transport's failures. The cache is
-    ///         then left as it was.
+    ///         "Refusing to send the access token to an address that is not https"
+    ///         (nimbl::Cloud::isTrustedAddress), "Login level 1 failure while fetching configuration:
+    ///         <status>" for any status but 200 (with that status), the parse errors of
+    ///         nimbl::JsonConfigParser, and the transport's failures. The cache is then left as it was.
     ServiceConfigurationTable(const std::string& serverUrl, const std::string& accessToken,
                               std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
 

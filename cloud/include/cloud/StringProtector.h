@@ -10,8 +10,9 @@ namespace nimbl {
 ///
 /// For each login a fresh salt (the SHA-1 of a random UUID, 40 upper-case hexadecimal digits) is drawn; the
 /// key is the client secret's bytes followed by the salt's 20 bytes, hashed with SHA-1 as many times as the
-/// setting "keyDerivationIterations" says (nimbl::CloudSettings); the signature is the HMAC-SHA1 of the client
-/// id under that key, as 40 upper-case hexadecimal digits. The server, which knows the secret, repeats it.
+/// setting "keyDerivationIterations" says (nimbl::CloudSettings); the signature is the HMAC-SHA1 of the
+/// client id under that key, as 40 upper-case hexadecimal digits. The server, which knows the secret, repeats
+/// it.
 ///
 /// ```
 /// auto [signature, salt] = nimbl::StringProtector::createSignature(secret, clientId);
@@ -23,7 +24,8 @@ class StringProtector {
 public:
     /// (signature, salt) for a fresh salt. @throws nimbl::CloudServiceException when the iteration count
     /// setting is missing or malformed, and "Login cancelled" once `cancel` (may be null) is set.
-    static std::pair<std::string, std::string> createSignature(const std::string& secret, const std::string& clientId,
+    static std::pair<std::string, std::string> createSignature(const std::string& secret,
+                                                               const std::string& clientId,
                                                                const std::atomic<bool>* cancel = nullptr);
 
     /// A new salt: the SHA-1 of a new random UUID as 40 upper-case hexadecimal digits.
@@ -32,7 +34,8 @@ public:
     /// The signature for the salt `saltHex` (40 upper-case hexadecimal digits).
     /// @throws lang::Exception when `saltHex` is not hexadecimal; nimbl::CloudServiceException as above.
     static std::string createSignatureWithSalt(const std::string& secret, const std::string& clientId,
-                                               const std::string& saltHex, const std::atomic<bool>* cancel = nullptr);
+                                               const std::string& saltHex,
+                                               const std::atomic<bool>* cancel = nullptr);
 
     /// The 20 raw bytes of runHMAC_SHA1(runSHA1ICTimes(secret + salt, iterations, cancel), message).
     static std::string createProtection(const std::string& secret, const std::string& salt,
@@ -42,7 +45,8 @@ public:
     /// `data` replaced `times` times by its 20-byte SHA-1 digest; `data` itself for 0 or less.
     /// @throws nimbl::CloudServiceException "Login cancelled" once `cancel` (may be null) is set, which is
     ///         looked at every CANCEL_CHECK_ITERATIONS hashes.
-    static std::string runSHA1ICTimes(const std::string& data, int times, const std::atomic<bool>* cancel = nullptr);
+    static std::string runSHA1ICTimes(const std::string& data, int times,
+                                      const std::atomic<bool>* cancel = nullptr);
 
     /// How many hashes runSHA1ICTimes() makes between two looks at its cancel flag: well under a
     /// millisecond of work.

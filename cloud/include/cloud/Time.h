@@ -37,7 +37,8 @@ public:
     ///         or not finite, and naming no member when the reply is not an object.
     static std::int64_t parseReply(const std::string& text);
 
-    /// A flag that, once true, ends the exchange of get() early (nimbl::Request::setCancelFlag); null for none.
+    /// A flag that, once true, ends the exchange of get() early (nimbl::Request::setCancelFlag); null for
+    /// none.
     void setCancelFlag(std::shared_ptr<const std::atomic<bool>> flag);
 
 private:

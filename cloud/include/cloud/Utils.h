@@ -22,7 +22,8 @@ public:
     static std::string URLEncode(const std::string& text);
 
     /// `accumulated`, then "&" when it is not empty, then the encoded key, "=" and the encoded value.
-    static std::string urlEncodePairs(std::string accumulated, const std::pair<std::string, std::string>& pair);
+    static std::string urlEncodePairs(std::string accumulated,
+                                      const std::pair<std::string, std::string>& pair);
 
     /// The local time zone's standard offset from UTC in seconds as signed decimal text ("3600", "-18000"):
     /// the current offset, less an hour while daylight-saving time is in force.

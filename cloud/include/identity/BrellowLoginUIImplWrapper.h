@@ -25,9 +25,9 @@ class BrellowViewEventListener;
 /// ```
 ///
 /// The screens lie under an entity "AccountScreens" that the controller adds to the root view, whose resource
-/// scope loads their art and fonts (the sheet "data/sheets/pc/ACCOUNT_SCREENS_1.sheet.json" and the bitmap fonts
-/// "QuintrelText-Regular" and "Quintrel-Regular" of "data/fonts/") when a render context exists.
-/// A shown screen goes on top of the ones before; hideView() takes the current one off. The text fields'
+/// scope loads their art and fonts (the sheet "data/sheets/pc/ACCOUNT_SCREENS_1.sheet.json" and the bitmap
+/// fonts "QuintrelText-Regular" and "Quintrel-Regular" of "data/fonts/") when a render context exists. A
+/// shown screen goes on top of the ones before; hideView() takes the current one off. The text fields'
 /// validity comes from a rule the listener can set (by default non-empty text is valid). Passwords are never
 /// logged. Main thread only.
 class BrellowLoginUIImplWrapper {

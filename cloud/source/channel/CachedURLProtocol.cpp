@@ -68,8 +68,8 @@ bool carriesCredential(const std::string& url, const std::vector<std::string>& h
     return false;
 }
 
-net::HttpResponse sendWithHttpRequest(const std::string& method, const std::string& url, const std::string& body,
-                                      const std::vector<std::string>& headers) {
+net::HttpResponse sendWithHttpRequest(const std::string& method, const std::string& url,
+                                      const std::string& body, const std::vector<std::string>& headers) {
     lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
     for (const std::string& line : headers)
         request->setHeader(line);
@@ -104,7 +104,8 @@ std::int64_t CachedURLProtocol::maxAge(const std::string& cacheControl) {
     if (at == std::string::npos)
         return 0;
     const std::size_t start = at + key.size();
-    const std::string number = lang::string::trim(cacheControl.substr(start, cacheControl.find(',', start) - start));
+    const std::string number =
+        lang::string::trim(cacheControl.substr(start, cacheControl.find(',', start) - start));
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 12)
         return 0;
     return std::strtoll(number.c_str(), nullptr, 10);
@@ -150,13 +151,15 @@ bool CachedURLProtocol::mayStore(const std::string& url, const net::HttpResponse
     if (response.status != 200 || response.url != url || !headerValue(response.headers, "set-cookie").empty())
         return false;
     const std::string cacheControl = lowerCase(headerValue(response.headers, "cache-control"));
-    if (cacheControl.find("no-store") != std::string::npos || cacheControl.find("private") != std::string::npos)
+    if (cacheControl.find("no-store") != std::string::npos ||
+        cacheControl.find("private") != std::string::npos)
         return false;
     *seconds = maxAge(cacheControl);
     return *seconds >= MIN_MAX_AGE;
 }
 
-void CachedURLProtocol::store(const std::string& url, const net::HttpResponse& response, std::int64_t seconds) const {
+void CachedURLProtocol::store(const std::string& url, const net::HttpResponse& response,
+                              std::int64_t seconds) const {
     CachedURLData data;
     data.response = response;
     data.response.cookies.clear();
@@ -164,8 +167,10 @@ void CachedURLProtocol::store(const std::string& url, const net::HttpResponse& r
     const std::string bytes = data.write();
     const std::string path = cachePathForRequest(url);
     static std::atomic<unsigned> s_writes{0};
-    const std::string temporary = path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++s_writes);
-    for (std::size_t slash = m_folder.find('/', 1); slash != std::string::npos; slash = m_folder.find('/', slash + 1))
+    const std::string temporary =
+        path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++s_writes);
+    for (std::size_t slash = m_folder.find('/', 1); slash != std::string::npos;
+         slash = m_folder.find('/', slash + 1))
         ::mkdir(m_folder.substr(0, slash).c_str(), 0700);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool written = fd >= 0;

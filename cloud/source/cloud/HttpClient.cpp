@@ -26,7 +26,8 @@ net::HttpResponse HttpClient::send(Method method, const Request& request) {
     const std::string url = request.getUrl();
     try {
         if (method == Method::Post)
-            return m_proxy->post(url, request.getBody(), request.getHeaders(), timeout, request.getCancelFlag());
+            return m_proxy->post(url, request.getBody(), request.getHeaders(), timeout,
+                                 request.getCancelFlag());
         return m_proxy->get(url, request.getHeaders(), timeout, request.getCancelFlag());
     } catch (const net::HttpRequestException& e) {
         throw CloudServiceException(std::string("HTTP Exception: ") + e.what(), e.failure());

@@ -24,8 +24,9 @@ std::shared_ptr<const ServiceConfigurationTable> cachedTable() {
 
 IdentityLevel1::IdentityLevel1(const std::string& serverUrl, const std::string& clientId,
                                const std::string& clientVersion, const std::string& clientSecret)
-    : m_serverUrl(serverUrl), m_clientId(clientId), m_clientSecret(clientSecret), m_clientVersion(clientVersion),
-      m_table(cachedTable()), m_cancel(std::make_shared<std::atomic<bool>>(false)) {}
+    : m_serverUrl(serverUrl), m_clientId(clientId), m_clientSecret(clientSecret),
+      m_clientVersion(clientVersion), m_table(cachedTable()),
+      m_cancel(std::make_shared<std::atomic<bool>>(false)) {}
 
 IdentityLevel1::~IdentityLevel1() = default;
 

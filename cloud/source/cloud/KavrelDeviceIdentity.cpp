@@ -30,9 +30,9 @@ void KavrelDeviceIdentity::login() {
     const std::string installationId = pf::getInstallationID();
     lang::Ptr<pf::DeviceInfo> device = new pf::DeviceInfo;
     Level1LoginRequest request(getServerUrl(), clientId(), clientVersion(), deviceId, installationId,
-                               device->getModel(), device->getOSName(), device->getOSVersion(), clientSecret(),
-                               m_distributionChannel, m_locale, Utils::getOffsetFromUTC(), m_definition,
-                               m_buildId);
+                               device->getModel(), device->getOSName(), device->getOSVersion(),
+                               clientSecret(), m_distributionChannel, m_locale, Utils::getOffsetFromUTC(),
+                               m_definition, m_buildId);
     request.setCancelFlag(cancelFlag());
     const Tokens tokens = request.execute();
     fetchConfiguration(tokens.getAccessToken());

@@ -14,9 +14,10 @@ Level1LoginRequest::Level1LoginRequest(const std::string& serverUrl, const std::
                                        const std::string& clientVersion, const std::string& persistentGuid,
                                        const std::string& installationId, const std::string& deviceType,
                                        const std::string& osName, const std::string& osVersion,
-                                       const std::string& clientSecret, const std::string& distributionChannel,
-                                       const std::string& locale, const std::string& utcOffset,
-                                       const std::string& definition, const std::string& buildId)
+                                       const std::string& clientSecret,
+                                       const std::string& distributionChannel, const std::string& locale,
+                                       const std::string& utcOffset, const std::string& definition,
+                                       const std::string& buildId)
     : m_serverUrl(serverUrl), m_clientId(clientId), m_clientVersion(clientVersion),
       m_persistentGuid(persistentGuid), m_installationId(installationId), m_deviceType(deviceType),
       m_osName(osName), m_osVersion(osVersion), m_clientSecret(clientSecret),
@@ -29,7 +30,8 @@ void Level1LoginRequest::setCancelFlag(std::shared_ptr<const std::atomic<bool>> 
 
 Tokens Level1LoginRequest::execute() const {
     Request request(m_serverUrl + "/identity/2.0/access");
-    const auto [signature, salt] = StringProtector::createSignature(m_clientSecret, m_clientId, m_cancel.get());
+    const auto [signature, salt] =
+        StringProtector::createSignature(m_clientSecret, m_clientId, m_cancel.get());
 
     FormData form;
     form.append("clientId", m_clientId);
@@ -54,7 +56,8 @@ Tokens Level1LoginRequest::execute() const {
 
     const net::HttpResponse response = Cloud::getClientInstance().post(request);
     if (response.status != 200)
-        throw CloudServiceException("Login level 1 failure: " + std::to_string(response.status), response.status);
+        throw CloudServiceException("Login level 1 failure: " + std::to_string(response.status),
+                                    response.status);
     return JsonAccessParser().parse(response.body);
 }
 

@@ -20,7 +20,8 @@ ServiceConfigurationTable::ServiceConfigurationTable() {
         m_services = JsonConfigParser().parse(cached);
 }
 
-ServiceConfigurationTable::ServiceConfigurationTable(const std::string& serverUrl, const std::string& accessToken,
+ServiceConfigurationTable::ServiceConfigurationTable(const std::string& serverUrl,
+                                                     const std::string& accessToken,
                                                      std::shared_ptr<const std::atomic<bool>> cancel) {
     Request request(serverUrl + "/identity/2.0/config");
     if (!Cloud::isTrustedAddress(request.getUrl()))
@@ -41,7 +42,8 @@ bool ServiceConfigurationTable::isServiceAvailable(const std::string& name) cons
     return m_services.count(name) != 0;
 }
 
-const ServiceConfiguration& ServiceConfigurationTable::getServiceConfiguration(const std::string& name) const {
+const ServiceConfiguration&
+ServiceConfigurationTable::getServiceConfiguration(const std::string& name) const {
     const auto found = m_services.find(name);
     if (found == m_services.end())
         throw CloudServiceException("Service " + name + " is not available with this identity");

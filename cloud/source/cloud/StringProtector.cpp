@@ -21,7 +21,8 @@ std::string StringProtector::createRandomSaltBase16() {
 }
 
 std::string StringProtector::createSignatureWithSalt(const std::string& secret, const std::string& clientId,
-                                                     const std::string& saltHex, const std::atomic<bool>* cancel) {
+                                                     const std::string& saltHex,
+                                                     const std::atomic<bool>* cancel) {
     const std::string saltBytes = util::Base16::decode(saltHex);
     return util::Base16::encode(
         createProtection(secret, saltBytes, clientId, CloudSettings::keyDerivationIterations(), cancel));
@@ -33,7 +34,8 @@ std::string StringProtector::createProtection(const std::string& secret, const s
     return runHMAC_SHA1(runSHA1ICTimes(secret + salt, iterations, cancel), message);
 }
 
-std::string StringProtector::runSHA1ICTimes(const std::string& data, int times, const std::atomic<bool>* cancel) {
+std::string StringProtector::runSHA1ICTimes(const std::string& data, int times,
+                                            const std::atomic<bool>* cancel) {
     std::string buffer = data;
     crypto::CSHA1 sha;
     unsigned char digest[crypto::CSHA1::DIGEST_BYTES];

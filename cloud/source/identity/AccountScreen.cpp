@@ -92,10 +92,12 @@ AccountTextField* AccountScreen::field(const std::string& name) const {
 
 void AccountScreen::onClick(const std::string& name, std::function<void()> action) {
     ecs::Entity* button = outlet(name);
-    auto* clickable = button ? static_cast<ecs::Clickable*>(button->findComponent(ecs::Clickable::TYPE)) : nullptr;
+    auto* clickable =
+        button ? static_cast<ecs::Clickable*>(button->findComponent(ecs::Clickable::TYPE)) : nullptr;
     // The entity may outlive the screen until its detach is applied: a click then reaches nobody.
     if (clickable) {
-        clickable->onClick = [alive = std::weak_ptr<bool>(m_alive), action = std::move(action)](ecs::Entity*) {
+        clickable->onClick = [alive = std::weak_ptr<bool>(m_alive),
+                              action = std::move(action)](ecs::Entity*) {
             if (!alive.expired())
                 action();
         };

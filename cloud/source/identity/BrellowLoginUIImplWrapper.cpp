@@ -146,7 +146,8 @@ void BrellowLoginUIImplWrapper::showTutorialView(int kind) {
         break;
     case 7:
         m_view->setImage("imageView", "qn_help_sync");
-        m_view->setText("label", "Continue playing on Android, Kindle Fire, iPhone, iPod touch and iPad devices!");
+        m_view->setText("label",
+                        "Continue playing on Android, Kindle Fire, iPhone, iPod touch and iPad devices!");
         break;
     case 8:
         m_view->setImage("imageView", "powerup_help");
@@ -225,7 +226,8 @@ void BrellowLoginUIImplWrapper::rightButtonAction() {
 void BrellowLoginUIImplWrapper::dateChangeAction(int day, int month, int year) {
     if (!m_view || m_view->kind() != AccountScreen::REGISTER)
         return;
-    const std::pair<const char*, int> parts[] = {{"dayTextField", day}, {"monthTextField", month}, {"yearTextField", year}};
+    const std::pair<const char*, int> parts[] = {
+        {"dayTextField", day}, {"monthTextField", month}, {"yearTextField", year}};
     for (const auto& [name, value] : parts) {
         if (AccountTextField* field = m_view->field(name))
             field->setText(std::to_string(value));

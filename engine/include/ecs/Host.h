@@ -84,9 +84,9 @@ void reset();
 namespace ecs::host::detail {
 
 /// Installs `root`: a root installed before is detached (its detach queued and the entity-event queues
-/// drained, as reset does) and dropped, which destroys its tree unless it is held elsewhere; then `root`, when not null,
-/// has its attach queued and the queues are drained again, so the new tree is attached and started when
-/// the call returns.
+/// drained, as reset does) and dropped, which destroys its tree unless it is held elsewhere; then `root`,
+/// when not null, has its attach queued and the queues are drained again, so the new tree is attached and
+/// started when the call returns.
 void setRootEntity(Entity* root);
 
 /// Stores the render context; null is allowed.

@@ -29,7 +29,8 @@ class Input;
 /// swaps its two buffers, sends the frame's raw input (UPDATE_RAW) to the host's other systems and every
 /// joined component, makes one ecs::PointerEvent per press, move and release, and delivers the events to
 /// the input roots in descending layer depth (ecs::Layer), each root receiving every event of the frame
-/// before the next root sees any. On ecs::System::UPDATE_LOGIC it calls ecs::Input::update on every joined input.
+/// before the next root sees any. On ecs::System::UPDATE_LOGIC it calls ecs::Input::update on every joined
+/// input.
 ///
 /// Inputs inside a laid-out page are grouped into trees by the layout system (addHierarchy), so that a
 /// parent sees an event before and after its children; every other joined input is a root of its own.

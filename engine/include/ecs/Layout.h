@@ -165,7 +165,9 @@ protected:
     }
     /// "width", "height" and "scalemode" as a pass reads them: while attached, from the copy kept beside
     /// the pass's other members, else from the properties.
-    const BoxDimension& passWidth() const { return m_passValues.current ? m_passValues.width : m_width.get(); }
+    const BoxDimension& passWidth() const {
+        return m_passValues.current ? m_passValues.width : m_width.get();
+    }
     const BoxDimension& passHeight() const {
         return m_passValues.current ? m_passValues.height : m_height.get();
     }

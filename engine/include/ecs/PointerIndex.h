@@ -63,7 +63,8 @@ public:
         // The keys after the hole that would no longer be found past it move back into it.
         for (std::size_t i = next(hole); m_slots[i].key; i = next(i)) {
             const std::size_t wanted = home(m_slots[i].key);
-            const bool reachesHole = hole <= i ? (wanted <= hole || wanted > i) : (wanted <= hole && wanted > i);
+            const bool reachesHole =
+                hole <= i ? (wanted <= hole || wanted > i) : (wanted <= hole && wanted > i);
             if (reachesHole) {
                 m_slots[hole] = std::move(m_slots[i]);
                 hole = i;

@@ -104,7 +104,8 @@ public:
     /// The quad that render hands the batcher, for the world transform `world` and the viewport
     /// `viewport`: the corners in clip space, their texture coordinates and the tint, channels 0 to 255.
     /// Requires a shown sprite.
-    void buildQuad(const math::Transform& world, const gr::Rect& viewport, gr::RenderBatcher::Quad& out) const;
+    void buildQuad(const math::Transform& world, const gr::Rect& viewport,
+                   gr::RenderBatcher::Quad& out) const;
 
     const std::string& spriteName() const { return m_spriteName.get(); }
     void setSpriteName(const std::string& name) { m_spriteName.set(name); }

@@ -27,7 +27,9 @@ public:
         int kind = IDENTIFIER;
         lang::Identifier name;
 
-        friend bool operator==(const Folder& a, const Folder& b) { return a.kind == b.kind && a.name == b.name; }
+        friend bool operator==(const Folder& a, const Folder& b) {
+            return a.kind == b.kind && a.name == b.name;
+        }
         friend bool operator!=(const Folder& a, const Folder& b) { return !(a == b); }
     };
 

@@ -30,7 +30,7 @@ namespace editor {
 /// unsigned long position = 0;
 /// path.extract("app.score", position);
 /// editor::Table* score = db.create(path, editor::typeID<int>()); // a managed int, 0
-/// db.printHierarchy(0);                                          // "app (editor::Table) ..." and "app.score (int) ..."
+/// db.printHierarchy(0); // "app (editor::Table) ..." and "app.score (int) ..."
 /// ```
 ///
 /// Tables announce their creation, removal and change through ATTACH, DETACH and CHANGED with the table's
@@ -127,7 +127,8 @@ public:
     T* manage(const T& value);
 
     /// Takes `data`, registered in editor::manager as `instance` (0 for a referenced value), as the table's
-    /// value in place of the one it held, keeping the table's type; a managed value held before is given back.
+    /// value in place of the one it held, keeping the table's type; a managed value held before is given
+    /// back.
     void adopt(unsigned long* data, int instance);
 
     /// Assigns `source`, of type `sourceType`, through the set operation of the table's type; logs the ERROR

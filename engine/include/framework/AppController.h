@@ -99,14 +99,16 @@ public:
     /// presented before it, which present() keeps in memory while a later frame is to be captured. Any number
     /// of frames, and several files for one frame, may be asked for; a capture asked for the frame run() is
     /// at finds no kept picture when the frames before it were drawn where nobody sees them.
-    void addCapture(int frame, std::string fileName) { m_frameCaptures.push_back({frame, std::move(fileName)}); }
+    void addCapture(int frame, std::string fileName) {
+        m_frameCaptures.push_back({frame, std::move(fileName)});
+    }
     /// Why the first requested capture that failed failed; empty when all succeeded or none was asked for.
     const std::string& captureError() const { return m_captureError; }
     /// Draws only the frames that are captured where they can be seen, for a run nobody watches (a scripted
-    /// headless run): the others go to the host's one-pixel framebuffer (Host::unseenFramebuffer), where every
-    /// call of the frame runs but the rasteriser has next to nothing to fill. Off by default; a capture file
-    /// (setCaptureFile) keeps every frame drawn, as any frame may turn out to be the last one drawn, and a
-    /// capture of a later frame (addCapture) every frame before it, as its picture may be one of theirs.
+    /// headless run): the others go to the host's one-pixel framebuffer (Host::unseenFramebuffer), where
+    /// every call of the frame runs but the rasteriser has next to nothing to fill. Off by default; a capture
+    /// file (setCaptureFile) keeps every frame drawn, as any frame may turn out to be the last one drawn, and
+    /// a capture of a later frame (addCapture) every frame before it, as its picture may be one of theirs.
     void setDrawOnlyWhatIsCaptured(bool only) { m_drawOnlyWhatIsCaptured = only; }
     /// Waits between frames so that they follow the frame interval (desktop); off by default.
     void setPacing(bool pacing) { m_pacing = pacing; }

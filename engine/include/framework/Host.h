@@ -69,8 +69,8 @@ public:
     /// Shows the finished frame.
     virtual void swap() = 0;
 
-    /// A GL framebuffer of this host for frames nobody will look at (see AppController::drawOnlyWhatIsCaptured),
-    /// 0 when the host has none: a window shows every frame.
+    /// A GL framebuffer of this host for frames nobody will look at (see
+    /// AppController::drawOnlyWhatIsCaptured), 0 when the host has none: a window shows every frame.
     virtual std::uint32_t unseenFramebuffer() { return 0; }
 
     /// A clock in microseconds; only differences count.

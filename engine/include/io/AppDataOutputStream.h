@@ -34,8 +34,8 @@ public:
 
     /// Commits the new version now, for a caller that must know it was saved. Nothing after an earlier
     /// close(). Writing after it throws.
-    /// @throws io::IOException "Failed to save <path> with errno <number> (<text>)" when a write failed before,
-    ///         or the flush, close or rename fails; the previous version then stays as it was.
+    /// @throws io::IOException "Failed to save <path> with errno <number> (<text>)" when a write failed
+    ///         before, or the flush, close or rename fails; the previous version then stays as it was.
     void close();
 
     /// @throws io::IOException "Failed to write <count> bytes to <path>"; the new version is then dropped.

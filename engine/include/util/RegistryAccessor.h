@@ -54,8 +54,9 @@ namespace util {
 ///   ended, the next accessor tries to load it again.
 ///
 /// A failed write is logged as "Registry flush failed: " with the reason (an ERROR, and DEBUG for the
-/// failures that follow it until a write succeeds) and leaves the previous file in place. The change stays in memory, where the
-/// next accessors find it instead of loading the file again, and each accessor's end tries to write it.
+/// failures that follow it until a write succeeds) and leaves the previous file in place. The change stays in
+/// memory, where the next accessors find it instead of loading the file again, and each accessor's end tries
+/// to write it.
 class RegistryAccessor {
 public:
     /// "registryKey": the registry's AES-256 key, 64 hexadecimal digits. A program that opens the registry

@@ -46,7 +46,8 @@ std::vector<std::string> enclosingBundles(const Entity* entity) {
 }
 
 /// "outer -> ... -> inner -> file" from the outermost of `enclosing` (nearest first) up to `outermost`.
-std::string chainText(const std::vector<std::string>& enclosing, std::size_t outermost, const std::string& file) {
+std::string chainText(const std::vector<std::string>& enclosing, std::size_t outermost,
+                      const std::string& file) {
     std::string text;
     for (std::size_t i = outermost + 1; i-- > 0;) {
         text += enclosing[i] + " -> ";
@@ -110,7 +111,8 @@ void Bundle::onAttach() {
     const resource::Bundle* bundle = nullptr;
     try {
         scope->load(resource::Bundle::assetType(), filename());
-        resource::AssetBase* const record = scope->get(resource::Bundle::assetType(), lang::Identifier(filename()));
+        resource::AssetBase* const record =
+            scope->get(resource::Bundle::assetType(), lang::Identifier(filename()));
         bundle = record ? static_cast<const resource::Bundle*>(record->object()) : nullptr;
         if (bundle) {
             bundle->instantiate(built.get(), getProps());

@@ -45,7 +45,8 @@ Entity::Entity(const std::string& name) : m_name(name), m_id(createUID()) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     static_assert(offsetof(Entity, m_transform) > offsetof(Entity, m_components) &&
-                      offsetof(Entity, m_handledEvents) + sizeof(m_handledEvents) - offsetof(Entity, m_components) <=
+                      offsetof(Entity, m_handledEvents) + sizeof(m_handledEvents) -
+                              offsetof(Entity, m_components) <=
                           PASS_MEMBERS_BYTES,
                   "the members a pass reads with the component list lie in PASS_MEMBERS_BYTES from it");
 #pragma GCC diagnostic pop

@@ -64,7 +64,8 @@ namespace {
 /// of a usual entity are held without a heap block.
 class ComponentSnapshot {
 public:
-    explicit ComponentSnapshot(const std::vector<lang::Ptr<Component>>& components) : m_size(components.size()) {
+    explicit ComponentSnapshot(const std::vector<lang::Ptr<Component>>& components)
+        : m_size(components.size()) {
         if (m_size <= INLINE) {
             std::copy(components.begin(), components.end(), m_inline.begin());
         } else {
@@ -74,7 +75,9 @@ public:
     ComponentSnapshot(const ComponentSnapshot&) = delete;
     ComponentSnapshot& operator=(const ComponentSnapshot&) = delete;
 
-    const lang::Ptr<Component>* begin() const { return m_size <= INLINE ? m_inline.data() : m_spilled.data(); }
+    const lang::Ptr<Component>* begin() const {
+        return m_size <= INLINE ? m_inline.data() : m_spilled.data();
+    }
     const lang::Ptr<Component>* end() const { return begin() + m_size; }
 
 private:

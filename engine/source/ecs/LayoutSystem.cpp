@@ -143,7 +143,8 @@ private:
         return const_cast<Slot&>(static_cast<const FirstLayouts&>(*this).find(entity));
     }
     std::size_t home(const Entity* entity) const {
-        return (reinterpret_cast<std::uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & (m_slots.size() - 1);
+        return (reinterpret_cast<std::uintptr_t>(entity) >> 4) * 0x9E3779B97F4A7C15ull >> 20 &
+               (m_slots.size() - 1);
     }
     const Slot& find(const Entity* entity) const {
         const std::size_t mask = m_slots.size() - 1;
@@ -196,8 +197,8 @@ public:
 private:
     std::size_t add(std::size_t parent, Layout* layout, const Entity* entity) {
         const std::size_t index = m_nodes.size();
-        m_nodes.push_back(PendingNode{parent, PendingNode::NONE, PendingNode::NONE, PendingNode::NONE, 0, layout,
-                                      entity});
+        m_nodes.push_back(
+            PendingNode{parent, PendingNode::NONE, PendingNode::NONE, PendingNode::NONE, 0, layout, entity});
         if (parent != PendingNode::NONE) {
             PendingNode& above = m_nodes[parent];
             if (above.children == 0) {
@@ -451,7 +452,8 @@ void LayoutSystem::rebuild() {
         }
         firstLayouts.markCollected(index);
         m_selections.emplace_back();
-        scratch.rootIndexes.push_back(collector.collect(firstLayouts.layout(index), entity, m_selections.back()));
+        scratch.rootIndexes.push_back(
+            collector.collect(firstLayouts.layout(index), entity, m_selections.back()));
     }
 
     // The nodes keep their storage from one rebuild to the next: a page attached again costs no allocation.

@@ -110,7 +110,8 @@ void RenderableArray::insert(Entity* entity, Renderable* renderable) {
     element.layered = true;
     // Right after the latest entry is where the next drawable of a joining subtree goes; the set checks
     // the hint and searches when it is wrong.
-    const Entries::iterator hint = m_lastInserted == m_entries.end() ? m_entries.end() : std::next(m_lastInserted);
+    const Entries::iterator hint =
+        m_lastInserted == m_entries.end() ? m_entries.end() : std::next(m_lastInserted);
     m_lastInserted = m_entries.insert(hint, Entry{entity, m_arrivals++, element});
     place(m_lastInserted);
     m_elementsStale = true;

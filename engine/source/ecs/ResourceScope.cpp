@@ -202,7 +202,8 @@ void ResourceScope::readFonts(const util::JSON& entries) {
                 throwNoLoader("bitmap font", filename);
             }
             {
-                const io::BundleInputStream file(filename); // a missing file fails the scene here, as a load would
+                // a missing file fails the scene here, as a load would
+                const io::BundleInputStream file(filename);
             }
             m_bitmapFontFiles[id] = filename;
             continue;

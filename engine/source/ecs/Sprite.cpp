@@ -134,7 +134,8 @@ bool Sprite::keptQuad(KeptQuad& out) const {
     return true;
 }
 
-void Sprite::buildQuad(const math::Transform& world, const gr::Rect& viewport, gr::RenderBatcher::Quad& out) const {
+void Sprite::buildQuad(const math::Transform& world, const gr::Rect& viewport,
+                       gr::RenderBatcher::Quad& out) const {
     KeptQuad kept;
     keptQuad(kept);
     detail::buildKeptQuad(kept, world, viewport, out);

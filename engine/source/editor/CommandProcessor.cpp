@@ -167,7 +167,8 @@ int CommandProcessor::list(detail::Tokenizer& tokens, Table* root) {
 int CommandProcessor::set(detail::Tokenizer& tokens, Table* root) {
     Path path;
     if (!getPath(tokens, path)) {
-        ZELMAR_CONSOLE_REPLY(PRIORITY_ERROR, " <= Invalid path, expected path inside double quotes (\"<path>\").\n");
+        ZELMAR_CONSOLE_REPLY(PRIORITY_ERROR,
+                             " <= Invalid path, expected path inside double quotes (\"<path>\").\n");
         return -1;
     }
     Table* table = detail::lookUp(*root, path);
@@ -195,7 +196,8 @@ void CommandProcessor::assign(detail::Tokenizer& tokens, Table* target) {
             const bool old = sameType(table.type(), typeID<bool>())
                                  ? *reinterpret_cast<const unsigned char*>(table.data()) != 0
                                  : shownValue<bool>(table);
-            ZELMAR_CONSOLE_REPLY(PRIORITY_INFO, " = %s (from %s)\n", value ? "true" : "false", old ? "true" : "false");
+            ZELMAR_CONSOLE_REPLY(PRIORITY_INFO, " = %s (from %s)\n", value ? "true" : "false",
+                                 old ? "true" : "false");
             if (sameType(table.type(), typeID<bool>()))
                 *reinterpret_cast<unsigned char*>(table.data()) = value ? 1 : 0;
             else

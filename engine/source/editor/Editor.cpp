@@ -29,7 +29,8 @@ lang::Ptr<Component> createEditor() {
 const std::string EVERY_ENTITY;
 
 void logMirrorFailure() {
-    lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "Failed to attached entity as table.\n");
+    lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR,
+                   "Failed to attached entity as table.\n");
 }
 
 /// Makes `table` refer to `object`, announcing it with ATTACH.
@@ -220,7 +221,8 @@ void Editor::onAttachComponent(Component* component) {
     if (entityTable == nullptr)
         return;
     const lang::Identifier name(getComponentName(component));
-    const editor::Table* existing = editor::detail::itemHolding(entityTable->findChildTable(name), tableData(component));
+    const editor::Table* existing =
+        editor::detail::itemHolding(entityTable->findChildTable(name), tableData(component));
     if (existing != nullptr && existing->data() == tableData(component))
         return; // mirrored already
     const editor::Path path = editor::detail::singleElement(name);

@@ -64,15 +64,16 @@ MetaRow field(const char* name, const char* prettyName, const char* kind, const 
 template <class T>
 std::vector<MetaRow> ownRows() {
     if constexpr (std::is_same_v<T, ecs::Entity>) {
-        return {{"name", {{"prettyname", "Entity"}, {"type", "String"}, {"minlength", "1"}, {"maxlength", "63"}}}};
+        return {{"name",
+                 {{"prettyname", "Entity"}, {"type", "String"}, {"minlength", "1"}, {"maxlength", "63"}}}};
     } else if constexpr (std::is_same_v<T, ecs::Sprite>) {
         return {field("sprite", "Sprite", "Sprite", "Sprite")};
     } else if constexpr (std::is_same_v<T, ecs::Label>) {
         return {field("text", "Text", "String", "String"), field("font", "Font", "Font", "String")};
     } else if constexpr (std::is_same_v<T, ecs::Transform>) {
         return {field("local", "Transform", "Transform", "Transform"),
-                field("translation", "Translation", "Float2", "Float2"), field("rotation", "Rotation", "Float", "Float"),
-                field("scale", "Scale", "Float2", "Float2")};
+                field("translation", "Translation", "Float2", "Float2"),
+                field("rotation", "Rotation", "Float", "Float"), field("scale", "Scale", "Float2", "Float2")};
     } else {
         return {};
     }
@@ -88,7 +89,8 @@ constexpr bool hasMetaInfo = !std::is_same_v<T, ecs::ResourceScope> && !std::is_
 } // namespace
 
 void renderableInfo(editor::Table& meta) {
-    addRows(meta, {field("layer", "Layer", "Layer", "String"), field("shader", "Shader", "Shader", "String")});
+    addRows(meta,
+            {field("layer", "Layer", "Layer", "String"), field("shader", "Shader", "Shader", "String")});
 }
 
 template <class T>
@@ -111,7 +113,8 @@ void onCanCreateMetaInit(editor::Table& db) {
 
 template <class PropertyType>
 void onPropertyMetaInit(editor::Table& db) {
-    editor::Table& meta = tableAt(db, "editor.meta." + editor::typeName(editor::typeID<PropertyType>()).text());
+    editor::Table& meta =
+        tableAt(db, "editor.meta." + editor::typeName(editor::typeID<PropertyType>()).text());
     setText(meta, "a", "test");
 }
 

@@ -41,7 +41,8 @@ template <>
 bool getValue<float>(Tokenizer& tokens, float& out) {
     const Token& token = tokens[0];
     if (!isNumber(token)) {
-        ZELMAR_EDITOR_LOG(PRIORITY_ERROR, "Could not extract 'float' from token '%s'.\n", shown(token).c_str());
+        ZELMAR_EDITOR_LOG(PRIORITY_ERROR, "Could not extract 'float' from token '%s'.\n",
+                          shown(token).c_str());
         return false;
     }
     out = numberValue(token);
@@ -53,7 +54,8 @@ bool getValue<float>(Tokenizer& tokens, float& out) {
 template <>
 bool getValue<math::float2>(Tokenizer& tokens, math::float2& out) {
     if (!isNumber(tokens[0]) || !isOperator(tokens[1], Token::COMMA) || !isNumber(tokens[2])) {
-        ZELMAR_EDITOR_LOG(PRIORITY_ERROR, "Could not extract 'float2' from token '%s'.\n", shown(tokens[0]).c_str());
+        ZELMAR_EDITOR_LOG(PRIORITY_ERROR, "Could not extract 'float2' from token '%s'.\n",
+                          shown(tokens[0]).c_str());
         return false;
     }
     out = math::float2{numberValue(tokens[0]), numberValue(tokens[2])};

@@ -4,8 +4,8 @@ namespace editor {
 namespace {
 
 bool isPathCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
-           c == '<' || c == '>' || c == ' ';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '<' || c == '>' || c == ' ';
 }
 
 /// The end of the run of path characters from `position`; none when it starts with a space.

@@ -48,9 +48,11 @@ void appendTransform(const math::Transform& transform, std::string& text) {
     const auto length = [](float x, float y) {
         return std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
     };
-    text += lang::Format("( {0}, {1} ),", static_cast<double>(m(0, 3)), static_cast<double>(m(1, 3))).format();
+    text +=
+        lang::Format("( {0}, {1} ),", static_cast<double>(m(0, 3)), static_cast<double>(m(1, 3))).format();
     text += lang::Format("( {0}, {1} ),", length(m(0, 0), m(1, 0)), length(m(0, 1), m(1, 1))).format();
-    text += lang::Format("{0}", std::atan2(static_cast<double>(m(1, 0)), static_cast<double>(m(0, 0)))).format();
+    text +=
+        lang::Format("{0}", std::atan2(static_cast<double>(m(1, 0)), static_cast<double>(m(0, 0)))).format();
 }
 
 template <class T>

@@ -34,7 +34,8 @@ std::string printedValue(const T& value) {
     } else if constexpr (std::is_same_v<T, lang::Identifier>) {
         return lang::Format("{0}", value.text()).format();
     } else if constexpr (std::is_same_v<T, math::float2>) {
-        return lang::Format("( {0}, {1} )", static_cast<double>(value.x), static_cast<double>(value.y)).format();
+        return lang::Format("( {0}, {1} )", static_cast<double>(value.x), static_cast<double>(value.y))
+            .format();
     } else {
         static_assert(std::is_same_v<T, math::Transform>);
         std::string text;

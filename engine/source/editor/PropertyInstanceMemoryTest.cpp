@@ -23,8 +23,8 @@ PropertyInstanceMemoryTest::~PropertyInstanceMemoryTest() {
     lang::log::log("PropertyInstance memory test", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                    "Unrelease allocations detected (%zd)\n", static_cast<std::ptrdiff_t>(m_instances.size()));
     for (const auto& [instance, path] : m_instances) {
-        lang::log::log("PropertyInstance memory test", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Unreleased allocation %p", instance);
+        lang::log::log("PropertyInstance memory test", __FILE__, __func__, __LINE__,
+                       lang::log::PRIORITY_ERROR, "Unreleased allocation %p", instance);
     }
 }
 

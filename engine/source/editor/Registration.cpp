@@ -149,9 +149,10 @@ void registerTypes() {
     TypeInfo& transform = registerType<math::Transform>("math::Transform");
     transform.allocate = &allocateValue<math::Transform>;
     transform.free = &freeValue<math::Transform>;
-    addMethod<void(const math::float2&), math::Transform>(transform, "translation", "void(const math::float2&)",
-                                                          &math::Transform::setTranslation);
-    addMethod<void(float), math::Transform>(transform, "rotation", "void(const float)", &math::Transform::setRotation);
+    addMethod<void(const math::float2&), math::Transform>(
+        transform, "translation", "void(const math::float2&)", &math::Transform::setTranslation);
+    addMethod<void(float), math::Transform>(transform, "rotation", "void(const float)",
+                                            &math::Transform::setRotation);
     addMethod<void(const math::float2&), math::Transform>(transform, "scale", "void(const math::float2&)",
                                                           &math::Transform::setScale);
 
@@ -168,7 +169,8 @@ void registerTypes() {
     registerComponentType<ecs::Tag, ecs::Component>("ecs::Tag", "tags");
     registerMetaInit<ecs::Tag>();
     registerComponentType<ecs::Renderable, ecs::Component>("ecs::Renderable", "renderable");
-    registerMirroredComponentType<ecs::Sprite, ecs::Renderable>("ecs::Sprite", "sprite").print = &hack::printSprite;
+    registerMirroredComponentType<ecs::Sprite, ecs::Renderable>("ecs::Sprite", "sprite").print =
+        &hack::printSprite;
     registerMirroredComponentType<ecs::Label, ecs::Renderable>("ecs::Label", "label");
     registerMirroredComponentType<ecs::Transform, ecs::Component>("ecs::Transform", "transform").print =
         &hack::printTransform;

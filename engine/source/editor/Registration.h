@@ -6,10 +6,10 @@ namespace editor::detail {
 /// "std::string", "math::float2", "lang::PropertyBase", the seven "lang::Property<T>" types (bool, int,
 /// float, std::string, lang::Identifier, math::Transform, math::float2), "lang::Identifier",
 /// "math::Transform", then the scene types "ecs::Entity", "ecs::Component", "ecs::ResourceScope",
-/// "ecs::Tag", "ecs::Renderable", "ecs::Sprite", "ecs::Label", "ecs::Transform", "ecs::Camera", "ecs::EntityEvent",
-/// "ecs::Clickable", "ecs::Layer" and "ecs::Bundle". Each gets its name, short name, parents, and its
-/// allocate, free and print operations where it has them; the property and component types their
-/// instantiate and set operations. The meta initialisation list (hack::getEditorMetaInitList) gets the
+/// "ecs::Tag", "ecs::Renderable", "ecs::Sprite", "ecs::Label", "ecs::Transform", "ecs::Camera",
+/// "ecs::EntityEvent", "ecs::Clickable", "ecs::Layer" and "ecs::Bundle". Each gets its name, short name,
+/// parents, and its allocate, free and print operations where it has them; the property and component types
+/// their instantiate and set operations. The meta initialisation list (hack::getEditorMetaInitList) gets the
 /// operations that build the meta tables: the seven property types first, then the scene types but
 /// "ecs::Component" and "ecs::Renderable", in the order above.
 ///

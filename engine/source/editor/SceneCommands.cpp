@@ -18,7 +18,8 @@ namespace {
 
 /// Whether `table` refers to an entity or a component of the scene.
 bool refersToSceneObject(const Table* table) {
-    return detail::holdsValueOf(table, typeID<ecs::Entity>()) || detail::holdsValueOf(table, typeID<ecs::Component>());
+    return detail::holdsValueOf(table, typeID<ecs::Entity>()) ||
+           detail::holdsValueOf(table, typeID<ecs::Component>());
 }
 
 /// Takes the entity or component that `table` refers to out of the scene; the mirror drops the table when
@@ -47,13 +48,15 @@ int CommandProcessor::create(detail::Tokenizer& tokens, Table* root) {
         return -1;
     }
     if (sameType(type, typeID<ecs::Entity>())) {
-        ZELMAR_CONSOLE_REPLY(PRIORITY_ERROR, " <= Can't create entity. Use 'createEntity <path>' command instead.");
+        ZELMAR_CONSOLE_REPLY(PRIORITY_ERROR,
+                             " <= Can't create entity. Use 'createEntity <path>' command instead.");
         return -1;
     }
     // A component made here would belong to no entity, and nothing would ever free it.
     if (detail::isOfType(type, typeID<ecs::Component>())) {
-        ZELMAR_CONSOLE_REPLY(PRIORITY_ERROR,
-                             " <= Can't create component. Use 'addComponent <type> <parent-entity-path>' command instead.");
+        ZELMAR_CONSOLE_REPLY(
+            PRIORITY_ERROR,
+            " <= Can't create component. Use 'addComponent <type> <parent-entity-path>' command instead.");
         return -1;
     }
     const Table* table = root->create(path, type);
@@ -81,10 +84,12 @@ int CommandProcessor::createEntity(detail::Tokenizer& tokens, Table* root) {
     ecs::App::flushEvents(0);
     const Table* table = detail::itemHolding(detail::lookUp(*root, path), detail::tableData(entity.get()));
     if (detail::holdsValueOf(table, typeID<ecs::Entity>())) {
-        ZELMAR_CONSOLE_REPLY(PRIORITY_INFO, "Entity %s attached. %d\n", table->path().toString().c_str(), table->id());
+        ZELMAR_CONSOLE_REPLY(PRIORITY_INFO, "Entity %s attached. %d\n", table->path().toString().c_str(),
+                             table->id());
         return table->id();
     }
-    ZELMAR_CONSOLE_REPLY(PRIORITY_INFO, "Failed to create entity %s.<%s>.\n", parentText.c_str(), name.c_str());
+    ZELMAR_CONSOLE_REPLY(PRIORITY_INFO, "Failed to create entity %s.<%s>.\n", parentText.c_str(),
+                         name.c_str());
     return -1;
 }
 
@@ -112,18 +117,21 @@ int CommandProcessor::addComponent(detail::Tokenizer& tokens, Table* root) {
     }
     ecs::Entity* entity = findEntity(path, root);
     if (entity == nullptr) {
-        ZELMAR_CONSOLE_REPLY(PRIORITY_ERROR, " <= Component %s must be created under ecs::Entity.\n", typeText.c_str());
+        ZELMAR_CONSOLE_REPLY(PRIORITY_ERROR, " <= Component %s must be created under ecs::Entity.\n",
+                             typeText.c_str());
         return -1;
     }
     const lang::Ptr<ecs::Component> component = reinterpret_cast<ecs::Component*>(info.allocate());
     entity->addComponent(component.get());
     Path componentPath = path;
-    componentPath.push_back({Path::Folder::IDENTIFIER, lang::Identifier(componentTableName(*root, info.name))});
+    componentPath.push_back(
+        {Path::Folder::IDENTIFIER, lang::Identifier(componentTableName(*root, info.name))});
     const std::string componentText = componentPath.toString();
     ZELMAR_CONSOLE_REPLY(PRIORITY_INFO, "Component %s created.\n", componentText.c_str());
 
     ecs::App::flushEvents(0);
-    const Table* table = detail::itemHolding(detail::lookUp(*root, componentPath), detail::tableData(component.get()));
+    const Table* table =
+        detail::itemHolding(detail::lookUp(*root, componentPath), detail::tableData(component.get()));
     if (detail::holdsValueOf(table, typeID<ecs::Component>())) {
         ZELMAR_CONSOLE_REPLY(PRIORITY_INFO, "Component %s attached.\n", componentText.c_str());
         return table->id();
@@ -214,7 +222,8 @@ int CommandProcessor::move(detail::Tokenizer& tokens, Table* root) {
     if (moved == nullptr || moved->data() != detail::tableData(parent.get()))
         return -1;
     // Looked up by the entity's own name, which also finds an entity moved out of an array.
-    moved = detail::itemHolding(moved->findChildTable(detail::entityTableName(*entity)), detail::tableData(entity.get()));
+    moved = detail::itemHolding(moved->findChildTable(detail::entityTableName(*entity)),
+                                detail::tableData(entity.get()));
     return detail::holdsValueOf(moved, typeID<ecs::Entity>()) ? moved->id() : -1;
 }
 

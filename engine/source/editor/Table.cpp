@@ -218,8 +218,9 @@ void Table::set(TypeID sourceType, unsigned long* source) {
 }
 
 void Table::removeTable(const lang::Identifier& name) {
-    const auto it = std::find_if(m_children.begin(), m_children.end(),
-                                 [&name](const std::unique_ptr<Table>& child) { return child->m_name == name; });
+    const auto it =
+        std::find_if(m_children.begin(), m_children.end(),
+                     [&name](const std::unique_ptr<Table>& child) { return child->m_name == name; });
     if (it == m_children.end()) {
         lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Failed table DETACH %s from %s\n", name.text().c_str(), path().toString().c_str());
@@ -234,8 +235,9 @@ void Table::removeTable(const lang::Identifier& name) {
 void Table::removeTable(unsigned long* data) {
     if (data == nullptr)
         return;
-    const auto it = std::find_if(m_children.begin(), m_children.end(),
-                                 [data](const std::unique_ptr<Table>& child) { return child->m_data == data; });
+    const auto it =
+        std::find_if(m_children.begin(), m_children.end(),
+                     [data](const std::unique_ptr<Table>& child) { return child->m_data == data; });
     if (it != m_children.end()) {
         lang::event::call(DETACH, (*it)->m_id);
         std::unique_ptr<Table> removed = std::move(*it);
@@ -296,18 +298,24 @@ void Table::print() const {
     const TypeInfo& info = typeInfo(m_type);
     const char* const name = typeName(m_type).text().c_str();
     if (m_data != nullptr && sameType(m_type, typeID<bool>())) {
-        lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, " == %s\n", *reinterpret_cast<const unsigned char*>(m_data) ? "true" : "false");
+        lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, " == %s\n",
+                       *reinterpret_cast<const unsigned char*>(m_data) ? "true" : "false");
     } else if (m_data != nullptr && sameType(m_type, typeID<int>())) {
-        lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, " == %d\n", *reinterpret_cast<const int*>(m_data));
+        lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, " == %d\n",
+                       *reinterpret_cast<const int*>(m_data));
     } else if (m_data != nullptr && sameType(m_type, typeID<float>())) {
-        lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, " == %f\n", static_cast<double>(*reinterpret_cast<const float*>(m_data)));
+        lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, " == %f\n",
+                       static_cast<double>(*reinterpret_cast<const float*>(m_data)));
     } else if (info.print) {
         if (m_data != nullptr)
-            lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, " == (%s)%s\n", name, printed(info, m_data).c_str());
+            lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, " == (%s)%s\n",
+                           name, printed(info, m_data).c_str());
         else
-            lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING, " == (%s)<nil>\n", name);
+            lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           " == (%s)<nil>\n", name);
     } else {
-        lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, " <= Don't know how to print type '%s'.\n", name);
+        lang::log::log("editor", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       " <= Don't know how to print type '%s'.\n", name);
     }
 }
 
@@ -321,11 +329,12 @@ void Table::printHierarchy(int depth) const {
         const std::string typeText = typeName(child->m_type).text();
         void* const address = static_cast<void*>(child->m_data);
         if (info.print) {
-            lang::log::log("console", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s (%s) [%p] == %s\n",
-                           shown.toString().c_str(), typeText.c_str(), address, printed(info, child->m_data).c_str());
+            lang::log::log("console", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                           "%s (%s) [%p] == %s\n", shown.toString().c_str(), typeText.c_str(), address,
+                           printed(info, child->m_data).c_str());
         } else {
-            lang::log::log("console", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s (%s) [%p]\n",
-                           shown.toString().c_str(), typeText.c_str(), address);
+            lang::log::log("console", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO,
+                           "%s (%s) [%p]\n", shown.toString().c_str(), typeText.c_str(), address);
         }
         if (!child->m_children.empty())
             child->printHierarchy(depth + 1);

@@ -10,19 +10,24 @@ void trace(const Token& token, unsigned long next) {
     const int position = next == Token::END ? -1 : static_cast<int>(next);
     switch (token.kind) {
     case Token::ERROR:
-        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = error: %s\n", position, token.text.c_str());
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = error: %s\n", position,
+                       token.text.c_str());
         break;
     case Token::WORD:
-        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = word[%s]\n", position, token.text.c_str());
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = word[%s]\n", position,
+                       token.text.c_str());
         break;
     case Token::INTEGER:
-        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = int[%d], float[%f]\n", position, token.intValue, static_cast<double>(token.floatValue));
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = int[%d], float[%f]\n",
+                       position, token.intValue, static_cast<double>(token.floatValue));
         break;
     case Token::FLOAT:
-        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = float[%f], int[%d]\n", position, static_cast<double>(token.floatValue), token.intValue);
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = float[%f], int[%d]\n",
+                       position, static_cast<double>(token.floatValue), token.intValue);
         break;
     case Token::OPERATOR:
-        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = operator[%d]\n", position, token.operatorCode);
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_INFO, "[%d] = operator[%d]\n", position,
+                       token.operatorCode);
         break;
     default: // strings are not traced
         break;

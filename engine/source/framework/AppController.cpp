@@ -364,7 +364,8 @@ void AppController::keepFrame(const std::string& fileName) {
     }
     m_keptWidth = m_context->width();
     m_keptHeight = m_context->height();
-    if (m_keptFrame.size() != static_cast<std::size_t>(m_keptWidth) * static_cast<std::size_t>(m_keptHeight) * 4) {
+    if (m_keptFrame.size() !=
+        static_cast<std::size_t>(m_keptWidth) * static_cast<std::size_t>(m_keptHeight) * 4) {
         std::swap(m_keptWidth, m_keptHeight); // a sideways screen
     }
 }
@@ -373,8 +374,8 @@ bool AppController::writeKeptFrame(const std::string& fileName) {
     try {
         std::vector<unsigned char> encoded;
         ByteBuffer out(encoded);
-        img::ImageWriter::write(out, io::guessFileFormat(fileName), m_keptFrame.data(), m_keptWidth, m_keptHeight,
-                                img::SurfaceFormat::A8B8G8R8, img::SurfaceFormat::A8B8G8R8);
+        img::ImageWriter::write(out, io::guessFileFormat(fileName), m_keptFrame.data(), m_keptWidth,
+                                m_keptHeight, img::SurfaceFormat::A8B8G8R8, img::SurfaceFormat::A8B8G8R8);
         replaceFile(fileName, encoded);
         return true;
     } catch (const std::exception& e) {

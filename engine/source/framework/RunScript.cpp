@@ -58,7 +58,8 @@ std::vector<std::string> words(const std::string& text, int line) {
                     ++at;
                     break;
                 }
-                if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) {
+                if (text[at] == '\\' && at + 1 < text.size() &&
+                    (text[at + 1] == '"' || text[at + 1] == '\\')) {
                     ++at;
                 }
                 word += text[at];
@@ -152,9 +153,9 @@ RunScript::Command command(const std::vector<std::string>& word, int line) {
         result.kind = RunScript::Command::CAPTURE;
         result.text = word[1];
     } else {
-        throw lineError(line, lang::Format("unknown command \"{0}\" (wait, frames, tap, drag, key or capture)",
-                                           name)
-                                  .format());
+        throw lineError(
+            line,
+            lang::Format("unknown command \"{0}\" (wait, frames, tap, drag, key or capture)", name).format());
     }
     return result;
 }

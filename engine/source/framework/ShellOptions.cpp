@@ -301,9 +301,9 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
     if (!options.script.empty()) {
         for (const char* other : {"--touches", "--frames", "--capture"}) {
             if (given.count(other) != 0) {
-                throw lang::Exception(lang::Format(
-                    "--script plays its own touches, takes its own captures and ends the run: give it without {0}",
-                    other));
+                throw lang::Exception(lang::Format("--script plays its own touches, takes its own captures "
+                                                   "and ends the run: give it without {0}",
+                                                   other));
             }
         }
     }
@@ -311,9 +311,9 @@ ShellOptions ShellOptions::parse(int argc, const char* const argv[]) {
         options.frames = std::max(1, lastCapture + 1);
     }
     if (options.frames > 0 && lastCapture >= options.frames) {
-        throw lang::Exception(
-            lang::Format("--capture-at asks for frame {0}, but the run ends after {1} frames (frames count from 0)",
-                         std::to_string(lastCapture), std::to_string(options.frames)));
+        throw lang::Exception(lang::Format(
+            "--capture-at asks for frame {0}, but the run ends after {1} frames (frames count from 0)",
+            std::to_string(lastCapture), std::to_string(options.frames)));
     }
     return options;
 }

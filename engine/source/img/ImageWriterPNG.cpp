@@ -117,7 +117,8 @@ void ImageWriter::writePNG(io::OutputStream& out, const void* pixels, int width,
 
     Encoder encoder;
     encoder.stream = &out;
-    encoder.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, writerErrorCallback, writerWarningCallback);
+    encoder.png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, writerErrorCallback, writerWarningCallback);
     if (!encoder.png) {
         throw io::IOException(
             lang::Format("png_create_write_struct failed while saving \"{0}\" ({1}x{2}, srcformat {3})", name,

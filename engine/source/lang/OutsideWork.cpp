@@ -51,7 +51,8 @@ int OutsideWork::count() {
 bool OutsideWork::waitUntilIdle(int milliseconds) {
     OutsideWorkCount& work = outsideWork();
     std::unique_lock<std::mutex> lock(work.mutex);
-    return work.idle.wait_for(lock, std::chrono::milliseconds(milliseconds), [&work] { return work.count == 0; });
+    return work.idle.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                              [&work] { return work.count == 0; });
 }
 
 } // namespace lang

@@ -496,7 +496,8 @@ private:
 
     /// Places the keys of `from` at `to` by their byte at `depth`, in order of its value, keeping the order
     /// of equal ones; the bucket of value b spans starts[b] to starts[b + 1].
-    static void distribute(const SortKey* from, SortKey* to, std::size_t count, int depth, std::size_t* starts) {
+    static void distribute(const SortKey* from, SortKey* to, std::size_t count, int depth,
+                           std::size_t* starts) {
         std::size_t counts[256] = {};
         for (std::size_t i = 0; i < count; ++i)
             ++counts[byteAt(from[i], depth)];
@@ -513,7 +514,8 @@ private:
     /// Sorts a few keys, or keys that agree in their first 24 bytes, by comparing them.
     void sortByComparison(SortKey* keys, std::size_t count) const {
         if (count > 32) {
-            std::sort(keys, keys + count, [this](const SortKey& a, const SortKey& b) { return sortKeyLess(a, b); });
+            std::sort(keys, keys + count,
+                      [this](const SortKey& a, const SortKey& b) { return sortKeyLess(a, b); });
             return;
         }
         for (std::size_t i = 1; i < count; ++i) {

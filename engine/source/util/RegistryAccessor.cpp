@@ -251,8 +251,8 @@ public:
         }
     }
 
-    /// Whether the value holds changes that are not in its file yet; it is then kept rather than loaded again,
-    /// unless the application-data folder has changed since.
+    /// Whether the value holds changes that are not in its file yet; it is then kept rather than loaded
+    /// again, unless the application-data folder has changed since.
     bool unsaved() const {
         return writable && loadedFrom == filePath() && (!saved || *saved != fileText(value));
     }

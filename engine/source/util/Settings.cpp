@@ -216,8 +216,8 @@ void Settings::checkHexDigits(const SettingRule& rule) const {
         return;
     }
     const std::string& text = found->text;
-    const bool digitsOnly = std::all_of(text.begin(), text.end(),
-                                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    const bool digitsOnly = std::all_of(
+        text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
     if (!digitsOnly || static_cast<std::int64_t>(text.size()) != rule.min) {
         throw badSetting(rule, found->origin, std::to_string(rule.min) + " hexadecimal digits");
     }

@@ -32,7 +32,9 @@ public:
     lang::Identifier type() const override { return TYPE; }
 
 private:
-    void dropped(ecs::Entity* entity) { journal().push_back("DROPPED " + getEntity()->name() + " " + entity->name()); }
+    void dropped(ecs::Entity* entity) {
+        journal().push_back("DROPPED " + getEntity()->name() + " " + entity->name());
+    }
     void canceled(ecs::Entity* entity, ecs::Entity* home, bool& putBack) {
         journal().push_back("CANCELED " + entity->name() + " " + (home ? home->name() : "null") +
                             (putBack ? " put back" : " let go"));
@@ -257,7 +259,9 @@ TEST_F(DragDropTest, TheDraggedEntityHangsUnderTheNamedHolderOrElseTheDragRoot) 
 
 TEST_F(DragDropTest, AnEntityThatOnDragCancelRefusesStaysDetached) {
     bool started = false;
-    m_droppable->onDragStart = [&started](ecs::Entity*, ecs::Entity* home) { started = home->name() == "list"; };
+    m_droppable->onDragStart = [&started](ecs::Entity*, ecs::Entity* home) {
+        started = home->name() == "list";
+    };
     m_droppable->onDragCancel = [](ecs::Entity*, ecs::Entity*) { return false; };
     const Ptr<ecs::Entity> kart = m_kart; // the caller deals with it
     pickUp();

@@ -53,10 +53,10 @@ protected:
             dmma::Qr::KART_IDENTIFIED, [this](const std::string& kind, const std::string& code) {
                 m_events.push_back("identified " + kind + " " + code);
             }));
-        m_links.push_back(lang::event::listen(dmma::Qr::KART_IDENTIFICATION_ERROR,
-                                              [this](const net::HttpResponse& response) {
-                                                  m_events.push_back("error " + std::to_string(response.status));
-                                              }));
+        m_links.push_back(lang::event::listen(
+            dmma::Qr::KART_IDENTIFICATION_ERROR, [this](const net::HttpResponse& response) {
+                m_events.push_back("error " + std::to_string(response.status));
+            }));
     }
 
     void TearDown() override {
@@ -165,7 +165,8 @@ TEST_F(QrSystemTest, AnIdentifiedCodePostsTheKartAndKeepsTheCameraClosed) {
     EXPECT_EQ(m_events, (std::vector<std::string>{"decoded Q", "identified G Q"}));
     EXPECT_FALSE(cameraOpen());
     for (const lang::log::Event& record : log.records) {
-        EXPECT_EQ(record.message.find("\"Q\""), std::string::npos) << "the code reached the log: " << record.message;
+        EXPECT_EQ(record.message.find("\"Q\""), std::string::npos)
+            << "the code reached the log: " << record.message;
     }
 
     const std::vector<gameserver::GameServer::Received> requests = m_server->received("/scanglimmet");
@@ -223,8 +224,9 @@ TEST_F(QrSystemTest, ARefusedConnectionIsLoggedOnceAndTheCameraReopensOnceDue) {
         expectPauseOf(steps[attempt]); // 1 s, then 2 s, then 4 s
         ASSERT_TRUE(cameraOpen());
     }
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", "Scan request /scanglimmet failed: connection refused"),
-              1);
+    EXPECT_EQ(
+        log.count(lang::log::PRIORITY_WARNING, "", "Scan request /scanglimmet failed: connection refused"),
+        1);
     EXPECT_EQ(m_events, (std::vector<std::string>(3, "decoded Q")));
 }
 
@@ -345,7 +347,8 @@ TEST_F(QrSystemTest, TheLastComponentToLeaveEndsTheScannerAndTheRequestUnderWay)
     const auto before = std::chrono::steady_clock::now();
     component->getEntity()->detachFromParent();
     ecs::flushEntityEvents();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3)) << "cancelled, not waited out";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3))
+        << "cancelled, not waited out";
     EXPECT_EQ(m_system->scanner(), nullptr);
     EXPECT_EQ(m_system->requestsRunning(), 0);
     lang::event::process(0);
@@ -354,7 +357,8 @@ TEST_F(QrSystemTest, TheLastComponentToLeaveEndsTheScannerAndTheRequestUnderWay)
     qr(true);
     frame();
     ASSERT_TRUE(m_system->scanner()) << "a new scanner for the next component";
-    EXPECT_EQ(m_system->scanner()->getPosition(), pf::Camera::POSITION_BACK) << "tried the front camera first";
+    EXPECT_EQ(m_system->scanner()->getPosition(), pf::Camera::POSITION_BACK)
+        << "tried the front camera first";
 }
 
 TEST_F(QrSystemTest, ACodeHeldToTheCameraLeadsToOneRequest) {

@@ -55,7 +55,8 @@ protected:
         }
         io::test::writeFile(m_run + "run/quit.script", "frames 120\ncapture last.png\n");
         io::detail::setAppdataPath(m_run + "xdg/dashmoor-companion/");
-        nimbl::SecureStorage().set("IdentityLevel1ConfigCache", cloudtest::FakeCloudServer::configWith(adsUrl));
+        nimbl::SecureStorage().set("IdentityLevel1ConfigCache",
+                                   cloudtest::FakeCloudServer::configWith(adsUrl));
         io::detail::setAppdataPath(appdata(""));
     }
 
@@ -68,8 +69,8 @@ protected:
     }
 
     /// As start(), with the program's own `arguments` (a window unless they say --headless).
-    bool startProgram(const std::string& arguments, const std::string& cloudUrl, const std::string& gameServerUrl,
-                      const std::vector<std::string>& extra) {
+    bool startProgram(const std::string& arguments, const std::string& cloudUrl,
+                      const std::string& gameServerUrl, const std::vector<std::string>& extra) {
         const std::string command =
             "cd '" + m_run + "run' && exec '" DASHMOOR_EXECUTABLE "' " + arguments + " > output 2>&1";
         std::vector<std::string> variables = {
@@ -91,7 +92,8 @@ protected:
             return name != "XDG_DATA_HOME" && name != "XDG_CACHE_HOME" && name.rfind("ZELMAR_", 0) != 0;
         });
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        if (::posix_spawn(&m_pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environment.envp()) != 0) {
+        if (::posix_spawn(&m_pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv),
+                          environment.envp()) != 0) {
             m_pid = -1;
             return false;
         }
@@ -100,7 +102,8 @@ protected:
 
     /// Waits for the started program to end, calling `watch` every few milliseconds meanwhile; its exit
     /// status, or -1 when it did not end normally within `bound`.
-    int waitForExit(const std::function<void()>& watch = [] {}, Clock::duration bound = std::chrono::minutes(5)) {
+    int waitForExit(
+        const std::function<void()>& watch = [] {}, Clock::duration bound = std::chrono::minutes(5)) {
         const Clock::time_point deadline = Clock::now() + bound;
         int status = 0;
         while (::waitpid(m_pid, &status, WNOHANG) == 0) {
@@ -172,13 +175,15 @@ TEST_F(AppShutdownTest, QuitsAfterItsLastFrameWithoutWaitingForTheCloudsReplies)
         cloudtest::FakeCloudServer cloud;
         cloud.setConfigReply({200, cloudtest::FakeCloudServer::configWith(ads.url("/ads/1.0/")), {}});
         prepareRun(c.name, ads.url("/ads/1.0/"));
-        const double seconds = secondsFromLastFrameToExit(c.loginAnswered ? cloud.url() : silentCloud.url(""));
+        const double seconds =
+            secondsFromLastFrameToExit(c.loginAnswered ? cloud.url() : silentCloud.url(""));
         ASSERT_GE(seconds, 0.0) << output();
         // Waiting for a reply of those servers would take minutes; the order of the shutdown's steps and its
         // one deadline, the tests of lang::Shutdown and of the application's end tell. The bound is only a
         // safety net that leaves a busy machine and the sanitizers their time.
         EXPECT_LT(seconds, 60.0) << output();
-        EXPECT_EQ(output().find("left to end"), std::string::npos) << "every worker ended before the deadline";
+        EXPECT_EQ(output().find("left to end"), std::string::npos)
+            << "every worker ended before the deadline";
         EXPECT_EQ(cloud.logins().size(), c.loginAnswered ? 1u : 0u);
     }
 }
@@ -206,7 +211,8 @@ TEST_F(AppShutdownTest, ASignalDuringAStateRequestThatNeverEndsQuitsWithoutWaiti
         EXPECT_EQ(status, 0) << output();
         // The frame's wait for the reply would last a minute; the bound is only a safety net.
         EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(30)) << output();
-        EXPECT_EQ(output().find("left to end"), std::string::npos) << "every worker ended before the deadline";
+        EXPECT_EQ(output().find("left to end"), std::string::npos)
+            << "every worker ended before the deadline";
         EXPECT_NE(output().find("[INFO]: Quitting on SIGTERM\n"), std::string::npos) << output();
     }
 }
@@ -236,13 +242,14 @@ TEST_F(AppShutdownTest, ASignalWhileHostNamesNeverResolveQuitsWithoutWaitingForT
         cloud.queueServiceReplies({{200, banner, {}}});
         prepareRun(c.name, cloud.serviceUrl());
         const std::string lookups = m_run + "lookups";
-        ASSERT_TRUE(startProgram("--frames 1000000000", c.cloudAnswers ? cloud.url() : "https://cloud.invalid",
+        ASSERT_TRUE(startProgram("--frames 1000000000",
+                                 c.cloudAnswers ? cloud.url() : "https://cloud.invalid",
                                  "https://game.invalid",
                                  {"LD_PRELOAD=" NEVER_RESOLVES_LIBRARY, "NEVER_RESOLVES_LOG=" + lookups,
                                   "SDL_VIDEODRIVER=offscreen",
-                                  // The sanitizer's runtime is then not the first library, which is fine here.
-                                  // The run is leak-checked: the GL driver stays loaded to the end, so what
-                                  // it keeps for the window is still reachable then.
+                                  // The sanitizer's runtime is then not the first library, which is fine
+                                  // here. The run is leak-checked: the GL driver stays loaded to the end, so
+                                  // what it keeps for the window is still reachable then.
                                   "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"}));
         bool signalled = false;
         const int status = waitForExit(

@@ -137,10 +137,11 @@ TEST_F(AppSceneTest, TheRootHoldsTheCameraAndThenTheApplicationBundle) {
     for (const lang::Identifier& name : lens->layers()) {
         layers.push_back(name.text());
     }
-    EXPECT_EQ(layers, (std::vector<std::string>{
-                          "default",  "debug",    "bg",       "uibg",     "ui",       "kartrow0", "kartrow1",
-                          "kartrow2", "kartrow3", "kartrow4", "dragdrop", "overlay",  "popup0",   "popup1",
-                          "popup2",   "popup3",   "top",      "effects",  "effects1", "kartflag", "kartbadge"}));
+    EXPECT_EQ(layers, (std::vector<std::string>{"default",  "debug",    "bg",       "uibg",     "ui",
+                                                "kartrow0", "kartrow1", "kartrow2", "kartrow3", "kartrow4",
+                                                "dragdrop", "overlay",  "popup0",   "popup1",   "popup2",
+                                                "popup3",   "top",      "effects",  "effects1", "kartflag",
+                                                "kartbadge"}));
 }
 
 TEST_F(AppSceneTest, TwelveSystemsAndTheLayerDepths) {

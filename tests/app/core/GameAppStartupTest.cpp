@@ -62,7 +62,8 @@ public:
 
     void onLogEvent(const lang::log::Event& event) override {
         std::string lower = event.message;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lower.find("cloud") != std::string::npos) {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_lines.push_back(event.message);
@@ -144,7 +145,8 @@ TEST_F(AppStartupTest, EndingDuringALoginThatHangsEndsItsExchangeAndLogsNoFailur
     app->init();
     ASSERT_TRUE(cloud.waitForLogins(1));
     EXPECT_LT(secondsToEnd(std::move(app)), 2.0);
-    EXPECT_EQ(cloudLog.lines(), std::vector<std::string>{}) << "a login the end cancels is no failure to tell";
+    EXPECT_EQ(cloudLog.lines(), std::vector<std::string>{})
+        << "a login the end cancels is no failure to tell";
 }
 
 TEST_F(AppStartupTest, TheEndCancelsEveryWorkerBeforeItWaitsForAnyAndWaitsAgainstOneDeadline) {
@@ -218,7 +220,8 @@ TEST_F(AppStartupTest, ACloudThatAnswersNothingIsSaidInOneLineOnce) {
     EXPECT_EQ(said[0].rfind("Cloud login at http://127.0.0.1:1 failed", 0), 0u) << said[0];
     EXPECT_NE(said[0].find("running without login, ads and analytics uploads"), std::string::npos) << said[0];
     app.reset();
-    EXPECT_EQ(cloudLog.lines(), said) << "no more: the login the application's end cancels is no failure to tell";
+    EXPECT_EQ(cloudLog.lines(), said)
+        << "no more: the login the application's end cancels is no failure to tell";
 }
 
 TEST_F(AppStartupTest, TheAnalyticsSessionRecordsItsEndBeforeItStopsListening) {

@@ -42,11 +42,12 @@ protected:
 
     /// Starts a local game server playing `scenario` (JSON text) with a fake clock at 0, and points the
     /// settings at it.
-    gameserver::GameServer& startServer(const std::string& scenario, const std::string& serverVersion = TEST_VERSION) {
+    gameserver::GameServer& startServer(const std::string& scenario,
+                                        const std::string& serverVersion = TEST_VERSION) {
         util::JSON document;
         document.parse(scenario);
-        m_server = std::make_unique<gameserver::GameServer>(gameserver::Scenario::fromJSON(document), serverVersion,
-                                                             TEST_SALT);
+        m_server = std::make_unique<gameserver::GameServer>(gameserver::Scenario::fromJSON(document),
+                                                            serverVersion, TEST_SALT);
         m_server->useFakeClock(0);
         m_server->start(0);
         util::Settings::instance().set("gameServerAddress", m_server->url());

@@ -82,7 +82,8 @@ TEST_F(GameServerRequestTest, TheNextRaceEventIsNeverAskedWithoutARace) {
     GameApp& app = startApp();
     runFrames(1); // the state: no race
     // Race events left without a race that names its id.
-    app.mergeState(util::JSON().parse(R"({"upcomingRace": {"raceIncidents": {"secondsToNextIncident": 0}}})"));
+    app.mergeState(
+        util::JSON().parse(R"({"upcomingRace": {"raceIncidents": {"secondsToNextIncident": 0}}})"));
     runFrames(600);
     EXPECT_TRUE(server.received("/startnextincident").empty());
 }
@@ -90,7 +91,8 @@ TEST_F(GameServerRequestTest, TheNextRaceEventIsNeverAskedWithoutARace) {
 /// A race that runs for a day, so that only trouble asks for the state again, with a race event at second 5;
 /// its karts are chosen, so that no vote is open.
 const char* const LONG_RACE = R"("races": [{"raceId": 7, "track": "CANYON", "endAt": 86400,
-    "defaultKarts": ["1.A", "2.B", "3.C"], "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", "type": "BOOST", "points": 5}]}])";
+    "defaultKarts": ["1.A", "2.B", "3.C"], "events": [{"at": 5, "duration": 30, "incidentId": "7-1", )"
+    R"("kart": "1.A", "type": "BOOST", "points": 5}]}])";
 
 TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
     struct Case {
@@ -102,16 +104,16 @@ TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
         lang::log::Priority priority;
     };
     const Case cases[] = {
-        {"500", R"([{"path": "/getstate", "times": 1000, "kind": "status", "status": 500}])", nullptr, "/getstate",
-         "REQUEST_GETSTATE failed: status 500", lang::log::PRIORITY_WARNING},
-        {"404", R"([{"path": "/getstate", "times": 1000, "kind": "status", "status": 404}])", nullptr, "/getstate",
-         "REQUEST_GETSTATE failed: status 404", lang::log::PRIORITY_WARNING},
+        {"500", R"([{"path": "/getstate", "times": 1000, "kind": "status", "status": 500}])", nullptr,
+         "/getstate", "REQUEST_GETSTATE failed: status 500", lang::log::PRIORITY_WARNING},
+        {"404", R"([{"path": "/getstate", "times": 1000, "kind": "status", "status": 404}])", nullptr,
+         "/getstate", "REQUEST_GETSTATE failed: status 404", lang::log::PRIORITY_WARNING},
         {"not JSON", R"([{"path": "/getstate", "times": 1000, "kind": "notJson"}])", nullptr, "/getstate",
          "REQUEST_GETSTATE failed: the reply is not JSON", lang::log::PRIORITY_WARNING},
         {"dropped", R"([{"path": "/getstate", "times": 1000, "kind": "drop"}])", nullptr, "/getstate",
          "REQUEST_GETSTATE failed: no reply", lang::log::PRIORITY_WARNING},
-        {"score beyond 32 bits", "[]", R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})", "/getstate",
-         "REQUEST_GETSTATE failed: \"score\" is out of range", lang::log::PRIORITY_ERROR},
+        {"score beyond 32 bits", "[]", R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})",
+         "/getstate", "REQUEST_GETSTATE failed: \"score\" is out of range", lang::log::PRIORITY_ERROR},
         {"level beyond int", "[]", R"({"secondsToRelease": 0, "score": 1, "level": 1e10})", "/getstate",
          "REQUEST_GETSTATE failed: \"level\" is out of range", lang::log::PRIORITY_ERROR},
         {"race end beyond 32 bits", "[]",
@@ -123,22 +125,26 @@ TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
         {"race without an id", "[]",
          R"({"secondsToRelease": 0, "score": 1, "level": 1,
              "upcomingRace": {"secondsToRaceEnd": 86400, "raceIncidents": {"secondsToNextIncident": 1}}})",
-         "/getstate", "REQUEST_GETSTATE failed: \"upcomingRace.raceId\" is missing", lang::log::PRIORITY_ERROR},
-        {"race over at once", R"([{"path": "/getstate", "times": 1000, "kind": "pastDue"}])", nullptr, "/getstate",
-         nullptr, lang::log::PRIORITY_WARNING},
-        {"race event 500", R"([{"path": "/startnextincident", "times": 1000, "kind": "status", "status": 500}])",
-         nullptr, "/startnextincident", "REQUEST_STARTNEXTINCIDENT failed: status 500", lang::log::PRIORITY_WARNING},
-        {"next race event due at once", R"([{"path": "/startnextincident", "times": 1000, "kind": "pastDue"}])",
-         nullptr, "/startnextincident", nullptr, lang::log::PRIORITY_WARNING},
+         "/getstate", "REQUEST_GETSTATE failed: \"upcomingRace.raceId\" is missing",
+         lang::log::PRIORITY_ERROR},
+        {"race over at once", R"([{"path": "/getstate", "times": 1000, "kind": "pastDue"}])", nullptr,
+         "/getstate", nullptr, lang::log::PRIORITY_WARNING},
+        {"race event 500",
+         R"([{"path": "/startnextincident", "times": 1000, "kind": "status", "status": 500}])", nullptr,
+         "/startnextincident", "REQUEST_STARTNEXTINCIDENT failed: status 500", lang::log::PRIORITY_WARNING},
+        {"next race event due at once",
+         R"([{"path": "/startnextincident", "times": 1000, "kind": "pastDue"}])", nullptr,
+         "/startnextincident", nullptr, lang::log::PRIORITY_WARNING},
         {"race event reply without race events", "[]",
          R"({"secondsToRelease": 0, "score": 1, "level": 1,
-             "upcomingRace": {"raceId": 99, "secondsToRaceEnd": 86400, "raceIncidents": {"secondsToNextIncident": 1}}})",
+             "upcomingRace": {"raceId": 99, "secondsToRaceEnd": 86400, )"
+             R"("raceIncidents": {"secondsToNextIncident": 1}}})",
          "/startnextincident", nullptr, lang::log::PRIORITY_WARNING},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gameserver::GameServer& server =
-            startServer(std::string(R"({"launchAt": 100, )") + LONG_RACE + R"(, "failures": )" + c.failures + "}");
+        gameserver::GameServer& server = startServer(std::string(R"({"launchAt": 100, )") + LONG_RACE +
+                                                     R"(, "failures": )" + c.failures + "}");
         if (c.replacement) {
             server.replaceStateDocument(util::JSON().parse(c.replacement));
         }
@@ -147,7 +153,8 @@ TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
         runFrames(60 * 60); // a minute
         const auto requests = server.received(c.path);
         EXPECT_GE(requests.size(), 4u);
-        EXPECT_LE(requests.size(), 7u) << "1 s, doubling: at 0, 1, 3, 7, 15 and 31 s, give or take the jitter";
+        EXPECT_LE(requests.size(), 7u)
+            << "1 s, doubling: at 0, 1, 3, 7, 15 and 31 s, give or take the jitter";
         int said = 0;
         for (const lang::log::Event& record : log.records) {
             if (record.priority <= lang::log::PRIORITY_WARNING) {
@@ -168,8 +175,10 @@ TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
 TEST_F(GameServerRequestTest, ARaceThatStillWaitsForAVoteAfterItsCloseIsAskedAgainPaced) {
     // The race runs, but the server never fills its karts: a vote is still asked for after its close, the
     // first race event.
-    gameserver::GameServer& server = startServer(R"({"launchAt": 100, "races": [{"raceId": 7, "track": "CANYON",
-        "endAt": 86400, "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", "type": "BOOST",
+    gameserver::GameServer& server =
+        startServer(R"({"launchAt": 100, "races": [{"raceId": 7, "track": "CANYON",
+        "endAt": 86400, "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", )"
+        R"("type": "BOOST",
         "points": 5}]}]})");
     startApp();
     runFrames(60 * 60); // the server's clock stands at 0: a race event is due every 5 s
@@ -191,8 +200,9 @@ TEST_F(GameServerRequestTest, ARefusedConnectionIsAskedAgainAfterAPauseThatDoubl
 }
 
 TEST_F(GameServerRequestTest, TheFirstAnswerAfterTroubleEndsThePauseAndSaysSo) {
-    gameserver::GameServer& server = startServer(std::string(R"({"launchAt": 100, )") + LONG_RACE +
-                                                 R"(, "failures": [{"path": "/getstate", "times": 2, "kind": "drop"}]})");
+    gameserver::GameServer& server =
+        startServer(std::string(R"({"launchAt": 100, )") + LONG_RACE +
+                    R"(, "failures": [{"path": "/getstate", "times": 2, "kind": "drop"}]})");
     GameApp& app = startApp();
     support::LogCapture log;
     runFrames(60 * 60);
@@ -208,7 +218,8 @@ TEST_F(GameServerRequestTest, AScreenRequestAskedEveryFrameGoesOutOncePerPause) 
     static const lang::event::Event<void(net::HttpResponse)> ANSWERED;
     static const lang::event::Event<void()> FAILED;
     gameserver::GameServer& server = startServer(
-        R"({"launchAt": 100, "failures": [{"path": "/handleincident", "times": 1000, "kind": "status", "status": 500}]})");
+        R"({"launchAt": 100, "failures": [{"path": "/handleincident", "times": 1000, "kind": "status", )"
+        R"("status": 500}]})");
     GameApp& app = startApp();
     support::LogCapture log;
     util::JSON body = util::JSON::Members();
@@ -264,14 +275,16 @@ TEST_F(GameServerRequestTest, ARefusedReplyKeepsThePreviousDocument) {
         const bool notJson = std::string(reply) == "notJson";
         gameserver::GameServer& server = startServer(std::string(R"({
             "launchAt": 100, "score": 5, "races": [{"raceId": 1, "track": "CANYON", "endAt": 1}],
-            "failures": [)") + (notJson ? R"({"path": "/getstate", "at": 1, "kind": "notJson"})" : "") + "]}");
+            "failures": [)") + (notJson ? R"({"path": "/getstate", "at": 1, "kind": "notJson"})" : "") +
+                                                     "]}");
         GameApp& app = startApp();
         runFrames(1);
         const util::JSON first = app.getState();
         ASSERT_TRUE(first.hasObject("upcomingRace"));
         server.advanceClock(1);
         if (!notJson) {
-            server.replaceStateDocument(util::JSON().parse(R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})"));
+            server.replaceStateDocument(
+                util::JSON().parse(R"({"secondsToRelease": 0, "score": 4294967303, "level": 1})"));
         }
         for (int frame = 0; frame < 120 && server.received("/getstate").size() < 2; ++frame) {
             runFrames(1);
@@ -288,7 +301,8 @@ TEST_F(GameServerRequestTest, ARefusedReplyKeepsThePreviousDocument) {
 TEST_F(GameServerRequestTest, TheDocumentIsLoggedWithoutVoucherCodeOrDeviceId) {
     gameserver::GameServer& server = startServer(R"({"launchAt": 0, "voucherCode": "SECRET-VOUCHER"})");
     server.replaceStateDocument(util::JSON().parse(
-        R"({"secondsToRelease": 0, "score": 1, "level": 1, "voucherCode": "SECRET-VOUCHER", "deviceId": "X"})"));
+        R"({"secondsToRelease": 0, "score": 1, "level": 1, "voucherCode": "SECRET-VOUCHER", )"
+        R"("deviceId": "X"})"));
     GameApp& app = startApp();
     support::LogCapture log;
     ASSERT_TRUE(refreshAndWait());

@@ -29,7 +29,8 @@ protected:
 };
 
 TEST_F(RaceEventsTest, TheCurrentEventIsBuiltFromTheDocument) {
-    setRaceEvents(R"({"secondsToNextIncident": 30, "currentIncident": {"secondsToEnd": -2, "kart": "2.BoltBuggy",
+    setRaceEvents(
+        R"({"secondsToNextIncident": 30, "currentIncident": {"secondsToEnd": -2, "kart": "2.BoltBuggy",
         "incidentType": "DRIFTING", "points": 50, "resolution": "SCAN", "incidentId": "e1"}})");
     const std::shared_ptr<RaceIncident> incident = m_app.getRaceIncident();
     ASSERT_TRUE(incident);
@@ -40,7 +41,8 @@ TEST_F(RaceEventsTest, TheCurrentEventIsBuiltFromTheDocument) {
     EXPECT_EQ(incident->incidentId, "e1");
     EXPECT_LT(incident->endTime, monotonicSeconds()); // already over
 
-    setRaceEvents(R"({"currentIncident": {"secondsToEnd": 9, "kart": "k", "incidentType": "BOOST", "points": 1,
+    setRaceEvents(
+        R"({"currentIncident": {"secondsToEnd": 9, "kart": "k", "incidentType": "BOOST", "points": 1,
         "resolution": "scan", "incidentId": "e2"}})");
     ASSERT_TRUE(m_app.getRaceIncident());
     EXPECT_FALSE(m_app.getRaceIncident()->scanResolution); // only "SCAN" exactly
@@ -79,7 +81,8 @@ TEST_F(RaceEventsTest, RebuildingOnAnEmptyDocumentAddsNothing) {
 }
 
 TEST_F(RaceEventsTest, RemovingClosesOnlyTheClaimedEvent) {
-    setRaceEvents(R"({"currentIncident": {"secondsToEnd": 9, "kart": "k", "incidentType": "BOOST", "points": 1,
+    setRaceEvents(
+        R"({"currentIncident": {"secondsToEnd": 9, "kart": "k", "incidentType": "BOOST", "points": 1,
         "resolution": "TAP", "incidentId": "e4"}})");
     const util::JSON before = m_app.getState();
     support::LogCapture log;
@@ -139,7 +142,8 @@ TEST_F(RaceResultsTest, TheRankingKeepsItsOrderAndTheChangesAreSinceBeforeTheRac
     m_app.updateLastDisplayedResults();
     EXPECT_EQ(m_app.getLastDisplayedResultRaceID(), 7);
     EXPECT_FALSE(m_app.isNewRaceResultAvailable());
-    m_app.mergeState(util::JSON().parse(R"({"previousRaceResult": {"raceId": 8}})")); // a newer result is new again
+    // a newer result is new again
+    m_app.mergeState(util::JSON().parse(R"({"previousRaceResult": {"raceId": 8}})"));
     EXPECT_TRUE(m_app.isNewRaceResultAvailable());
 }
 
@@ -148,14 +152,17 @@ TEST_F(RaceResultsTest, AResultThatLacksAMemberIsRefusedWholeAndGivesNothing) {
         const char* document;
         const char* refusal;
     } cases[] = {
-        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "previousScore": 0,
+        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, )"
+         R"("previousScore": 0,
             "ranking": [{"kart": "a", "pos": 1, "points": 3, "selected": true},
                         {"kart": "b", "pos": 2, "points": 2, "selected": true},
                         {"kart": "c", "pos": 3, "selected": true}]}})",
          "\"previousRaceResult.ranking[2].points\" is missing"},
-        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "previousScore": 0}})",
+        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, )"
+         R"("previousScore": 0}})",
          "\"previousRaceResult.ranking\" is missing"},
-        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, "ranking": []}})",
+        {R"({"level": 5, "score": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 4, )"
+         R"("ranking": []}})",
          "\"previousRaceResult.previousScore\" is missing"},
     };
     for (const auto& c : cases) {

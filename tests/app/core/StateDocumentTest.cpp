@@ -40,13 +40,16 @@ protected:
         std::remove(appdata("save.json").c_str());
         m_server->replaceStateDocument(util::JSON().parse(document));
         startApp();
-        GameStateManager::FactoryBase* factory = Singleton<GameStateManager::Factory<SharedSelectionState>>::m_instance;
+        GameStateManager::FactoryBase* factory =
+            Singleton<GameStateManager::Factory<SharedSelectionState>>::m_instance;
         factory->create();
         Singleton<SharedSelectionState>::m_instance->votedKarts = {"old0", "old1", "old2"};
 
         Observed observed;
-        auto link = lang::event::listen(GameApp::KART_SELECTION_UPDATED,
-                                        [&observed](std::vector<std::string> karts) { observed.selectionPosted = karts; });
+        auto link =
+            lang::event::listen(GameApp::KART_SELECTION_UPDATED, [&observed](std::vector<std::string> karts) {
+                observed.selectionPosted = karts;
+            });
         support::LogCapture log;
         const std::size_t before = m_server->received().size();
         EXPECT_TRUE(refreshAndWait());
@@ -61,7 +64,8 @@ protected:
         }
         const auto requests = m_server->received();
         for (std::size_t i = before; i < requests.size(); ++i) {
-            ++(requests[i].path.rfind("/getstate/", 0) == 0 ? observed.stateRequests : observed.raceEventRequests);
+            ++(requests[i].path.rfind("/getstate/", 0) == 0 ? observed.stateRequests
+                                                            : observed.raceEventRequests);
         }
         factory->destroy();
         return observed;
@@ -118,7 +122,8 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(seen.selectionPosted, (std::vector<std::string>{"a", "b", "c"}));
          }},
         {"one selected kart, not a string",
-         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 6, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 6, )"
+         R"("secondsToRaceEnd": 60,
              "selectedKarts": [7]}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.isVoteNeeded());
@@ -127,7 +132,8 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(seen.selectionPosted, (std::vector<std::string>{"7"}));
          }},
         {"no selected kart",
-         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 6, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 6, )"
+         R"("secondsToRaceEnd": 60,
              "selectedKarts": []}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.isVoteNeeded());
@@ -150,7 +156,8 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              EXPECT_EQ(app.getPlayerLevel(), 0.0f);
              EXPECT_EQ(seen.errors, 1);
          }},
-        {"race end missing", R"({"secondsToRelease": 50, "score": 1, "level": 4, "upcomingRace": {"raceId": 3}})",
+        {"race end missing",
+         R"({"secondsToRelease": 50, "score": 1, "level": 4, "upcomingRace": {"raceId": 3}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_TRUE(app.getState().isNull());
              EXPECT_EQ(seen.errors, 1);
@@ -173,7 +180,8 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
         // A document is refused whole for any member that the application could not take as it is, with one
         // ERROR naming the member and why; a race event is checked with the document that brings it.
         {"race event without points",
-         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 4, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 0, "level": 1, "upcomingRace": {"raceId": 4, )"
+         R"("secondsToRaceEnd": 60,
              "raceIncidents": {"secondsToNextIncident": 0, "currentIncident": {"secondsToEnd": 5, "kart": "k",
              "incidentType": "BOOST", "resolution": "TAP", "incidentId": "e1"}}}})",
          refusedFor("\"upcomingRace.raceIncidents.currentIncident.points\" is missing")},
@@ -185,7 +193,8 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
          refusedFor("\"level\" is out of range")},
         {"launch beyond 32 bits", R"({"secondsToRelease": 4294967296, "score": 1, "level": 1})",
          refusedFor("\"secondsToRelease\" is out of range")},
-        {"my race count beyond 32 bits", R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": 1e12})",
+        {"my race count beyond 32 bits",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": 1e12})",
          refusedFor("\"myRaceCount\" is out of range")},
         {"race id beyond 32 bits",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 4294967297,
@@ -196,11 +205,13 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              "secondsToRaceEnd": 2147483648}})",
          refusedFor("\"upcomingRace.secondsToRaceEnd\" is out of range")},
         {"next race event beyond 32 bits",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": 60,
              "raceIncidents": {"secondsToNextIncident": -4294967296}}})",
          refusedFor("\"upcomingRace.raceIncidents.secondsToNextIncident\" is out of range")},
         {"race event with negative points",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": "k", "incidentType": "BOOST",
              "points": -5, "resolution": "TAP", "incidentId": "e1"}}}})",
          refusedFor("\"upcomingRace.raceIncidents.currentIncident.points\" is out of range")},
@@ -209,24 +220,29 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
              "track": "CANYON", "previousLevel": 1, "previousScore": -1, "ranking": []}})",
          refusedFor("\"score\" is out of range")},
         {"score whose change from any score leaves 32 bits",
-         R"({"secondsToRelease": 0, "score": -2147483648, "level": 1})", refusedFor("\"score\" is out of range")},
+         R"({"secondsToRelease": 0, "score": -2147483648, "level": 1})",
+         refusedFor("\"score\" is out of range")},
         {"ranking row with points beyond 32 bits",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, )"
+         R"("track": "CANYON",
              "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 4294967303,
              "selected": true}]}})",
          refusedFor("\"previousRaceResult.ranking[0].points\" is out of range")},
         {"race bonus below zero",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, )"
+         R"("track": "CANYON",
              "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 3,
              "selected": true, "incidentBonuses": [{"incidentType": "BOOST", "bonus": -2}]}]}})",
          refusedFor("\"previousRaceResult.ranking[0].incidentBonuses[0].bonus\" is out of range")},
         {"ranking whose points and bonuses add up beyond 32 bits",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "track": "CANYON",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, )"
+         R"("track": "CANYON",
              "previousLevel": 1, "previousScore": 0, "ranking": [{"kart": "k", "pos": 1, "points": 2147483647,
              "selected": true, "incidentBonuses": [{"incidentType": "DRIFTING", "bonus": 50}]}]}})",
          refusedFor("\"previousRaceResult.ranking\" has points and bonuses that add up out of range")},
         {"rows whose points add up beyond 32 bits",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 1,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, )"
+         R"("previousLevel": 1,
              "previousScore": 0, "ranking": [{"kart": "a", "pos": 1, "points": 2000000000, "selected": true},
              {"kart": "b", "pos": 2, "points": 200000000, "selected": false}]}})",
          refusedFor("\"previousRaceResult.ranking\" has points that add up out of range")},
@@ -234,14 +250,17 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
         {"score with a fraction", R"({"secondsToRelease": 0, "score": 12.5, "level": 1})",
          refusedFor("\"score\" is not a whole number")},
         {"race end half a second ahead",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 0.5}})",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": 0.5}})",
          refusedFor("\"upcomingRace.secondsToRaceEnd\" is not a whole number")},
         {"previous level with a fraction",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 0.5,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, )"
+         R"("previousLevel": 0.5,
              "previousScore": 0, "ranking": []}})",
          refusedFor("\"previousRaceResult.previousLevel\" is not a whole number")},
         {"ranking position with a fraction",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 1,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, )"
+         R"("previousLevel": 1,
              "previousScore": 0, "ranking": [{"kart": "a", "pos": 1.5, "points": 2, "selected": false}]}})",
          refusedFor("\"previousRaceResult.ranking[0].pos\" is not a whole number")},
         // No negative duration, count or id.
@@ -250,56 +269,69 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
         {"negative race count", R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": -1})",
          refusedFor("\"myRaceCount\" is out of range")},
         {"race id -1, which stands for no race",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": -1, "secondsToRaceEnd": 60}})",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": -1, )"
+         R"("secondsToRaceEnd": 60}})",
          refusedFor("\"upcomingRace.raceId\" is out of range")},
         {"race end in the past",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": -1}})",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": -1}})",
          refusedFor("\"upcomingRace.secondsToRaceEnd\" is out of range")},
         {"next race event in the past",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": 60,
              "raceIncidents": {"secondsToNextIncident": -2147483649}}})",
          refusedFor("\"upcomingRace.raceIncidents.secondsToNextIncident\" is out of range")},
         {"race event over before the clock began",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": -2147483648, "kart": "k",
              "incidentType": "BOOST", "points": 5, "resolution": "TAP", "incidentId": "e1"}}}})",
          refusedFor("\"upcomingRace.raceIncidents.currentIncident.secondsToEnd\" is out of range")},
         {"negative ranking position",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 1,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, )"
+         R"("previousLevel": 1,
              "previousScore": 0, "ranking": [{"kart": "a", "pos": -1, "points": 2, "selected": false}]}})",
          refusedFor("\"previousRaceResult.ranking[0].pos\" is out of range")},
         // Another JSON type is never taken for the member, nor for its absence.
         {"race id that is a string",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": "7", "secondsToRaceEnd": 60}})",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": "7", )"
+         R"("secondsToRaceEnd": 60}})",
          refusedFor("\"upcomingRace.raceId\" is not a number")},
-        {"race count that is a string", R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": "3"})",
+        {"race count that is a string",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": "3"})",
          refusedFor("\"myRaceCount\" is not a number")},
         {"race event kart that is a number",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": 7, "incidentType": "BOOST",
              "points": 5, "resolution": "TAP", "incidentId": "e1"}}}})",
          refusedFor("\"upcomingRace.raceIncidents.currentIncident.kart\" is not a string")},
         {"race event points that are a string",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": 60,
              "raceIncidents": {"currentIncident": {"secondsToEnd": 5, "kart": "k", "incidentType": "BOOST",
              "points": "5", "resolution": "TAP", "incidentId": "e1"}}}})",
          refusedFor("\"upcomingRace.raceIncidents.currentIncident.points\" is not a number")},
         {"race events that are a string",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, "secondsToRaceEnd": 60,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
+         R"("secondsToRaceEnd": 60,
              "raceIncidents": "soon"}})",
          refusedFor("\"upcomingRace.raceIncidents\" is not an object")},
         {"race result that is a number",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": 3})",
          refusedFor("\"previousRaceResult\" is not an object")},
         {"ranking row choice that is a string",
-         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, "previousLevel": 1,
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "previousRaceResult": {"raceId": 1, )"
+         R"("previousLevel": 1,
              "previousScore": 0, "ranking": [{"kart": "a", "pos": 1, "points": 2, "selected": "yes"}]}})",
          refusedFor("\"previousRaceResult.ranking[0].selected\" is not a boolean")},
-        {"voucher code that is a number", R"({"secondsToRelease": 0, "score": 1, "level": 1, "voucherCode": 5})",
+        {"voucher code that is a number",
+         R"({"secondsToRelease": 0, "score": 1, "level": 1, "voucherCode": 5})",
          refusedFor("\"voucherCode\" is not a string")},
         // Whole numbers written as reals, and the largest values of each range, are taken.
         {"whole numbers written with a fraction of zero",
-         R"({"secondsToRelease": 0.0, "score": 12.0, "level": 1, "myRaceCount": 3.0, "upcomingRace": {"raceId": 9.0,
+         R"({"secondsToRelease": 0.0, "score": 12.0, "level": 1, "myRaceCount": 3.0, )"
+         R"("upcomingRace": {"raceId": 9.0,
              "secondsToRaceEnd": 60.0, "raceIncidents": {"secondsToNextIncident": 100.0}}})",
          [](const GameApp& app, const Observed& seen) {
              EXPECT_EQ(app.getPlayerScore(), 12);
@@ -313,7 +345,8 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
          R"({"secondsToRelease": 0, "score": 1073741823, "level": 1, "upcomingRace": {"raceId": 1,
              "secondsToRaceEnd": 60, "raceIncidents": {"currentIncident": {"secondsToEnd": -5, "kart": "k",
              "incidentType": "BOOST", "points": 2147483647, "resolution": "TAP", "incidentId": "e1"}}},
-             "previousRaceResult": {"raceId": 2, "previousLevel": 1, "previousScore": -1073741824, "ranking": [
+             "previousRaceResult": {"raceId": 2, "previousLevel": 1, "previousScore": -1073741824, )"
+             R"("ranking": [
              {"kart": "a", "pos": 1, "points": 2147483600, "selected": true,
               "incidentBonuses": [{"incidentType": "BOOST", "bonus": 47}]}]}})",
          [](const GameApp& app, const Observed& seen) {
@@ -334,11 +367,15 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
 
 TEST_F(StateDocumentTest, MergingFoldsOneLevelDeepOrChangesNothing) {
     GameApp& app = startApp();
-    app.mergeState(util::JSON().parse(R"({"myRaceCount": 1, "upcomingRace": {"raceId": 5, "track": "CANYON"}})"));
-    EXPECT_TRUE(app.getState().isNull()) << "what is merged makes a state document, and a reply alone is none";
+    app.mergeState(
+        util::JSON().parse(R"({"myRaceCount": 1, "upcomingRace": {"raceId": 5, "track": "CANYON"}})"));
+    EXPECT_TRUE(app.getState().isNull())
+        << "what is merged makes a state document, and a reply alone is none";
     app.mergeState(util::JSON().parse(R"({"secondsToRelease": 0, "score": 1, "level": 1, "myRaceCount": 1,
-        "upcomingRace": {"raceId": 5, "track": "CANYON", "secondsToRaceEnd": 600, "selectedKarts": ["a"]}})"));
-    app.mergeState(util::JSON().parse(R"({"myRaceCount": 4, "upcomingRace": {"selectedKarts": ["x", "y", "z"]}})"));
+        "upcomingRace": {"raceId": 5, "track": "CANYON", "secondsToRaceEnd": 600, )"
+        R"("selectedKarts": ["a"]}})"));
+    app.mergeState(
+        util::JSON().parse(R"({"myRaceCount": 4, "upcomingRace": {"selectedKarts": ["x", "y", "z"]}})"));
     EXPECT_EQ(app.getMyRaceCount(), 4);
     EXPECT_EQ(app.getUpcomingRaceId(), 5);
     EXPECT_EQ(app.getCurrentRackTrackID(), "CANYON");
@@ -352,11 +389,15 @@ TEST_F(StateDocumentTest, MergingFoldsOneLevelDeepOrChangesNothing) {
     app.mergeState(util::JSON().parse(R"({"myRaceCount": 4294967297})"));
     app.mergeState(util::JSON().parse(R"({"upcomingRace": {"raceId": 2.5}})"));
     EXPECT_EQ(app.getState(), before);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace\" is not an object"), 1);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is not an object in the state"), 1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace\" is not an object"),
+              1);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "",
+                        "Merge refused: \"myRaceCount\" is not an object in the state"),
+              1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: the reply is not a JSON object"), 1);
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"myRaceCount\" is out of range"), 1);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Merge refused: \"upcomingRace.raceId\" is not a whole number"),
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "",
+                        "Merge refused: \"upcomingRace.raceId\" is not a whole number"),
               1);
 
     app.mergeState(util::JSON().parse(R"({"upcomingRace": null})"));
@@ -367,7 +408,8 @@ TEST_F(StateDocumentTest, MergingFoldsOneLevelDeepOrChangesNothing) {
 TEST_F(StateDocumentTest, AMergedReplyMovesWhatAStateDocumentWould) {
     startServer(apptest::QUIET_SCENARIO);
     m_server->replaceStateDocument(util::JSON().parse(
-        R"({"secondsToRelease": 100, "score": 500, "level": 2.5, "upcomingRace": {"raceId": 3, "secondsToRaceEnd": 60}})"));
+        R"({"secondsToRelease": 100, "score": 500, "level": 2.5, "upcomingRace": {"raceId": 3, )"
+        R"("secondsToRaceEnd": 60}})"));
     GameApp& app = startApp();
     ASSERT_TRUE(refreshAndWait());
     ASSERT_EQ(app.getPlayerScore(), 500);

@@ -12,8 +12,9 @@ namespace {
 class DemoScenarioTest : public ::testing::Test {
 protected:
     DemoScenarioTest()
-        : m_server(gameserver::Scenario::fromFile(DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json"), "1.0.0",
-                   "salt") {}
+        : m_server(
+              gameserver::Scenario::fromFile(DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json"),
+              "1.0.0", "salt") {}
 
     util::JSON stateAt(double second) {
         m_server.useFakeClock(second);
@@ -39,8 +40,9 @@ TEST_F(DemoScenarioTest, ACountdownThenAVoteThenARaceWithEventsThenItsResult) {
     int eventsSeen = 0;
     for (int second = 60; second < raceEnd; ++second) {
         const util::JSON state = stateAt(second);
-        eventsSeen += state.get("upcomingRace").get("raceIncidents").hasObject("currentIncident") &&
-                      state.get("upcomingRace").get("raceIncidents").get("currentIncident").getInt("secondsToEnd") == 1;
+        eventsSeen +=
+            state.get("upcomingRace").get("raceIncidents").hasObject("currentIncident") &&
+            state.get("upcomingRace").get("raceIncidents").get("currentIncident").getInt("secondsToEnd") == 1;
     }
     EXPECT_GE(eventsSeen, 2) << "race events come and go during the race";
 

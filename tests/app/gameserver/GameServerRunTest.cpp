@@ -13,7 +13,8 @@
 namespace {
 
 const char* const RUN_SCENARIO = R"({"launchAt": 0, "voucherCode": "RUN-VOUCHER", "score": 42, "level": 2,
-    "races": [{"raceId": 5, "track": "CANYON", "startAt": 0, "endAt": 90, "defaultKarts": ["a", "b", "c"]}]})";
+    "races": [{"raceId": 5, "track": "CANYON", "startAt": 0, "endAt": 90, "defaultKarts": ["a", "b", )"
+    R"("c"]}]})";
 
 class GameServerRunTest : public ::testing::Test {
 protected:
@@ -62,12 +63,15 @@ TEST_F(GameServerRunTest, AHeadlessRunLogsTheStateRequestAndItsReply) {
     // 120 headless frames take a fraction of a second; on a machine loaded by other tests the reply may come
     // after the last of them, so a run without it is tried again, a few times at most.
     std::string log;
-    for (int attempt = 0; attempt < 5 && log.find("REQUEST_GETSTATE_COMPLETE") == std::string::npos; ++attempt) {
+    for (int attempt = 0; attempt < 5 && log.find("REQUEST_GETSTATE_COMPLETE") == std::string::npos;
+         ++attempt) {
         const std::string output = m_folder + "/output" + std::to_string(attempt);
         const std::string command =
             "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
-            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR
-            "/settings/development.json' ZELMAR_REQUEST_SALT='RunTestSaltOfTwenty!' ZELMAR_GAME_SERVER_ADDRESS='" +
+            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR
+            "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR
+            "/settings/development.json' ZELMAR_REQUEST_SALT='RunTestSaltOfTwenty!' "
+            "ZELMAR_GAME_SERVER_ADDRESS='" +
             address + "' '" DASHMOOR_EXECUTABLE "' --headless --frames 120 > '" + output + "' 2>&1";
         const int status = std::system(command.c_str());
         log = io::test::readFile(output);
@@ -82,10 +86,11 @@ TEST_F(GameServerRunTest, AHeadlessRunLogsTheStateRequestAndItsReply) {
 }
 
 TEST_F(GameServerRunTest, AScenarioOutOfRangeIsRefusedAtStartNamingTheMember) {
-    io::test::writeFile(m_folder + "/scenario.json", R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})");
+    io::test::writeFile(m_folder + "/scenario.json",
+                        R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})");
     const std::string output = m_folder + "/refused";
-    const std::string command = "'" DASHMOOR_GAMESERVER_EXECUTABLE "' '" + m_folder + "/scenario.json' > '" + output +
-                                "' 2>&1";
+    const std::string command =
+        "'" DASHMOOR_GAMESERVER_EXECUTABLE "' '" + m_folder + "/scenario.json' > '" + output + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string said = io::test::readFile(output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;

@@ -32,10 +32,12 @@ const char* const TIMELINE = R"({
         "raceId": 7, "track": "HARBOUR", "announceAt": 10, "startAt": 20, "endAt": 40,
         "defaultKarts": ["a", "b", "c"],
         "events": [
-            {"at": 22, "duration": 5, "incidentId": "7-1", "kart": "1.AmberArrow", "type": "BIG_AIR", "points": 30, "resolution": "SCAN"},
+            {"at": 22, "duration": 5, "incidentId": "7-1", "kart": "1.AmberArrow", "type": "BIG_AIR", )"
+            R"("points": 30, "resolution": "SCAN"},
             {"at": 30, "duration": 5, "incidentId": "7-2", "kart": "b", "type": "BOOST", "points": 10}
         ],
-        "result": {"level": 3, "score": 180, "ranking": [{"kart": "b", "pos": 1, "points": 9, "selected": true}]}
+        "result": {"level": 3, "score": 180, "ranking": [{"kart": "b", "pos": 1, "points": 9, )"
+        R"("selected": true}]}
     }]})";
 
 class LocalGameServerTest : public ::testing::Test {
@@ -61,8 +63,10 @@ protected:
         return util::JSON().parse(response.body);
     }
 
-    net::HttpResponse post(const std::string& path, const std::string& parameter, const std::string& bodyText) {
-        return GameServerRequest::post(path, DEVICE + parameter, util::JSON().parse(bodyText)).send(m_settings, nullptr);
+    net::HttpResponse post(const std::string& path, const std::string& parameter,
+                           const std::string& bodyText) {
+        return GameServerRequest::post(path, DEVICE + parameter, util::JSON().parse(bodyText))
+            .send(m_settings, nullptr);
     }
 
     gameserver::GameServer m_server;
@@ -113,16 +117,21 @@ TEST_F(LocalGameServerTest, TheTimelineMovesWithTheFakeClock) {
               R"("resolution":"SCAN","secondsToEnd":4})");
 
     // A scan claim with the wrong kart fails; with the named kart it brings the points.
-    EXPECT_EQ(post("/handleincident", "7-1", R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "7-1"})").status, 400);
-    const net::HttpResponse claim = post("/handleincident", "7-1",
-                                         R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "7-1", "qrCode": "QR-A"})");
+    EXPECT_EQ(
+        post("/handleincident", "7-1", R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "7-1"})").status,
+        400);
+    const net::HttpResponse claim =
+        post("/handleincident", "7-1",
+             R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "7-1", "qrCode": "QR-A"})");
     EXPECT_EQ(claim.status, 200);
     EXPECT_EQ(claim.body, R"({"glimmetType":"1.AmberArrow","incidentId":"7-1","qrCode":"QR-A"})");
     EXPECT_EQ(state().getInt("score"), 130);
 
     m_server.advanceClock(7); // second 30
-    const net::HttpResponse next = post("/startnextincident", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7})");
-    EXPECT_EQ(util::JSON().parse(next.body)["upcomingRace"]["raceIncidents"]["currentIncident"].getString("incidentId"),
+    const net::HttpResponse next =
+        post("/startnextincident", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7})");
+    EXPECT_EQ(util::JSON().parse(next.body)["upcomingRace"]["raceIncidents"]["currentIncident"]
+                  .getString("incidentId"),
               "7-2");
 
     m_server.advanceClock(30); // second 60: the race is over and launched
@@ -148,7 +157,8 @@ class VoteSecondTest : public LocalGameServerTest, public ::testing::WithParamIn
 TEST_P(VoteSecondTest, AVoteIsTakenFromTheAnnouncementUntilTheStart) {
     const VoteSecondCase& c = GetParam();
     m_server.useFakeClock(c.second);
-    const net::HttpResponse vote = post("/selectcontestants", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7,
+    const net::HttpResponse vote =
+        post("/selectcontestants", "7", R"({"deviceId": ")" + DEVICE + R"(", "raceId": 7,
                                         "selectedKarts": ["x", "y", "z"]})");
     EXPECT_EQ(vote.status, c.status) << vote.body;
     if (c.status != 200) {
@@ -197,10 +207,12 @@ TEST_F(LocalGameServerTest, WhileTheVoteIsOpenRaceEventsAreDueAtTheStart) {
 }
 
 TEST_F(LocalGameServerTest, KartsAreIdentifiedByTheirCodes) {
-    net::HttpResponse known = post("/scanglimmet", "QR-A", R"({"deviceId": ")" + DEVICE + R"(", "qrCode": "QR-A"})");
+    net::HttpResponse known =
+        post("/scanglimmet", "QR-A", R"({"deviceId": ")" + DEVICE + R"(", "qrCode": "QR-A"})");
     EXPECT_EQ(known.status, 200);
     EXPECT_EQ(known.body, R"({"glimmetType":"1.AmberArrow","qrCode":"QR-A"})");
-    EXPECT_EQ(post("/scanglimmet", "QR-B", R"({"deviceId": ")" + DEVICE + R"(", "qrCode": "QR-B"})").status, 404);
+    EXPECT_EQ(post("/scanglimmet", "QR-B", R"({"deviceId": ")" + DEVICE + R"(", "qrCode": "QR-B"})").status,
+              404);
 }
 
 TEST_F(LocalGameServerTest, ScriptedFailuresReplaceTheirAnswers) {
@@ -239,7 +251,8 @@ TEST_F(LocalGameServerTest, ARequestBodyThatDoesNotFollowItsSchemaGets400NamingT
         std::string body;
         const char* refusal;   // the answer's "error", or null for a 200
     } cases[] = {
-        {"/selectcontestants", "7", "{" + device + R"(, "raceId": 7, "selectedKarts": ["a", "b", "c"]})", nullptr},
+        {"/selectcontestants", "7", "{" + device + R"(, "raceId": 7, "selectedKarts": ["a", "b", "c"]})",
+         nullptr},
         {"/selectcontestants", "-1", "{" + device + R"(, "raceId": -1, "selectedKarts": ["a", "b", "c"]})",
          "\"raceId\" is out of range"},
         {"/selectcontestants", "7", "{" + device + R"(, "raceId": null, "selectedKarts": ["a", "b", "c"]})",
@@ -282,18 +295,20 @@ TEST_F(LocalGameServerTest, AScenarioAtItsBoundsServesOnlyWhatTheApplicationTake
     GameServerSettings settings = m_settings;
     settings.baseAddress = bounds.url();
     const auto served = [&settings] {
-        const net::HttpResponse response = GameServerRequest::get("/getstate/" + DEVICE, DEVICE).send(settings, nullptr);
+        const net::HttpResponse response =
+            GameServerRequest::get("/getstate/" + DEVICE, DEVICE).send(settings, nullptr);
         EXPECT_EQ(response.status, 200);
         return util::JSON().parse(response.body);
     };
     const util::JSON during = served();
     EXPECT_EQ(during["upcomingRace"]["secondsToRaceEnd"].getInt64(), 134217728);
     EXPECT_NO_THROW(stateDocumentSchema(monotonicSeconds(), wallClockSeconds()).check(during));
-    EXPECT_EQ(GameServerRequest::post("/handleincident", DEVICE + "e",
-                                      util::JSON().parse(R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "e"})"))
-                  .send(settings, nullptr)
-                  .status,
-              200);
+    EXPECT_EQ(
+        GameServerRequest::post("/handleincident", DEVICE + "e",
+                                util::JSON().parse(R"({"deviceId": ")" + DEVICE + R"(", "incidentId": "e"})"))
+            .send(settings, nullptr)
+            .status,
+        200);
 
     bounds.advanceClock(134217728);
     const util::JSON after = served();
@@ -379,7 +394,8 @@ TEST_F(LocalGameServerTest, APortInUseIsRefused) {
     }
 
     const std::string program = "'" DASHMOOR_GAMESERVER_EXECUTABLE "' --settings '" DASHMOOR_SOURCE_DIR
-                                "/settings/development.json' --port " + std::to_string(m_server.port()) + " '" +
+                                "/settings/development.json' --port " +
+                                std::to_string(m_server.port()) + " '" +
                                 DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json' 2>&1";
     std::FILE* output = ::popen(program.c_str(), "r");
     ASSERT_NE(output, nullptr);
@@ -402,7 +418,8 @@ TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
         {R"({"failures": [{"kind": "explode"}]})", "\"failures[0].kind\" is not one it knows"},
         {R"({"failures": [{"kind": "status"}]})", "\"failures[0].status\" is missing"},
         {R"({"score": "many"})", "\"score\" is not a number"},
-        // Numbers out of their range, or out of what the server then does with them: the application's bounds.
+        // Numbers out of their range, or out of what the server then does with them: the application's
+        // bounds.
         {R"({"launchAt": -2147483648})", "\"launchAt\" is out of range"},
         {R"({"launchAt": 200000000})", "\"launchAt\" is out of range"},
         {R"({"launchAt": 134217729})", "\"launchAt\" is out of range"},
@@ -412,7 +429,8 @@ TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
         {R"({"myRaceCount": -1})", "\"myRaceCount\" is out of range"},
         {R"({"myRaceCount": 2147483647, "races": [{"raceId": 1, "track": "T", "endAt": 5}]})",
          "\"myRaceCount\" is brought out of range by the races run"},
-        {R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})", "\"races[0].raceId\" is out of range"},
+        {R"({"races": [{"raceId": 4294967297, "track": "T", "endAt": 5}]})",
+         "\"races[0].raceId\" is out of range"},
         {R"({"races": [{"raceId": -1, "track": "T", "endAt": 5}]})", "\"races[0].raceId\" is out of range"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5}, {"raceId": 1, "track": "T", "endAt": 9}]})",
          "\"races[1].raceId\" is an earlier race's too"},
@@ -425,10 +443,12 @@ TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5,
              "result": {"ranking": [], "level": 3, "score": 2147483647}}]})",
          "\"races[0].result.score\" is out of range"},
-        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1000000, "duration": 2000000000,
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1000000, )"
+         R"("duration": 2000000000,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1}]}]})",
          "\"races[0].events[0].duration\" is out of range"},
-        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 100000000, "duration": 100000000,
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 100000000, )"
+         R"("duration": 100000000,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1}]}]})",
          "\"races[0].events[0]\" ends after the last second of the timeline"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1, "duration": -3,
@@ -441,7 +461,8 @@ TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
              "duration": 3, "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1000}]}]})",
          "\"races\" have scores and \"points\" whose sums are out of range"},
         {R"({"failures": [{"kind": "drop", "times": -1}]})", "\"failures[0].times\" is out of range"},
-        {R"({"failures": [{"kind": "status", "status": 4294967796}]})", "\"failures[0].status\" is out of range"},
+        {R"({"failures": [{"kind": "status", "status": 4294967796}]})",
+         "\"failures[0].status\" is out of range"},
         // The ranking is served as it stands: it is read by the application's own schema of it, and a row
         // the application would refuse names its member.
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "result": {"level": 3, "score": 1,
@@ -467,9 +488,11 @@ TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
          "\"races[0].result.ranking\" has points and bonuses that add up out of range"},
         // A fraction where a whole number belongs, a misspelt member and an unknown resolution.
         {R"({"launchAt": 10.5})", "\"launchAt\" is not a whole number"},
-        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5.5}]})", "\"races[0].endAt\" is not a whole number"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5.5}]})",
+         "\"races[0].endAt\" is not a whole number"},
         {R"({"lanchAt": 10})", "\"lanchAt\" is unknown"},
-        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "evnets": []}]})", "\"races[0].evnets\" is unknown"},
+        {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "evnets": []}]})",
+         "\"races[0].evnets\" is unknown"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5, "events": [{"at": 1, "duration": 3,
              "incidentId": "e", "kart": "k", "type": "BOOST", "points": 1, "resolution": "SCAN_IT"}]}]})",
          "\"races[0].events[0].resolution\" is not one it knows"},

@@ -47,22 +47,26 @@ TEST_F(ImageComparisonTest, DifferencesWithinTheBoundMatch) {
     const struct {
         int change;
         bool matches;
-    } cases[] = {{0, true}, {support::DEFAULT_PIXEL_BOUND, true}, {support::DEFAULT_PIXEL_BOUND + 1, false}, {-100, false}};
+    } cases[] = {{0, true}, {support::DEFAULT_PIXEL_BOUND, true}, {support::DEFAULT_PIXEL_BOUND + 1, false},
+                 {-100, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
         const std::string capture = picture("capture.png", c.change);
-        EXPECT_EQ(static_cast<bool>(support::matchesReference(capture, reference, file("difference.png"))), c.matches);
+        EXPECT_EQ(static_cast<bool>(support::matchesReference(capture, reference, file("difference.png"))),
+                  c.matches);
     }
 }
 
 TEST_F(ImageComparisonTest, AMismatchWritesTheDifferencePicture) {
     const std::string reference = picture("reference.png");
     const std::string capture = picture("capture.png", 40);
-    const ::testing::AssertionResult result = support::matchesReference(capture, reference, file("difference.png"));
+    const ::testing::AssertionResult result =
+        support::matchesReference(capture, reference, file("difference.png"));
     ASSERT_FALSE(result);
-    EXPECT_EQ(std::string(result.message()), capture + " differs from " + reference +
-                                                 " in 1 pixels by up to 40 (the bound is 8); the difference is in " +
-                                                 file("difference.png"));
+    EXPECT_EQ(std::string(result.message()),
+              capture + " differs from " + reference +
+                  " in 1 pixels by up to 40 (the bound is 8); the difference is in " +
+                  file("difference.png"));
     const support::RgbaImage difference = support::readPng(file("difference.png"));
     ASSERT_EQ(difference.width, 4);
     EXPECT_EQ(difference.at(1, 2)[0], 255);
@@ -75,8 +79,10 @@ TEST_F(ImageComparisonTest, ASizeOrAReferenceThatIsMissingIsAFailure) {
     const std::string wide = picture("wide.png", 0, 5);
     EXPECT_EQ(std::string(support::matchesReference(wide, reference, file("d.png")).message()),
               wide + " is 5 x 3 pixels, the reference " + reference + " 4 x 3");
-    const std::string missing = support::matchesReference(reference, file("none.png"), file("d.png")).message();
-    EXPECT_EQ(missing.rfind("no reference " + file("none.png") + "; run the test with ZELMAR_UPDATE_REFERENCES=1", 0),
+    const std::string missing =
+        support::matchesReference(reference, file("none.png"), file("d.png")).message();
+    EXPECT_EQ(missing.rfind(
+                  "no reference " + file("none.png") + "; run the test with ZELMAR_UPDATE_REFERENCES=1", 0),
               0u)
         << missing;
     EXPECT_FALSE(support::matchesReference(file("no-capture.png"), reference, file("d.png")));
@@ -90,12 +96,14 @@ TEST_F(ImageComparisonTest, TheUpdateFlagMakesTheCaptureTheReference) {
         const std::string reference = file(std::string("reference-") + flag + ".png");
         EXPECT_TRUE(support::matchesReference(capture, reference, file("d.png"))) << "a missing one is made";
         picture("capture.png", 0);
-        EXPECT_TRUE(support::matchesReference(capture, reference, file("d.png"))) << "a different one is replaced";
+        EXPECT_TRUE(support::matchesReference(capture, reference, file("d.png")))
+            << "a different one is replaced";
         EXPECT_EQ(io::test::readFile(reference), io::test::readFile(capture));
         picture("capture.png", 90);
     }
     ::setenv("ZELMAR_UPDATE_REFERENCES", "0", 1);
-    EXPECT_FALSE(support::matchesReference(capture, file("reference-1.png"), file("d.png"))) << "0 updates nothing";
+    EXPECT_FALSE(support::matchesReference(capture, file("reference-1.png"), file("d.png")))
+        << "0 updates nothing";
 }
 
 } // namespace

@@ -84,8 +84,8 @@ public:
     /// once. Each run has fresh data and cache folders, which stay for the runs that follow (restart()).
     JourneyRun(const std::string& scenario, double startSecond, std::vector<ClockStep> steps = {})
         : m_steps(std::move(steps)),
-          m_server(gameserver::Scenario::fromFile(scenarioFile(scenario)), developmentSetting("clientVersion"),
-                   developmentSetting("requestSalt")) {
+          m_server(gameserver::Scenario::fromFile(scenarioFile(scenario)),
+                   developmentSetting("clientVersion"), developmentSetting("requestSalt")) {
         m_server.useFakeClock(startSecond);
         m_server.setRequestObserver([this](const std::string& path) { onRequest(path); });
         m_server.start(0);
@@ -105,9 +105,9 @@ public:
     /// Starts the program with the run script `script` (a file of scriptFile()) and `arguments` (each one
     /// word), in the folder "run", where the script's captures land; returns at once.
     void spawn(const std::string& script, const std::vector<std::string>& arguments = {}) {
-        const std::string command = "cd '" + folder("run") + "' && exec '" DASHMOOR_EXECUTABLE "' --headless --script '" +
-                                    scriptFile(script) + "'" + joined(arguments) + " > '" + outputFile() +
-                                    "' 2>&1";
+        const std::string command =
+            "cd '" + folder("run") + "' && exec '" DASHMOOR_EXECUTABLE "' --headless --script '" +
+            scriptFile(script) + "'" + joined(arguments) + " > '" + outputFile() + "' 2>&1";
         support::ChildEnvironment environment(
             {
                 "XDG_DATA_HOME=" + folder("data"),          "XDG_CACHE_HOME=" + folder("cache"),
@@ -119,7 +119,8 @@ public:
                 return name != "XDG_DATA_HOME" && name != "XDG_CACHE_HOME" && name.rfind("ZELMAR_", 0) != 0;
             });
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        if (::posix_spawn(&m_pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environment.envp()) != 0) {
+        if (::posix_spawn(&m_pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv),
+                          environment.envp()) != 0) {
             m_pid = -1;
         }
     }
@@ -240,7 +241,8 @@ public:
     /// Compares each capture of the last script with its reference picture (see support::matchesReference);
     /// a difference picture lands beside the capture.
     void expectCapturesMatchReferences() const {
-        for (const framework::RunScript::Command& command : framework::RunScript::read(scriptFile(m_script))) {
+        for (const framework::RunScript::Command& command :
+             framework::RunScript::read(scriptFile(m_script))) {
             if (command.kind != framework::RunScript::Command::CAPTURE) {
                 continue;
             }

@@ -44,8 +44,8 @@ TEST_F(CountdownJourney, TheStateBeforeTheLaunchCountsDown) {
     ASSERT_EQ(run.start("countdown.script"), 0) << run.output();
     EXPECT_EQ(run.requests(), Lines{"GET /getstate/{device}"});
     run.expectSignedRequests();
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
-                                          "< MainState", "< SharedSelectionState"}));
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState",
+                                          "> MainState", "< MainState", "< SharedSelectionState"}));
     EXPECT_NE(run.output().find(R"(\"secondsToRelease\":180)"), std::string::npos) << run.output();
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
@@ -55,8 +55,9 @@ class VoteJourney : public ::testing::Test {
 protected:
     /// The screens of a run whose vote bar gives way to the race bar.
     static inline const Lines VOTE_THEN_RACE = {
-        "> SplashState",   "< SplashState",  "> SharedSelectionState", "> MainState", "> MainVoteState",
-        "< MainVoteState", "> MainRaceState", "< MainRaceState",        "< MainState", "< SharedSelectionState"};
+        "> SplashState",   "< SplashState",         "> SharedSelectionState", "> MainState",
+        "> MainVoteState", "< MainVoteState",       "> MainRaceState",        "< MainRaceState",
+        "< MainState",     "< SharedSelectionState"};
 };
 
 TEST_F(VoteJourney, ThreeKartsDraggedIntoTheSlotsAreSubmittedAsTheVote) {
@@ -83,10 +84,11 @@ TEST_F(VoteJourney, AVoteTheServerDropsLeadsToTheNetworkErrorDialog) {
     ASSERT_EQ(run.start("vote-dropped.script"), 0) << run.output();
     EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /selectcontestants"}));
     run.expectSignedRequests();
-    EXPECT_EQ(run.screenChanges(),
-              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "> MainVoteState",
-                     "< MainVoteState", "> MainNetworkErrorState", "< MainNetworkErrorState", "> MainVoteState",
-                     "< MainVoteState", "< MainState", "< SharedSelectionState"}));
+    EXPECT_EQ(
+        run.screenChanges(),
+        (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "> MainVoteState",
+               "< MainVoteState", "> MainNetworkErrorState", "< MainNetworkErrorState", "> MainVoteState",
+               "< MainVoteState", "< MainState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_SELECTION failed: no reply"});
     run.expectCapturesMatchReferences();
 }
@@ -122,22 +124,24 @@ class RaceJourney : public ::testing::Test {
 protected:
     /// The race from its 18th second, two seconds before its first event; the server's clock reaches each
     /// event when the program asks for it.
-    static std::vector<ClockStep> raceClock() { return {{"/startnextincident", 1, 20}, {"/startnextincident", 2, 24}}; }
+    static std::vector<ClockStep> raceClock() {
+        return {{"/startnextincident", 1, 20}, {"/startnextincident", 2, 24}};
+    }
 };
 
 TEST_F(RaceJourney, TheFirstRaceEventIsClaimedByATapAndTheSecondTimesOut) {
     JourneyRun run("race.json", 18, raceClock());
     ASSERT_EQ(run.start("race.script"), 0) << run.output();
-    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /startnextincident", "POST /handleincident",
-                                     "POST /startnextincident"}));
+    EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /startnextincident",
+                                     "POST /handleincident", "POST /startnextincident"}));
     run.expectSignedRequests();
     EXPECT_EQ(run.requestBody("/startnextincident").getInt("raceId"), 301);
     EXPECT_EQ(run.requestBody("/handleincident").getString("incidentId"), "301-1");
     EXPECT_EQ(logged(run, "Created new incident: "),
               (Lines{"[INFO]: Created new incident: 301-1", "[INFO]: Created new incident: 301-2"}));
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
-                                          "> MainRaceState", "< MainRaceState", "< MainState",
-                                          "< SharedSelectionState"}));
+    EXPECT_EQ(run.screenChanges(),
+              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
+                     "> MainRaceState", "< MainRaceState", "< MainState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -168,10 +172,11 @@ TEST_F(ResultsJourney, TheStateAskedAtTheRaceEndBringsTheResultAndTheLevelUp) {
     EXPECT_NE(saved[2].find(R"(\"score\":1450)"), std::string::npos) << saved[2];
     EXPECT_NE(saved[3].find(R"(\"lastDisplayedResultRaceID\":401,)"), std::string::npos) << saved[3];
     EXPECT_NE(run.output().find(R"(\"previousLevel\":4)"), std::string::npos) << run.output();
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
-                                          "> MainRaceState", "< MainRaceState", "> MainResultsState",
-                                          "< MainResultsState", "< MainState", "> ResultsState", "< ResultsState",
-                                          "> LevelState", "< LevelState", "< SharedSelectionState"}));
+    EXPECT_EQ(
+        run.screenChanges(),
+        (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "> MainRaceState",
+               "< MainRaceState", "> MainResultsState", "< MainResultsState", "< MainState", "> ResultsState",
+               "< ResultsState", "> LevelState", "< LevelState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -196,9 +201,9 @@ TEST_F(ScanJourney, TheCameraPlaysFramesHoldingAToyKartsCode) {
     EXPECT_EQ(run.requests(), (Lines{"GET /getstate/{device}", "POST /scanglimmet"}));
     run.expectSignedRequests();
     EXPECT_EQ(run.requestBody("/scanglimmet").getString("qrCode"), "GLIMMET-AMBER-ARROW");
-    EXPECT_EQ(run.screenChanges(),
-              (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState", "< MainState",
-                     "> ScanState", "< ScanState", "> CarInfoState", "< CarInfoState", "< SharedSelectionState"}));
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState",
+                                          "> MainState", "< MainState", "> ScanState", "< ScanState",
+                                          "> CarInfoState", "< CarInfoState", "< SharedSelectionState"}));
     expectProblems(run, {FIRST_START_REGISTRY});
     run.expectCapturesMatchReferences();
 }
@@ -227,12 +232,13 @@ TEST_F(FailuresJourney, ADroppedStateANonJsonReplyAndA409AreOutlived) {
     }
     EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 200, 409})) << "0: dropped without an answer";
     run.expectSignedRequests();
-    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState", "> MainState",
-                                          "> MainForceUpdateState", "< MainForceUpdateState", "< MainState",
-                                          "< SharedSelectionState"}));
+    EXPECT_EQ(run.screenChanges(), (Lines{"> SplashState", "< SplashState", "> SharedSelectionState",
+                                          "> MainState", "> MainForceUpdateState", "< MainForceUpdateState",
+                                          "< MainState", "< SharedSelectionState"}));
     // Each trouble is said once when it starts.
-    expectProblems(run, {FIRST_START_REGISTRY, "REQUEST_GETSTATE failed: no reply",
-                         "REQUEST_GETSTATE failed: the reply is not JSON", "REQUEST_GETSTATE failed: status 409"});
+    expectProblems(run,
+                   {FIRST_START_REGISTRY, "REQUEST_GETSTATE failed: no reply",
+                    "REQUEST_GETSTATE failed: the reply is not JSON", "REQUEST_GETSTATE failed: status 409"});
     run.expectCapturesMatchReferences();
 }
 

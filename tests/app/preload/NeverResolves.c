@@ -38,7 +38,8 @@ static void note(const char* name) {
     close(file);
 }
 
-int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** result) {
+int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                struct addrinfo** result) {
     if (neverResolves(node)) {
         note(node);
         for (;;)

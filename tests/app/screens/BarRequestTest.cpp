@@ -25,8 +25,10 @@ const char* const BAR_REQUEST_SCENARIO = R"({
     "launchAt": 1000, "glimmets": {"QR-BOLT": "2.BoltBuggy"},
     "races": [{"raceId": 7, "track": "CANYON", "announceAt": 0, "startAt": 100, "endAt": 200,
                "defaultKarts": ["1.A", "2.B", "3.C"],
-               "events": [{"at": 0, "duration": 60, "incidentId": "tap1", "kart": "1.A", "type": "BOOST", "points": 10},
-                          {"at": 0, "duration": 60, "incidentId": "scan1", "kart": "2.BoltBuggy", "type": "DRIFTING",
+               "events": [{"at": 0, "duration": 60, "incidentId": "tap1", "kart": "1.A", "type": "BOOST", )"
+               R"("points": 10},
+                          {"at": 0, "duration": 60, "incidentId": "scan1", "kart": "2.BoltBuggy", )"
+                          R"("type": "DRIFTING",
                            "points": 20, "resolution": "SCAN"}]}]})";
 
 class BarRequestTest : public apptest::GameServerFixture {

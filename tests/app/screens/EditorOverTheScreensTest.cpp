@@ -17,7 +17,8 @@ protected:
     ecs::Entity* addEditor() {
         ecs::host::getEntityRoot()->addComponent(lang::Identifier(ecs::Editor::TYPE.name()));
         frames(2);
-        auto* editor = static_cast<ecs::Editor*>(ecs::host::getEntityRoot()->findComponent(ecs::Editor::TYPE));
+        auto* editor =
+            static_cast<ecs::Editor*>(ecs::host::getEntityRoot()->findComponent(ecs::Editor::TYPE));
         return editor ? editor->consoleEntity() : nullptr;
     }
 

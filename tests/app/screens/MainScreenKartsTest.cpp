@@ -286,7 +286,8 @@ TEST_F(MainScreenKartsTest, AVotedKartsFlagStaysOnItsOwnPictureClearOfEveryOther
                 EXPECT_FALSE(flag->overlaps(*picture))
                     << "the flag (" << flag->left << ", " << flag->top << ") to (" << flag->right << ", "
                     << flag->bottom << ") meets " << other->name() << " (" << picture->left << ", "
-                    << picture->top << ") to (" << picture->right << ", " << picture->bottom << ") in " << path;
+                    << picture->top << ") to (" << picture->right << ", " << picture->bottom << ") in "
+                    << path;
             }
         }
     }

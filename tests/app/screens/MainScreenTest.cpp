@@ -227,7 +227,8 @@ TEST_F(MainScreenTest, TheAlertOfAServerThatKeepsFailingWaitsForTheTutorialAndCl
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A first start against a server that fails four times, then answers.
-        serveState(std::string(R"({"failures": [{"path": "/getstate", "times": 4, "kind": "status", "status": 500}],)") +
+        serveState(std::string(R"({"failures": [{"path": "/getstate", "times": 4, "kind": "status", )"
+                               R"("status": 500}],)") +
                        (c.scenario + 1),
                    0);
         ASSERT_EQ(app().statePacer().streak(), 1);

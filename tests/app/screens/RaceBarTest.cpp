@@ -336,8 +336,8 @@ TEST_P(NextEventTest, ANewEventReplacesThePopupsOfOneThatIsOver) {
         return running && running->incidentId == "boost2";
     }));
     // Within a second of its arrival; the clock stands still meanwhile.
-    EXPECT_TRUE(framesUntil([] { return popupsOpenAndAttached(1) && labelOf(topPopup(), "points") == "+40 points"; },
-                            60))
+    EXPECT_TRUE(framesUntil(
+        [] { return popupsOpenAndAttached(1) && labelOf(topPopup(), "points") == "+40 points"; }, 60))
         << popups().size() << " popups";
     frames(2);
     ASSERT_EQ(popups().size(), 1u);
@@ -373,8 +373,8 @@ TEST_F(RaceBarTest, ANewEventWaitsForThePopupOfAnEventThatCanStillBeClaimed) {
     ASSERT_EQ(popups().size(), 1u);
     EXPECT_EQ(topPopup(), first);
     advanceSeconds(30); // the first runs out: the second shows at once
-    ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1) && labelOf(topPopup(), "points") == "+40 points"; },
-                            60));
+    ASSERT_TRUE(framesUntil(
+        [] { return popupsOpenAndAttached(1) && labelOf(topPopup(), "points") == "+40 points"; }, 60));
 }
 
 TEST_F(RaceBarTest, TheBarLeavesOnceTheRaceIsOver) {

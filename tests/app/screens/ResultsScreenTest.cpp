@@ -54,7 +54,8 @@ const char* const FIVE_ROWS = R"([
 /// The scenario of one race from level 3 and score 1000 to `level` and score 1120 (a score change of 120).
 std::string raceScenario(const std::string& ranking, const std::string& level,
                          const std::string& track = "HARBOUR") {
-    return R"({"launchAt": 0, "score": 1000, "level": 3, "myRaceCount": 2, "races": [{"raceId": 7, "track": ")" +
+    return R"({"launchAt": 0, "score": 1000, "level": 3, "myRaceCount": 2, "races": [{"raceId": 7, )"
+           R"("track": ")" +
            track + R"(", "announceAt": 0, "startAt": 0, "endAt": 1, "defaultKarts": [], "events": [],
            "result": {"ranking": )" +
            ranking + R"(, "level": )" + level + R"(, "score": 1120}}]})";
@@ -366,8 +367,10 @@ TEST_F(ResultsScreenTest, WhatTheTablesOrTheRowsHaveNoRoomForIsLeftOutWithAWarni
     const char* ranking = R"([
         {"kart": "1.AmberArrow", "pos": 1, "points": 10, "selected": true,
          "incidentBonuses": [{"incidentType": "WARP", "bonus": 5}, {"incidentType": "BOOST", "bonus": 2},
-                             {"incidentType": "DRIFTING", "bonus": 0}, {"incidentType": "BIG_AIR", "bonus": 0},
-                             {"incidentType": "TAKE_OVER", "bonus": 0}, {"incidentType": "LOOSE_TIRE", "bonus": 0},
+                             {"incidentType": "DRIFTING", "bonus": 0}, {"incidentType": "BIG_AIR", )"
+                             R"("bonus": 0},
+                             {"incidentType": "TAKE_OVER", "bonus": 0}, {"incidentType": "LOOSE_TIRE", )"
+                             R"("bonus": 0},
                              {"incidentType": "DRIFTING", "bonus": 4}]},
         {"kart": "99.Ghost", "pos": 2, "points": 10, "selected": true},
         {"kart": "2.BoltBuggy", "pos": 3, "points": 10, "selected": true},

@@ -275,8 +275,9 @@ TEST_F(ScanStateTest, WithTheGameServerDownTheConnectionAlertOpensAfterFiveSecon
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(scan.isWaiting());
-    EXPECT_EQ(m_decoded.size(), 3u) << "the code was read again meanwhile: at once, about 1 s after the first "
-                                       "failure and about 2 s after the second";
+    EXPECT_EQ(m_decoded.size(), 3u)
+        << "the code was read again meanwhile: at once, about 1 s after the first "
+           "failure and about 2 s after the second";
     logicFrames(1, STEP);
     EXPECT_FALSE(scan.isWaiting());
     frames();

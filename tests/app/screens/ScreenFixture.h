@@ -138,7 +138,8 @@ protected:
         auto& context = static_cast<gr::gles2::GL_Context&>(*m_context);
         for (int frame = 0; frame < count; ++frame) {
             clockFollows(dt);
-            context.setScreenFramebuffer(frame + 1 < count ? m_host.unseenFramebuffer() : m_host.framebuffer());
+            context.setScreenFramebuffer(frame + 1 < count ? m_host.unseenFramebuffer()
+                                                           : m_host.framebuffer());
             m_app->update(dt, m_context.get(), framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW);
         }
     }
@@ -250,7 +251,8 @@ protected:
     /// `sound` plays right after it ran: a short sound may be over by the end of the frame on a busy machine,
     /// where a look after the frames would miss it. @return the note, false until the trigger runs.
     template <class... Arguments>
-    std::shared_ptr<const bool> noteSound(std::function<void(Arguments...)>& trigger, const std::string& sound) {
+    std::shared_ptr<const bool> noteSound(std::function<void(Arguments...)>& trigger,
+                                          const std::string& sound) {
         const auto played = std::make_shared<bool>(false);
         const std::function<void(Arguments...)> original = trigger;
         trigger = [this, original, sound, played](Arguments... arguments) {
@@ -335,7 +337,8 @@ protected:
     gr::gles2::HeadlessGLHost m_host{SCREEN_WIDTH, SCREEN_HEIGHT};
     lang::Ptr<gr::Context> m_context =
         gr::gles2::GL_createContext(SCREEN_WIDTH, SCREEN_HEIGHT, gr::Context::ORIENTATION_0, &presentNothing);
-    std::shared_ptr<pf::RecordingLauncherBackend> m_launcher = std::make_shared<pf::RecordingLauncherBackend>();
+    std::shared_ptr<pf::RecordingLauncherBackend> m_launcher =
+        std::make_shared<pf::RecordingLauncherBackend>();
     std::unique_ptr<GameApp> m_app;
     framework::ViewController m_touches;
     std::int32_t m_touchId = 0;

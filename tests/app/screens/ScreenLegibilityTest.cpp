@@ -43,8 +43,10 @@ const char* const LEGIBILITY_SCENARIO = R"({"launchAt": 300000, "score": 1000,
                  "points": 50}],
      "result": {"level": 4.5, "score": 1300, "ranking": [
         {"kart": "5.EmberExpress", "pos": 1, "points": 120, "selected": true,
-         "incidentBonuses": [{"incidentType": "DRIFTING", "bonus": 50}, {"incidentType": "BIG_AIR", "bonus": 0},
-                             {"incidentType": "TAKE_OVER", "bonus": 20}, {"incidentType": "LOOSE_TIRE", "bonus": 0},
+         "incidentBonuses": [{"incidentType": "DRIFTING", "bonus": 50}, {"incidentType": "BIG_AIR", )"
+         R"("bonus": 0},
+                             {"incidentType": "TAKE_OVER", "bonus": 20}, {"incidentType": "LOOSE_TIRE", )"
+                             R"("bonus": 0},
                              {"incidentType": "BOOST", "bonus": 10}]},
         {"kart": "4.DashDragster", "pos": 2, "points": 100, "selected": false},
         {"kart": "2.BoltBuggy", "pos": 3, "points": 90, "selected": true},
@@ -68,11 +70,11 @@ protected:
     int capitalHeight(game::IFont& font) {
         static_cast<gr::gles2::GL_Context&>(*m_context).setScreenFramebuffer(m_host.framebuffer());
         m_context->clear(0xFF000000, true, true, true);
-        font.drawString(m_context.get(), "H", 16.0f, 16.0f, game::Anchor(game::Anchor::TOP, game::Anchor::LEFT),
-                        1.0f, 1.0f);
+        font.drawString(m_context.get(), "H", 16.0f, 16.0f,
+                        game::Anchor(game::Anchor::TOP, game::Anchor::LEFT), 1.0f, 1.0f);
         m_context->present();
-        const apptest::PixelBox rows = apptest::inkRows(pixels(), SCREEN_WIDTH, SCREEN_HEIGHT,
-                                                        {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, {255, 255, 255}, 127);
+        const apptest::PixelBox rows = apptest::inkRows(
+            pixels(), SCREEN_WIDTH, SCREEN_HEIGHT, {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, {255, 255, 255}, 127);
         return std::max(rows.height(), 0);
     }
 
@@ -84,8 +86,9 @@ protected:
             return 0.0;
         }
         const auto known = m_capitalHeights.find(label.fontName());
-        const int height =
-            known != m_capitalHeights.end() ? known->second : (m_capitalHeights[label.fontName()] = capitalHeight(*font));
+        const int height = known != m_capitalHeights.end()
+                               ? known->second
+                               : (m_capitalHeights[label.fontName()] = capitalHeight(*font));
         const math::Transform world = label.getEntity()->getWorldTransform();
         return height * std::hypot(world.matrix(0, 1), world.matrix(1, 1));
     }
@@ -102,7 +105,8 @@ protected:
         if (!colours) {
             return 0;
         }
-        return std::max(apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, inside, colours->text).height(), 0);
+        return std::max(apptest::inkRows(frame, SCREEN_WIDTH, SCREEN_HEIGHT, inside, colours->text).height(),
+                        0);
     }
 
     /// Every entity under `root` (itself included), depth first.

@@ -51,8 +51,8 @@ TEST_F(ScanEffectOverlapTest, TheEffectStaysOffTheInstructionThroughoutItsRun) {
             ASSERT_TRUE(box) << part;
             EXPECT_FALSE(box->overlaps(*text))
                 << part << " (" << box->left << "," << box->top << ")-(" << box->right << "," << box->bottom
-                << ") meets the instruction (" << text->left << "," << text->top << ")-(" << text->right << ","
-                << text->bottom << ") at " << time << " s";
+                << ") meets the instruction (" << text->left << "," << text->top << ")-(" << text->right
+                << "," << text->bottom << ") at " << time << " s";
             ++looks;
         }
     }

@@ -188,15 +188,18 @@ TEST_F(ScreenScaffoldingTest, RedirectLinksNameTheServiceTheClientVersionAndTheT
         {"development",
          {},
          "eula",
-         "https://links.example.invalid/link/redirect/?d=iphone&p=dshcd&a=full&v=1.0.0&r=game&c=kavrel&t=eula"},
+         "https://links.example.invalid/link/redirect/"
+         "?d=iphone&p=dshcd&a=full&v=1.0.0&r=game&c=kavrel&t=eula"},
         {"the version is the setting's",
          {{"clientVersion", "2.5.1"}},
          "dshm",
-         "https://links.example.invalid/link/redirect/?d=iphone&p=dshcd&a=full&v=2.5.1&r=game&c=kavrel&t=dshm"},
+         "https://links.example.invalid/link/redirect/"
+         "?d=iphone&p=dshcd&a=full&v=2.5.1&r=game&c=kavrel&t=dshm"},
         {"a trailing slash of the address is dropped",
          {{"linkRedirectAddress", "https://go.example.org/"}},
          "privacypolicy",
-         "https://go.example.org/link/redirect/?d=iphone&p=dshcd&a=full&v=1.0.0&r=game&c=kavrel&t=privacypolicy"},
+         "https://go.example.org/link/redirect/"
+         "?d=iphone&p=dshcd&a=full&v=1.0.0&r=game&c=kavrel&t=privacypolicy"},
     };
     for (const RedirectCase& redirect : cases) {
         SCOPED_TRACE(redirect.name);

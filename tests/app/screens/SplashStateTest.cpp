@@ -23,7 +23,8 @@ std::string firstSpriteOf(const std::string& sheet) {
 
 class SplashScreenTest : public apptest::ScreenFixture {
 protected:
-    /// Links every entry of the folder `from` into the folder `to`, but those whose names start with `except`.
+    /// Links every entry of the folder `from` into the folder `to`, but those whose names start with
+    /// `except`.
     static void linkEntries(const std::string& from, const std::string& to, const std::string& except) {
         DIR* folder = ::opendir(from.c_str());
         ASSERT_NE(folder, nullptr) << from;
@@ -121,7 +122,8 @@ TEST_F(SplashScreenTest, ItsSheetsStayWithTheSceneRootForTheRestOfTheRun) {
     const std::vector<std::string>& sheets = SplashState::sharedSheets();
     ASSERT_EQ(sheets.size(), 19u);
     for (const std::string& sheet : sheets) {
-        EXPECT_FALSE(resolvesThroughTheSceneRoot(firstSpriteOf(sheet))) << sheet << " before the splash screen";
+        EXPECT_FALSE(resolvesThroughTheSceneRoot(firstSpriteOf(sheet)))
+            << sheet << " before the splash screen";
     }
     startOnMainScreen();
     request("SHOW_INFO");
@@ -138,7 +140,8 @@ TEST_F(SplashScreenTest, ASheetThatDoesNotLoadIsLoggedAndTheSplashScreenStillEnd
     for (const lang::log::Event& record : m_log.records) {
         if (record.priority == lang::log::PRIORITY_ERROR && record.tag == "SplashState") {
             ++errors;
-            EXPECT_EQ(record.message.rfind("Sheet data/sheets/pc/KAVREL_SPLASH_1.sheet.json did not load: ", 0), 0u)
+            EXPECT_EQ(
+                record.message.rfind("Sheet data/sheets/pc/KAVREL_SPLASH_1.sheet.json did not load: ", 0), 0u)
                 << record.message;
         }
     }

@@ -32,8 +32,9 @@ protected:
         const std::string command =
             "cd '" + outside("") + "' && ALSOFT_DRIVERS=null MESA_GLES_VERSION_OVERRIDE=2.0 XDG_DATA_HOME='" +
             outside("data") + "' XDG_CACHE_HOME='" + outside("cache") +
-            "' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR
-            "/settings/development.json' '" DASHMOOR_EXECUTABLE "' " +
+            "' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR
+            "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' '" DASHMOOR_EXECUTABLE
+            "' " +
             arguments + " > output 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -49,7 +50,8 @@ protected:
             const std::optional<math::float2> centre = entity ? centreOf(entity) : std::nullopt;
             EXPECT_TRUE(centre) << button;
             if (centre) {
-                EXPECT_TRUE(centre->x >= 0 && centre->x < SCREEN_WIDTH && centre->y >= 0 && centre->y < SCREEN_HEIGHT)
+                EXPECT_TRUE(centre->x >= 0 && centre->x < SCREEN_WIDTH && centre->y >= 0 &&
+                            centre->y < SCREEN_HEIGHT)
                     << button << " lies off the screen";
                 taps.push_back({button, frame, *centre});
                 tapPixels(*centre);
@@ -131,7 +133,8 @@ TEST_F(TapThroughTest, SplashMainInfoAndBackFromATouchScript) {
     };
     for (const char* line : {"> SplashState", "< SplashState", "> MainState", "< MainState", "> InfoState",
                              "< InfoState"}) {
-        EXPECT_LT(position(line), static_cast<long>(lines.size())) << line << " in " << ::testing::PrintToString(lines);
+        EXPECT_LT(position(line), static_cast<long>(lines.size()))
+            << line << " in " << ::testing::PrintToString(lines);
     }
     EXPECT_LT(position("> InfoState"), position("< InfoState"));
     const auto lastOpened = std::find_if(lines.rbegin(), lines.rend(),

@@ -253,7 +253,8 @@ TEST_F(VoteBarTest, AVoteSentAfterTheStartIsRefusedAndTheBarLeavesSayingTheVoteH
     frames(3);
     ASSERT_EQ(Singleton<MainState>::m_instance->m_popups.size(), popupsBefore + 1);
     ecs::Entity* alert = Singleton<MainState>::m_instance->m_popups.back();
-    EXPECT_EQ(screens::findComponent<ecs::Label>(alert, "label")->text(), "The vote for this race has closed.");
+    EXPECT_EQ(screens::findComponent<ecs::Label>(alert, "label")->text(),
+              "The vote for this race has closed.");
     frames(30); // the karts of the slots are back on the island, decorated: none was voted into the race
     std::size_t karts = 0;
     for (ecs::Entity* kart = find("karts")->firstChild(); kart; kart = kart->nextSibling(), ++karts) {

@@ -20,9 +20,10 @@ protected:
         cacheNoGames();
         m_config = std::make_unique<nimbl::ads::Config>(m_identity.get(), 1024, 768);
         m_ad = new Ad("Main Menu", *m_config);
-        m_link = lang::event::listen(m_ad->STATE_CHANGED, [this](const std::string& placement, Ad::State state) {
-            m_states.push_back(placement + " " + std::to_string(state));
-        });
+        m_link =
+            lang::event::listen(m_ad->STATE_CHANGED, [this](const std::string& placement, Ad::State state) {
+                m_states.push_back(placement + " " + std::to_string(state));
+            });
     }
 
     void TearDown() override {
@@ -49,7 +50,8 @@ TEST_F(AdFetchTest, AnObjectWithATypeLoadsItsMembersAsProperties) {
     support::LogCapture log;
     fetchWith({200, R"({"type": "ad", "adDisplaySeconds": "10"})", {}});
     EXPECT_EQ(m_ad->state(), Ad::LOADED);
-    EXPECT_EQ(m_ad->properties(), (std::map<std::string, std::string>{{"type", "ad"}, {"adDisplaySeconds", "10"}}));
+    EXPECT_EQ(m_ad->properties(),
+              (std::map<std::string, std::string>{{"type", "ad"}, {"adDisplaySeconds", "10"}}));
     EXPECT_EQ(m_states, (std::vector<std::string>{"Main Menu 1", "Main Menu 2"}));
     EXPECT_TRUE(log.records.empty());
 

@@ -98,7 +98,8 @@ protected:
     /// A fresh cache without games, so that a config makes no request.
     static void cacheNoGames() { cacheGameList(gameList({}, 24), 0); }
 
-    std::shared_ptr<pf::RecordingLauncherBackend> m_launcher = std::make_shared<pf::RecordingLauncherBackend>();
+    std::shared_ptr<pf::RecordingLauncherBackend> m_launcher =
+        std::make_shared<pf::RecordingLauncherBackend>();
     lang::Ptr<nimbl::KavrelDeviceIdentity> m_identity;
 };
 

@@ -65,7 +65,8 @@ protected:
 
     std::vector<std::string> cacheFolder() const {
         std::vector<std::string> names;
-        for (const io::DirEntry& entry : io::CacheFileSystem::enumerate(ContentCache::s_cacheRoot, "", 1, false))
+        for (const io::DirEntry& entry :
+             io::CacheFileSystem::enumerate(ContentCache::s_cacheRoot, "", 1, false))
             names.push_back(entry.path);
         std::sort(names.begin(), names.end());
         return names;
@@ -106,7 +107,8 @@ TEST_F(ContentCacheTest, NamesAFileAfterTheUrlDigestAndAPlainExtension) {
         {"https://ads.example/a.b/../clip", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ContentCache::urlToFilePath(c.url), "kavrelAdsCache/" + util::SHA1::hash(c.url) + c.extension)
+        EXPECT_EQ(ContentCache::urlToFilePath(c.url),
+                  "kavrelAdsCache/" + util::SHA1::hash(c.url) + c.extension)
             << c.url;
     }
 }

@@ -43,7 +43,8 @@ protected:
         lang::event::process(0);
     }
 
-    std::shared_ptr<pf::RecordingLauncherBackend> m_launcher = std::make_shared<pf::RecordingLauncherBackend>();
+    std::shared_ptr<pf::RecordingLauncherBackend> m_launcher =
+        std::make_shared<pf::RecordingLauncherBackend>();
     std::shared_ptr<HeadlessBrowserBackend> m_screen = std::make_shared<HeadlessBrowserBackend>();
     lang::Ptr<EmbeddedBrowser> m_browser;
     int m_closed = 0;

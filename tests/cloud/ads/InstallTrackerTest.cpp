@@ -45,7 +45,8 @@ protected:
 
 TEST_F(AdsConfigTest, RefusesAnIdentityWithoutTheAdsService) {
     support::LogCapture log;
-    m_server.setConfigReply({200, R"({"services": [{"name": "collector", "url": ")" + m_server.serviceUrl() + R"("}]})", {}});
+    m_server.setConfigReply(
+        {200, R"({"services": [{"name": "collector", "url": ")" + m_server.serviceUrl() + R"("}]})", {}});
     lang::Ptr<nimbl::KavrelDeviceIdentity> withoutAds = makeIdentity();
     withoutAds->login();
     for (nimbl::Identity* identity : {static_cast<nimbl::Identity*>(nullptr),
@@ -57,7 +58,8 @@ TEST_F(AdsConfigTest, RefusesAnIdentityWithoutTheAdsService) {
             EXPECT_STREQ(e.what(), "Ads service not available (for this id)");
         }
     }
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/Config", "Ads service not available (for this id)"), 2);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/Config", "Ads service not available (for this id)"),
+              2);
 }
 
 TEST_F(AdsConfigTest, AFreshCacheGivesTheInstalledGamesWithoutARequest) {
@@ -87,7 +89,8 @@ TEST_F(AdsConfigTest, AStaleCacheServesUntilTheFetchedListReplacesIt) {
     m_launcher->addInstalledScheme("kartone");
     m_launcher->addInstalledScheme("karttwo");
     cacheGameList(gameList({{"name1", "kartone"}}, 2), 3);
-    m_server.queueServiceReplies({{200, gameList({{"name1", "kartone"}, {"name2", "karttwo"}}, 5).toString(), {}}});
+    m_server.queueServiceReplies(
+        {{200, gameList({{"name1", "kartone"}, {"name2", "karttwo"}}, 5).toString(), {}}});
     m_server.holdServiceCalls();
     int updates = 0;
     lang::Ptr<lang::event::Link> link = lang::event::listen(InstallTracker::UPDATED, [&] { ++updates; });
@@ -171,7 +174,8 @@ public:
             util::RegistryAccessor accessor;
             taken->set_value();
         }).detach();
-        const bool registryFree = registryTaken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool registryFree =
+            registryTaken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_threads.push_back(std::this_thread::get_id());
         m_registryFree = m_registryFree && registryFree;

@@ -54,7 +54,8 @@ protected:
         m_view->load(properties);
     }
 
-    std::shared_ptr<::ads::HeadlessMediationPackage> m_package = std::make_shared<::ads::HeadlessMediationPackage>();
+    std::shared_ptr<::ads::HeadlessMediationPackage> m_package =
+        std::make_shared<::ads::HeadlessMediationPackage>();
     std::vector<std::string> m_journal;
     adstest::RecordingViewListener m_listener{m_journal};
     lang::Ptr<LegacyView> m_view = new LegacyView(&m_listener);
@@ -182,7 +183,8 @@ TEST_F(LegacyViewTest, LegacyTargetingAddsToAndOverridesThePlacementsParameters)
         EXPECT_EQ(network().delegate()->targetingParams(), c.sent) << c.legacyTargeting;
         int errors = 0;
         for (const lang::log::Event& record : log.records)
-            errors += record.tag == "Ads/LegacyView" && record.message.rfind("legacyTargeting parsing failed: ", 0) == 0;
+            errors += record.tag == "Ads/LegacyView" &&
+                      record.message.rfind("legacyTargeting parsing failed: ", 0) == 0;
         EXPECT_EQ(errors, c.errors) << c.legacyTargeting;
     }
 }
@@ -196,7 +198,8 @@ TEST_F(LegacyViewTest, AnExpandedExpandableRefusesToHide) {
     EXPECT_FALSE(m_view->hide());
     m_view->onExpandableHidden(*expandable);
     EXPECT_TRUE(m_view->hide());
-    EXPECT_EQ(m_journal, (std::vector<std::string>{"state READY", "state SHOWN", "state EXPANDING", "state HIDDEN"}));
+    EXPECT_EQ(m_journal,
+              (std::vector<std::string>{"state READY", "state SHOWN", "state EXPANDING", "state HIDDEN"}));
 }
 
 } // namespace

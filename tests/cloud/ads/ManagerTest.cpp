@@ -37,7 +37,8 @@ protected:
         cacheNoGames();
         s_managerTestMillis = 1000000;
         nimbl::ads::AdsUtils::setClock(&managerTestClock);
-        m_media.server().Get(R"(/(.*)\.png)", [](const httplib::Request& request, httplib::Response& response) {
+        m_media.server().Get(R"(/(.*)\.png)", [](const httplib::Request& request,
+                                                 httplib::Response& response) {
             response.set_content("image " + request.matches[1].str(), "image/png");
         });
         m_media.start();
@@ -130,7 +131,8 @@ TEST_F(AdManagerTest, ARendererThatShowsAndHidesDuringReadyCountsOneImpression) 
 TEST_F(AdManagerTest, ABannerWithADisplayCycleIsUpAndDownInTurn) {
     adstest::RecordingRenderer renderer(m_journal);
     m_server.queueServiceReplies({{200,
-                                   bannerReply("cycle", R"("adDisplaySeconds": "10", "adDisplayIntervalSeconds": "30",
+                                   bannerReply("cycle", R"("adDisplaySeconds": "10", )"
+                                                        R"("adDisplayIntervalSeconds": "30",
                                                             "nextAvailableSeconds": "0")"),
                                    {}}});
     // Asked before the ad is ready: shown as soon as it is.
@@ -179,7 +181,8 @@ TEST_F(AdManagerTest, ABannerWhoseDeferredDisplayIsHiddenStillCountsAsSeenAndRef
     m_manager->addPlacement("MainMenuPopup", &renderer);
     ASSERT_TRUE(adstest::pumpUntil([&] { return m_journal.size() == 3; }));
     ASSERT_TRUE(waitForCalls("track/image", 1));
-    m_server.queueServiceReplies({{200, bannerReply("second", cycle), {}}, {200, bannerReply("third", cycle), {}}});
+    m_server.queueServiceReplies(
+        {{200, bannerReply("second", cycle), {}}, {200, bannerReply("third", cycle), {}}});
     advance(5);
     ASSERT_TRUE(waitForCalls("ad", 2));
     ASSERT_TRUE(adstest::pumpUntil([&] { return renderer.contents.size() == 2; }));
@@ -187,8 +190,9 @@ TEST_F(AdManagerTest, ABannerWhoseDeferredDisplayIsHiddenStillCountsAsSeenAndRef
 
     // Within 30 s of the first hide, the second display is deferred and then given up: nothing was shown,
     // yet its refresh countdown runs.
-    EXPECT_EQ(m_journal, (std::vector<std::string>{"onRenderableReady MainMenuPopup", "onShow MainMenuPopup",
-                                                   "onHide MainMenuPopup", "onRenderableReady MainMenuPopup"}));
+    EXPECT_EQ(m_journal,
+              (std::vector<std::string>{"onRenderableReady MainMenuPopup", "onShow MainMenuPopup",
+                                        "onHide MainMenuPopup", "onRenderableReady MainMenuPopup"}));
     advance(4);
     EXPECT_EQ(callsTo("ad"), 2u);
     advance(1);
@@ -231,7 +235,8 @@ TEST_F(AdManagerTest, EachKindOfAdGetsItsView) {
     const auto network = std::make_shared<::ads::HeadlessMediationPackage>();
     ::ads::MediationPackage::install(network);
     m_server.queueServiceReplies(
-        {{200, R"({"type": "ad", "adType": "banner", "contentType": "rich-media", "width": "320", "height": "50",
+        {{200, R"({"type": "ad", "adType": "banner", "contentType": "rich-media", "width": "320", )"
+               R"("height": "50",
                    "content": "https://ads.example/page.html"})", {}},
          {200, R"({"type": "otherSDK", "adType": "banner", "pubId": "pub", "zoneId": "zone"})", {}},
          {200, R"({"type": "ad", "adType": "interstitial", "contentType": "video", "content": ")" +
@@ -274,12 +279,14 @@ TEST_F(AdManagerTest, AWebAdLargerThanAnyScreenGetsNoView) {
         }
     } densest;
     support::LogCapture log;
-    m_server.queueServiceReplies({{200, R"({"type": "ad", "adType": "interstitial", "contentType": "rich-media",
+    m_server.queueServiceReplies({{200, R"({"type": "ad", "adType": "interstitial", )"
+                                        R"("contentType": "rich-media",
                                             "width": "16384", "height": "16384",
                                             "content": "https://ads.example/page.html"})", {}}});
     m_manager->addPlacement("Web", nullptr);
-    ASSERT_TRUE(adstest::pumpUntil(
-        [&] { return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Web") == 1; }));
+    ASSERT_TRUE(adstest::pumpUntil([&] {
+        return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Web") == 1;
+    }));
     EXPECT_TRUE(pages->pages().empty());
     EXPECT_FALSE(m_manager->show("Web"));
     m_manager.reset();
@@ -325,9 +332,9 @@ TEST_F(AdManagerTest, AnAdNoViewCanPresentIsLogged) {
         support::LogCapture log;
         m_server.queueServiceReplies({{200, reply, {}}});
         m_manager->addPlacement("Odd", nullptr);
-        ASSERT_TRUE(adstest::pumpUntil(
-            [&] { return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Odd") == 1; }))
-            << reply;
+        ASSERT_TRUE(adstest::pumpUntil([&] {
+            return log.count(lang::log::PRIORITY_ERROR, "Ads/Manager", "Failed to create view for Odd") == 1;
+        })) << reply;
         EXPECT_FALSE(m_manager->show("Odd"));
         EXPECT_FALSE(m_manager->show("Unknown"));
         m_manager->hide("Unknown");

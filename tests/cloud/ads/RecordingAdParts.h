@@ -51,7 +51,9 @@ public:
     void linkClickedVideo(nimbl::ads::View*, int percent) override {
         m_journal.push_back("video link " + std::to_string(percent));
     }
-    void adDisplayed(nimbl::ads::View*, const std::string& id) override { m_journal.push_back("displayed " + id); }
+    void adDisplayed(nimbl::ads::View*, const std::string& id) override {
+        m_journal.push_back("displayed " + id);
+    }
     void videoAdDisplayed(nimbl::ads::View*, int percent) override {
         m_journal.push_back("video displayed " + std::to_string(percent));
     }

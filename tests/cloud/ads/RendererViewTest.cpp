@@ -53,7 +53,8 @@ protected:
     }
 
     Properties banner(const std::string& path) const {
-        return {{"type", "ad"}, {"adType", "banner"}, {"contentType", "image"}, {"content", m_server.url(path)}};
+        return {
+            {"type", "ad"}, {"adType", "banner"}, {"contentType", "image"}, {"content", m_server.url(path)}};
     }
 
     /// Loads `properties` and waits until the download has been handled.
@@ -105,8 +106,8 @@ TEST_F(RendererViewTest, HandsTheContentToTheRendererThenShowsAndHides) {
     EXPECT_FALSE(m_view->show());
     EXPECT_TRUE(m_view->hide());
     EXPECT_TRUE(m_view->hide());
-    EXPECT_EQ(m_journal, (std::vector<std::string>{"onShow Banner", "displayed ", "state SHOWN", "onHide Banner",
-                                                   "state HIDDEN"}));
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"onShow Banner", "displayed ", "state SHOWN",
+                                                   "onHide Banner", "state HIDDEN"}));
 
     // After a reset the view refuses until a new load has completed.
     m_view->reset();
@@ -127,7 +128,8 @@ TEST_F(RendererViewTest, TrimsTheContentTypeOfAnyCase) {
     };
     for (const Case& c : cases) {
         nettest::RawServer raw;
-        raw.answerOnce("HTTP/1.1 200 OK\r\n" + c.headerLine + "Content-Length: 4\r\nConnection: close\r\n\r\nGIF8");
+        raw.answerOnce("HTTP/1.1 200 OK\r\n" + c.headerLine +
+                       "Content-Length: 4\r\nConnection: close\r\n\r\nGIF8");
         ASSERT_TRUE(loadAndWait({{"content", raw.url("/a.gif")}}));
         ASSERT_FALSE(m_renderer.contentTypes.empty());
         EXPECT_EQ(m_renderer.contentTypes.back(), c.contentType) << c.headerLine;

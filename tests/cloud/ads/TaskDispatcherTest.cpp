@@ -198,7 +198,8 @@ TEST(AdsUtilsTest, WebUrlsAreHttpAndHttpsInAnyCase) {
     using nimbl::ads::utils::isWebUrl;
     for (const char* url : {"http://x", "https://x/y", "HTTPS://x", "Http:x"})
         EXPECT_TRUE(isWebUrl(url)) << url;
-    for (const char* url : {"httpx://x", "file:///etc/passwd", "kavrel://a;http://x", "x.org/http:", "", "http"})
+    for (const char* url :
+         {"httpx://x", "file:///etc/passwd", "kavrel://a;http://x", "x.org/http:", "", "http"})
         EXPECT_FALSE(isWebUrl(url)) << url;
 }
 

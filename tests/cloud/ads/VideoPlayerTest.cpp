@@ -36,9 +36,11 @@ class EndRecorder : public VideoPlayer::Listener {
 public:
     void onVideoEnded(VideoPlayer&, const std::string& id, bool failed, float percent) override {
         EXPECT_TRUE(id.empty());
-        ends.push_back(std::string(failed ? "failed " : "ended ") + std::to_string(static_cast<int>(percent)));
+        ends.push_back(std::string(failed ? "failed " : "ended ") +
+                       std::to_string(static_cast<int>(percent)));
     }
-    void onCustomControlClicked(VideoPlayer&, const std::string&, const std::string& control, float percent) override {
+    void onCustomControlClicked(VideoPlayer&, const std::string&, const std::string& control,
+                                float percent) override {
         ends.push_back(control + " " + std::to_string(static_cast<int>(percent)));
     }
     std::vector<std::string> ends;
@@ -249,7 +251,9 @@ TEST_F(VideoPlayerTest, TheSkipCountdownFollowsTheOverlaysProperties) {
                 playFor(1);
             const nimbl::ads::VideoOverlay& shown = overlay();
             EXPECT_FALSE(!shown.skipLabel().hidden && !shown.skipButton().hidden);
-            seen.push_back(!shown.skipLabel().hidden ? shown.skipText() : !shown.skipButton().hidden ? "skip" : "-");
+            seen.push_back(!shown.skipLabel().hidden    ? shown.skipText()
+                           : !shown.skipButton().hidden ? "skip"
+                                                        : "-");
         }
         EXPECT_EQ(seen, c.seconds) << c.properties << " on " << c.duration << " s";
         m_player->hide();

@@ -22,7 +22,8 @@ class VideoViewTest : public io::test::RootsFixture {
 protected:
     void SetUp() override {
         RootsFixture::SetUp();
-        m_media.server().Get(R"(/media/(.*))", [](const httplib::Request& request, httplib::Response& response) {
+        m_media.server().Get(R"(/media/(.*))", [](const httplib::Request& request,
+                                                  httplib::Response& response) {
             response.set_content("video " + request.matches[1].str(), "video/mp4");
         });
         m_media.start();
@@ -54,7 +55,8 @@ protected:
     const nimbl::ads::VideoOverlay& overlay() { return *m_view->player()->controller().overlay(); }
 
     nettest::LoopbackServer m_media;
-    std::shared_ptr<nimbl::ads::SimulatedVideoBackend> m_video = std::make_shared<nimbl::ads::SimulatedVideoBackend>();
+    std::shared_ptr<nimbl::ads::SimulatedVideoBackend> m_video =
+        std::make_shared<nimbl::ads::SimulatedVideoBackend>();
     lang::Ptr<nimbl::ads::ContentCache> m_cache = new nimbl::ads::ContentCache;
     std::vector<std::string> m_journal;
     adstest::RecordingViewListener m_listener{m_journal};
@@ -165,7 +167,8 @@ TEST_F(VideoViewTest, WithoutALinkTheOverlayOffersNone) {
         EXPECT_EQ(overlay().skipCountdownSeconds(), c.countdown) << c.ui;
         int errors = 0;
         for (const lang::log::Event& record : log.records)
-            errors += record.tag == "Ads/VideoView" && record.message.rfind("Error parsing uiProperties: ", 0) == 0;
+            errors +=
+                record.tag == "Ads/VideoView" && record.message.rfind("Error parsing uiProperties: ", 0) == 0;
         EXPECT_EQ(errors, c.errors) << c.ui;
     }
 }

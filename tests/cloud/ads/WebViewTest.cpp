@@ -88,7 +88,8 @@ TEST_F(AdWebViewTest, TakesBannersAndInterstitialsOfWebPagesAndImages) {
 }
 
 TEST_F(AdWebViewTest, IsReadyAfterThePageLoadsAndShowsAtItsRectangle) {
-    m_view->load({{"content", "https://ads.example/page.html"}, {"contentType", "rich-media"}, {"track", "true"}});
+    m_view->load(
+        {{"content", "https://ads.example/page.html"}, {"contentType", "rich-media"}, {"track", "true"}});
     EXPECT_TRUE(m_view->isLoading());
     EXPECT_FALSE(m_view->show());
     EXPECT_EQ(page().loads(), std::vector<std::string>{"https://ads.example/page.html"});
@@ -163,8 +164,9 @@ TEST_F(AdWebViewTest, CallsOfThePageInterfaceReportImpressionsAndClicks) {
 TEST_F(AdWebViewTest, ThePageInterfaceIsDefinedOnlyInTheTopPageOfTheContentsOrigin) {
     loadAd({{"content", "HTTPS://Ads.Example:443/page.html?x=1"}});
     const std::string& script = page().scripts().back();
-    EXPECT_NE(script.find(R"(window.top !== window.self || window.location.origin !== "https:\/\/ads.example")"),
-              std::string::npos)
+    EXPECT_NE(
+        script.find(R"(window.top !== window.self || window.location.origin !== "https:\/\/ads.example")"),
+        std::string::npos)
         << script;
     EXPECT_NE(script.find("Kavrel.Brellow.Ads.trackClick"), std::string::npos);
 
@@ -199,7 +201,8 @@ TEST_F(AdWebViewTest, TappedLinksGoToTheListenerAndScriptLinksAreDropped) {
     };
     const Case cases[] = {
         {"https://shop.example/item", {"link ", "open https://shop.example/item embeddable"}},
-        {"kavrel://store;https://shop.example/", {"link ", "open kavrel://store;https://shop.example/ embeddable"}},
+        {"kavrel://store;https://shop.example/",
+         {"link ", "open kavrel://store;https://shop.example/ embeddable"}},
         {"javascript:alert(document.cookie)", {}},
         {"data:text/html,<script>1</script>", {}},
     };
@@ -216,7 +219,8 @@ TEST_F(AdWebViewTest, AnImageAdBecomesAPageOfTheImageAsALinkWithItsValuesEncoded
     loadAd({{"content", image}, {"contentType", "image"}, {"link", "https://shop.example/?q=1'2"}});
     std::string imagePage = lastImagePage();
     ASSERT_FALSE(imagePage.empty());
-    EXPECT_NE(imagePage.find(R"(var link = "https:\/\/shop.example\/?q=1'2";)"), std::string::npos) << imagePage;
+    EXPECT_NE(imagePage.find(R"(var link = "https:\/\/shop.example\/?q=1'2";)"), std::string::npos)
+        << imagePage;
     EXPECT_NE(imagePage.find(R"(image.setAttribute('src', "https:\/\/ads.example\/i.png?a='b\"c\\d");)"),
               std::string::npos)
         << imagePage;

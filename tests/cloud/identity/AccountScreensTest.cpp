@@ -67,7 +67,8 @@ public:
     void onSignIn(const std::string& email, const std::string& password) override {
         calls.push_back("signIn " + email + " " + password);
     }
-    void onRegister(const std::string& email, const std::string& password, int day, int month, int year) override {
+    void onRegister(const std::string& email, const std::string& password, int day, int month,
+                    int year) override {
         calls.push_back("register " + email + " " + password + " " + std::to_string(day) + "." +
                         std::to_string(month) + "." + std::to_string(year));
     }
@@ -113,12 +114,12 @@ protected:
 TEST_F(AccountScreensTest, EveryLayoutLoadsWithItsOutlets) {
     const std::pair<AccountScreen::Kind, std::vector<std::string>> layouts[] = {
         {AccountScreen::SIGN_IN,
-         {"emailTextField", "passwordTextField", "closeButton", "questionButton", "signInButton", "registerLabel",
-          "forgotPasswordLabel"}},
+         {"emailTextField", "passwordTextField", "closeButton", "questionButton", "signInButton",
+          "registerLabel", "forgotPasswordLabel"}},
         {AccountScreen::REGISTER,
          {"backButton", "questionButton", "registerButton", "dayTextField", "monthTextField", "yearTextField",
-          "emailTextField", "passwordTextField", "datePicker", "infoPasswordView", "infoPasswordLabel", "eulaLabel",
-          "privacyPolicyLabel"}},
+          "emailTextField", "passwordTextField", "datePicker", "infoPasswordView", "infoPasswordLabel",
+          "eulaLabel", "privacyPolicyLabel"}},
         {AccountScreen::FORGOT_PASSWORD, {"backButton", "sendRequestButton", "emailTextField"}},
         {AccountScreen::INFO, {"nextButton", "imageView", "label"}},
         {AccountScreen::PROGRESS, {"progressImageView"}},
@@ -127,7 +128,8 @@ TEST_F(AccountScreensTest, EveryLayoutLoadsWithItsOutlets) {
         support::LogCapture log;
         AccountScreen screen(kind);
         for (const lang::log::Event& record : log.records)
-            EXPECT_GT(record.priority, lang::log::PRIORITY_WARNING) << AccountScreen::className(kind) << ": " << record.message;
+            EXPECT_GT(record.priority, lang::log::PRIORITY_WARNING)
+                << AccountScreen::className(kind) << ": " << record.message;
         for (const std::string& outlet : outlets)
             EXPECT_TRUE(screen.outlet(outlet)) << AccountScreen::className(kind) << " " << outlet;
     }
@@ -152,7 +154,8 @@ TEST_F(AccountScreensTest, SignInHandsTheTextsOnOnlyFromTheSignInScreen) {
     field("emailTextField").setText("ann@example.org");
     field("passwordTextField").setText("s3cr\xC3\xABt");
     m_screens.signInAction();
-    EXPECT_EQ(m_listener.calls, (std::vector<std::string>{"email ann@example.org", "signIn ann@example.org s3cr\xC3\xABt"}));
+    EXPECT_EQ(m_listener.calls,
+              (std::vector<std::string>{"email ann@example.org", "signIn ann@example.org s3cr\xC3\xABt"}));
     EXPECT_EQ(m_screens.brellowView()->kind(), AccountScreen::PROGRESS);
 }
 
@@ -208,8 +211,8 @@ TEST_F(AccountScreensTest, NavigationAndRequestsReachTheListener) {
     field("emailTextField").setText("cy@example.org");
     m_screens.requestNewPasswordAction();
     EXPECT_EQ(m_screens.brellowView()->kind(), AccountScreen::FORGOT_PASSWORD);
-    EXPECT_EQ(m_listener.calls,
-              (std::vector<std::string>{"view 0", "view 1", "view 4", "view 5", "newPassword cy@example.org"}));
+    EXPECT_EQ(m_listener.calls, (std::vector<std::string>{"view 0", "view 1", "view 4", "view 5",
+                                                          "newPassword cy@example.org"}));
 }
 
 TEST_F(AccountScreensTest, ButtonsActOnlyWhileTheirScreenIsShown) {
@@ -229,7 +232,8 @@ TEST_F(AccountScreensTest, TheValidityIconFollowsTheListenersRule) {
     EXPECT_EQ(spriteName(icon), "input_exclaim") << "empty text is not valid by default";
     field("emailTextField").setText("a");
     EXPECT_EQ(spriteName(icon), "input_question_up");
-    m_screens.setTextValidityRule([](const std::string& text) { return text.find('@') != std::string::npos; });
+    m_screens.setTextValidityRule(
+        [](const std::string& text) { return text.find('@') != std::string::npos; });
     EXPECT_EQ(spriteName(icon), "input_exclaim");
     field("emailTextField").setText("a@b");
     EXPECT_EQ(spriteName(icon), "input_question_up");
@@ -253,7 +257,8 @@ TEST_F(AccountScreensTest, ATapEditsAFieldWithTheKeyboardAndAPasswordShowsNoText
 /// Draws the controller's screens under a scene root with a camera on the host.
 class AccountScreensApp : public framework::App {
 public:
-    AccountScreensApp(framework::OSInterface* os, gr::Context* context, std::function<void(BrellowLoginUIImplWrapper&)> show)
+    AccountScreensApp(framework::OSInterface* os, gr::Context* context,
+                      std::function<void(BrellowLoginUIImplWrapper&)> show)
         : App(os), m_context(context), m_show(std::move(show)) {}
 
     ~AccountScreensApp() override {
@@ -269,11 +274,13 @@ public:
         ecs::host::reset();
         ecs::host::detail::setContext(m_context);
         m_context->setShaderPath("data/shaders/gles2");
-        support::addSceneSystems({"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::ResourceSystem"});
+        support::addSceneSystems(
+            {"ecs::InputSystem", "ecs::GraphicsSystem", "ecs::LayerSystem", "ecs::ResourceSystem"});
         m_root = new ecs::Entity;
         m_root->deserialize(support::parsed(R"({"name": "root",
             "comps": [{"type": "ecs::ResourceScope"}, {"type": "ecs::Layer", "data": {"layer": "account"}}],
-            "children": [{"name": "camera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["account"]}}]}]})"));
+            "children": [{"name": "camera", "comps": [{"type": "ecs::Camera", )"
+            R"("data": {"layers": ["account"]}}]}]})"));
         ecs::host::detail::setRootEntity(m_root.get());
         m_screens = std::make_unique<BrellowLoginUIImplWrapper>(m_root.get());
         m_show(*m_screens);
@@ -313,7 +320,8 @@ protected:
             return new AccountScreensApp(os, context, show);
         });
         std::filesystem::create_directories(std::filesystem::path(capture).parent_path());
-        m_controller = std::make_unique<framework::AppController>(m_host, std::vector<std::string>{"program"});
+        m_controller =
+            std::make_unique<framework::AppController>(m_host, std::vector<std::string>{"program"});
         m_controller->setCaptureFile(capture);
         m_controller->launch();
         m_controller->becomeActive();
@@ -355,7 +363,8 @@ TEST_F(AccountScreensOnTheHost, TheRegistrationScreenRenders) {
 }
 
 TEST_F(AccountScreensOnTheHost, TheTutorialScreenRenders) {
-    captureCleanly("account-tutorial.png", [](BrellowLoginUIImplWrapper& screens) { screens.showTutorialView(7); });
+    captureCleanly("account-tutorial.png",
+                   [](BrellowLoginUIImplWrapper& screens) { screens.showTutorialView(7); });
 }
 
 } // namespace

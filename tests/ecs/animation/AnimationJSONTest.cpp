@@ -106,19 +106,26 @@ TEST(AnimationJSONTest, ADocumentOfTheWrongFormIsRefusedWithoutThrowingAndAddsNo
         {"no type",
          R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"keyframes": []}}}}}}}})"},
         {"no keyframes",
-         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "CurveFloat"}}}}}}}})"},
+         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": )"
+         R"({"type": "CurveFloat"}}}}}}}})"},
         {"an unknown type",
-         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "Spline", "keyframes": []}}}}}}}})"},
+         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "Spline", )"
+         R"("keyframes": []}}}}}}}})"},
         {"a keyframe that is a number",
-         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "CurveFloat", "keyframes": [3]}}}}}}}})"},
+         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "CurveFloat", )"
+         R"("keyframes": [3]}}}}}}}})"},
         {"an object keyframe without value",
-         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "CurveFloat", "keyframes": [{"position": 1}]}}}}}}}})"},
+         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "CurveFloat", )"
+         R"("keyframes": [{"position": 1}]}}}}}}}})"},
         {"a text for an int",
-         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"frame": {"type": "DiscreteInt", "keyframes": [[0, "x"]]}}}}}}}})"},
+         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"frame": {"type": "DiscreteInt", )"
+         R"("keyframes": [[0, "x"]]}}}}}}}})"},
         {"an empty keyframe",
-         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"name": {"type": "DiscreteString", "keyframes": [[]]}}}}}}}})"},
+         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"name": {"type": "DiscreteString", )"
+         R"("keyframes": [[]]}}}}}}}})"},
         {"a float beyond range",
-         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "CurveFloat", "keyframes": [[1e300, 1]]}}}}}}}})"},
+         R"({"actions": {"go": {"clips": {"c": {"targets": {"kart": {"alpha": {"type": "CurveFloat", )"
+         R"("keyframes": [[1e300, 1]]}}}}}}}})"},
     };
     for (const Case& c : cases) {
         support::LogCapture log;

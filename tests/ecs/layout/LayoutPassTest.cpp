@@ -123,8 +123,9 @@ TEST_F(LayoutPassTest, APageAttachedAgainIsLaidOutAsBeforeWithoutAllocating) {
     attach(page.get());
     pass();
     const auto placed = [&] {
-        return std::vector<math::float2>{first->getTransform().getTranslation(), grid->getTransform().getTranslation(),
-                                         cell->getTransform().getTranslation(), last->getTransform().getTranslation()};
+        return std::vector<math::float2>{
+            first->getTransform().getTranslation(), grid->getTransform().getTranslation(),
+            cell->getTransform().getTranslation(), last->getTransform().getTranslation()};
     };
     const std::vector<math::float2> before = placed();
     const auto reattach = [&] {
@@ -138,7 +139,8 @@ TEST_F(LayoutPassTest, APageAttachedAgainIsLaidOutAsBeforeWithoutAllocating) {
     reattach();
     const std::size_t allocations = test::allocationCount();
     pass();
-    EXPECT_EQ(test::allocationCount(), allocations) << "the trees are rebuilt in the storage of the last rebuild";
+    EXPECT_EQ(test::allocationCount(), allocations)
+        << "the trees are rebuilt in the storage of the last rebuild";
     EXPECT_EQ(placed(), before);
     ASSERT_EQ(m_layouts->roots().size(), 1u);
     EXPECT_EQ(m_layouts->roots()[0]->children.size(), 3u);

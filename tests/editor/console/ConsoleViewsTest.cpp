@@ -87,7 +87,8 @@ protected:
                 "comps": [{"type": "ecs::ResourceScope"}],
                 "children": [
                     {"name": "camera", "comps": [{"type": "ecs::Camera", "data": {"layers": ["editor"]}}]},
-                    {"name": "console", "comps": [{"type": "console::Console"}, {"type": "editor::ConsoleLogger"}]}]})"));
+                    {"name": "console", "comps": [{"type": "console::Console"}, )"
+                    R"({"type": "editor::ConsoleLogger"}]}]})"));
             auto* console = static_cast<console::Console*>(
                 root->findEntityByName("console")->findComponent(console::Console::TYPE));
             console->setInputParser({&parser, &EchoParser::parse});

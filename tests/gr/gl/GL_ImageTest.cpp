@@ -192,7 +192,8 @@ TEST_F(GL_ImageTest, EveryTexelOfAFormatWithoutAlphaIsOpaque) {
     lang::Ptr<gr::Image> translucent = makeImage(4, 4, img::SurfaceFormat::R4G4B4A4);
     const std::vector<std::uint8_t> full(4 * 4 * 2, 255);
     translucent->blt(0, 0, full.data(), 4 * 2, 0, 4, 4, img::SurfaceFormat::R4G4B4A4);
-    EXPECT_FALSE(translucent->opaque(gr::Rect(0, 0, 4, 4))) << "alpha this does not read counts as translucent";
+    EXPECT_FALSE(translucent->opaque(gr::Rect(0, 0, 4, 4)))
+        << "alpha this does not read counts as translucent";
 }
 
 } // namespace

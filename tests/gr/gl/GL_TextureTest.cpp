@@ -244,7 +244,8 @@ TEST_F(GLTextureTest, ATextureLoadedFromAFileIsCreatedWithItsPixels) {
         lang::Ptr<GL_Texture> texture = new GL_Texture(nullptr, 8, 4, 0, SurfaceFormat::A8B8G8R8, c.usage);
         Bytes part;
         for (int y = 0; y < 4; ++y)
-            part.insert(part.end(), pixels.begin() + (y * 8 + c.x) * 4, pixels.begin() + (y * 8 + c.x + c.width) * 4);
+            part.insert(part.end(), pixels.begin() + (y * 8 + c.x) * 4,
+                        pixels.begin() + (y * 8 + c.x + c.width) * 4);
         texture->blt(c.x, 0, part.data(), c.width * 4, 0, c.width, 4, SurfaceFormat::A8B8G8R8);
         EXPECT_EQ(gl().calls(GLFunction::texImage2D) - created, c.created) << c.name;
         EXPECT_EQ(gl().calls(GLFunction::texSubImage2D) - filled, c.filled) << c.name;

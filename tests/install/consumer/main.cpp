@@ -1,8 +1,8 @@
 // Proves that an installed engine is usable from another project: it interns a
 // name, formats a message, composes two transforms, finds a scene type in the
 // editor's registry, compiles a built-in effect read from the installed shader
-// folder, percent-encodes a form with the cloud client and turns a logged analytics event into the collector's
-// message, whose generated class comes with the installed headers.
+// folder, percent-encodes a form with the cloud client and turns a logged analytics event into the
+// collector's message, whose generated class comes with the installed headers.
 #include <cloud/FormData.h>
 #include <cloud/analytics/EventConverter.h>
 #include <cmath>
@@ -70,7 +70,8 @@ int main() {
     lang::analytics::Event logged;
     logged.name = "started";
     logged.parameters = {{"screen", "main"}};
-    const nimbl::analytics::Event converted = nimbl::analytics::EventConverter::eventToCollectorEvent(logged, 0);
+    const nimbl::analytics::Event converted =
+        nimbl::analytics::EventConverter::eventToCollectorEvent(logged, 0);
     if (converted.name() != "started" || converted.parameters_size() != 1 ||
         converted.parameters(0).value() != "main") {
         std::fprintf(stderr, "unexpected collector event: %s\n", converted.name().c_str());

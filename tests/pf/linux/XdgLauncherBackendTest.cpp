@@ -19,8 +19,8 @@ using io::test::fileExists;
 using io::test::readFile;
 
 /// The desktop's folders as the freedesktop.org variables name them.
-const char* const XDG_VARIABLES[] = {"XDG_DATA_HOME",       "XDG_DATA_DIRS",  "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-                                     "XDG_CURRENT_DESKTOP", "XDG_MENU_PREFIX"};
+const char* const XDG_VARIABLES[] = {"XDG_DATA_HOME",   "XDG_DATA_DIRS",       "XDG_CONFIG_HOME",
+                                     "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP", "XDG_MENU_PREFIX"};
 
 /// Puts stand-ins for xdg-open and xdg-mime first on the PATH and points the desktop's folders into the
 /// test's own. The xdg-open stand-in writes its arguments, one per line, to "args", where its standard output
@@ -141,14 +141,18 @@ TEST_F(XdgLauncherBackendTest, CanOpenReadsTheDesktopsHandlerFilesWithoutStartin
     ::unsetenv("XDG_MENU_PREFIX");
     writeDesktopFile("data/applications/one.desktop",
                      "[Desktop Entry]\nName=One\nMimeType=text/plain;x-scheme-handler/kartone;\n");
-    writeDesktopFile("system/applications/games/two.desktop", "[Desktop Entry]\nMimeType = x-scheme-handler/KartTwo\n");
-    writeDesktopFile("system/applications/three.desktop",
-                     "[Desktop Entry]\nName=Three\n[Desktop Action play]\nMimeType=x-scheme-handler/kartaction;\n");
-    writeDesktopFile("config/mimeapps.list", "[Added Associations]\nx-scheme-handler/kartadded=three.desktop;\n"
-                                             "[Default Applications]\n"
-                                             "x-scheme-handler/kartthree=missing.desktop;three.desktop;\n"
-                                             "x-scheme-handler/kartgone=missing.desktop;\n");
-    writeDesktopFile("etc/kart-mimeapps.list", "[Default Applications]\nx-scheme-handler/kartdesk=games-two.desktop\n");
+    writeDesktopFile("system/applications/games/two.desktop",
+                     "[Desktop Entry]\nMimeType = x-scheme-handler/KartTwo\n");
+    writeDesktopFile(
+        "system/applications/three.desktop",
+        "[Desktop Entry]\nName=Three\n[Desktop Action play]\nMimeType=x-scheme-handler/kartaction;\n");
+    writeDesktopFile("config/mimeapps.list",
+                     "[Added Associations]\nx-scheme-handler/kartadded=three.desktop;\n"
+                     "[Default Applications]\n"
+                     "x-scheme-handler/kartthree=missing.desktop;three.desktop;\n"
+                     "x-scheme-handler/kartgone=missing.desktop;\n");
+    writeDesktopFile("etc/kart-mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/kartdesk=games-two.desktop\n");
     writeDesktopFile("system/applications/mimeinfo.cache",
                      "[MIME Cache]\nx-scheme-handler/kartcache=four.desktop;\nx-scheme-handler/kartempty=\n");
     struct Case {
@@ -179,7 +183,8 @@ TEST_F(XdgLauncherBackendTest, CanOpenReadsTheDesktopsHandlerFilesWithoutStartin
     const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.path()))
         std::filesystem::last_write_time(entry.path(), hourAgo);
-    writeDesktopFile("data/applications/five.desktop", "[Desktop Entry]\nMimeType=x-scheme-handler/kartfive;\n");
+    writeDesktopFile("data/applications/five.desktop",
+                     "[Desktop Entry]\nMimeType=x-scheme-handler/kartfive;\n");
     EXPECT_TRUE(m_backend.canOpen("kartfive://open"));
     writeDesktopFile("config/mimeapps.list", "[Default Applications]\n");
     EXPECT_FALSE(m_backend.canOpen("kartthree://open"));

@@ -203,9 +203,10 @@ protected:
             lang::Ptr<game::SpriteSheet> sheet;
             ASSERT_NO_THROW(sheet = loader->loadSheet(context.get(), sheetFile));
             ASSERT_TRUE(sheet);
-            // The debug frame and the cloud client's account screens draw at full scale, the app's art at half.
-            const bool fullScale =
-                sheetFile == "data/debugborder.json" || sheetFile == "data/sheets/pc/ACCOUNT_SCREENS_1.sheet.json";
+            // The debug frame and the cloud client's account screens draw at full scale, the app's art at
+            // half.
+            const bool fullScale = sheetFile == "data/debugborder.json" ||
+                                   sheetFile == "data/sheets/pc/ACCOUNT_SCREENS_1.sheet.json";
             EXPECT_FLOAT_EQ(sheet->getScale(), fullScale ? 1.0f : 0.5f);
             for (const std::string& name : spriteNamesOf(sheetFile)) {
                 game::Sprite* sprite = sheet->getSprite(name);

@@ -107,7 +107,8 @@ public:
     void sendClickVideo(int percent);
 
 private:
-    void sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value, int percent);
+    void sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value,
+                           int percent);
     net::HttpResponse post(const std::string& path, const FormData& form) const;
     bool cancelled() const;
     void changeState(State state);

@@ -30,7 +30,8 @@ public:
     bool canGoBack(const BrowserController& browser) const override;
     bool canGoForward(const BrowserController& browser) const override;
     std::string currentUrl(const BrowserController& browser) const override;
-    void updateToolbar(BrowserController& browser, bool backEnabled, bool forwardEnabled, bool spinning) override;
+    void updateToolbar(BrowserController& browser, bool backEnabled, bool forwardEnabled,
+                       bool spinning) override;
     void showActionSheet(BrowserController& browser, const std::vector<std::string>& buttons) override;
     void showAlert(BrowserController& browser, const std::string& title, const std::string& message,
                    const std::string& button) override;

@@ -60,7 +60,8 @@ public:
     /// Makes the facade on first use and requests an ad; reports READY again when one is available.
     void load(const Properties& properties) override;
     bool show() override;
-    /// Hides the facade's ad; false while an expandable is expanded. HIDDEN follows when the facade reports it.
+    /// Hides the facade's ad; false while an expandable is expanded. HIDDEN follows when the facade reports
+    /// it.
     bool hide() override;
     bool isVisible() override { return m_state == DISPLAYED; }
     /// Cancels the interval wait and lets the next load() request at once.

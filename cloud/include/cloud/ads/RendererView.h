@@ -22,7 +22,8 @@ class Renderer;
 /// start and stop drawing. It draws nothing itself.
 ///
 /// ```
-/// lang::Ptr<nimbl::ads::RendererView> view = new nimbl::ads::RendererView(&listener, &renderer, "MainMenuPopup");
+/// lang::Ptr<nimbl::ads::RendererView> view =
+///     new nimbl::ads::RendererView(&listener, &renderer, "MainMenuPopup");
 /// view->load({{"type", "ad"}, {"adType", "banner"}, {"contentType", "image"}, {"content", url}});
 /// // after the renderer accepted the content, the listener hears READY
 /// view->show();

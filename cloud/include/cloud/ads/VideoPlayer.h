@@ -37,8 +37,8 @@ public:
         /// is always empty.
         virtual void onVideoEnded(VideoPlayer& player, const std::string& id, bool failed, float percent) = 0;
         /// The overlay's control `control` ("link") was tapped after `percent` of the video.
-        virtual void onCustomControlClicked(VideoPlayer& player, const std::string& id, const std::string& control,
-                                            float percent) = 0;
+        virtual void onCustomControlClicked(VideoPlayer& player, const std::string& id,
+                                            const std::string& control, float percent) = 0;
     };
 
     /// What the player shows over the video.

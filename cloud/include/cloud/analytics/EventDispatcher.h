@@ -56,7 +56,8 @@ public:
     /// Listens to `queue` for its pushes. Neither `identity` nor `queue` is owned; both must outlive the
     /// dispatcher. The thread waits at most `waitMillis` between passes; the store is capped at
     /// `storeCapBytes` bytes, compressed and decompressed. No thread yet.
-    EventDispatcher(Identity* identity, EventQueue* queue, unsigned int waitMillis, unsigned long storeCapBytes);
+    EventDispatcher(Identity* identity, EventQueue* queue, unsigned int waitMillis,
+                    unsigned long storeCapBytes);
 
     /// Stops the thread (see the class comment) and waits for it to end.
     ~EventDispatcher() override;
@@ -95,8 +96,8 @@ public:
     /// @return empty when the file held one whole store within the cap, else why not, naming the file as
     ///         `name`: "the store <name> holds more than <capBytes> bytes of events", "damaged store <name>
     ///         (<reason>)" or "incomplete events in <name>".
-    static std::string readStore(const std::string& compressed, const std::string& name, unsigned long capBytes,
-                                 StoredLogs& store);
+    static std::string readStore(const std::string& compressed, const std::string& name,
+                                 unsigned long capBytes, StoredLogs& store);
 
     /// The gzip stream (level 9) of `message`'s encoding.
     static std::string serializeToCodedString(const google::protobuf::MessageLite& message);

@@ -54,7 +54,8 @@ public:
     /// @return the number that follows the last copied event, for removeLoggedEvents().
     std::uint64_t peekLoggedEvents(std::vector<lang::analytics::Event>& events) const;
 
-    /// Removes the waiting events numbered below `end` (a result of peekLoggedEvents()); each counts as a pop.
+    /// Removes the waiting events numbered below `end` (a result of peekLoggedEvents()); each counts as a
+    /// pop.
     void removeLoggedEvents(std::uint64_t end);
 
     bool isEmpty() const;

@@ -26,10 +26,12 @@ public:
     ///         bytes, control characters escaped, since callers log it) and the HTTP status for a final
     ///         status outside 200..299; "Refusing to send the access token to an address that is not https";
     ///         and what the identity's login and the transport throw.
-    net::HttpResponse get(Identity& identity, const Request& request, Identity::AccessTokenRetrievalMode mode);
+    net::HttpResponse get(Identity& identity, const Request& request,
+                          Identity::AccessTokenRetrievalMode mode);
 
     /// POSTs `request` with the access token; fails as get() does.
-    net::HttpResponse post(Identity& identity, const Request& request, Identity::AccessTokenRetrievalMode mode);
+    net::HttpResponse post(Identity& identity, const Request& request,
+                           Identity::AccessTokenRetrievalMode mode);
 
     /// POSTs the service request, addressed through the identity's service configuration.
     net::HttpResponse post(Identity& identity, const BrellowRequest& request,

@@ -136,7 +136,8 @@ std::map<std::string, std::string> Ad::readReply(const std::string& text) {
     return properties;
 }
 
-void Ad::sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value, int percent) {
+void Ad::sendTrackingEvent(const std::string& path, const std::string& key, const std::string& value,
+                           int percent) {
     const std::string sent = value.empty() ? property(key) : value;
     if (sent.empty() || cancelled())
         return;

@@ -31,7 +31,8 @@ lang::Ptr<InstallTracker> sharedInstallTracker() {
 
 } // namespace
 
-Config::Config(Identity* identity, int width, int height) : m_identity(identity), m_width(width), m_height(height) {
+Config::Config(Identity* identity, int width, int height)
+    : m_identity(identity), m_width(width), m_height(height) {
     if (!identity || !identity->isServiceAvailable("ads")) {
         const char* message = "Ads service not available (for this id)";
         lang::log::log("Ads/Config", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", message);

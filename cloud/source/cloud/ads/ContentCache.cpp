@@ -206,7 +206,8 @@ void ContentCache::clean() {
     const std::string root = s_cacheRoot;
     if (!io::CacheFileSystem::isDirectory(root))
         return;
-    for (const io::DirEntry& file : io::CacheFileSystem::enumerate(root, "", io::DirEntry::KIND_FILE, false)) {
+    for (const io::DirEntry& file :
+         io::CacheFileSystem::enumerate(root, "", io::DirEntry::KIND_FILE, false)) {
         const std::string name = root + "/" + file.path;
         if (held.count(name) == 0)
             removeQuietly(name);

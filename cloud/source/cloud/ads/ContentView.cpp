@@ -4,7 +4,8 @@
 
 namespace nimbl::ads {
 
-ContentView::ContentView(ViewListener* listener, CanHandle canHandle) : View(listener, std::move(canHandle)) {}
+ContentView::ContentView(ViewListener* listener, CanHandle canHandle)
+    : View(listener, std::move(canHandle)) {}
 
 void ContentView::startDisplayCount(const Properties& properties) {
     m_shownCount = 0;

@@ -91,8 +91,8 @@ void HeadlessBrowserBackend::showActionSheet(BrowserController&, const std::vect
     m_actionSheet = buttons;
 }
 
-void HeadlessBrowserBackend::showAlert(BrowserController&, const std::string& title, const std::string& message,
-                                       const std::string&) {
+void HeadlessBrowserBackend::showAlert(BrowserController&, const std::string& title,
+                                       const std::string& message, const std::string&) {
     m_alert = title + ": " + message;
 }
 

@@ -123,7 +123,8 @@ InstallTracker::InstallTracker(Identity* identity) {
     // The application may drop its identity while the thread runs: the tracker holds it until the join.
     m_fetchIdentity = identity;
     // The smallest wait there is: due at the first event processing that ages time, the next frame's.
-    m_start.start(std::numeric_limits<float>::min(), [this, stored, identity] { startThread(stored, identity); });
+    m_start.start(std::numeric_limits<float>::min(),
+                  [this, stored, identity] { startThread(stored, identity); });
 }
 
 void InstallTracker::startThread(const util::JSON& stored, Identity* identity) {
@@ -207,7 +208,8 @@ void InstallTracker::fetchTrackedApps(Identity* identity) {
         BrellowRequest request("ads", "1.0", "gameList");
         request << FormDataBody(form);
         request.setCancelFlag(m_cancel);
-        const net::HttpResponse response = HttpCloudClient().post(*identity, request, Identity::RETRIEVE_VALID);
+        const net::HttpResponse response =
+            HttpCloudClient().post(*identity, request, Identity::RETRIEVE_VALID);
         util::JSON reply;
         reply.parseStrict(response.body);
         const std::string list = checkGames(reply);

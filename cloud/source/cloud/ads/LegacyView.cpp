@@ -25,8 +25,8 @@ bool isPlainTargetingKey(const std::string& key) {
     if (key.empty())
         return false;
     for (const char c : key) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '-' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '-' || c == '.';
         if (!plain)
             return false;
     }
@@ -68,7 +68,8 @@ void LegacyView::ensureAd(const Properties& properties) {
         banner->addListener(this);
         m_ad = banner;
     } else if (adType == "interstitial") {
-        lang::Ptr<::ads::Interstitial> interstitial = new ::ads::Interstitial(publisherId, zoneId, std::string());
+        lang::Ptr<::ads::Interstitial> interstitial =
+            new ::ads::Interstitial(publisherId, zoneId, std::string());
         interstitial->addListener(this);
         m_ad = interstitial;
     } else if (adType == "expandable") {

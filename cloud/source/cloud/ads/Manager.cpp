@@ -88,8 +88,8 @@ public:
         MetaAd& record = found->second;
         // A banner whose display the cycle deferred was never up, so it reports no HIDDEN; given up now, it
         // still counts as seen, or its placement would never fetch another ad.
-        const bool deferredDisplay = record.view && !record.view->isVisible() && record.displayTimer.isActive() &&
-                                     record.ad->state() == Ad::LOADED;
+        const bool deferredDisplay = record.view && !record.view->isVisible() &&
+                                     record.displayTimer.isActive() && record.ad->state() == Ad::LOADED;
         if (record.view)
             record.view->hide();
         record.displayTimer.cancel();
@@ -179,7 +179,9 @@ private:
             record.refreshTimer.start(seconds);
     }
 
-    static int priorityOf(const MetaAd& record) { return utils::stringToInt(record.ad->property("priority")); }
+    static int priorityOf(const MetaAd& record) {
+        return utils::stringToInt(record.ad->property("priority"));
+    }
 
     MetaAd& createMetaAd(const std::string& name) {
         MetaAd& record = m_placements.try_emplace(name).first->second;
@@ -255,7 +257,8 @@ private:
 
     /// A web view at the placement's frame, or else at the ad's "width" and "height" (in points) at the top
     /// right of the screen; none for a size of 0.
-    lang::Ptr<View> createWebView(const std::string& name, const MetaAd& record, const View::Properties& properties) {
+    lang::Ptr<View> createWebView(const std::string& name, const MetaAd& record,
+                                  const View::Properties& properties) {
         if (record.width != 0 && record.height != 0)
             return new WebView(this, record.x, record.y, record.width, record.height);
         const float scale = utils::getDisplayScale();
@@ -314,8 +317,9 @@ private:
         if (displaySeconds < 1)
             return false;
         const int intervalSeconds = utils::stringToInt(record.ad->property("adDisplayIntervalSeconds"));
-        record.displayTimer.setHandler(
-            [this, name, displaySeconds, intervalSeconds] { displayStep(name, displaySeconds, intervalSeconds); });
+        record.displayTimer.setHandler([this, name, displaySeconds, intervalSeconds] {
+            displayStep(name, displaySeconds, intervalSeconds);
+        });
         const std::int64_t elapsed = (AdsUtils::currentTimeMillis() - m_lastHideTime) / 1000;
         const std::int64_t remaining = intervalSeconds - elapsed;
         if (m_lastHideTime > 0 && remaining > 0) {

@@ -83,7 +83,8 @@ std::string webOrigin(const std::string& url) {
     if (!isWebUrl(url))
         return std::string();
     std::string scheme = url.substr(0, url.find(':'));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const std::size_t authorityStart = scheme.size() + 3;
     if (url.compare(scheme.size(), 3, "://") != 0)
         return std::string();

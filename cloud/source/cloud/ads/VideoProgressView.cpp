@@ -12,8 +12,8 @@ void VideoProgressView::setFrame(const OverlayRect& frame) {
     m_frame = frame;
     const float barHeight = 2;
     const float x = m_labelFrame.width + (m_tablet ? 23 : 15);
-    m_barFrame = OverlayRect{x, std::floor((m_labelFrame.height - barHeight) / 2), std::max(0.0f, frame.width - x),
-                             barHeight};
+    m_barFrame = OverlayRect{x, std::floor((m_labelFrame.height - barHeight) / 2),
+                             std::max(0.0f, frame.width - x), barHeight};
 }
 
 void VideoProgressView::reset() {

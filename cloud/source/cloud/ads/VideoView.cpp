@@ -33,7 +33,8 @@ VideoView::~VideoView() {
 }
 
 bool VideoView::canHandle(const Properties& properties) {
-    return utils::property(properties, "type") == "ad" && utils::property(properties, "adType") == "interstitial" &&
+    return utils::property(properties, "type") == "ad" &&
+           utils::property(properties, "adType") == "interstitial" &&
            utils::property(properties, "contentType") == "video";
 }
 
@@ -126,7 +127,8 @@ void VideoView::onVideoEnded(VideoPlayer&, const std::string&, bool, float perce
         m_cache->discard(m_content);
 }
 
-void VideoView::onCustomControlClicked(VideoPlayer&, const std::string&, const std::string& control, float percent) {
+void VideoView::onCustomControlClicked(VideoPlayer&, const std::string&, const std::string& control,
+                                       float percent) {
     if (control != "link")
         return;
     listener()->linkClickedVideo(this, wholePercent(percent));

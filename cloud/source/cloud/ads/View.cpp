@@ -3,7 +3,8 @@
 
 namespace nimbl::ads {
 
-View::View(ViewListener* listener, CanHandle canHandle) : m_listener(listener), m_canHandleFn(std::move(canHandle)) {}
+View::View(ViewListener* listener, CanHandle canHandle)
+    : m_listener(listener), m_canHandleFn(std::move(canHandle)) {}
 
 View::~View() = default;
 

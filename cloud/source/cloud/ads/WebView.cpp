@@ -18,7 +18,8 @@ const char* const WEB_VIEW_TAG = "Ads/WebView";
 std::string scriptLiteral(const std::string& text) {
     std::string literal = util::JSON(text).toString();
     for (const char* separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"}) {
-        for (std::size_t at = literal.find(separator); at != std::string::npos; at = literal.find(separator, at))
+        for (std::size_t at = literal.find(separator); at != std::string::npos;
+             at = literal.find(separator, at))
             literal.replace(at, 3, separator[2] == '\xA8' ? "\\u2028" : "\\u2029");
     }
     return literal;
@@ -121,7 +122,8 @@ void WebView::injectPageInterface() {
         return;
     m_webView->asyncExecuteJavaScript(
         "(function () {"
-        "  if (window.top !== window.self || window.location.origin !== " + scriptLiteral(origin) + ") return;"
+        "  if (window.top !== window.self || window.location.origin !== " + scriptLiteral(origin) +
+        ") return;"
         "  var key = " + scriptLiteral(m_bridgeKey) + ";"
         "  if (typeof window.Kavrel === 'undefined') window.Kavrel = {};"
         "  if (typeof Kavrel.Brellow === 'undefined') Kavrel.Brellow = {};"

@@ -106,7 +106,8 @@ StoredLogs completeElements(const std::string& bytes) {
 template <class Elements>
 void dropLeadingElements(Elements& elements, std::size_t& size, float target) {
     int count = 0;
-    while (count < elements.size() && static_cast<float>(size - elements.Get(count).ByteSizeLong()) > target) {
+    while (count < elements.size() &&
+           static_cast<float>(size - elements.Get(count).ByteSizeLong()) > target) {
         size -= elements.Get(count).ByteSizeLong();
         ++count;
     }
@@ -261,7 +262,8 @@ void EventDispatcher::measureServerTimeOffset() {
         // A clock that far off is no clock to correct the events by.
         if (difference > std::numeric_limits<int>::max() || difference < std::numeric_limits<int>::min())
             return;
-        m_serverTimeOffset = std::llabs(difference) <= NEGLIGIBLE_CLOCK_DIFFERENCE ? 0 : static_cast<int>(difference);
+        m_serverTimeOffset =
+            std::llabs(difference) <= NEGLIGIBLE_CLOCK_DIFFERENCE ? 0 : static_cast<int>(difference);
         m_offsetKnown = true;
     } catch (const std::exception&) {
         // Not measured: the events keep the device's clock, and the next conversion asks again.
@@ -297,7 +299,8 @@ void EventDispatcher::uploadStoredLogs(StoredLogs& store, StoredLogs& failed, in
         } catch (const CloudServiceException& e) {
             if (e.getStatus() == 400) {
                 lang::log::log(DISPATCHER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                               "The collector refused %d analytics events; they are dropped", log.events_size());
+                               "The collector refused %d analytics events; they are dropped",
+                               log.events_size());
                 continue;
             }
             *failed.add_event_logs() = log;
@@ -359,7 +362,8 @@ void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
 std::string EventDispatcher::readStore(const std::string& compressed, const std::string& name,
                                        unsigned long capBytes, StoredLogs& store) {
     store.Clear();
-    const int size = static_cast<int>(std::min<std::size_t>(compressed.size(), std::numeric_limits<int>::max()));
+    const int size =
+        static_cast<int>(std::min<std::size_t>(compressed.size(), std::numeric_limits<int>::max()));
     google::protobuf::io::ArrayInputStream file(compressed.data(), size);
     google::protobuf::io::GzipInputStream gzip(&file, google::protobuf::io::GzipInputStream::AUTO);
     // The cap bounds the decompressed events too: a small file may expand without end.

@@ -4,7 +4,8 @@
 
 namespace nimbl::analytics {
 
-EventQueue::EventQueue(unsigned long notifyInterval) : m_notifyInterval(notifyInterval > 0 ? notifyInterval : 1) {}
+EventQueue::EventQueue(unsigned long notifyInterval)
+    : m_notifyInterval(notifyInterval > 0 ? notifyInterval : 1) {}
 
 EventQueue::~EventQueue() = default;
 

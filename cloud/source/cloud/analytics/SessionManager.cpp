@@ -18,7 +18,8 @@ const char* const APP_SCOPED_PLATFORM_IDS[] = {"IOS_IDFA", "IOS_IDFV"};
 SessionManager::SessionManager(Identity* identity) : SessionManager(identity, 60000, 5000000) {}
 
 SessionManager::SessionManager(Identity* identity, unsigned int waitMillis, unsigned long storeCapBytes)
-    : m_queue(new EventQueue(30)), m_dispatcher(new EventDispatcher(identity, m_queue.get(), waitMillis, storeCapBytes)),
+    : m_queue(new EventQueue(30)),
+      m_dispatcher(new EventDispatcher(identity, m_queue.get(), waitMillis, storeCapBytes)),
       m_listener(std::make_unique<AnalyticsLogListener>(this, m_queue.get())) {}
 
 SessionManager::~SessionManager() {

@@ -5,7 +5,8 @@
 
 namespace nimbl {
 
-BrellowRequest::BrellowRequest(const std::string& serviceName, const std::string& version, const std::string& path)
+BrellowRequest::BrellowRequest(const std::string& serviceName, const std::string& version,
+                               const std::string& path)
     : m_serviceName(serviceName), m_version(version), m_path(path), m_request("URL_NOT_SET") {}
 
 BrellowRequest& BrellowRequest::operator<<(const Body& body) {

@@ -38,7 +38,8 @@ net::HttpResponse HttpCloudClient::exchange(Method method, Identity& identity, c
     return response;
 }
 
-net::HttpResponse HttpCloudClient::send(Method method, const Request& request, const std::string& accessToken) {
+net::HttpResponse HttpCloudClient::send(Method method, const Request& request,
+                                        const std::string& accessToken) {
     Request authorised = request;
     authorised << "X-Access-Token: " + accessToken;
     return method == Method::Post ? m_client->post(authorised) : m_client->get(authorised);

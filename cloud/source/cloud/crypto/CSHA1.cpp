@@ -53,8 +53,8 @@ inline void step(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32
 /// Steps T to T + 4. Instead of moving the variables along after each step, every step names them one place
 /// further on, so they are back in place after the fifth.
 template <int T>
-inline void fiveSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, std::uint32_t& e,
-                      std::uint32_t (&w)[16]) {
+inline void fiveSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                      std::uint32_t& e, std::uint32_t (&w)[16]) {
     step<T>(a, b, c, d, e, w);
     step<T + 1>(e, a, b, c, d, w);
     step<T + 2>(d, e, a, b, c, w);

@@ -109,7 +109,8 @@ public:
 
     /// The CELLS quads render hands the batcher, cell after cell (as ecs::Sprite::buildQuad), for the world
     /// transform `world` and the viewport `viewport`. Requires the sprites.
-    void buildQuads(const math::Transform& world, const gr::Rect& viewport, gr::RenderBatcher::Quad* out) const;
+    void buildQuads(const math::Transform& world, const gr::Rect& viewport,
+                    gr::RenderBatcher::Quad* out) const;
 
     /// The answer to ecs::LayoutSystem::LAYOUT_MEASURE: the offer, but not less than minimumSize(); nothing
     /// before the sprites are loaded.

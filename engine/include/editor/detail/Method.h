@@ -37,7 +37,8 @@ public:
     };
 
     /// `delegate`, of the signature type `signature`, names the member function.
-    Method(TypeID signature, const lang::DelegateMemento& delegate) : m_signature(signature), m_delegate(delegate) {}
+    Method(TypeID signature, const lang::DelegateMemento& delegate)
+        : m_signature(signature), m_delegate(delegate) {}
     virtual ~Method() = default;
     Method(const Method&) = delete;
     Method& operator=(const Method&) = delete;

@@ -12,7 +12,8 @@ namespace editor::detail {
 ///
 /// ```
 /// editor::detail::Token token;
-/// unsigned long next = token.extract("0x1F rest", 0); // token.kind == INTEGER, token.intValue == 31, next == 4
+/// // token.kind == INTEGER, token.intValue == 31, next == 4
+/// unsigned long next = token.extract("0x1F rest", 0);
 /// ```
 struct Token {
     /// What a token holds.

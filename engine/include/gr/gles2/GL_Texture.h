@@ -79,9 +79,9 @@ public:
 
     /// Uploads width x height pixels of `format` from `data` into mip `level` at (x, y). Rows are tightly
     /// packed; `pitch` is only recorded. A level not created yet (USAGE_FROM_FILE) is created with these
-    /// pixels when they fill it in the texture's own format, else created empty first. A block-compressed `format` gives one whole level (x and y are
-    /// ignored), handed to GL compressed where the device takes it, decoded into the texture's format
-    /// otherwise.
+    /// pixels when they fill it in the texture's own format, else created empty first. A block-compressed
+    /// `format` gives one whole level (x and y are ignored), handed to GL compressed where the device takes
+    /// it, decoded into the texture's format otherwise.
     /// @throws gr::GraphicsException "Unsupported texture format: <name>" for a format without a GL form.
     void blt(int x, int y, const void* data, int pitch, int level, int width, int height,
              const img::SurfaceFormat& format) override;

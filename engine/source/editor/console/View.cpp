@@ -37,7 +37,8 @@ void View::onAttach() {
     detail::placeAt(entity, 20.0f, 20.0f);
     entity->addComponent(new ecs::Clickable);
 
-    m_contentArea = createPanel(entity, {10.0f, 10.0f, detail::windowWidth(), HISTORY_HEIGHT}, "WINDOW_MOUSEOVER");
+    m_contentArea =
+        createPanel(entity, {10.0f, 10.0f, detail::windowWidth(), HISTORY_HEIGHT}, "WINDOW_MOUSEOVER");
 
     const lang::Ptr<ecs::Entity> edit = new ecs::Entity("edit");
     detail::placeAt(edit.get(), 0.0f, HISTORY_HEIGHT);

@@ -233,8 +233,8 @@ bool ParticleEffectImp::isDrawn(const EmitterData& e) {
     return !e.particles.empty();
 }
 
-void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transform& world, const gr::Rect& viewport,
-                                      std::vector<VertexPTC>& out) const {
+void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transform& world,
+                                      const gr::Rect& viewport, std::vector<VertexPTC>& out) const {
     if (sprites.empty())
         return;
     out.reserve(out.size() + e.particles.size() * 6);
@@ -267,7 +267,8 @@ void ParticleEffectImp::buildVertices(const EmitterData& e, const math::Transfor
             const float X = a * corners[i].x + b * corners[i].y + tx;
             const float Y = c * corners[i].x + dd * corners[i].y + ty;
             const math::float3 clip = gr::RenderState2D::pixelToClip(X, Y, 0.5f, viewport);
-            v[i] = VertexPTC{{p.color.x, p.color.y, p.color.z, p.alpha}, {uv[i].x, uv[i].y}, {clip.x, clip.y, clip.z}};
+            v[i] = VertexPTC{
+                {p.color.x, p.color.y, p.color.z, p.alpha}, {uv[i].x, uv[i].y}, {clip.x, clip.y, clip.z}};
         }
         out.push_back(v[0]);
         out.push_back(v[1]);

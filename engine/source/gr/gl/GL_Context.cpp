@@ -37,8 +37,8 @@ math::float4x4 mirrorY(const math::float4x4& matrix) {
 }
 
 /// Logs the load of the file `name`, of `width` × `height` pixels in `format`, into `image`.
-void logImageLoad(const std::string& name, int width, int height, const img::SurfaceFormat& format, Image* image,
-                  int mipLevels) {
+void logImageLoad(const std::string& name, int width, int height, const img::SurfaceFormat& format,
+                  Image* image, int mipLevels) {
     lang::log::log("GL", __FILE__, "createImage", __LINE__, lang::log::PRIORITY_INFO,
                    "Loading image %s: %dx%d %s (as %dx%d %s) mips: %d", name.c_str(), width, height,
                    format.toString(), image->getTexture()->width(), image->getTexture()->height(),

@@ -24,7 +24,8 @@ bool outside(const math::float3* corners) {
 
 /// Whether every texel of `width` x `height` `pixels` in `format` has full alpha; false where this cannot
 /// tell (translucent formats other than 8-bit RGBA, compressed formats).
-bool opaqueTexels(const unsigned char* pixels, int pitch, int width, int height, const img::SurfaceFormat& format) {
+bool opaqueTexels(const unsigned char* pixels, int pitch, int width, int height,
+                  const img::SurfaceFormat& format) {
     if (!format.hasAlpha())
         return !format.isCompressed();
     if (format.type() != img::SurfaceFormat::A8B8G8R8 && format.type() != img::SurfaceFormat::A8R8G8B8)
@@ -47,7 +48,8 @@ GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels,
     bindContext(context);
     m_blockColumns = (m_texture->width() + OPACITY_BLOCK - 1) / OPACITY_BLOCK;
     m_blockRows = (m_texture->height() + OPACITY_BLOCK - 1) / OPACITY_BLOCK;
-    m_opaqueBlocks.assign(static_cast<std::size_t>(m_blockColumns) * static_cast<std::size_t>(m_blockRows), false);
+    m_opaqueBlocks.assign(static_cast<std::size_t>(m_blockColumns) * static_cast<std::size_t>(m_blockRows),
+                          false);
 }
 
 GL_Image::~GL_Image() {

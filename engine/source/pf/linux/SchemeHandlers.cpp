@@ -83,7 +83,8 @@ SchemeHandlers::Stamp SchemeHandlers::stampOf(const std::string& path) {
     if (::stat(path.c_str(), &status) == 0) {
         stamp.inode = status.st_ino;
         stamp.size = status.st_size;
-        stamp.modified = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+        stamp.modified =
+            static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
     }
     return stamp;
 }
@@ -95,7 +96,8 @@ bool SchemeHandlers::has(const std::string& scheme) {
 }
 
 bool SchemeHandlers::changed() const {
-    return std::any_of(m_read.begin(), m_read.end(), [](const Stamp& read) { return !(stampOf(read.path) == read); });
+    return std::any_of(m_read.begin(), m_read.end(),
+                       [](const Stamp& read) { return !(stampOf(read.path) == read); });
 }
 
 void SchemeHandlers::read() {
@@ -105,7 +107,8 @@ void SchemeHandlers::read() {
     const std::string home = variableOr("HOME", "");
     const std::string dataHome = variableOr("XDG_DATA_HOME", home + "/.local/share");
     std::vector<std::string> applications{dataHome + "/applications"};
-    for (const std::string& folder : separated(variableOr("XDG_DATA_DIRS", "/usr/local/share/:/usr/share/"), ':'))
+    for (const std::string& folder :
+         separated(variableOr("XDG_DATA_DIRS", "/usr/local/share/:/usr/share/"), ':'))
         applications.push_back(folder + "/applications");
 
     // The installed programs by their desktop file ids ("kde4-dolphin.desktop" for "kde4/dolphin.desktop"),
@@ -152,13 +155,15 @@ void SchemeHandlers::read() {
         for (const std::string& desktop : desktops) {
             const std::string path = folder + "/" + desktop + "mimeapps.list";
             m_read.push_back(stampOf(path));
-            forEachEntry(path, [&](const std::string& group, const std::string& key, const std::string& value) {
+            forEachEntry(path, [&](const std::string& group, const std::string& key,
+                                   const std::string& value) {
                 const std::string scheme = schemeOf(key);
                 if (group != "Default Applications" || scheme.empty())
                     return;
                 const std::vector<std::string> programs = separated(value, ';');
-                if (std::any_of(programs.begin(), programs.end(),
-                                [&](const std::string& program) { return installed.count(withoutBlanks(program)) != 0; }))
+                if (std::any_of(programs.begin(), programs.end(), [&](const std::string& program) {
+                        return installed.count(withoutBlanks(program)) != 0;
+                    }))
                     m_schemes.insert(scheme);
             });
         }
@@ -173,7 +178,8 @@ void SchemeHandlers::read() {
             for (const char* name : {"defaults.list", "mimeinfo.cache"}) {
                 const std::string path = folder + "/" + prefix + name;
                 m_read.push_back(stampOf(path));
-                forEachEntry(path, [this](const std::string&, const std::string& key, const std::string& value) {
+                forEachEntry(path, [this](const std::string&, const std::string& key,
+                                          const std::string& value) {
                     const std::string scheme = schemeOf(key);
                     if (!scheme.empty() && !withoutBlanks(value.substr(0, value.find(';'))).empty())
                         m_schemes.insert(scheme);

@@ -103,7 +103,8 @@ void XdgLauncherBackend::reapEnded() {
     m_running.erase(std::remove_if(m_running.begin(), m_running.end(),
                                    [](pid_t pid) {
                                        int status = 0;
-                                       return waitFor(pid, &status, WNOHANG) != 0; // ended, or reaped elsewhere
+                                       // ended, or reaped elsewhere
+                                       return waitFor(pid, &status, WNOHANG) != 0;
                                    }),
                     m_running.end());
 }

@@ -96,7 +96,8 @@ TEST_F(HeadlessGLHostTest, EndingAFrameWaitsUntilTheFrameBeforeIsDrawn) {
     EGLDisplay display = eglGetCurrentDisplay();
     ASSERT_TRUE(gr::gles2::isExtensionListed(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync"));
     auto createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
-    auto syncAttribute = reinterpret_cast<PFNEGLGETSYNCATTRIBKHRPROC>(eglGetProcAddress("eglGetSyncAttribKHR"));
+    auto syncAttribute =
+        reinterpret_cast<PFNEGLGETSYNCATTRIBKHRPROC>(eglGetProcAddress("eglGetSyncAttribKHR"));
     auto destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
 
     gltest::CallCounter calls;

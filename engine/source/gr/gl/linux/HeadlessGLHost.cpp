@@ -254,7 +254,8 @@ int HeadlessGLHost::framesQueued() const {
         return 0;
     auto display = static_cast<EGLDisplay>(m_display);
     EGLint status = EGL_SIGNALED_KHR;
-    fenceCalls(display).attribute(display, static_cast<EGLSyncKHR>(m_frameFence), EGL_SYNC_STATUS_KHR, &status);
+    fenceCalls(display).attribute(display, static_cast<EGLSyncKHR>(m_frameFence), EGL_SYNC_STATUS_KHR,
+                                  &status);
     return status == EGL_SIGNALED_KHR ? 0 : 1;
 }
 
