@@ -377,7 +377,7 @@ TEST_F(RawReplyTest, AStateReplyThatIsNotStrictJSONIsRefusedAndTheGoodStateKept)
         GameApp& app = startApp();
         runFrames(1);
         ASSERT_EQ(app.getPlayerScore(), 5);
-        const util::JSON good = app.getState();
+        const std::string good = app.getState().toString(false);
         const std::string saved = io::test::readFile(appdata("save.json"));
         ASSERT_NE(saved.find(R"("score":5,)"), std::string::npos) << saved;
 
@@ -388,7 +388,7 @@ TEST_F(RawReplyTest, AStateReplyThatIsNotStrictJSONIsRefusedAndTheGoodStateKept)
         lang::System::advanceStoppedClock(GameApp::NO_RACE_POLL_SECONDS * 1000000LL);
         runFrames(60 * 60);
         EXPECT_EQ(app.getPlayerScore(), 5);
-        EXPECT_EQ(app.getState(), good);
+        EXPECT_EQ(app.getState().toString(false), good);
         EXPECT_EQ(io::test::readFile(appdata("save.json")), saved);
         EXPECT_EQ(troubles(log), std::vector<std::string>{"REQUEST_GETSTATE failed: the reply is not JSON"});
         EXPECT_GE(asked("/getstate") - before, 4) << "asked again after each pause";
@@ -403,13 +403,13 @@ TEST_F(RawReplyTest, AnEmptyRaceEventReplyIsRefusedWhileNullMeansNoRaceEvents) {
     struct Case {
         const char* name;
         const char* text;
-        bool kept;        // whether the open race event stays
+        const char* open; // the id of the race event open after a minute, or empty for none
         const char* said; // the one trouble logged, or null for none
     };
     const Case cases[] = {
-        {"empty", "", true, "REQUEST_STARTNEXTINCIDENT failed: the reply is not JSON"},
-        {"blank", " \r\n\t ", true, "REQUEST_STARTNEXTINCIDENT failed: the reply is not JSON"},
-        {"null", "null", false, nullptr},
+        {"empty", "", "5-1", "REQUEST_STARTNEXTINCIDENT failed: the reply is not JSON"},
+        {"blank", " \r\n\t ", "5-1", "REQUEST_STARTNEXTINCIDENT failed: the reply is not JSON"},
+        {"null", "null", "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,12 +429,7 @@ TEST_F(RawReplyTest, AnEmptyRaceEventReplyIsRefusedWhileNullMeansNoRaceEvents) {
         const int raceEventRequests = asked("/startnextincident") - before;
         EXPECT_GE(raceEventRequests, 4) << "asked again after each pause";
         EXPECT_LE(raceEventRequests, 7) << "1 s, doubling, give or take the jitter";
-        if (c.kept) {
-            ASSERT_TRUE(app.getRaceIncident());
-            EXPECT_EQ(app.getRaceIncident()->incidentId, "5-1");
-        } else {
-            EXPECT_FALSE(app.getRaceIncident());
-        }
+        EXPECT_EQ(app.getRaceIncident() ? app.getRaceIncident()->incidentId : "", c.open);
         EXPECT_EQ(troubles(log), c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
         m_app.reset();
     }
