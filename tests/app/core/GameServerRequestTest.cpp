@@ -1,18 +1,24 @@
-// The requests of the application object against the local game server: what goes on the wire, when,
-// and what each kind of failure leaves.
+// The requests of the application object against the local game server, and against a server that
+// answers texts byte for byte: what goes on the wire, when, and what each kind of failure leaves.
 
 #include "Components/Qr.h"
 #include "app/core/GameServerFixture.h"
+#include "net/LoopbackServer.h"
 #include "support/LogCapture.h"
 
 #include <chrono>
 #include <core/GameServerSettings.h>
 #include <gtest/gtest.h>
+#include <io/TestFiles.h>
 #include <lang/Exception.h>
 #include <lang/OutsideWork.h>
 #include <lang/System.h>
 #include <linux/DeviceID.h>
+#include <map>
+#include <mutex>
+#include <unistd.h>
 #include <util/SHA1.h>
+#include <vector>
 
 namespace {
 
@@ -317,6 +323,130 @@ TEST_F(GameServerRequestTest, TheDocumentIsLoggedWithoutVoucherCodeOrDeviceId) {
         logged |= record.message.rfind("REQUEST_GETSTATE_COMPLETE ", 0) == 0;
     }
     EXPECT_TRUE(logged);
+}
+
+/// The requests of the application object against a server that answers texts the test sets, byte for
+/// byte, so that a reply can hold what no JSON writer writes.
+class RawReplyTest : public GameServerRequestTest {
+protected:
+    void SetUp() override {
+        GameServerRequestTest::SetUp();
+        m_loopback.server().Get(
+            R"(/getstate/.*)",
+            [this](const httplib::Request&, httplib::Response& response) { answer("/getstate", response); });
+        m_loopback.server().Post("/startnextincident",
+                                 [this](const httplib::Request&, httplib::Response& response) {
+                                     answer("/startnextincident", response);
+                                 });
+        m_loopback.start();
+        util::Settings::instance().set("gameServerAddress", m_loopback.url(""));
+    }
+
+    /// From now on, requests on `path` are answered 200 with `text`.
+    void reply(const std::string& path, const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_texts[path] = text;
+    }
+
+    /// The requests on `path` answered so far.
+    int asked(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked[path];
+    }
+
+    /// The records at WARNING or above.
+    static std::vector<std::string> troubles(const support::LogCapture& log) {
+        std::vector<std::string> said;
+        for (const lang::log::Event& record : log.records) {
+            if (record.priority <= lang::log::PRIORITY_WARNING) {
+                said.push_back(record.message);
+            }
+        }
+        return said;
+    }
+
+private:
+    void answer(const std::string& path, httplib::Response& response) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_asked[path];
+        response.set_content(m_texts[path], "application/json");
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_texts;
+    std::map<std::string, int> m_asked;
+    nettest::LoopbackServer m_loopback;
+};
+
+TEST_F(RawReplyTest, AStateReplyThatIsNotStrictJSONIsRefusedAndTheGoodStateKept) {
+    const char* const texts[] = {
+        R"({"secondsToRelease": 100, "score": -, "level": 3})",
+        R"({"secondsToRelease": 100, "score": 0700, "level": 3})",
+        R"({"secondsToRelease": 100, "score" 700, "level": 3})",
+        R"({"secondsToRelease": 100, "score": 700 "level": 3})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        reply("/getstate", R"({"secondsToRelease": 100, "score": 5, "level": 3})");
+        GameApp& app = startApp();
+        runFrames(1);
+        ASSERT_EQ(app.getPlayerScore(), 5);
+        const std::string good = app.getState().toString(false);
+        const std::string saved = io::test::readFile(appdata("save.json"));
+        ASSERT_NE(saved.find(R"("score":5,)"), std::string::npos) << saved;
+
+        reply("/getstate", text);
+        const int before = asked("/getstate");
+        support::LogCapture log;
+        // The state is due again after the slow period of a document without a race; then a minute.
+        lang::System::advanceStoppedClock(GameApp::NO_RACE_POLL_SECONDS * 1000000LL);
+        runFrames(60 * 60);
+        EXPECT_EQ(app.getPlayerScore(), 5);
+        EXPECT_EQ(app.getState().toString(false), good);
+        EXPECT_EQ(io::test::readFile(appdata("save.json")), saved);
+        EXPECT_EQ(troubles(log), std::vector<std::string>{"REQUEST_GETSTATE failed: the reply is not JSON"});
+        EXPECT_GE(asked("/getstate") - before, 4) << "asked again after each pause";
+        EXPECT_LE(asked("/getstate") - before, 7)
+            << "1 s, doubling: at 0, 1, 3, 7, 15 and 31 s, give or take";
+        m_app.reset();
+        ::unlink(appdata("save.json").c_str());
+    }
+}
+
+TEST_F(RawReplyTest, AnEmptyRaceEventReplyIsRefusedWhileNullMeansNoRaceEvents) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* open; // the id of the race event open after a minute, or empty for none
+        const char* said; // the one trouble logged, or null for none
+    };
+    const Case cases[] = {
+        {"empty", "", "5-1", "REQUEST_STARTNEXTINCIDENT failed: the reply is not JSON"},
+        {"blank", " \r\n\t ", "5-1", "REQUEST_STARTNEXTINCIDENT failed: the reply is not JSON"},
+        {"null", "null", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A race on, its karts chosen, with a race event open and the next one due at once.
+        reply("/getstate", R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 5,
+            "secondsToRaceEnd": 600, "selectedKarts": ["a", "b", "c"],
+            "raceIncidents": {"secondsToNextIncident": 0, "currentIncident": {"secondsToEnd": 300,
+            "kart": "1.A", "incidentType": "BOOST", "points": 5, "resolution": "TAP",
+            "incidentId": "5-1"}}}})");
+        reply("/startnextincident", c.text);
+        const int before = asked("/startnextincident");
+        GameApp& app = startApp();
+        support::LogCapture log;
+        runFrames(1);
+        ASSERT_TRUE(app.getRaceIncident());
+        runFrames(60 * 60); // a minute
+        const int raceEventRequests = asked("/startnextincident") - before;
+        EXPECT_GE(raceEventRequests, 4) << "asked again after each pause";
+        EXPECT_LE(raceEventRequests, 7) << "1 s, doubling, give or take the jitter";
+        EXPECT_EQ(app.getRaceIncident() ? app.getRaceIncident()->incidentId : "", c.open);
+        EXPECT_EQ(troubles(log), c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+        m_app.reset();
+    }
 }
 
 TEST(GameServerSettingsTest, TheBaseAddressMustBeHttpsButForLoopbackInDevelopment) {
