@@ -36,9 +36,9 @@ class Config;
 /// The reply's numbers are checked as it arrives, each a whole number (a JSON number or its decimal text) in
 /// its range: "width" and "height" in [0, MAX_SIZE_POINTS], "priority" in the int range,
 /// "nextAvailableSeconds", "adDisplaySeconds" and "adDisplayIntervalSeconds" from the int range's lowest to
-/// MAX_SECONDS, "adDisplayTimes" from the lowest to MAX_DISPLAY_TIMES (0 or less: none, no refetch, no
-/// display period, no pause, no display). A reply with one out of bounds is refused whole: the fetch fails
-/// ("<placement> failed: "width" is out of range") and keeps no property.
+/// MAX_SECONDS (0 or less: no refetch, no display period, no pause), "adDisplayTimes" from the lowest to
+/// MAX_DISPLAY_TIMES (0: no limit; less: no display). A reply with one out of bounds is refused whole: the
+/// fetch fails ("<placement> failed: "width" is out of range") and keeps no property.
 ///
 /// fetch() and the tracking calls block for the exchange and run on a worker thread; the readers may be
 /// called from any thread. STATE_CHANGED is posted, so its subscribers run on the main thread. Failures are

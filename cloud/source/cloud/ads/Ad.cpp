@@ -27,8 +27,9 @@ util::Schema wholeNumber(std::int64_t min, std::int64_t max) {
 }
 
 /// An ad reply: every member is taken as a property; the numbers that the manager and the views read are
-/// checked here. A reply without "type" is read, and means no ad. A time or a display count of 0 or less
-/// means none (no refetch, no display period, no pause, no display), as the manager and the views read it.
+/// checked here. A reply without "type" is read, and means no ad. As the manager and the views read them, a
+/// time of 0 or less means none (no refetch, no display period, no pause), and a display count of 0 means
+/// no limit, one below 0 no display.
 const util::Schema AD_REPLY = util::Schema::object({
     util::Schema::optional("width", wholeNumber(0, Ad::MAX_SIZE_POINTS)),
     util::Schema::optional("height", wholeNumber(0, Ad::MAX_SIZE_POINTS)),
