@@ -121,11 +121,6 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
         identificationFailed(response, "the reply is not JSON");
         return;
     }
-    // The answer goes to the log without the code a toy kart carries, nor the device id.
-    util::JSON logged = maskedForLog(answer);
-    if (logged.hasString("qrCode")) {
-        logged["qrCode"] = "(hidden)";
-    }
     std::string refusal;
     try {
         kartIdentifiedSchema().check(answer);
@@ -134,6 +129,11 @@ void QrSystem::scanAnswered(const net::HttpResponse& response) {
     }
     // A refused answer is shown once, when its refusal starts, rather than at every attempt.
     if (refusal.empty() || refusal != m_pacer.cause()) {
+        // The answer goes to the log without the code a toy kart carries; documentForLog() hides the rest.
+        util::JSON logged = answer;
+        if (logged.hasString("qrCode")) {
+            logged["qrCode"] = "(hidden)";
+        }
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "%s",
                        documentForLog(logged).c_str());
     }

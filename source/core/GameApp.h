@@ -479,13 +479,6 @@ private:
     /// score, level, race end and race event, the voted karts, the vote's close, the next state-request time;
     /// then saves and reschedules the launch notification.
     void applyStateDocument(util::JSON document, std::uint64_t arrival);
-    /// The monotonic second of the clock's millisecond `millis` (as monotonicSeconds() reads it): the times
-    /// the screens show (a race's end, a race event's end) count from the second a reply arrived in.
-    static std::int32_t secondOf(std::uint64_t millis);
-    /// The first whole monotonic second at or after the clock's millisecond `millis`: the times at which a
-    /// request is due (the next state request, the next race event, the vote's close) count from the second
-    /// a reply arrived in rounded up, so that none falls before the moment the server named.
-    static std::int32_t secondAtOrAfter(std::uint64_t millis);
     /// Notes the vote's close that the state document just taken gives: its race's next race event, while
     /// that race needs a vote. A race's close that has passed stays passed, whatever later documents say.
     void noteVoteClose();

@@ -211,14 +211,6 @@ void GameApp::sendScreenRequestNow(ScreenRequests& kind, const GameServerRequest
         });
 }
 
-std::int32_t GameApp::secondOf(std::uint64_t millis) {
-    return static_cast<std::int32_t>(millis / 1000);
-}
-
-std::int32_t GameApp::secondAtOrAfter(std::uint64_t millis) {
-    return static_cast<std::int32_t>((millis + 999) / 1000);
-}
-
 void GameApp::onStateResponse(const net::HttpResponse& response) {
     m_requestInFlight = false;
     util::JSON document;

@@ -32,7 +32,15 @@ void maskMembers(util::JSON& value) {
 } // namespace
 
 std::int32_t monotonicSeconds() {
-    return static_cast<std::int32_t>(lang::System::currentTimeMillis() / 1000);
+    return secondOf(lang::System::currentTimeMillis());
+}
+
+std::int32_t secondOf(std::uint64_t millis) {
+    return static_cast<std::int32_t>(millis / 1000);
+}
+
+std::int32_t secondAtOrAfter(std::uint64_t millis) {
+    return static_cast<std::int32_t>((millis + 999) / 1000);
 }
 
 std::int32_t wallClockSeconds() {

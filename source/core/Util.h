@@ -13,6 +13,15 @@
 /// The monotonic clock in whole seconds (lang::System::currentTimeMillis() / 1000), cut to 32 bits.
 std::int32_t monotonicSeconds();
 
+/// The monotonic second of the clock's millisecond `millis` (as monotonicSeconds() reads it): the times
+/// the screens show (a race's end, a race event's end) count from the second a reply arrived in.
+std::int32_t secondOf(std::uint64_t millis);
+
+/// The first whole monotonic second at or after the clock's millisecond `millis`: the times at which a
+/// request is due (the next state request, the next race event, the vote's close) count from the second
+/// a reply arrived in rounded up, so that none falls before the moment the server named.
+std::int32_t secondAtOrAfter(std::uint64_t millis);
+
 /// Seconds since 1970 (`time()`), cut to 32 bits. While the process clock is stopped (lang::System), it moves
 /// with that clock from the first reading made then.
 std::int32_t wallClockSeconds();

@@ -9,6 +9,8 @@
 #include <core/GameApp.h>
 #include <functional>
 #include <lang/EventQueue.h>
+#include <lang/OutsideWork.h>
+#include <lang/System.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,6 +84,31 @@ protected:
 
     std::unique_ptr<gameserver::GameServer> m_server;
     std::unique_ptr<GameApp> m_app;
+};
+
+/// A GameServerFixture whose process clock stands still (lang::System::stopClock()) for the whole test and
+/// moves only as the test moves it.
+class StoppedClockFixture : public GameServerFixture {
+protected:
+    void SetUp() override {
+        GameServerFixture::SetUp();
+        lang::System::stopClock();
+    }
+    void TearDown() override {
+        GameServerFixture::TearDown();
+        lang::System::startClock();
+    }
+
+    /// Runs `count` frames of 1/60 s as a run whose clock follows its frames does: the clock moves, the
+    /// state is refreshed, and the replies of the requests under way arrive before the next frame.
+    void runFrames(int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            lang::System::advanceStoppedClock(16667);
+            m_app->refreshState();
+            ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
+            lang::event::process(1.0f / 60);
+        }
+    }
 };
 
 /// A scenario with no race and the player at score 1000, level 3, launch 100 s ahead.

@@ -3,7 +3,7 @@
 
 #include "Components/Qr.h"
 #include "app/core/GameServerFixture.h"
-#include "net/LoopbackServer.h"
+#include "app/core/RawReplyFixture.h"
 #include "support/LogCapture.h"
 
 #include <chrono>
@@ -11,11 +11,8 @@
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
 #include <lang/Exception.h>
-#include <lang/OutsideWork.h>
 #include <lang/System.h>
 #include <linux/DeviceID.h>
-#include <map>
-#include <mutex>
 #include <unistd.h>
 #include <util/SHA1.h>
 #include <vector>
@@ -24,28 +21,7 @@ namespace {
 
 using apptest::TEST_SALT;
 
-class GameServerRequestTest : public apptest::GameServerFixture {
-protected:
-    void SetUp() override {
-        GameServerFixture::SetUp();
-        lang::System::stopClock();
-    }
-    void TearDown() override {
-        GameServerFixture::TearDown();
-        lang::System::startClock();
-    }
-
-    /// Runs `count` frames of 1/60 s as a run whose clock follows its frames does: the clock moves, the
-    /// state is refreshed, and the replies of the requests under way arrive before the next frame.
-    void runFrames(int count) {
-        for (int frame = 0; frame < count; ++frame) {
-            lang::System::advanceStoppedClock(16667);
-            m_app->refreshState();
-            ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
-            lang::event::process(1.0f / 60);
-        }
-    }
-};
+class GameServerRequestTest : public apptest::StoppedClockFixture {};
 
 bool isUpperHex(const std::string& text) {
     return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
@@ -327,33 +303,8 @@ TEST_F(GameServerRequestTest, TheDocumentIsLoggedWithoutVoucherCodeOrDeviceId) {
 
 /// The requests of the application object against a server that answers texts the test sets, byte for
 /// byte, so that a reply can hold what no JSON writer writes.
-class RawReplyTest : public GameServerRequestTest {
+class RawReplyTest : public apptest::RawReplyFixture {
 protected:
-    void SetUp() override {
-        GameServerRequestTest::SetUp();
-        m_loopback.server().Get(
-            R"(/getstate/.*)",
-            [this](const httplib::Request&, httplib::Response& response) { answer("/getstate", response); });
-        m_loopback.server().Post("/startnextincident",
-                                 [this](const httplib::Request&, httplib::Response& response) {
-                                     answer("/startnextincident", response);
-                                 });
-        m_loopback.start();
-        util::Settings::instance().set("gameServerAddress", m_loopback.url(""));
-    }
-
-    /// From now on, requests on `path` are answered 200 with `text`.
-    void reply(const std::string& path, const std::string& text) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_texts[path] = text;
-    }
-
-    /// The requests on `path` answered so far.
-    int asked(const std::string& path) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_asked[path];
-    }
-
     /// The records at WARNING or above.
     static std::vector<std::string> troubles(const support::LogCapture& log) {
         std::vector<std::string> said;
@@ -364,18 +315,6 @@ protected:
         }
         return said;
     }
-
-private:
-    void answer(const std::string& path, httplib::Response& response) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_asked[path];
-        response.set_content(m_texts[path], "application/json");
-    }
-
-    std::mutex m_mutex;
-    std::map<std::string, std::string> m_texts;
-    std::map<std::string, int> m_asked;
-    nettest::LoopbackServer m_loopback;
 };
 
 TEST_F(RawReplyTest, AStateReplyThatIsNotStrictJSONIsRefusedAndTheGoodStateKept) {

@@ -1,7 +1,7 @@
 // Text from the game server and from the save file reaches the log escaped, bounded and on one line.
 
 #include "GameServerFixture.h"
-#include "net/LoopbackServer.h"
+#include "RawReplyFixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -103,38 +103,20 @@ TEST_F(OutsideTextLogTest, TheAppsReadersLogOutsideTextEscapedBoundedAndOnOneLin
 }
 
 /// A game server whose state document has a race whose next race event is due at once, and whose every
-/// race-event reply is refused by its schema while holding the hostile text and a megabyte key.
-class RefusedRaceEventTest : public apptest::GameServerFixture {
+/// race-event reply is refused by its schema while holding the hostile text and a megabyte key. The pauses
+/// between requests pass on a clock the test moves.
+class RefusedRaceEventTest : public apptest::RawReplyFixture {
 protected:
     void SetUp() override {
-        GameServerFixture::SetUp();
+        RawReplyFixture::SetUp();
         takeLargeReplies();
-        m_loopback.server().Get(R"(/getstate/.*)", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(
-                R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 5,
+        reply("/getstate", R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 5,
                 "secondsToRaceEnd": 600, "selectedKarts": ["a", "b", "c"],
-                "raceIncidents": {"secondsToNextIncident": 0}}})",
-                "application/json");
-        });
-        m_loopback.server().Post(
-            "/startnextincident", [](const httplib::Request&, httplib::Response& response) {
-                response.set_content(
-                    R"({"upcomingRace": {"raceIncidents": {"secondsToNextIncident": "soon"}}, )" +
-                        hostileMember() + "}",
-                    "application/json");
-            });
-        m_loopback.start();
-        util::Settings::instance().set("gameServerAddress", m_loopback.url(""));
-        // The pauses between requests pass on a clock the test moves.
-        lang::System::stopClock();
+                "raceIncidents": {"secondsToNextIncident": 0}}})");
+        reply("/startnextincident",
+              R"({"upcomingRace": {"raceIncidents": {"secondsToNextIncident": "soon"}}, )" + hostileMember() +
+                  "}");
     }
-
-    void TearDown() override {
-        GameServerFixture::TearDown();
-        lang::System::startClock();
-    }
-
-    nettest::LoopbackServer m_loopback;
 };
 
 TEST_F(RefusedRaceEventTest, ARefusedReplyIsShownWholeOnceWhenItsRefusalStarts) {
