@@ -542,14 +542,17 @@ TEST_F(CommandLineTest, ASecondSignalEndsAProgramHeldWhereItDoesNotLookForOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + ", then " + c.second);
         // The first signal comes once the program waits in the open (its main thread's wait channel), the
-        // second a second later, past the time in which a repeat counts as the same request. A program still
-        // running 10 s after the second is killed (status 137).
+        // second a second after the program took the first (no longer pending in /proc/<pid>/status, so
+        // that a slow delivery on a busy machine does not shorten the gap), past the time in which a repeat
+        // counts as the same request. A program still running 10 s after the second is killed (status 137).
         const std::string command =
             std::string("sh -c '\"" DASHMOOR_EXECUTABLE
                         "\" --headless --bundle held > log 2> errors & pid=$!; i=0; ") +
             "until grep -qs wait_for_partner /proc/$pid/wchan || [ $i -ge 600 ]; do sleep 0.05; i=$((i + "
             "1)); " +
-            "done; kill -" + c.first + " $pid; sleep 1; kill -0 $pid 2> /dev/null && echo held; kill -" +
+            "done; kill -" + c.first + " $pid; i=0; " +
+            "until grep -qsx \"ShdPnd:[[:space:]]*0*\" /proc/$pid/status || [ $i -ge 200 ]; do sleep 0.05; " +
+            "i=$((i + 1)); done; sleep 1; kill -0 $pid 2> /dev/null && echo held; kill -" +
             c.second + " $pid; i=0; while kill -0 $pid 2> /dev/null && [ $i -lt 200 ]; do sleep 0.05; " +
             "i=$((i + 1)); done; kill -KILL $pid 2> /dev/null; wait $pid; echo status $?'";
         EXPECT_EQ(run("", command), 0) << m_err;

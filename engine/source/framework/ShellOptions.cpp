@@ -193,7 +193,9 @@ int fileMakingError(const std::string& folder) {
     return 0;
 }
 
-void checkCapture(const std::string& path) {
+/// Checks that the capture `path` can be written. `takesNewFile` holds the folders found to take a new
+/// file so far, so that a run with many captures in one folder makes its probe file there once.
+void checkCapture(const std::string& path, std::set<std::string>& takesNewFile) {
     const size_t slash = path.rfind('/');
     if (slash == path.size() - 1) {
         throw lang::Exception(lang::Format("Cannot write the capture {0}: it names a folder", path));
@@ -212,10 +214,13 @@ void checkCapture(const std::string& path) {
         if (S_ISDIR(status.st_mode)) {
             throw lang::Exception(lang::Format("Cannot write the capture {0}: it names a folder", path));
         }
-    } else if ((error = fileMakingError(folder)) != 0) {
-        throw lang::Exception(
-            lang::Format("Cannot write the capture {0}: no file can be made in the folder {1}: {2}", path,
-                         folder, systemError(error)));
+    } else if (takesNewFile.count(folder) == 0) {
+        if ((error = fileMakingError(folder)) != 0) {
+            throw lang::Exception(
+                lang::Format("Cannot write the capture {0}: no file can be made in the folder {1}: {2}", path,
+                             folder, systemError(error)));
+        }
+        takesNewFile.insert(folder);
     }
     if (!canWriteImage(io::guessFileFormat(path))) {
         throw lang::Exception(lang::Format(
@@ -367,13 +372,14 @@ void ShellOptions::check() const {
         }
         HeadlessHost::readTouchScript(touches);
     }
+    std::set<std::string> takesNewFile;
     if (!script.empty()) {
         if (!headless) {
             throw lang::Exception(lang::Format("--script plays a run script only with --headless"));
         }
         for (const RunScript::Command& command : RunScript::read(script)) {
             if (command.kind == RunScript::Command::CAPTURE) {
-                checkCapture(command.text);
+                checkCapture(command.text, takesNewFile);
             }
         }
     }
@@ -381,10 +387,10 @@ void ShellOptions::check() const {
         throw lang::Exception(lang::Format("--dt sets the frame time only with --headless"));
     }
     if (!capture.empty()) {
-        checkCapture(capture);
+        checkCapture(capture, takesNewFile);
     }
     for (const FrameCapture& frameCapture : captureAt) {
-        checkCapture(frameCapture.file);
+        checkCapture(frameCapture.file, takesNewFile);
     }
     if (!cameraFrames.empty()) {
         pf::Camera::checkFramesFolder(cameraFrames);
