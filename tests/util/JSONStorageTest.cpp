@@ -30,9 +30,10 @@
 #ifdef ZELMAR_LEAK_CHECKER
 #include "util/json/arena.h"
 
-#include <cstring>
 #include <memory>
 #include <sanitizer/lsan_interface.h>
+#include <support/ChildEnvironment.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -348,6 +349,7 @@ TEST(JSONStorageTest, AWeakReferenceToAPartOfAParsedTreeEndsWithTheTree) {
     EXPECT_FALSE(part.lock());
 }
 
+// Only a build with AddressSanitizer has the leak checker: other builds have none of these tests.
 #ifdef ZELMAR_LEAK_CHECKER
 // A member node holds the address of the key it owns shifted above its tag byte, where the leak checker does
 // not read it as an address: the keys of live Objects, made member by member or copied from a parsed tree,
@@ -370,29 +372,35 @@ TEST(JSONStorageTest, TheLeakCheckerFindsTheKeysOfLiveObjects) {
     util::json::Access::attachKey(*node, "a key long enough to keep its bytes on the heap");
     ::operator delete(storage);
 }
-#endif
+
+/// Set in the environment of the process that TheLeakCheckerReportsAKeyWhoseNodeWentWithoutIt starts.
+constexpr const char* LEAVE_A_KEY_BEHIND = "ZELMAR_TEST_LEAVE_A_KEY_BEHIND";
 
 // The keys of live Objects are reachable for the leak checker only through their nodes: a key whose node
 // went without giving it up is reported, as any other block nothing points at.
 TEST(JSONStorageTest, TheLeakCheckerReportsAKeyWhoseNodeWentWithoutIt) {
-#ifndef ZELMAR_LEAK_CHECKER
-    GTEST_SKIP() << "only a build with AddressSanitizer has the leak checker";
-#else
+    if (std::getenv(LEAVE_A_KEY_BEHIND)) {
+        // The process started below. The key is left behind on a thread that then ends, so that no register
+        // or stack slot of this one still holds its address.
+        if (__lsan_do_recoverable_leak_check() != 0)
+            std::_Exit(2); // something leaked before
+        std::thread(leaveAKeyBehind).join();
+        std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? 3 : 4);
+    }
+    // This test runs again in a process of its own, which ends without the checker's own check at exit, with
+    // leak detection on whatever ASAN_OPTIONS this one has (the checker answers nothing when it is off).
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+    std::string program = "/proc/self/exe";
+    std::vector<char*> argv{program.data(), filter.data(), nullptr};
     const char* options = std::getenv("ASAN_OPTIONS");
-    if (options && std::strstr(options, "detect_leaks=0"))
-        GTEST_SKIP() << "leak detection is off in ASAN_OPTIONS";
+    std::string leakOptions = std::string("ASAN_OPTIONS=") + (options ? options + std::string(":") : "") +
+                              "detect_leaks=1"; // the last value of an option counts
+    support::ChildEnvironment environment({leakOptions, std::string(LEAVE_A_KEY_BEHIND) + "=1"});
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // In a process of its own, which ends without the checker's own check at exit. The key is left behind
-    // on a thread that then ends, so that no register or stack slot of this one still holds its address.
-    EXPECT_EXIT(
-        {
-            if (__lsan_do_recoverable_leak_check() != 0)
-                std::_Exit(2); // something leaked before
-            std::thread(leaveAKeyBehind).join();
-            std::_Exit(__lsan_do_recoverable_leak_check() != 0 ? 3 : 4);
-        },
-        testing::ExitedWithCode(3), "LeakSanitizer: detected memory leaks");
-#endif
+    EXPECT_EXIT(::execve(argv[0], argv.data(), environment.envp()), testing::ExitedWithCode(3),
+                "LeakSanitizer: detected memory leaks");
 }
+#endif
 
 } // namespace
