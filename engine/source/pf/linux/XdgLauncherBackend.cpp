@@ -63,6 +63,19 @@ bool exitedCleanly(int status) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+/// How a process ended, from its wait status: "exit code 4", or "signal 9, SIGKILL".
+std::string howItEnded(int status) {
+    if (WIFEXITED(status)) {
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        const int number = WTERMSIG(status);
+        const char* name = ::sigabbrev_np(number);
+        return "signal " + std::to_string(number) + (name ? std::string(", SIG") + name : std::string());
+    }
+    return "wait status " + std::to_string(status);
+}
+
 using Clock = std::chrono::steady_clock;
 
 /// The whole milliseconds left until `deadline`, at least 0.
@@ -141,7 +154,7 @@ bool XdgLauncherBackend::open(const std::string& url) {
     }
     if (!exitedCleanly(*status)) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "xdg-open could not open the URL (status %d)", *status);
+                       "xdg-open could not open the URL (%s)", howItEnded(*status).c_str());
         return false;
     }
     return true;

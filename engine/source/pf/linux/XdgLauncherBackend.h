@@ -18,11 +18,12 @@ class XdgLauncherBackend : public LauncherBackend {
 public:
     /// Starts `xdg-open url`, its output kept off the program's standard output and error, and waits up to
     /// two seconds for its report: an exit status of 0 is accepted, any other status, or a failure to start
-    /// it, is not. When it still runs after that time (it may keep a browser in the foreground), the URL
-    /// counts as accepted; the process is reaped, without waiting for it, at a later open() or when the back
-    /// end goes, so that no thread waits on it. When no program opens links (xdg-open is not installed, or it
-    /// finds no browser: its status 3), the log says so once, with a WARNING "No program opens links: ...";
-    /// later opens try again without a line.
+    /// it, is not (a WARNING names the exit code, "exit code 4", or the signal, "signal 9, SIGKILL"). When it
+    /// still runs after that time (it may keep a browser in the foreground), the URL counts as accepted; the
+    /// process is reaped, without waiting for it, at a later open() or when the back end goes, so that no
+    /// thread waits on it. When no program opens links (xdg-open is not installed, or it finds no browser:
+    /// its status 3), the log says so once, with a WARNING "No program opens links: ..."; later opens try
+    /// again without a line.
     bool open(const std::string& url) override;
 
     /// Whether the desktop names a handler for "x-scheme-handler/<scheme>", the scheme of `url` in lower
