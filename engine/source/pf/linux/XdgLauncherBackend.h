@@ -11,9 +11,9 @@
 namespace pf::detail {
 
 /// The desktop launcher back end: `xdg-open` opens URLs, started with posix_spawnp and the URL as one
-/// argument, never through a shell; whether a URL scheme has a handler is read from the desktop's handler
-/// files (pf::detail::SchemeHandlers), so that asking about many schemes starts no process and reads the
-/// files once. Any thread.
+/// argument, never through a shell, in the environment the user gave the program; whether a URL scheme has
+/// a handler is read from the desktop's handler files (pf::detail::SchemeHandlers), so that asking about
+/// many schemes starts no process and reads the files once. Any thread.
 class XdgLauncherBackend : public LauncherBackend {
 public:
     /// Starts `xdg-open url`, its output kept off the program's standard output and error, and waits up to
