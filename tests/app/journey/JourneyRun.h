@@ -11,7 +11,9 @@
 // The fake clock stands at the scenario second given until a clock step moves it: a step acts when the
 // server receives the n-th request whose path starts with its prefix, before answering it. Since a run
 // whose clock follows its frames sends its requests at the same frames every time, the server then answers
-// the same thing every time, and the program's captures are the same byte for byte.
+// the same thing every time, and the program's captures are the same byte for byte. The program's cloud is
+// an address that refuses at once (support::RefusingAddress): its login fails the same way on every
+// machine, whatever listens at the development settings' address there.
 
 #include <csignal>
 #include <GameServer.h>
@@ -26,6 +28,7 @@
 #include <string>
 #include <support/ChildEnvironment.h>
 #include <support/ImageComparison.h>
+#include <support/RefusingAddress.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +117,7 @@ public:
                 "ZELMAR_CONFIGURE_DELAY_MS=0",              "ZELMAR_BUNDLE=" DASHMOOR_BUNDLE_DIR,
                 "ZELMAR_SETTINGS=" DASHMOOR_SOURCE_DIR "/settings/development.json",
                 "ZELMAR_GAME_SERVER_ADDRESS=" + m_server.url(),
+                "ZELMAR_CLOUD_ADDRESS=" + m_cloud.url(),
             },
             [](const std::string& name) {
                 return name != "XDG_DATA_HOME" && name != "XDG_CACHE_HOME" && name.rfind("ZELMAR_", 0) != 0;
@@ -275,6 +279,7 @@ private:
     std::string outputFile() const { return folder("output.txt"); }
 
     io::test::TemporaryFolder m_temporary;
+    support::RefusingAddress m_cloud;
     std::vector<ClockStep> m_steps;
     std::mutex m_mutex;
     std::map<const ClockStep*, int> m_seen;
