@@ -14,8 +14,14 @@
 // the same thing every time, and the program's captures are the same byte for byte. The program's cloud is
 // an address that refuses at once (support::RefusingAddress): its login fails the same way on every
 // machine, whatever listens at the development settings' address there.
+//
+// When the test has failed, the run's captures, difference pictures and log are kept in the tests'
+// artefacts folder (JourneyArtefacts.h) as the run ends.
+
+#include "JourneyArtefacts.h"
 
 #include <csignal>
+#include <cstdio>
 #include <GameServer.h>
 #include <framework/RunScript.h>
 #include <gtest/gtest.h>
@@ -95,10 +101,17 @@ public:
         ::mkdir(folder("run").c_str(), 0700);
     }
 
+    /// Ends the program if it still runs; keeps the run's files when the test has failed.
     ~JourneyRun() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+        kill();
+        if (::testing::Test::HasFailure()) {
+            const std::string kept = artefactFolder();
+            std::string error;
+            if (keepArtefacts(folder("run"), outputFile(), kept, error)) {
+                std::printf("The run's captures, difference pictures and log are in %s\n", kept.c_str());
+            } else {
+                std::printf("The run's files could not all be kept in %s: %s\n", kept.c_str(), error.c_str());
+            }
         }
     }
 
