@@ -35,9 +35,8 @@ protected:
             outside("data") + "' XDG_CACHE_HOME='" + outside("cache") +
             "' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR
             "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' ZELMAR_CLOUD_ADDRESS='" +
-            m_refusing.url() + "' ZELMAR_GAME_SERVER_ADDRESS='" + m_refusing.url() + "' '" DASHMOOR_EXECUTABLE
-            "' " +
-            arguments + " > output 2>&1";
+            m_refusing.url() + "' ZELMAR_GAME_SERVER_ADDRESS='" + m_refusing.url() +
+            "' '" DASHMOOR_EXECUTABLE "' " + arguments + " > output 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -123,9 +123,8 @@ bool runChild(const char* test, const char* level, const std::string& folder, st
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('=') + 1);
-        const bool replaced = std::any_of(extra.begin(), extra.end(), [&name](const std::string& own) {
-            return own.rfind(name, 0) == 0;
-        });
+        const bool replaced = std::any_of(
+            extra.begin(), extra.end(), [&name](const std::string& own) { return own.rfind(name, 0) == 0; });
         if (variable.rfind("ALSOFT_", 0) != 0 && !replaced)
             environment.push_back(variable);
     }
@@ -185,9 +184,8 @@ TEST(QuietLibraries, StandardErrorWhileTheDeviceOpens) {
         SCOPED_TRACE(c.name);
         io::test::TemporaryFolder folder;
         std::string out, error;
-        ASSERT_TRUE(runChild(QUIET_TEST_NAME, c.level, folder.path(), out, error))
-            << "the child failed:\n"
-            << out << error;
+        ASSERT_TRUE(runChild(QUIET_TEST_NAME, c.level, folder.path(), out, error)) << "the child failed:\n"
+                                                                                   << out << error;
         const std::size_t report = out.find("quiet-libraries-child ");
         ASSERT_NE(report, std::string::npos) << out;
         int lines = 0, programs = 0, wrote = 0;
