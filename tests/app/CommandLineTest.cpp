@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
 #include <string>
+#include <support/RefusingAddress.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,15 +42,16 @@ protected:
         return ::stat((m_root + name).c_str(), &status) == 0;
     }
 
-    /// Runs `command` with the test's data folders, the development settings and no start-up wait (unless
-    /// `environment` sets others), keeping standard output and standard error apart; returns the exit
-    /// status (-1 for a signal).
+    /// Runs `command` with the test's data folders, the development settings, a cloud and a game server
+    /// that refuse, and no start-up wait (unless `environment` sets others), keeping standard output and
+    /// standard error apart; returns the exit status (-1 for a signal).
     int run(const std::string& environment, const std::string& command) {
         const std::string line = "cd '" + m_root + "' && XDG_DATA_HOME='" + m_root +
                                  "data' XDG_CACHE_HOME='" + m_root + "cache' ZELMAR_CONFIGURE_DELAY_MS=0 " +
                                  "ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' " +
-                                 environment + " " + command + " > '" + m_root + "stdout' 2> '" + m_root +
-                                 "stderr'";
+                                 "ZELMAR_CLOUD_ADDRESS='" + m_cloud.url() + "' ZELMAR_GAME_SERVER_ADDRESS='" +
+                                 m_gameServer.url() + "' " + environment + " " + command + " > '" + m_root +
+                                 "stdout' 2> '" + m_root + "stderr'";
         const int status = std::system(line.c_str());
         m_out = read("stdout");
         m_err = read("stderr");
@@ -65,6 +67,8 @@ protected:
 
     io::test::TemporaryFolder m_folder;
     const std::string m_root = m_folder.path() + "/";
+    support::RefusingAddress m_cloud;
+    support::RefusingAddress m_gameServer;
     std::string m_out;
     std::string m_err;
 };

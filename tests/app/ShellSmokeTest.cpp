@@ -11,6 +11,7 @@
 #include <io/TestFiles.h>
 #include <lang/Ptr.h>
 #include <string>
+#include <support/RefusingAddress.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -19,13 +20,15 @@ namespace {
 class ShellSmokeTest : public ::testing::Test {
 protected:
     /// Runs the program with `arguments` behind `prefix` and returns its exit status (-1 when it did not
-    /// exit normally). Its output goes to the file "output".
+    /// exit normally). Its output goes to the file "output". Its cloud and game server are addresses that
+    /// refuse: nothing that listens on the machine can answer it.
     int runProgram(const std::string& prefix, const std::string& arguments) {
         const std::string command =
             "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
             "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR "' "
-            "ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' " +
-            prefix + " '" DASHMOOR_EXECUTABLE "' " + arguments + " > '" + m_folder + "/output' 2>&1";
+            "ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' ZELMAR_CLOUD_ADDRESS='" +
+            m_cloud.url() + "' ZELMAR_GAME_SERVER_ADDRESS='" + m_gameServer.url() + "' " + prefix + " '" +
+            DASHMOOR_EXECUTABLE "' " + arguments + " > '" + m_folder + "/output' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -61,6 +64,8 @@ protected:
 
     io::test::TemporaryFolder m_temporary;
     const std::string m_folder = m_temporary.path();
+    support::RefusingAddress m_cloud;
+    support::RefusingAddress m_gameServer;
 };
 
 TEST_F(ShellSmokeTest, HeadlessRunDrawsAndCapturesTheLastFrame) {

@@ -6,6 +6,7 @@
 #include <io/TestFiles.h>
 #include <signal.h>
 #include <string>
+#include <support/RefusingAddress.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -53,6 +54,8 @@ protected:
     io::test::TemporaryFolder m_temporary;
     const std::string m_folder = m_temporary.path();
     pid_t m_serverPid = -1;
+    /// The program's cloud: an address that refuses.
+    support::RefusingAddress m_cloud;
 };
 
 TEST_F(GameServerRunTest, AHeadlessRunLogsTheStateRequestAndItsReply) {
@@ -71,7 +74,7 @@ TEST_F(GameServerRunTest, AHeadlessRunLogsTheStateRequestAndItsReply) {
             "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR
             "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR
             "/settings/development.json' ZELMAR_REQUEST_SALT='RunTestSaltOfTwenty!' "
-            "ZELMAR_GAME_SERVER_ADDRESS='" +
+            "ZELMAR_CLOUD_ADDRESS='" + m_cloud.url() + "' ZELMAR_GAME_SERVER_ADDRESS='" +
             address + "' '" DASHMOOR_EXECUTABLE "' --headless --frames 120 > '" + output + "' 2>&1";
         const int status = std::system(command.c_str());
         log = io::test::readFile(output);

@@ -11,9 +11,17 @@
 // The fake clock stands at the scenario second given until a clock step moves it: a step acts when the
 // server receives the n-th request whose path starts with its prefix, before answering it. Since a run
 // whose clock follows its frames sends its requests at the same frames every time, the server then answers
-// the same thing every time, and the program's captures are the same byte for byte.
+// the same thing every time, and the program's captures are the same byte for byte. The program's cloud is
+// an address that refuses at once (support::RefusingAddress): its login fails the same way on every
+// machine, whatever listens at the development settings' address there.
+//
+// When the test has failed, the run's captures, difference pictures and log are kept in the tests'
+// artefacts folder (JourneyArtefacts.h) as the run ends.
+
+#include "JourneyArtefacts.h"
 
 #include <csignal>
+#include <cstdio>
 #include <GameServer.h>
 #include <framework/RunScript.h>
 #include <gtest/gtest.h>
@@ -26,6 +34,7 @@
 #include <string>
 #include <support/ChildEnvironment.h>
 #include <support/ImageComparison.h>
+#include <support/RefusingAddress.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,10 +101,17 @@ public:
         ::mkdir(folder("run").c_str(), 0700);
     }
 
+    /// Ends the program if it still runs; keeps the run's files when the test has failed.
     ~JourneyRun() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+        kill();
+        if (::testing::Test::HasFailure()) {
+            const std::string kept = artefactFolder();
+            std::string error;
+            if (keepArtefacts(folder("run"), outputFile(), kept, error)) {
+                std::printf("The run's captures, difference pictures and log are in %s\n", kept.c_str());
+            } else {
+                std::printf("The run's files could not all be kept in %s: %s\n", kept.c_str(), error.c_str());
+            }
         }
     }
 
@@ -114,6 +130,7 @@ public:
                 "ZELMAR_CONFIGURE_DELAY_MS=0",              "ZELMAR_BUNDLE=" DASHMOOR_BUNDLE_DIR,
                 "ZELMAR_SETTINGS=" DASHMOOR_SOURCE_DIR "/settings/development.json",
                 "ZELMAR_GAME_SERVER_ADDRESS=" + m_server.url(),
+                "ZELMAR_CLOUD_ADDRESS=" + m_cloud.url(),
             },
             [](const std::string& name) {
                 return name != "XDG_DATA_HOME" && name != "XDG_CACHE_HOME" && name.rfind("ZELMAR_", 0) != 0;
@@ -275,6 +292,7 @@ private:
     std::string outputFile() const { return folder("output.txt"); }
 
     io::test::TemporaryFolder m_temporary;
+    support::RefusingAddress m_cloud;
     std::vector<ClockStep> m_steps;
     std::mutex m_mutex;
     std::map<const ClockStep*, int> m_seen;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <screens/InfoState.h>
 #include <sstream>
+#include <support/RefusingAddress.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -26,16 +27,16 @@ struct ScriptedTap {
 
 class TapThroughTest : public apptest::ScreenFixture {
 protected:
-    /// Runs the program headless over the generated bundle with `arguments`; its output goes to "output" in
-    /// the test's folder. @return its exit status.
+    /// Runs the program headless over the generated bundle with `arguments`, its cloud and game server at an
+    /// address that refuses; its output goes to "output" in the test's folder. @return its exit status.
     int runProgram(const std::string& arguments) {
         const std::string command =
             "cd '" + outside("") + "' && ALSOFT_DRIVERS=null MESA_GLES_VERSION_OVERRIDE=2.0 XDG_DATA_HOME='" +
             outside("data") + "' XDG_CACHE_HOME='" + outside("cache") +
             "' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR
-            "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' '" DASHMOOR_EXECUTABLE
-            "' " +
-            arguments + " > output 2>&1";
+            "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR "/settings/development.json' ZELMAR_CLOUD_ADDRESS='" +
+            m_refusing.url() + "' ZELMAR_GAME_SERVER_ADDRESS='" + m_refusing.url() +
+            "' '" DASHMOOR_EXECUTABLE "' " + arguments + " > output 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -100,6 +101,9 @@ protected:
         }
         return lines;
     }
+
+    /// The program's cloud and game server: an address that refuses.
+    support::RefusingAddress m_refusing;
 };
 
 TEST_F(TapThroughTest, SplashMainInfoAndBackFromATouchScript) {

@@ -24,8 +24,9 @@ const char* const XDG_VARIABLES[] = {"XDG_DATA_HOME",   "XDG_DATA_DIRS",       "
 
 /// Puts stand-ins for xdg-open and xdg-mime first on the PATH and points the desktop's folders into the
 /// test's own. The xdg-open stand-in writes its arguments, one per line, to "args", where its standard output
-/// and error lead to "outputs", a line to each of them, and exits with $FAKE_XDG_STATUS; the xdg-mime one
-/// writes its arguments to "mime-args" and names a handler for every type.
+/// and error lead to "outputs", a line to each of them, and exits with $FAKE_XDG_STATUS, unless it sends
+/// itself the signal $FAKE_XDG_SIGNAL names ("KILL") first; the xdg-mime one writes its arguments to
+/// "mime-args" and names a handler for every type.
 class XdgLauncherBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,6 +41,7 @@ protected:
                                     m_folder / "outputs" +
                                     "\necho 'xdg-open: www-browser: not found' >&2; echo opened\n"
                                     "sleep \"${FAKE_XDG_SLEEP:-0}\"\n"
+                                    "[ -n \"$FAKE_XDG_SIGNAL\" ] && kill -s \"$FAKE_XDG_SIGNAL\" $$\n"
                                     "exit \"${FAKE_XDG_STATUS:-0}\"\n");
         writeScript("xdg-mime", "printf '%s\\n' \"$@\" > " + m_folder / "mime-args" + "\necho any.desktop\n");
         ::setenv("PATH", (m_folder.path() + ":" + m_oldPath).c_str(), 1);
@@ -55,6 +57,7 @@ protected:
         }
         ::unsetenv("FAKE_XDG_STATUS");
         ::unsetenv("FAKE_XDG_SLEEP");
+        ::unsetenv("FAKE_XDG_SIGNAL");
     }
 
     void writeScript(const std::string& name, const std::string& body) {
@@ -90,19 +93,32 @@ TEST_F(XdgLauncherBackendTest, AFailingXdgOpenIsReportedAsNotOpenedAndNoProgramT
     const struct {
         const char* name;
         const char* status; // of the stand-in; null: none on the PATH
+        const char* signal; // that ends the stand-in, by name; null: none
         std::vector<std::string> log;
     } cases[] = {
         // The URL may be at fault: each open says so.
         {"status 4",
          "4",
-         {"xdg-open could not open the URL (status 1024)", "xdg-open could not open the URL (status 1024)",
-          "xdg-open could not open the URL (status 1024)"}},
-        {"no browser", "3", {"No program opens links: xdg-open found no browser"}},
-        {"no xdg-open", nullptr, {"No program opens links: xdg-open is not installed"}},
+         nullptr,
+         {"xdg-open could not open the URL (exit code 4)", "xdg-open could not open the URL (exit code 4)",
+          "xdg-open could not open the URL (exit code 4)"}},
+        {"killed",
+         "0",
+         "KILL",
+         {"xdg-open could not open the URL (signal 9, SIGKILL)",
+          "xdg-open could not open the URL (signal 9, SIGKILL)",
+          "xdg-open could not open the URL (signal 9, SIGKILL)"}},
+        {"no browser", "3", nullptr, {"No program opens links: xdg-open found no browser"}},
+        {"no xdg-open", nullptr, nullptr, {"No program opens links: xdg-open is not installed"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pf::detail::XdgLauncherBackend backend;
+        if (c.signal) {
+            ::setenv("FAKE_XDG_SIGNAL", c.signal, 1);
+        } else {
+            ::unsetenv("FAKE_XDG_SIGNAL");
+        }
         if (c.status) {
             ::setenv("FAKE_XDG_STATUS", c.status, 1);
         } else {

@@ -1,6 +1,7 @@
 #include "audio/linux/QuietLibraries.h"
 
 #include <cstdlib>
+#include <lang/Environment.h>
 #include <lang/Exception.h>
 #include <lang/LoadedLibrary.h>
 #include <mutex>
@@ -59,10 +60,11 @@ void quietJack() {
 /// Sets ALSOFT_LOGLEVEL to 0 unless the user set it, the first time it is called, and tells whether the
 /// level then reads as 0, read as OpenAL Soft reads it (a number in C notation). The first call is made
 /// during static initialisation (below), or by a device open made during static initialisation before
-/// that: either way before main() has started a thread, and before OpenAL Soft's first device call.
+/// that: either way before main() has started a thread, and before OpenAL Soft's first device call. The
+/// variable is noted as the program's own, so the programs it starts do not inherit it.
 bool quietAtStart() {
     static const bool quiet = [] {
-        ::setenv("ALSOFT_LOGLEVEL", "0", 0); // 0: a value the user set is kept
+        lang::environment::setUnlessGiven("ALSOFT_LOGLEVEL", "0");
         const char* level = std::getenv("ALSOFT_LOGLEVEL");
         return level != nullptr && std::strtol(level, nullptr, 0) == 0;
     }();

@@ -18,8 +18,9 @@ namespace audio::detail {
 ///   the one it found afterwards.
 ///
 /// ALSA and JACK follow OpenAL Soft's log level: while it reads as 0 they are quiet as well; ALSOFT_LOGLEVEL
-/// set to 1 to 3 lets every library's lines pass. (Programs this one starts inherit the 0 it set, and stay
-/// quiet in the same way.)
+/// set to 1 to 3 lets every library's lines pass. The 0 set here is the program's own
+/// (lang::environment::setUnlessGiven): a program it starts through its launcher gets the environment the
+/// user gave, with the user's ALSOFT_LOGLEVEL or none.
 ///
 /// Call quietSoundLibraries() before every device open; it does its work once per process.
 void quietSoundLibraries();

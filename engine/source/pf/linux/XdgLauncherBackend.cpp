@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <lang/Environment.h>
 #include <lang/Log.h>
 #include <optional>
 #include <spawn.h>
@@ -13,8 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace pf::detail {
 
@@ -30,7 +29,8 @@ constexpr int XDG_NO_PROGRAM = 3;
 
 /// Starts `args[0]`, looked up on the PATH, with `args` as its arguments, standard input from /dev/null and
 /// standard output and error to /dev/null: what it writes (xdg-open names each browser it did not find) is
-/// not the program's to show.
+/// not the program's to show. It gets the environment the user gave the program, without the variables the
+/// program set for its own libraries (lang::environment).
 /// @return the process id, or -1 with `error` set to the error number.
 pid_t spawn(const std::vector<std::string>& args, int& error) {
     std::vector<char*> argv;
@@ -38,6 +38,12 @@ pid_t spawn(const std::vector<std::string>& args, int& error) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
+    std::vector<std::string> variables = lang::environment::userVariables();
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -45,7 +51,7 @@ pid_t spawn(const std::vector<std::string>& args, int& error) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
 }
@@ -61,6 +67,19 @@ pid_t waitFor(pid_t pid, int* status, int options) {
 
 bool exitedCleanly(int status) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// How a process ended, from its wait status: "exit code 4", or "signal 9, SIGKILL".
+std::string howItEnded(int status) {
+    if (WIFEXITED(status)) {
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        const int number = WTERMSIG(status);
+        const char* name = ::sigabbrev_np(number);
+        return "signal " + std::to_string(number) + (name ? std::string(", SIG") + name : std::string());
+    }
+    return "wait status " + std::to_string(status);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -141,7 +160,7 @@ bool XdgLauncherBackend::open(const std::string& url) {
     }
     if (!exitedCleanly(*status)) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "xdg-open could not open the URL (status %d)", *status);
+                       "xdg-open could not open the URL (%s)", howItEnded(*status).c_str());
         return false;
     }
     return true;

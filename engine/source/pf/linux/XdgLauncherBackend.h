@@ -11,18 +11,19 @@
 namespace pf::detail {
 
 /// The desktop launcher back end: `xdg-open` opens URLs, started with posix_spawnp and the URL as one
-/// argument, never through a shell; whether a URL scheme has a handler is read from the desktop's handler
-/// files (pf::detail::SchemeHandlers), so that asking about many schemes starts no process and reads the
-/// files once. Any thread.
+/// argument, never through a shell, in the environment the user gave the program; whether a URL scheme has
+/// a handler is read from the desktop's handler files (pf::detail::SchemeHandlers), so that asking about
+/// many schemes starts no process and reads the files once. Any thread.
 class XdgLauncherBackend : public LauncherBackend {
 public:
     /// Starts `xdg-open url`, its output kept off the program's standard output and error, and waits up to
     /// two seconds for its report: an exit status of 0 is accepted, any other status, or a failure to start
-    /// it, is not. When it still runs after that time (it may keep a browser in the foreground), the URL
-    /// counts as accepted; the process is reaped, without waiting for it, at a later open() or when the back
-    /// end goes, so that no thread waits on it. When no program opens links (xdg-open is not installed, or it
-    /// finds no browser: its status 3), the log says so once, with a WARNING "No program opens links: ...";
-    /// later opens try again without a line.
+    /// it, is not (a WARNING names the exit code, "exit code 4", or the signal, "signal 9, SIGKILL"). When it
+    /// still runs after that time (it may keep a browser in the foreground), the URL counts as accepted; the
+    /// process is reaped, without waiting for it, at a later open() or when the back end goes, so that no
+    /// thread waits on it. When no program opens links (xdg-open is not installed, or it finds no browser:
+    /// its status 3), the log says so once, with a WARNING "No program opens links: ..."; later opens try
+    /// again without a line.
     bool open(const std::string& url) override;
 
     /// Whether the desktop names a handler for "x-scheme-handler/<scheme>", the scheme of `url` in lower

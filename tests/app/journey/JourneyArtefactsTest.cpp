@@ -1,0 +1,69 @@
+// A failed journey keeps its captures, their difference pictures and the program's log in the tests'
+// artefacts folder.
+
+#include "JourneyArtefacts.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <io/TestFiles.h>
+#include <string>
+#include <support/ImageComparison.h>
+#include <sys/stat.h>
+
+namespace journey {
+namespace {
+
+/// A 4 × 3 grey picture written to `path`, its pixel (1, 2) redder by `change`.
+void writePicture(const std::string& path, int change) {
+    support::RgbaImage image;
+    image.width = 4;
+    image.height = 3;
+    image.pixels.assign(4 * 3 * 4, 100);
+    image.at(1, 2)[0] = static_cast<std::uint8_t>(100 + change);
+    support::writePng(path, image);
+}
+
+TEST(JourneyArtefacts, AFailingComparisonLeavesTheCaptureItsDifferenceAndTheLogInTheArtefactsFolder) {
+    // Not while the references are being remade: the comparison would pass and overwrite the reference.
+    const char* updating = std::getenv("ZELMAR_UPDATE_REFERENCES");
+    const std::string updatingValue = updating ? updating : "";
+    ::unsetenv("ZELMAR_UPDATE_REFERENCES");
+
+    // A run's temporary folder as JourneyRun lays it out: the captures in "run", the log beside it.
+    io::test::TemporaryFolder temporary;
+    const std::string run = temporary / "run";
+    ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+    writePicture(run + "/main.png", 60);
+    writePicture(temporary / "reference.png", 0);
+    EXPECT_FALSE(support::matchesReference(run + "/main.png", temporary / "reference.png",
+                                           run + "/main-difference.png"));
+    io::test::writeFile(temporary / "output.txt", "[INFO]: > SplashState\n");
+
+    const std::string kept = artefactFolder();
+    EXPECT_EQ(kept, std::string(DASHMOOR_ARTEFACT_DIR "/journeys/JourneyArtefacts.") +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    EXPECT_EQ(artefactFolder(), kept + "-2") << "a second run of the same test has a folder of its own";
+    // What an earlier failure left there.
+    io::test::removeFolder(kept);
+    std::filesystem::create_directories(kept);
+    io::test::writeFile(kept + "/old-difference.png", "from an earlier run");
+
+    std::string error;
+    ASSERT_TRUE(keepArtefacts(run, temporary / "output.txt", kept, error)) << error;
+    for (const char* name : {"main.png", "main-difference.png"}) {
+        EXPECT_EQ(io::test::readFile(kept + "/" + name), io::test::readFile(run + "/" + name)) << name;
+    }
+    EXPECT_NE(io::test::readFile(kept + "/main-difference.png"), "(missing)");
+    EXPECT_EQ(io::test::readFile(kept + "/output.txt"), "[INFO]: > SplashState\n");
+    EXPECT_FALSE(io::test::fileExists(kept + "/old-difference.png"));
+    io::test::removeFolder(kept);
+
+    if (updating) {
+        ::setenv("ZELMAR_UPDATE_REFERENCES", updatingValue.c_str(), 1);
+    }
+}
+
+} // namespace
+} // namespace journey
