@@ -211,50 +211,18 @@ inline bool exactWhole(const char* begin, const char* end, uint64_t& magnitude) 
     return true;
 }
 
-/// Runs over the text and hands its tokens to a Sink:
-///
-/// - open(bool object), close(bool object): a container begins, ends;
-/// - key(std::string_view): a string read as a key (there was no pending key and the container is an
-///   object); the sink keeps it as the pending key, which names the next value or container, wherever that
-///   goes (a key left without a value when its object closes survives the close);
-/// - string(std::string_view), integer(int64_t), unsignedInteger(uint64_t), real(double), boolean(bool),
-///   null(): a value, which uses up the pending key.
-///
-/// Each of these calls names the reading as its template argument (`m_sink.template open<STRICT>(object)`):
-/// a sink may skip for strict text what only loose text needs. Texts given to key() and string() are decoded
-/// (UTF-8) and valid only during the call. A sink whose
-/// STRINGS_IN_PLACE is true takes string values in the room it gives instead, which spares copying them
-/// again: openString(std::size_t size, char*& limit) opens a string value with room for at least `size`
-/// bytes up to `limit`; growString(char* bytes, std::size_t used, std::size_t size, char*& limit) gives it
-/// room for at least `size` bytes, moving the `used` ones written; closeString(char* bytes, std::size_t
-/// size) is the value, of `size` bytes. A string left open by an error is never closed.
-///
-/// Loose (STRICT false), it takes what util::JSON::parse documents: commas and colons may be missing, doubled
-/// or trailing, a lone minus reads 0, leading zeros are allowed, and the root must be an object or an array.
-/// STRICT, it takes the grammar of RFC 8259 and nothing else: one value of any type at the root, a colon
-/// after each key and a comma between values exactly, numbers of the form -?(0|[1-9]d*)(.d+)?([eE][+-]?d+)?,
-/// every string closed, and nothing but blanks after the root.
-template <class Sink, bool STRICT = false>
-class Tokenizer {
+/// What the two readings of a text share: the sink, the end of the text, the error, and the reading of
+/// strings, whose bytes both readings take alike. Built once per sink, its loops over the bytes of strings
+/// are the same code in the loose and in the strict reading, which therefore read strings at one speed.
+template <class Sink>
+class StringReader {
 public:
-    explicit Tokenizer(Sink& sink) : m_sink(sink) {}
-
-    /// Reads the text from `p`, its first non-blank byte, to `end`, the zero byte that ends it: the tokenizer
-    /// looks at up to eight bytes at once before it. A zero byte before `end` is a byte like any other, which
-    /// no token may hold (a string refuses it as a control character; anywhere else it is unexpected).
-    /// @return whether it holds one complete root; otherwise errorPosition(), errorReason() and errorLine()
-    ///         tell what went wrong.
-    bool run(const char* p, const char* end);
-
     const char* errorPosition() const { return m_errorPosition; }
     const char* errorReason() const { return m_errorReason; }
-    /// The line of the error, counted from 1 at the start of the text run() was given.
-    int errorLine() const { return m_line; }
 
-private:
-    static bool isBlank(char c) {
-        return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-    }
+protected:
+    explicit StringReader(Sink& sink) : m_sink(sink) {}
+
 #if defined(__SSE2__)
     static constexpr int PLAIN_STEP = 16;
 #else
@@ -342,11 +310,6 @@ private:
             fail(invalid, reason::INVALID_UTF8);
         return !invalid;
     }
-    /// Whether `c` ends a number token (the zero byte that ends the text included).
-    static bool endsNumber(char c) {
-        return c == ',' || c == ']' || c == '}' ||
-               (static_cast<unsigned char>(c) <= ' ' && (isBlank(c) || c == '\0'));
-    }
 
     /// Records the error; gives null, for `return fail(...)`.
     std::nullptr_t fail(const char* position, const char* why) {
@@ -355,9 +318,93 @@ private:
         return nullptr;
     }
 
-    bool inObject() const {
-        return m_depth > 0 && m_objects[m_depth - 1];
+    /// Where the decoded bytes of a string go: m_decoded, or the sink's room for a string value.
+    struct Output {
+        char* begin;
+        char* out; ///< the next byte to write
+        char* limit;
+        bool inSink; ///< the room is the sink's
+    };
+    /// Decodes the string whose content starts at `start`, the bytes before `in` plain (as `nonASCII` tells
+    /// of them) and not yet written, into `output`. @return the byte that ends it: its closing quote, or the
+    ///         end of the text; null on an error.
+    const char* decode(const char* start, const char* in, NonASCII nonASCII, Output& output);
+    /// Makes room for `bytes` more bytes at output.out than there is, keeping those written.
+    void makeRoom(Output& output, std::size_t bytes);
+
+    Sink& m_sink;
+    const char* m_end = nullptr; ///< the end of the text, a zero byte
+    /// The bytes of the latest string with escapes that the sink does not take in place, decoded, in a
+    /// buffer of m_decodedCapacity bytes that is never cleared (strings are decoded into it one after the
+    /// other).
+    std::unique_ptr<char[]> m_decoded;
+    std::size_t m_decodedCapacity = 0;
+    const char* m_errorPosition = nullptr;
+    const char* m_errorReason = nullptr;
+};
+
+/// Runs over the text and hands its tokens to a Sink:
+///
+/// - open(bool object), close(bool object): a container begins, ends;
+/// - key(std::string_view): a string read as a key (there was no pending key and the container is an
+///   object); the sink keeps it as the pending key, which names the next value or container, wherever that
+///   goes (a key left without a value when its object closes survives the close);
+/// - string(std::string_view), integer(int64_t), unsignedInteger(uint64_t), real(double), boolean(bool),
+///   null(): a value, which uses up the pending key.
+///
+/// Each of these calls names the reading as its template argument (`m_sink.template open<STRICT>(object)`):
+/// a sink may skip for strict text what only loose text needs. Texts given to key() and string() are decoded
+/// (UTF-8) and valid only during the call. A sink whose
+/// STRINGS_IN_PLACE is true takes string values in the room it gives instead, which spares copying them
+/// again: openString(std::size_t size, char*& limit) opens a string value with room for at least `size`
+/// bytes up to `limit`; growString(char* bytes, std::size_t used, std::size_t size, char*& limit) gives it
+/// room for at least `size` bytes, moving the `used` ones written; closeString(char* bytes, std::size_t
+/// size) is the value, of `size` bytes. A string left open by an error is never closed.
+///
+/// Loose (STRICT false), it takes what util::JSON::parse documents: commas and colons may be missing, doubled
+/// or trailing, a lone minus reads 0, leading zeros are allowed, and the root must be an object or an array.
+/// STRICT, it takes the grammar of RFC 8259 and nothing else: one value of any type at the root, a colon
+/// after each key and a comma between values exactly, numbers of the form -?(0|[1-9]d*)(.d+)?([eE][+-]?d+)?,
+/// every string closed, and nothing but blanks after the root.
+template <class Sink, bool STRICT = false>
+class Tokenizer : public StringReader<Sink> {
+public:
+    explicit Tokenizer(Sink& sink) : StringReader<Sink>(sink) {}
+
+    /// Reads the text from `p`, its first non-blank byte, to `end`, the zero byte that ends it: the tokenizer
+    /// looks at up to eight bytes at once before it. A zero byte before `end` is a byte like any other, which
+    /// no token may hold (a string refuses it as a control character; anywhere else it is unexpected).
+    /// @return whether it holds one complete root; otherwise errorPosition(), errorReason() and errorLine()
+    ///         tell what went wrong.
+    bool run(const char* p, const char* end);
+
+    /// The line of the error, counted from 1 at the start of the text run() was given.
+    int errorLine() const { return m_line; }
+
+private:
+    using Base = StringReader<Sink>;
+    using Base::checkUTF8;
+    using Base::decode;
+    using Base::fail;
+    using Base::m_decoded;
+    using Base::m_decodedCapacity;
+    using Base::m_end;
+    using Base::m_sink;
+    using Base::PLAIN_STEP;
+    using Base::skipPlain;
+    using typename Base::NonASCII;
+    using typename Base::Output;
+
+    static bool isBlank(char c) {
+        return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
     }
+    /// Whether `c` ends a number token (the zero byte that ends the text included).
+    static bool endsNumber(char c) {
+        return c == ',' || c == ']' || c == '}' ||
+               (static_cast<unsigned char>(c) <= ' ' && (isBlank(c) || c == '\0'));
+    }
+
+    bool inObject() const { return m_depth > 0 && m_objects[m_depth - 1]; }
 
     /// What strict text may hold next, as bits, so that a token checks all the states that take it at once.
     enum Expect : unsigned {
@@ -371,9 +418,7 @@ private:
         END = 128,         ///< nothing but blanks: the root is complete
     };
     /// What strict text may hold after a value in the container open now (END at the top).
-    Expect afterValue() const {
-        return m_depth == 0 ? END : inObject() ? NEXT_MEMBER : NEXT_ELEMENT;
-    }
+    Expect afterValue() const { return m_depth == 0 ? END : inObject() ? NEXT_MEMBER : NEXT_ELEMENT; }
     /// Records the error of a token that strict text may not hold where it may hold `expect`; gives false.
     bool unexpected(const char* position, unsigned expect) {
         const char* why = expect & (VALUE | FIRST_VALUE)          ? reason::EXPECTED_VALUE
@@ -406,33 +451,12 @@ private:
     /// within 64 bits (see giveReal). @return whether it did.
     [[gnu::noinline]] bool giveWhole(const char* p, const char* end);
     const char* readLiteral(const char* p);
-    /// Where the decoded bytes of a string go: m_decoded, or the sink's room for a string value.
-    struct Output {
-        char* begin;
-        char* out; ///< the next byte to write
-        char* limit;
-        bool inSink; ///< the room is the sink's
-    };
-    /// Decodes the string whose content starts at `start`, the bytes before `in` plain (as `nonASCII` tells
-    /// of them) and not yet written, into `output`. @return as readString.
-    const char* decode(const char* start, const char* in, NonASCII nonASCII, Output& output);
-    /// Makes room for `bytes` more bytes at output.out than there is, keeping those written.
-    void makeRoom(Output& output, std::size_t bytes);
 
-    Sink& m_sink;
-    const char* m_end = nullptr; ///< the end of the text, a zero byte
-    bool m_objects[MAX_DEPTH];   ///< for each open container, outermost first: whether it is an object
+    bool m_objects[MAX_DEPTH]; ///< for each open container, outermost first: whether it is an object
     int m_depth = 0;
     bool m_hasRoot = false;
     bool m_pendingKey = false;
     int m_line = 1; ///< the line being read (line feeds between tokens)
-    /// The bytes of the latest string with escapes that the sink does not take in place, decoded, in a
-    /// buffer of m_decodedCapacity bytes that is never cleared (strings are decoded into it one after the
-    /// other).
-    std::unique_ptr<char[]> m_decoded;
-    std::size_t m_decodedCapacity = 0;
-    const char* m_errorPosition = nullptr;
-    const char* m_errorReason = nullptr;
 };
 
 template <class Sink, bool STRICT>
@@ -593,10 +617,14 @@ const char* Tokenizer<Sink, STRICT>::readString(const char* p) {
             output.out = output.begin;
             output.inSink = true;
             const char* in = decode(start, start, NonASCII{}, output);
-            if (in)
-                m_sink.template closeString<STRICT>(output.begin,
-                                                    static_cast<std::size_t>(output.out - output.begin));
-            return in;
+            if (!in)
+                return nullptr;
+            // At the end of the text the string is left unclosed (see below).
+            if (STRICT && *in != '"')
+                return fail(p, reason::STRING_NOT_CLOSED);
+            m_sink.template closeString<STRICT>(output.begin,
+                                                static_cast<std::size_t>(output.out - output.begin));
+            return *in == '"' ? in + 1 : in;
         }
     }
     // Plain bytes are given as they stand in the text; those of a string with escapes are decoded.
@@ -615,13 +643,13 @@ const char* Tokenizer<Sink, STRICT>::readString(const char* p) {
         if (*in != '"' && in != m_end)
             return fail(start, reason::CONTROL_CHARACTER);
         text = std::string_view(start, static_cast<std::size_t>(in - start));
-        // At the end of the text the string is left unclosed; the open container reports it, or, in strict
-        // text, the string.
-        if (*in == '"')
-            ++in;
-        else if (STRICT)
-            return fail(p, reason::STRING_NOT_CLOSED);
     }
+    // At the end of the text the string is left unclosed; the open container reports it, or, in strict
+    // text, the string.
+    if (*in == '"')
+        ++in;
+    else if (STRICT)
+        return fail(p, reason::STRING_NOT_CLOSED);
     if (isKey)
         m_sink.template key<STRICT>(text);
     else if constexpr (!Sink::STRINGS_IN_PLACE)
@@ -629,8 +657,8 @@ const char* Tokenizer<Sink, STRICT>::readString(const char* p) {
     return in;
 }
 
-template <class Sink, bool STRICT>
-void Tokenizer<Sink, STRICT>::makeRoom(Output& output, std::size_t bytes) {
+template <class Sink>
+void StringReader<Sink>::makeRoom(Output& output, std::size_t bytes) {
     const auto used = static_cast<std::size_t>(output.out - output.begin);
     const std::size_t size =
         std::max({static_cast<std::size_t>(output.limit - output.begin) * 2, used + bytes, std::size_t{64}});
@@ -651,9 +679,8 @@ void Tokenizer<Sink, STRICT>::makeRoom(Output& output, std::size_t bytes) {
     output.limit = output.begin + size;
 }
 
-template <class Sink, bool STRICT>
-const char* Tokenizer<Sink, STRICT>::decode(const char* start, const char* in, NonASCII nonASCII,
-                                            Output& output) {
+template <class Sink>
+const char* StringReader<Sink>::decode(const char* start, const char* in, NonASCII nonASCII, Output& output) {
     // The decoded bytes are written through a pointer, kept apart from `output` (which the bytes written
     // could alias) but at a change of room; each step first makes room for what it may write.
     char* out = output.out;
@@ -716,10 +743,8 @@ const char* Tokenizer<Sink, STRICT>::decode(const char* start, const char* in, N
                 return failAfterUTF8(start, reason::CONTROL_CHARACTER);
             if (!checkUTF8(start, in, nonASCII))
                 return nullptr;
-            if (STRICT && c != '"')
-                return fail(start - 1, reason::STRING_NOT_CLOSED);
             output.out = out;
-            return c == '"' ? in + 1 : in;
+            return in;
         }
         const char simple = SIMPLE_ESCAPES[static_cast<unsigned char>(in[1])];
         if (simple != 0) {
