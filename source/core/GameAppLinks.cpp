@@ -20,14 +20,17 @@ void GameApp::setLocalNotification() {
         return;
     }
     lang::Ptr<pf::LocalNotifications> notifications = new pf::LocalNotifications;
-    notifications->removeNotification(LAUNCH_NOTIFICATION);
-    // An unknown launch time schedules nothing: the message would claim a launch that has not come.
-    if (m_launchTime <= 0) {
-        return;
+    // An unknown launch time schedules nothing: the message would claim a launch that has not come. A new
+    // notification replaces the earlier one in the same read of the schedule; when none is scheduled (the
+    // user turned them off), the earlier one goes all the same.
+    if (m_launchTime > 0) {
+        const std::int32_t delay = std::max<std::int32_t>(0, m_launchTime - wallClockSeconds());
+        if (notifications->addNotificationAfter(LAUNCH_NOTIFICATION, static_cast<float>(delay),
+                                                LAUNCH_MESSAGE, LAUNCH_ICON, "")) {
+            return;
+        }
     }
-    const std::int32_t delay = std::max<std::int32_t>(0, m_launchTime - wallClockSeconds());
-    notifications->addNotificationAfter(LAUNCH_NOTIFICATION, static_cast<float>(delay), LAUNCH_MESSAGE,
-                                        LAUNCH_ICON, "");
+    notifications->removeNotification(LAUNCH_NOTIFICATION);
 }
 
 void GameApp::goToURL(const std::string& url) {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/DirectoryRoots.h>
-#include <io/InputStream.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
 #include <io/SetAside.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -86,8 +86,10 @@ void GameApp::loadLocalState() {
     }
     std::string text;
     try {
-        io::AppDataInputStream stream(SAVE_FILE);
-        text = io::toString(stream);
+        text = io::readAppDataFile(SAVE_FILE, io::bounds::SAVE_FILE);
+    } catch (const io::FileRefusal& e) {
+        setSaveFileAside(e.why());
+        return;
     } catch (const lang::Exception& e) {
         setSaveFileAside(e.what());
         return;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <io/ReadBounds.h>
 #include <io/TestFiles.h>
 #include <string>
 #include <support/RefusingAddress.h>
@@ -153,6 +154,12 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
     folder("fifo-bundle");
     folder("fifo-bundle/data");
     ASSERT_EQ(::mkfifo((r + "fifo-bundle/config.lua").c_str(), 0600), 0);
+    // Files above the bound of their kind, which would otherwise read well.
+    write("big.json", "{" + std::string(io::bounds::SETTINGS_FILE, ' ') + "}");
+    write("big.script", std::string(io::bounds::RUN_SCRIPT + 1, '\n'));
+    const auto tooLarge = [](std::size_t bound) {
+        return "it is larger than " + std::to_string(bound) + " bytes, the most read of such a file";
+    };
     const std::pair<std::string, std::string> cases[] = {
         {"-x", "Unknown option -x; --help lists the options"},
         {"--headless --fullscreen", "Unknown option --fullscreen; --help lists the options"},
@@ -194,6 +201,12 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
          "The camera frames folder fifo-frames holds 0001.pgm, which is not a regular file"},
         {"--headless --bundle fifo-bundle",
          "Cannot read config.lua in the bundle fifo-bundle/: it is not a regular file"},
+        {"--headless --settings /dev/zero",
+         "Cannot read the settings file /dev/zero: it is not a regular file"},
+        {"--headless --settings big.json",
+         "Cannot read the settings file big.json: " + tooLarge(io::bounds::SETTINGS_FILE)},
+        {"--headless --script big.script",
+         "Cannot read the script big.script: " + tooLarge(io::bounds::RUN_SCRIPT)},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);
@@ -295,6 +308,84 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedBeforeTheRunByTheProgramAndByTheGame
                   1);
         EXPECT_EQ(m_err, "dashmoor-gameserver: " + message + "\n");
         EXPECT_EQ(m_out, "") << "the server did not start";
+    }
+}
+
+TEST_F(CommandLineTest, TheGameServerRefusesASettingsFileOrScenarioItCannotTakeWithOneLine) {
+    ASSERT_EQ(::mkfifo((m_root + "fifo").c_str(), 0600), 0);
+    write("big.json", "{" + std::string(io::bounds::SETTINGS_FILE, ' ') + "}");
+    write("big-scenario.json", "{" + std::string(io::bounds::SCENARIO, ' ') + "}");
+    const std::string settings = DASHMOOR_SOURCE_DIR "/settings/development.json";
+    const std::string scenario = DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json";
+    const auto tooLarge = [](std::size_t bound) {
+        return "it is larger than " + std::to_string(bound) + " bytes, the most read of such a file";
+    };
+    struct Case {
+        std::string settings;
+        std::string scenario;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"fifo", scenario, "Cannot read the settings file fifo: it is not a regular file"},
+        {"/dev/zero", scenario, "Cannot read the settings file /dev/zero: it is not a regular file"},
+        {"big.json", scenario,
+         "Cannot read the settings file big.json: " + tooLarge(io::bounds::SETTINGS_FILE)},
+        {settings, "fifo", "Cannot read the scenario fifo: it is not a regular file"},
+        {settings, "/dev/zero", "Cannot read the scenario /dev/zero: it is not a regular file"},
+        {settings, "big-scenario.json",
+         "Cannot read the scenario big-scenario.json: " + tooLarge(io::bounds::SCENARIO)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings + " " + c.scenario);
+        // Bounded: a server that waited on the FIFO, or read /dev/zero on and on, would never answer.
+        EXPECT_EQ(run("", "timeout -s KILL 20 '" DASHMOOR_GAMESERVER_EXECUTABLE "' --settings '" +
+                              c.settings + "' '" + c.scenario + "'"),
+                  1);
+        EXPECT_EQ(m_err, "dashmoor-gameserver: " + c.message + "\n");
+        EXPECT_EQ(m_out, "") << "the server did not start";
+    }
+}
+
+TEST_F(CommandLineTest, RunShowsWhyTheLocalGameServerDidNotStart) {
+    ASSERT_EQ(::mkfifo((m_root + "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(run("ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "'",
+                  "timeout -s KILL 60 '" DASHMOOR_SOURCE_DIR "/run' --settings fifo --headless"),
+              1);
+    EXPECT_EQ(m_err, "run: the local game server did not start:\n"
+                     "dashmoor-gameserver: Cannot read the settings file fifo: it is not a regular file\n");
+}
+
+TEST_F(CommandLineTest, AnApplicationDataFileThatIsNotARegularFileIsSetAsideWithOneLine) {
+    const std::string appdata = m_root + "data/dashmoor-companion/";
+    for (const char* name : {"save.json", "zelmar.registry", "usersettings.json", "localnotifications.json",
+                             "nimbl_analog.pb"}) {
+        SCOPED_TRACE(name);
+        io::test::removeFolder(m_root + "data");
+        ASSERT_EQ(std::system(("mkdir -p '" + appdata + "'").c_str()), 0);
+        ASSERT_EQ(::mkfifo((appdata + name).c_str(), 0600), 0);
+        // Against the local game server with the demo scenario, whose launch ahead schedules a notification;
+        // bounded, as a run that waited on the FIFO would never end.
+        ASSERT_EQ(run("ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "'",
+                      "timeout -s KILL 120 '" DASHMOOR_SOURCE_DIR "/run' --headless --frames 120"),
+                  0)
+            << m_err;
+        std::vector<std::string> said;
+        for (std::size_t start = 0; start < m_out.size();) {
+            const std::size_t end = std::min(m_out.find('\n', start), m_out.size());
+            const std::string line = m_out.substr(start, end - start);
+            if (line.find(name) != std::string::npos &&
+                line.find("not a regular file") != std::string::npos) {
+                said.push_back(line);
+            }
+            start = end + 1;
+        }
+        ASSERT_EQ(said.size(), 1u) << m_out;
+        EXPECT_NE(said[0].find(appdata + name + "."), std::string::npos)
+            << "names where it went: " << said[0];
+        // The FIFO is kept aside; in its place there is nothing or a file this run wrote.
+        EXPECT_EQ(std::system(("test -p \"$(ls -d '" + appdata + name + "'.*.unreadable)\"").c_str()), 0);
+        struct stat status {};
+        EXPECT_TRUE(::stat((appdata + name).c_str(), &status) != 0 || S_ISREG(status.st_mode));
     }
 }
 

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace io::test {
@@ -73,5 +80,46 @@ inline unsigned permissions(const std::string& path) {
     ::stat(path.c_str(), &status);
     return status.st_mode & 0777;
 }
+
+/// Lets go of a reader that waits for a writer of the FIFO `path`: from `seconds` after it is made until it
+/// ends, it opens the FIFO for writing and closes it again, so that the reader's open returns and its read
+/// finds the end of the file. A test of code that must never wait on a FIFO then fails instead of hanging
+/// when the code does wait.
+class FifoWriterLater {
+public:
+    explicit FifoWriterLater(std::string path, int seconds = 10)
+        : m_path(std::move(path)), m_thread([this, seconds] {
+              std::unique_lock lock(m_mutex);
+              if (m_stop.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stopped; })) {
+                  return;
+              }
+              while (!m_stop.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stopped; })) {
+                  // Opens only while a reader waits; fails at once otherwise.
+                  const int writer = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (writer >= 0) {
+                      ::close(writer);
+                  }
+              }
+          }) {}
+
+    FifoWriterLater(const FifoWriterLater&) = delete;
+    FifoWriterLater& operator=(const FifoWriterLater&) = delete;
+
+    ~FifoWriterLater() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_stop.notify_all();
+        m_thread.join();
+    }
+
+private:
+    const std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
 
 } // namespace io::test

@@ -213,9 +213,9 @@ TEST_F(AppSettingsTest, ValuesReadAsBooleans) {
         {"\" +007\"", true, true}, {"\"000\"", true, false}, {"\"\"", true, false},   {"{}", true, false},
         {"[true]", true, false},   {"null", false, false},
     };
-    pf::AppSettings settings;
     for (const Case& c : cases) {
         writeFile(appdata("usersettings.json"), std::string("{\"switch\": ") + c.value + "}");
+        const pf::AppSettings settings;
         EXPECT_EQ(settings.isBoolean("switch"), c.isBoolean) << c.value;
         EXPECT_EQ(settings.getBoolean("switch"), c.boolean) << c.value;
         EXPECT_FALSE(settings.isBoolean("absent"));
@@ -223,15 +223,45 @@ TEST_F(AppSettingsTest, ValuesReadAsBooleans) {
     }
 }
 
-TEST_F(AppSettingsTest, AMissingOrBrokenFileHoldsNothing) {
-    pf::AppSettings settings;
-    EXPECT_FALSE(settings.isBoolean("notifications"));
+TEST_F(AppSettingsTest, AMissingOrBrokenFileHoldsNothingAndIsLoggedOnce) {
+    EXPECT_FALSE(pf::AppSettings().isBoolean("notifications"));
     for (const char* text : {"[\"notifications\"]", "{\"notifications\": fals"}) {
         writeFile(appdata("usersettings.json"), text);
         support::LogCapture log;
+        const pf::AppSettings settings;
         EXPECT_FALSE(settings.isBoolean("notifications")) << text;
+        EXPECT_FALSE(settings.getBoolean("notifications")) << text;
+        EXPECT_FALSE(settings.getBoolean("notificationsSound")) << text;
         EXPECT_EQ(log.records.size(), 1u) << text;
     }
+}
+
+TEST_F(LocalNotificationsTest, SchedulingReadsTheUserSettingsAndTheScheduleOnceEach) {
+    writeFile(appdata("usersettings.json"), "{\"notifications\": fals");
+    writeFile(appdata("localnotifications.json"), "{\"notifications\": [");
+    support::LogCapture log;
+    EXPECT_TRUE(m_notifications.addNotificationAfter("read_once", 60.0f, "", "", ""));
+    EXPECT_EQ(scheduledNames(), std::vector<std::string>{"read_once"});
+    ASSERT_EQ(log.records.size(), 2u);
+    EXPECT_EQ(log.records[0].message.rfind("Ignoring usersettings.json: not JSON", 0), 0u);
+    EXPECT_EQ(log.records[1].message.rfind("Ignoring localnotifications.json: not JSON", 0), 0u);
+}
+
+TEST_F(LocalNotificationsTest, AScheduleThatIsNotARegularFileIsSetAsideOnceAndReplaced) {
+    ASSERT_EQ(::mkfifo(appdata("localnotifications.json").c_str(), 0600), 0);
+    // A read that waited for a writer of the FIFO would find it empty after a while.
+    const io::test::FifoWriterLater writer(appdata("localnotifications.json"));
+    support::LogCapture log;
+    EXPECT_FALSE(m_notifications.removeNotification("after_fifo"));
+    EXPECT_TRUE(m_notifications.addNotificationAfter("after_fifo", 60.0f, "", "", ""));
+    EXPECT_EQ(scheduledNames(), std::vector<std::string>{"after_fifo"});
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+    EXPECT_EQ(log.records[0].message.rfind(
+                  "localnotifications.json moved to " + appdata("localnotifications.json."), 0),
+              0u)
+        << log.records[0].message;
+    EXPECT_NE(log.records[0].message.find(", since it is not a regular file"), std::string::npos);
 }
 
 } // namespace

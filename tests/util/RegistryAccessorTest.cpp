@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <io/DirectoryRoots.h>
+#include <io/ReadBounds.h>
 #include <lang/Log.h>
 #include <memory>
 #include <string>
@@ -334,24 +335,29 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
         const char* name;
         std::string file;
         std::string message;
+        /// Why the file is moved aside: it does not decipher, or its text is not a JSON object.
+        std::string why = "it does not decipher under the current key";
     };
+    const std::string notJson = "it deciphers to text that is not a JSON object";
     const Case cases[] = {
         {"17 bytes", std::string("\x9c\x01\x42\x7f\x00\x33\xa0\x10\x55\xee\x21\x09\x80\x7a\x6b\x02\x11", 17),
          CORRUPTED},
         {"pad above 16", encipher(lastBlockPadOf255, AES::PAD_MODE_NOPAD), CORRUPTED},
         {"not JSON", encipher("hunter2"),
-         CORRUPTED + ": Parsing JSON failed!\nReason: Unexpected character\nLine: 1"},
+         CORRUPTED + ": Parsing JSON failed!\nReason: Unexpected character\nLine: 1", notJson},
         {"bare null", encipher("null"),
-         CORRUPTED + ": Parsing JSON failed!\nReason: The registry is not a JSON object\nLine: 1"},
+         CORRUPTED + ": Parsing JSON failed!\nReason: The registry is not a JSON object\nLine: 1", notJson},
         {"blank", encipher(" \n"),
-         CORRUPTED + ": Parsing JSON failed!\nReason: No JSON value: the text is empty or blank\nLine: 2"},
+         CORRUPTED + ": Parsing JSON failed!\nReason: No JSON value: the text is empty or blank\nLine: 2",
+         notJson},
         {"a lone minus", encipher(R"({"count": -})"),
-         CORRUPTED + ": Parsing JSON failed!\nReason: Bad integer number\nLine: 1"},
+         CORRUPTED + ": Parsing JSON failed!\nReason: Bad integer number\nLine: 1", notJson},
         {"unclosed", encipher("{\"cloud\":\n\"hunter2\""),
          CORRUPTED +
-             ": Parsing JSON failed!\nReason: Not all objects/arrays have been properly closed\nLine: 2"},
+             ": Parsing JSON failed!\nReason: Not all objects/arrays have been properly closed\nLine: 2",
+         notJson},
         {"value without key", encipher(R"({"hunter2":{1}})"),
-         CORRUPTED + ": Parsing JSON failed!\nReason: Expected a key in double quotes\nLine: 1"},
+         CORRUPTED + ": Parsing JSON failed!\nReason: Expected a key in double quotes\nLine: 1", notJson},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,8 +382,7 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
             EXPECT_EQ(records[0].message, c.message);
             EXPECT_EQ(records[0].priority, lang::log::PRIORITY_ERROR);
             EXPECT_STREQ(records[0].function, "RegistryAccessor");
-            EXPECT_EQ(records[1].message, "Registry file moved to " + aside[0] +
-                                              ", since it does not decipher under the current key");
+            EXPECT_EQ(records[1].message, "Registry file moved to " + aside[0] + ", since " + c.why);
             EXPECT_EQ(records[1].priority, lang::log::PRIORITY_WARNING);
             EXPECT_EQ(allMessages(log).find("hunter2"), std::string::npos);
         }
@@ -387,6 +392,48 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
         EXPECT_TRUE(log.records.empty()) << allMessages(log);
         EXPECT_EQ(asideFiles().size(), 1u);
         removeAsideFiles();
+    }
+}
+
+TEST_F(RegistryAccessorTest, AFileThatIsNoRegistryIsSetAsideWithOneLine) {
+    struct Case {
+        const char* name;
+        std::function<void()> make; ///< puts it where the registry belongs
+        std::string why;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }, "it is not a regular file"},
+        {"above the bound",
+         [&] {
+             writeFile(path(), "");
+             ASSERT_EQ(::truncate(path().c_str(), static_cast<off_t>(io::bounds::REGISTRY + 16)), 0);
+         },
+         "it is larger than " + std::to_string(io::bounds::REGISTRY) +
+             " bytes, the most read of such a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        // Were the load to wait for a writer of the FIFO, it would find an empty registry after a while.
+        const io::test::FifoWriterLater writer(path());
+        {
+            LogCapture log;
+            {
+                RegistryAccessor accessor;
+                EXPECT_EQ(accessor.registry(), JSON(JSON::Members()));
+            }
+            const std::vector<std::string> aside = asideFiles();
+            ASSERT_EQ(aside.size(), 1u);
+            ASSERT_EQ(log.records.size(), 1u) << allMessages(log);
+            EXPECT_EQ(log.records[0].message, "Registry file moved to " + aside[0] + ", since " + c.why);
+            EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+        }
+        EXPECT_EQ(fileText(), "{}");
+        LogCapture log;
+        EXPECT_EQ(loaded(), "{}");
+        EXPECT_TRUE(log.records.empty()) << allMessages(log);
+        removeAsideFiles();
+        ::unlink(path().c_str());
     }
 }
 
@@ -506,16 +553,16 @@ TEST_F(RegistryAccessorTest, FileThatCannotBeReadIsKept) {
              ::unlink(path().c_str());
              ::mkdir(path().c_str(), 0700);
          },
-         false, "Failed to open " + path() + " with errno 21 (Is a directory)"},
-        {"no descriptor left", true, [] {}, true,
-         "Failed to open " + path() + " with errno 24 (Too many open files)"},
+         false, path() + ": errno 21 (Is a directory)"},
+        {"no descriptor left", true, [] {}, true, path() + ": errno 24 (Too many open files)"},
         {"short read", fileExists(shortFile),
          [&] {
              ::unlink(path().c_str());
              ::symlink(shortFile.c_str(), path().c_str());
          },
          false,
-         "Read only " + std::to_string(readFile(shortFile).size()) + " of the 4096 bytes of " + path()},
+         path() + ": the read stopped after " + std::to_string(readFile(shortFile).size()) +
+             " of its 4096 bytes"},
         {"malformed key setting", true, [] { util::Settings::instance().set("registryKey", "hunter2"); },
          false, "The setting \"registryKey\" is not 64 hexadecimal digits"},
         {"missing key setting", true, [] { util::Settings::instance().reset(); }, false,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
+#include <io/ReadBounds.h>
 #include <lang/Exception.h>
 #include <string>
 #include <support/ExceptionMessage.h>
@@ -318,7 +319,13 @@ TEST_F(SettingsTest, BadSettingsAreRefusedAndTheOldOnesKept) {
     const std::string bad = m_folder / "bad.json";
     const Case cases[] = {
         {"missing file", "", "--settings=" + (m_folder / "missing.json"),
-         "Failed to open " + (m_folder / "missing.json") + " with errno 2 (No such file or directory)"},
+         "Cannot read the settings file " + (m_folder / "missing.json") +
+             ": errno 2 (No such file or directory)"},
+        {"folder", "", "--settings=" + m_folder.path(),
+         "Cannot read the settings file " + m_folder.path() + ": errno 21 (Is a directory)"},
+        {"above the bound", "{" + std::string(io::bounds::SETTINGS_FILE, ' ') + "}", "",
+         "Cannot read the settings file " + bad + ": it is larger than " +
+             std::to_string(io::bounds::SETTINGS_FILE) + " bytes, the most read of such a file"},
         {"option without file", "", "--settings", "Option --settings needs a file name"},
         {"not JSON", "{\"clientSecret\": \"hunter2\",\n oops}", "",
          "Settings file " + bad + " is not JSON: Unexpected character on line 2"},

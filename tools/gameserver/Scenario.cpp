@@ -4,16 +4,16 @@
 #include <core/LevelNumber.h>
 #include <core/StateDocumentBounds.h>
 #include <core/StateDocumentCheck.h>
-#include <fstream>
 #include <initializer_list>
 #include <io/IOException.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/log/OutsideText.h>
 #include <limits>
 #include <map>
 #include <set>
-#include <sstream>
 #include <util/JSONNumbers.h>
 #include <util/JSONSchema.h>
 
@@ -293,15 +293,15 @@ Scenario Scenario::fromJSON(const util::JSON& document) {
 }
 
 Scenario Scenario::fromFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw io::IOException(lang::Format("Cannot read the scenario {0}", path));
+    std::string text;
+    try {
+        text = io::readInputFile(path, io::bounds::SCENARIO);
+    } catch (const io::FileRefusal& e) {
+        throw io::IOException(lang::Format("Cannot read the scenario {0}: {1}", path, e.why()));
     }
-    std::ostringstream text;
-    text << file.rdbuf();
     util::JSON document;
     try {
-        document.parseStrict(text.str());
+        document.parseStrict(text);
     } catch (const util::JSON::ParseError& e) {
         // The parse error quotes the text on lines of its own: the message that is printed stays one line.
         throw lang::Exception(

@@ -77,7 +77,9 @@ struct Scenario {
     ///         range.
     static Scenario fromJSON(const util::JSON& document);
 
-    /// Reads a scenario file. @throws lang::Exception or io::IOException.
+    /// Reads a scenario file through io::readInputFile(), within io::bounds::SCENARIO.
+    /// @throws io::IOException "Cannot read the scenario <path>: <why>" (io::FileRefusal::why()) when it
+    ///         cannot be read, also when it is not a regular file; lang::Exception when it is no scenario.
     static Scenario fromFile(const std::string& path);
 };
 

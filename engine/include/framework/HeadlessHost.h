@@ -52,9 +52,11 @@ public:
     /// @throws lang::Exception naming the line of the first malformed entry.
     static std::vector<ScriptedTouch> parseTouchScript(const std::string& text);
 
-    /// Reads the touch script in the file `fileName`.
-    /// @throws lang::Exception when the file cannot be read (with the error number and its text) or is
-    ///         malformed (the file name, then the line).
+    /// Reads the touch script in the file `fileName`, a regular file of at most io::bounds::TOUCH_SCRIPT
+    /// bytes (io::readInputFile()).
+    /// @throws lang::Exception when the file cannot be read (with the error number and its text, or because
+    ///         it is not a regular file or is above its bound) or is malformed (the file name, then the
+    ///         line).
     static std::vector<ScriptedTouch> readTouchScript(const std::string& fileName);
 
     /// Touches to deliver, each at the poll() of its frame.

@@ -64,9 +64,10 @@ public:
     /// @throws lang::Exception naming the line of the first malformed command ("Script line 3: ...").
     static std::vector<Command> parse(const std::string& text);
 
-    /// Reads and parses the script in the file `fileName`, a regular file.
+    /// Reads and parses the script in the file `fileName`, a regular file of at most io::bounds::RUN_SCRIPT
+    /// bytes (io::readInputFile()).
     /// @throws lang::Exception when the file cannot be read (with the error number and its text, or because
-    ///         it is not a regular file) or is malformed ("<fileName>:<line>: ...").
+    ///         it is not a regular file or is above its bound) or is malformed ("<fileName>:<line>: ...").
     static std::vector<Command> read(const std::string& fileName);
 
     /// Starts listening to the log; the script runs from its first command at the next step(). error()

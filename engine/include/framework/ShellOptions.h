@@ -78,9 +78,10 @@ struct ShellOptions {
     /// file, the touch script and the run script are regular files that can be read (and parse), touches,
     /// scripts and --dt come with --headless, each capture's folder exists and takes a new file (found
     /// without leaving one), the capture is not a folder, and a writer knows its extension, and the
-    /// camera-frames folder holds a readable frame and no frame that is not a regular file. A file to read
-    /// that is not a regular file (a FIFO that nobody writes would block the open) is looked at, never
-    /// opened.
+    /// camera-frames folder holds a readable frame and no frame that is not a regular file. The files to read
+    /// are read whole through io::readInputFile(), as the run reads them: opened without blocking (a FIFO
+    /// that nobody writes would otherwise hold the open), refused when they are not regular files or are
+    /// above the bound of their kind (io/ReadBounds.h).
     /// @throws lang::Exception naming the option or the file, with the error number and its text for a
     ///         failure of the system.
     void check() const;

@@ -10,11 +10,13 @@ namespace pf {
 /// and "notificationsSound".
 ///
 /// On the desktop they are the JSON object of the file "usersettings.json" in the application-data folder,
-/// which the user edits, for example {"notifications": false}. Every read goes back to the file, so a change
-/// shows at once. A missing file holds nothing; a file that cannot be read or is not a JSON object holds
-/// nothing either (logged).
+/// which the user edits, for example {"notifications": false}. An AppSettings reads the file once, when it
+/// is made, so that the questions asked of it agree and a file that cannot be taken is logged once; a change
+/// shows in the next AppSettings. A missing file holds nothing; a file that cannot be read or is not a JSON
+/// object holds nothing either (logged).
 class AppSettings : public lang::Object {
 public:
+    /// Reads the settings file.
     AppSettings();
     ~AppSettings() override;
 

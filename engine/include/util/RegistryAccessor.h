@@ -25,17 +25,19 @@ namespace util {
 /// modifiable indexing adds the missing ones). Keep accessors short, and never keep the reference
 /// registry() gives beyond the accessor's life.
 ///
-/// The file is "zelmar.registry" in the application-data folder (io::AppDataInputStream). It holds nothing
+/// The file is "zelmar.registry" in the application-data folder (io::detail::appdataPath()). It holds nothing
 /// but the compact JSON text of the registry enciphered by util::AES with the AES-256 key of the setting
 /// "registryKey" (util::Settings, 64 hexadecimal digits; there is no built-in key), PAD_MODE_RANDOM and the
 /// all-zero initialisation vector. It is replaced whole and atomically (io::AppDataOutputStream), with mode
 /// 0600; a registry that is Null is written as an empty Object.
 ///
-/// Loading, by what the file is like (each line is logged with the empty tag, priority ERROR unless said):
+/// Loading, by what the file is like (each line is logged with the empty tag, priority ERROR unless said).
+/// The file is read through io::readInputFile(), within io::bounds::REGISTRY.
 ///
-/// - missing (first start): an empty Object; only the file stream logs its "Failed to open" line, once, as
-///   later loads that find the file still missing do not open it. The file is created by the first accessor
-///   that changes the registry: accessors that only read leave it missing;
+/// - missing (first start): an empty Object and one ERROR line under the tag "io", "Failed to open <path>
+///   with errno 00000002 (No such file or directory)", once, as later loads that find the file still
+///   missing do not open it. The file is created by the first accessor that changes the registry: accessors
+///   that only read leave it missing;
 /// - not decipherable under the current key (a length that is not a multiple of 16, a bad pad, or a file
 ///   written under another key): an empty Object and "Registry load failed because the file seems to be
 ///   corrupted"; the file is then moved aside, in its folder, to
@@ -44,14 +46,18 @@ namespace util {
 ///   decipher under the current key", so that it can be recovered when its key returns. The first end then
 ///   writes a fresh registry; a file is never overwritten in place. When it cannot be moved it is kept as
 ///   below (unreadable);
-/// - deciphered to text that is not JSON: as above, with the ERROR line followed by ": " and the parse
-///   error's reason and line (never the text itself);
+/// - deciphered to text that is not JSON, or not a JSON object: as above, with the ERROR line followed by
+///   ": " and the parse error's reason and line (never the text itself), and the WARNING ending in "since it
+///   deciphers to text that is not a JSON object";
+/// - no registry this program wrote (a FIFO, a device, a file above the bound): an empty Object, and the
+///   file moved aside as above with the one WARNING "Registry file moved to <path>, since it is not a regular
+///   file" (or "since it is larger than 4194304 bytes, the most read of such a file");
 /// - empty: Null, nothing logged;
 /// - unreadable (a directory in its place, an input/output error, no file descriptor left, a read that stops
 ///   short), or the key setting missing or malformed (also when there is no file): an empty Object and
-///   "Registry load failed, so the file is kept and changes are not saved: " with the reason, which names
-///   the setting when it is at fault. The accessors' ends then leave the file alone; once they have all
-///   ended, the next accessor tries to load it again.
+///   "Registry load failed, so the file is kept and changes are not saved: " with the reason ("<path>: errno
+///   21 (Is a directory)"), which names the setting when it is at fault. The accessors' ends then leave the
+///   file alone; once they have all ended, the next accessor tries to load it again.
 ///
 /// A failed write is logged as "Registry flush failed: " with the reason (an ERROR, and DEBUG for the
 /// failures that follow it until a write succeeds) and leaves the previous file in place. The change stays in

@@ -57,7 +57,9 @@ public:
     /// ignored. On failure the settings stay as they were.
     /// @throws lang::Exception for "--settings" without a file name, for a file that is not JSON (the message
     ///         names the file, the reason and the line, never the text) or whose members are not all Strings,
-    ///         Numbers or Bools; io::IOException when the file cannot be read.
+    ///         Numbers or Bools, and "Cannot read the settings file <path>: <why>" when the file cannot be
+    ///         read through io::readInputFile(), also when it is not a regular file or is above
+    ///         io::bounds::SETTINGS_FILE.
     void configure(int argc, const char* const argv[]);
 
     /// Sets one value, which wins over the environment and the file until the next configure() or reset().

@@ -185,7 +185,7 @@ std::vector<RunScript::Command> RunScript::parse(const std::string& text) {
 }
 
 std::vector<RunScript::Command> RunScript::read(const std::string& fileName) {
-    return parseText(detail::readScriptFile(fileName, "script"), fileName);
+    return parseText(detail::readScriptFile(fileName, "script", io::bounds::RUN_SCRIPT), fileName);
 }
 
 RunScript::RunScript(std::vector<Command> commands, std::string fileName)

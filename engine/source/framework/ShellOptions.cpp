@@ -14,7 +14,8 @@
 #include <io/BasicFileSystem.h>
 #include <io/DirectoryRoots.h>
 #include <io/FileFormat.h>
-#include <io/SystemError.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
 #include <lang/Exception.h>
 #include <optional>
 #include <pf/Camera.h>
@@ -131,13 +132,16 @@ ShellOptions::FrameCapture frameCapture(const std::string& text) {
 }
 
 std::string systemError(int error) {
-    return detail::systemErrorText(error);
+    return io::errnoText(error);
 }
 
-void checkReadable(const std::string& path, const char* what) {
-    const std::string error = detail::inputFileError(path);
-    if (!error.empty()) {
-        throw lang::Exception(lang::Format("Cannot read {0} {1}: {2}", what, path, error));
+/// Reads the settings file `path` whole, as util::Settings does, so that the run does not start with one it
+/// would refuse.
+void checkSettingsFile(const std::string& path) {
+    try {
+        io::readInputFile(path, io::bounds::SETTINGS_FILE);
+    } catch (const io::FileRefusal& e) {
+        throw lang::Exception(lang::Format("Cannot read the settings file {0}: {1}", path, e.why()));
     }
 }
 
@@ -364,7 +368,7 @@ std::string ShellOptions::configName() const {
 void ShellOptions::check() const {
     const std::string settingsFile = settings.empty() ? environment("ZELMAR_SETTINGS") : settings;
     if (!settingsFile.empty()) {
-        checkReadable(settingsFile, "the settings file");
+        checkSettingsFile(settingsFile);
     }
     if (!touches.empty()) {
         if (!headless) {
@@ -416,10 +420,11 @@ void checkBundle(const std::string& bundle, const std::string& configName) {
         throw lang::Exception(lang::Format("The bundle {0} has no data/ folder", bundle));
     }
     checkConfigName(configName);
-    const std::string error = detail::inputFileError(withSlash(bundle) + configName);
-    if (!error.empty()) {
+    try {
+        io::checkInputFile(withSlash(bundle) + configName);
+    } catch (const io::FileRefusal& e) {
         throw lang::Exception(
-            lang::Format("Cannot read {0} in the bundle {1}: {2}", configName, bundle, error));
+            lang::Format("Cannot read {0} in the bundle {1}: {2}", configName, bundle, e.why()));
     }
 }
 

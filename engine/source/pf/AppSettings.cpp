@@ -74,6 +74,9 @@ public:
         }
         return util::JSON(util::JSON::Members());
     }
+
+    /// The settings as the file held them when this object was made.
+    const util::JSON settings = load();
 };
 
 AppSettings::AppSettings() : m_impl(new AppSettingsImpl) {}
@@ -81,12 +84,12 @@ AppSettings::AppSettings() : m_impl(new AppSettingsImpl) {}
 AppSettings::~AppSettings() = default;
 
 bool AppSettings::isBoolean(const std::string& key) const {
-    const util::JSON settings = AppSettingsImpl::load();
+    const util::JSON& settings = m_impl->settings;
     return settings.has(key) && !settings.get(key).isNull();
 }
 
 bool AppSettings::getBoolean(const std::string& key) const {
-    const util::JSON settings = AppSettingsImpl::load();
+    const util::JSON& settings = m_impl->settings;
     if (!settings.has(key)) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <io/IOException.h>
 #include <lang/Log.h>
+#include <optional>
 #include <pf/AppSettings.h>
 #include <pf/LocalNotifications.h>
 #include <vector>
@@ -44,6 +45,53 @@ public:
         }
         return "";
     }
+
+    /// What takeOut() found.
+    struct Removal {
+        /// Whether a notification under the name was cancelled.
+        bool cancelled = false;
+        /// The one this run scheduled under the name, to take off its list once the schedule is written.
+        std::optional<std::string> ownId;
+    };
+
+    /// Cancels one notification scheduled under `eventName` in `pending`: the oldest that this run
+    /// scheduled (cancelled even when it has fired already), else the first of `pending`.
+    /// @return whether `pending` changed.
+    static bool takeOut(std::vector<util::JSON>& pending, const std::string& eventName, Removal& removal) {
+        const std::vector<ListedNotification>& listed = allLocalNotifications();
+        const auto own =
+            std::find_if(listed.begin(), listed.end(),
+                         [&eventName](const ListedNotification& n) { return n.eventName == eventName; });
+        auto found = pending.end();
+        if (own != listed.end()) {
+            removal.cancelled = true;
+            removal.ownId = own->id;
+            found = std::find_if(pending.begin(), pending.end(), [&own](const util::JSON& notification) {
+                return notification.getString("id") == own->id;
+            });
+        } else {
+            found =
+                std::find_if(pending.begin(), pending.end(), [&eventName](const util::JSON& notification) {
+                    return getEventName(notification) == eventName;
+                });
+            removal.cancelled = found != pending.end();
+        }
+        if (found == pending.end()) {
+            return false;
+        }
+        pending.erase(found);
+        return true;
+    }
+
+    /// Takes the notification of `removal` off this run's list.
+    static void unlist(const Removal& removal) {
+        std::vector<ListedNotification>& listed = allLocalNotifications();
+        if (removal.ownId) {
+            listed.erase(std::find_if(listed.begin(), listed.end(), [&removal](const ListedNotification& n) {
+                return n.id == *removal.ownId;
+            }));
+        }
+    }
 };
 
 LocalNotifications::LocalNotifications() : m_impl(new LocalNotificationsImpl) {}
@@ -62,7 +110,6 @@ bool LocalNotifications::addNotificationAfter(const std::string& eventName, floa
         return false;
     }
     const double fireDate = detail::NotificationScheduler::secondsSince1970() + static_cast<double>(seconds);
-    removeNotification(eventName);
 
     util::JSON notification;
     notification["id"] = detail::NotificationScheduler::newId();
@@ -73,37 +120,35 @@ bool LocalNotifications::addNotificationAfter(const std::string& eventName, floa
     }
     notification["applicationIconBadgeNumber"] = 1;
     notification["userInfo"]["eventName"] = eventName;
+    // The earlier one goes and the new one comes in one read and one write of the schedule.
+    LocalNotificationsImpl::Removal removal;
     try {
-        detail::NotificationScheduler::schedule(notification);
+        detail::NotificationScheduler::update([&](std::vector<util::JSON>& pending) {
+            LocalNotificationsImpl::takeOut(pending, eventName, removal);
+            pending.push_back(notification);
+            return true;
+        });
     } catch (const io::IOException& e) {
         logFailure(e);
         return false;
     }
+    LocalNotificationsImpl::unlist(removal);
     LocalNotificationsImpl::allLocalNotifications().push_back({notification.getString("id"), eventName});
     return true;
 }
 
 bool LocalNotifications::removeNotification(const std::string& eventName) {
+    LocalNotificationsImpl::Removal removal;
     try {
-        std::vector<ListedNotification>& listed = LocalNotificationsImpl::allLocalNotifications();
-        const auto own =
-            std::find_if(listed.begin(), listed.end(),
-                         [&eventName](const ListedNotification& n) { return n.eventName == eventName; });
-        if (own != listed.end()) {
-            // It may have fired already; it is off the list either way.
-            detail::NotificationScheduler::cancel(own->id);
-            listed.erase(own);
-            return true;
-        }
-        for (const util::JSON& notification : detail::NotificationScheduler::scheduled()) {
-            if (LocalNotificationsImpl::getEventName(notification) == eventName) {
-                return detail::NotificationScheduler::cancel(notification.getString("id"));
-            }
-        }
+        detail::NotificationScheduler::update([&](std::vector<util::JSON>& pending) {
+            return LocalNotificationsImpl::takeOut(pending, eventName, removal);
+        });
     } catch (const io::IOException& e) {
         logFailure(e);
+        return false;
     }
-    return false;
+    LocalNotificationsImpl::unlist(removal);
+    return removal.cancelled;
 }
 
 void LocalNotifications::addListener(LocalNotificationsListener* listener) {

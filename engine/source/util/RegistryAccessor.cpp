@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
 #include <io/SetAside.h>
+#include <io/SystemError.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/Mutex.h>
@@ -101,16 +103,10 @@ std::string setFileAside() {
 }
 
 /// All the bytes of the registry file.
-/// @throws io::IOException when it cannot be opened or read, also when the read stops short of its size.
+/// @throws io::FileRefusal when it cannot be read (io::readInputFile).
 Bytes readFile() {
-    io::AppDataInputStream stream(FILE_NAME);
-    const int size = stream.available();
-    Bytes bytes = io::toVector(stream);
-    if (static_cast<int>(bytes.size()) != size) {
-        throw io::IOException(lang::Format("Read only {0} of the {1} bytes of {2}",
-                                           static_cast<int>(bytes.size()), size, stream.toString()));
-    }
-    return bytes;
+    const std::string bytes = io::readInputFile(filePath(), io::bounds::REGISTRY);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 /// The text that stands for `value` in the file: the reader takes no bare null, so an empty registry goes out
@@ -150,8 +146,7 @@ public:
         try {
             // The key first: without it nothing may be written, whatever the file is like.
             RegistryCipher cipher;
-            // Missing at the last load and missing still: not opened again, as its stream would report it
-            // again.
+            // Missing at the last load and missing still: not opened again.
             if (wasMissing && fileIsMissing()) {
                 standForMissingFile();
                 return;
@@ -159,13 +154,21 @@ public:
             Bytes cipherText;
             try {
                 cipherText = readFile();
-            } catch (const std::exception&) {
-                // A missing file is the first start: the stream has logged it.
-                if (fileIsMissing()) {
+            } catch (const io::FileRefusal& e) {
+                // A missing file is the first start, said once as its reader has always said it.
+                if (e.kind() == io::FileRefusal::MISSING) {
+                    lang::log::log("io", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
+                                   "Failed to open %s with errno %08x (%s)", e.path().c_str(),
+                                   static_cast<unsigned>(ENOENT), io::errorText(ENOENT).c_str());
                     standForMissingFile();
                     return;
                 }
-                throw;
+                if (!e.isUnfit()) {
+                    throw;
+                }
+                // A FIFO, a device or a file far too large is no registry this program wrote.
+                setAside(e.why());
+                return;
             }
             deciphered = cipher.aes().decrypt(cipherText, plainText);
         } catch (const std::exception& e) {
@@ -175,7 +178,7 @@ public:
         if (!deciphered) {
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                            "Registry load failed because the file seems to be corrupted");
-            setAside();
+            setAside("it does not decipher under the current key");
             return;
         }
         try {
@@ -192,7 +195,7 @@ public:
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                            "Registry load failed because the file seems to be corrupted: %s",
                            describeWithoutText(e).c_str());
-            setAside();
+            setAside("it deciphers to text that is not a JSON object");
         }
     }
 
@@ -210,15 +213,15 @@ public:
                        "Registry load failed, so the file is kept and changes are not saved: %s", reason);
     }
 
-    /// Moves a file that the key does not decipher out of the way, so that it can be read again when its
-    /// key returns; when it cannot be moved it is kept where it is.
-    void setAside() {
+    /// Moves a file that cannot be taken for the registry out of the way, so that it can be recovered (a
+    /// file that the key does not decipher can be read again when its key returns); `reason` says why it
+    /// cannot be taken. When it cannot be moved it is kept where it is.
+    void setAside(const std::string& reason) {
         value = JSON(JSON::Members());
         try {
             const std::string aside = setFileAside();
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_WARNING,
-                           "Registry file moved to %s, since it does not decipher under the current key",
-                           aside.c_str());
+                           "Registry file moved to %s, since %s", aside.c_str(), reason.c_str());
         } catch (const std::exception& e) {
             keepFile(e.what());
         }

@@ -2,7 +2,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <io/FileInputStream.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
 #include <lang/Exception.h>
 #include <lang/log/OutsideText.h>
 #include <mutex>
@@ -54,10 +55,15 @@ std::map<std::string, std::string> zelmarVariables() {
 
 /// The members of the settings file at `path` as texts; the keys of its Strings go to `strings`.
 std::map<std::string, std::string> readSettingsFile(const std::string& path, std::set<std::string>& strings) {
+    std::string text;
+    try {
+        text = io::readInputFile(path, io::bounds::SETTINGS_FILE);
+    } catch (const io::FileRefusal& e) {
+        throw lang::Exception(lang::Format("Cannot read the settings file {0}: {1}", path, e.why()));
+    }
     JSON file;
     try {
-        io::FileInputStream stream(path);
-        file = toJSONStrict(stream);
+        file.parseStrict(text);
     } catch (const JSON::ParseError& e) {
         // The parse error's own message quotes the text, which may hold secrets.
         if (e.getReason().empty()) {

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <io/ReadBounds.h>
 #include <lang/Log.h>
 #include <lang/log/OutsideText.h>
 #include <string>
@@ -329,6 +331,43 @@ TEST_F(SaveFileTest, AFileThatCannotBeOpenedIsSetAsideSoThatTheNextSaveWorks) {
     EXPECT_TRUE(warned);
     EXPECT_TRUE(app.saveLocalState());
     EXPECT_TRUE(io::test::fileExists(savePath()));
+}
+
+TEST_F(SaveFileTest, AFileThatIsNoSaveFileIsSetAsideUnreadWithOneLine) {
+    struct Case {
+        const char* name;
+        std::function<void()> make; ///< puts it where the save file belongs
+        std::string why;
+    };
+    const Case cases[] = {
+        {"FIFO", [this] { ASSERT_EQ(::mkfifo(savePath().c_str(), 0600), 0); }, "it is not a regular file"},
+        {"above the bound",
+         [this] {
+             io::test::writeFile(savePath(), "");
+             ASSERT_EQ(::truncate(savePath().c_str(), static_cast<off_t>(io::bounds::SAVE_FILE + 1)), 0);
+         },
+         "it is larger than " + std::to_string(io::bounds::SAVE_FILE) +
+             " bytes, the most read of such a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        // Were the start to wait for a writer of the FIFO, it would find an empty file after a while.
+        const io::test::FifoWriterLater writer(savePath());
+        support::LogCapture log;
+        GameApp app(nullptr, nullptr);
+        EXPECT_EQ(app.getLastDisplayedResultRaceID(), -1);
+        const std::vector<std::string> aside = filesSetAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(
+            log.count(lang::log::PRIORITY_WARNING, "",
+                      "Save file moved to " + appdata(aside[0]) + ", since it could not be read: " + c.why),
+            1);
+        EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_WARNING), 1);
+        EXPECT_TRUE(app.saveLocalState());
+        ::unlink(appdata(aside[0]).c_str());
+        ::unlink(savePath().c_str());
+    }
 }
 
 TEST_F(SaveFileTest, TheWarningNamesTheMembersThatDidNotRead) {

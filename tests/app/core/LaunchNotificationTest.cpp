@@ -5,6 +5,7 @@
 #include <core/GameApp.h>
 #include <core/Util.h>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <lang/Log.h>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <pf/Launcher.h>
 #include <pf/RecordingLauncherBackend.h>
+#include <support/LogCapture.h>
+#include <sys/stat.h>
 #include <util/JSON.h>
 #include <util/Settings.h>
 #include <vector>
@@ -62,6 +65,43 @@ TEST_F(LaunchNotificationTest, AnUnknownLaunchSchedulesNothingAndRemovesTheOldOn
     ASSERT_EQ(scheduled().size(), 1u);
     appLaunchingIn(0)->setLocalNotification();
     EXPECT_TRUE(scheduled().empty());
+}
+
+TEST_F(LaunchNotificationTest, EachFileTheLaunchNotificationReadsIsReadOnce) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const std::string& path)> make;
+        const char* why; ///< in the one line that names the file
+    };
+    const auto garbage = [](const std::string& path) { io::test::writeFile(path, "{\"notifications\": ["); };
+    const auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const Case cases[] = {
+        {"user settings not JSON", "usersettings.json", garbage, "not JSON"},
+        {"schedule not JSON", "localnotifications.json", garbage, "not JSON"},
+        {"user settings a FIFO", "usersettings.json", fifo, "since it is not a regular file"},
+        {"schedule a FIFO", "localnotifications.json", fifo, "since it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GameApp> app = appLaunchingIn(100);
+        c.make(appdata(c.file));
+        // A read that waited for a writer of the FIFO would find it empty after a while.
+        const io::test::FifoWriterLater writer(appdata(c.file));
+        support::LogCapture log;
+        app->setLocalNotification();
+        std::vector<std::string> said;
+        for (const lang::log::Event& record : log.records) {
+            if (record.message.find(c.file) != std::string::npos) {
+                said.push_back(record.message);
+            }
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(c.why), std::string::npos) << said[0];
+        EXPECT_EQ(scheduled().size(), 1u);
+        io::test::removeFolder(appdata(""));
+        ASSERT_EQ(::mkdir(appdata("").c_str(), 0700), 0);
+    }
 }
 
 /// Records the analytics events.

@@ -11,8 +11,11 @@ namespace nimbl::analytics {
 /// input stream (wrap it in a google::protobuf::io::CopyingInputStreamAdaptor).
 class StringInputStream : public google::protobuf::io::CopyingInputStream {
 public:
-    /// Reads all of the application-data file `name`.
-    /// @throws io::IOException when it cannot be opened or read.
+    /// Reads all of the application-data file `name` (io::readAppDataFile, within
+    /// io::bounds::ANALYTICS_STORE).
+    /// @throws io::IOException when it cannot be opened or read. A file that is no store of this program (a
+    ///         FIFO, a device, a file above the bound) is first set aside (io::setAside): the message then
+    ///         ends in "; moved to <path>".
     explicit StringInputStream(const std::string& name);
     ~StringInputStream() override;
 

@@ -72,7 +72,7 @@ std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::parseTouchScript(const st
 }
 
 std::vector<HeadlessHost::ScriptedTouch> HeadlessHost::readTouchScript(const std::string& fileName) {
-    const std::string text = detail::readScriptFile(fileName, "touch script");
+    const std::string text = detail::readScriptFile(fileName, "touch script", io::bounds::TOUCH_SCRIPT);
     try {
         return parseTouchScript(text);
     } catch (const lang::Exception& e) {

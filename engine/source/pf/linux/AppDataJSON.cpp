@@ -1,22 +1,50 @@
 #include "pf/linux/AppDataJSON.h"
 
-#include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
-#include <io/BasicFileSystem.h>
-#include <io/DirectoryRoots.h>
-#include <io/PathName.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
+#include <io/SetAside.h>
 #include <lang/Log.h>
 #include <util/JSONSchema.h>
 
 namespace pf::detail {
 
+namespace {
+
+/// Moves the application-data file `name`, which `refusal` refused as no document of this program, out of
+/// the way, so that the next write puts a fresh one in its place; logs it once.
+void setAside(const std::string& name, const io::FileRefusal& refusal) {
+    try {
+        const std::string aside = io::setAside(refusal.path());
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "%s moved to %s, since %s", name.c_str(), aside.c_str(), refusal.why().c_str());
+    } catch (const io::IOException& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "Ignoring %s: %s, and it could not be moved aside: %s", name.c_str(),
+                       refusal.why().c_str(), e.what());
+    }
+}
+
+} // namespace
+
 util::JSON readAppDataJSON(const std::string& name) {
-    if (!io::BasicFileSystem::exists(io::PathName(io::detail::appdataPath(), name).path())) {
+    std::string text;
+    try {
+        text = io::readAppDataFile(name, io::bounds::APP_DATA_JSON);
+    } catch (const io::FileRefusal& e) {
+        if (e.kind() == io::FileRefusal::MISSING) {
+            return util::JSON();
+        }
+        if (!e.isUnfit()) {
+            throw;
+        }
+        setAside(name, e);
         return util::JSON();
     }
-    io::AppDataInputStream in(name);
     try {
-        return util::toJSONStrict(in);
+        util::JSON value;
+        value.parseStrict(text);
+        return value;
     } catch (const util::JSON::ParseError& e) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                        "Ignoring %s: not JSON (%s at line %d)", name.c_str(), e.getReason().c_str(),

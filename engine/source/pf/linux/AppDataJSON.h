@@ -9,10 +9,13 @@ class Schema;
 
 namespace pf::detail {
 
-/// The JSON value kept in the application-data file `name`; Null when there is no such file. Text that is
-/// not JSON is logged (ERROR, empty tag, reason and line only) and read as Null, so that the next write
-/// replaces it.
-/// @throws io::IOException when the file exists but cannot be read: its content must not pass for empty.
+/// The JSON value kept in the application-data file `name`, read through io::readAppDataFile() within
+/// io::bounds::APP_DATA_JSON; Null when there is no such file. Text that is not JSON is logged (ERROR, empty
+/// tag, reason and line only) and read as Null, so that the next write replaces it. A file that is no
+/// document of this program (a FIFO, a device, a file above the bound) is set aside (io::setAside) with one
+/// WARNING, "<name> moved to <path>, since it is not a regular file", and read as Null.
+/// @throws io::IOException when the file exists but cannot be read (a folder in its place, no permission):
+///         its content must not pass for empty.
 util::JSON readAppDataJSON(const std::string& name);
 
 /// The JSON value kept in the application-data file `name` as readAppDataJSON() reads it, checked against

@@ -60,23 +60,34 @@ std::vector<util::JSON> NotificationScheduler::scheduled() {
     return pending;
 }
 
-void NotificationScheduler::schedule(const util::JSON& notification) {
+void NotificationScheduler::update(const std::function<bool(std::vector<util::JSON>& pending)>& change) {
     std::vector<util::JSON> notifications = scheduled();
-    notifications.push_back(notification);
-    store(notifications);
+    if (change(notifications)) {
+        store(notifications);
+    }
+}
+
+void NotificationScheduler::schedule(const util::JSON& notification) {
+    update([&notification](std::vector<util::JSON>& notifications) {
+        notifications.push_back(notification);
+        return true;
+    });
 }
 
 bool NotificationScheduler::cancel(const std::string& id) {
-    std::vector<util::JSON> notifications = scheduled();
-    const auto found =
-        std::find_if(notifications.begin(), notifications.end(),
-                     [&id](const util::JSON& notification) { return notification.getString("id") == id; });
-    if (found == notifications.end()) {
-        return false;
-    }
-    notifications.erase(found);
-    store(notifications);
-    return true;
+    bool cancelled = false;
+    update([&id, &cancelled](std::vector<util::JSON>& notifications) {
+        const auto found =
+            std::find_if(notifications.begin(), notifications.end(), [&id](const util::JSON& notification) {
+                return notification.getString("id") == id;
+            });
+        cancelled = found != notifications.end();
+        if (cancelled) {
+            notifications.erase(found);
+        }
+        return cancelled;
+    });
+    return cancelled;
 }
 
 double NotificationScheduler::secondsSince1970() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <util/JSON.h>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     /// The notifications still to come, in scheduling order.
     /// @throws io::IOException when the file exists but cannot be read.
     static std::vector<util::JSON> scheduled();
+
+    /// Reads the schedule once, lets `change` edit the notifications still to come, and writes them back
+    /// when `change` returns true: a change of several steps reads and writes the file once.
+    /// @throws io::IOException when the file cannot be read or written; nothing is written then.
+    static void update(const std::function<bool(std::vector<util::JSON>& pending)>& change);
 
     /// Adds `notification` at the end.
     /// @throws io::IOException when the file cannot be read or written; nothing is scheduled then.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+/// The most bytes that io::readInputFile() takes from a file of each kind of document, stated once for the
+/// program, its tools and their tests. Each is far above what real data needs; a file above it is refused
+/// unread, as damaged, rather than read into memory.
+namespace io::bounds {
+
+/// One mebibyte.
+inline constexpr std::size_t MIB = std::size_t{1} << 20;
+
+/// A settings file (--settings, $ZELMAR_SETTINGS), read by the program and by the local game server: a few
+/// dozen keys.
+inline constexpr std::size_t SETTINGS_FILE = 4 * MIB;
+/// A scenario of the local game server: a few races, rankings and failures.
+inline constexpr std::size_t SCENARIO = 16 * MIB;
+/// The program's save file, "save.json": a handful of numbers and the karts scanned.
+inline constexpr std::size_t SAVE_FILE = 4 * MIB;
+/// The enciphered registry, "zelmar.registry".
+inline constexpr std::size_t REGISTRY = 4 * MIB;
+/// A JSON document of the application-data folder ("usersettings.json", "localnotifications.json").
+inline constexpr std::size_t APP_DATA_JSON = 4 * MIB;
+/// The compressed store of analytics events, whose writer caps it at 5 MB by default.
+inline constexpr std::size_t ANALYTICS_STORE = 16 * MIB;
+/// A touch script (--touches): one touch per line.
+inline constexpr std::size_t TOUCH_SCRIPT = 16 * MIB;
+/// A run script (--script): waits, touches and captures, one per line.
+inline constexpr std::size_t RUN_SCRIPT = 4 * MIB;
+
+} // namespace io::bounds
