@@ -45,9 +45,8 @@ std::string plainMessage(std::size_t bytes) {
     return text;
 }
 
-/// One record handed straight to the writer, with a tag: the sink alone.
-void writeRecord(benchmark::State& state) {
-    const auto bytes = static_cast<std::size_t>(state.range(0));
+/// A record of `bytes` bytes with a tag, as the writer gets it.
+lang::log::Event plainRecord(std::size_t bytes) {
     lang::log::Event event;
     event.file = __FILE__;
     event.function = __func__;
@@ -55,6 +54,13 @@ void writeRecord(benchmark::State& state) {
     event.priority = lang::log::PRIORITY_INFO;
     event.tag = "AppController";
     event.message = plainMessage(bytes);
+    return event;
+}
+
+/// One record handed straight to the writer: the sink alone, with its write of each line as the program runs.
+void writeRecord(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    const lang::log::Event event = plainRecord(bytes);
     const QuietStdout quiet;
     framework::StdoutLogger logger;
     for (auto _ : state)
@@ -62,6 +68,21 @@ void writeRecord(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(writeRecord)->Arg(40)->Arg(120)->Arg(1000);
+
+/// The same with standard output fully buffered: the writer's own work, without a system call per record.
+void writeRecordBuffered(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    const lang::log::Event event = plainRecord(bytes);
+    const QuietStdout quiet;
+    framework::StdoutLogger logger;
+    std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+    for (auto _ : state)
+        logger.onLogEvent(event);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+BENCHMARK(writeRecordBuffered)->Arg(40)->Arg(120)->Arg(1000);
 
 /// One record through the whole log: rendering the message and handing it to the writer.
 void logRecord(benchmark::State& state) {
