@@ -71,13 +71,14 @@ TEST(PrintableTest, EscapesWhatWouldChangeTheLineAndLeavesAPlainRecordAsItIs) {
 }
 
 TEST(PrintableTest, FindsEveryByteThatNeedsAnEscapeWhereverItStandsInALongRecord) {
-    // Plain text is checked several bytes at a time: each byte value at each place of a word, and in the
-    // bytes after the last whole word, is seen as it would be alone.
+    // Plain text is checked sixteen, then eight bytes at a time, then byte by byte: each byte value at each
+    // place of a record of 29 bytes (16 + 8 + 5) is seen as it would be alone.
+    constexpr std::size_t SIZE = 29;
     for (int value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
         const bool escaped = byte < 0x20 || byte == 0x7F || byte >= 0x80; // alone among ASCII letters
-        for (std::size_t at = 0; at < 21; ++at) {
-            std::string record(22, 'a'); // the last is never the byte: a final line feed stays as it is
+        for (std::size_t at = 0; at + 1 < SIZE; ++at) {
+            std::string record(SIZE, 'a'); // the last is never the byte: a final line feed stays as it is
             record[at] = static_cast<char>(byte);
             ASSERT_EQ(lang::log::isPrintable(record), !escaped) << "byte " << value << " at " << at;
             ASSERT_EQ(lang::log::printable(record).size() > record.size(), escaped)

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <lang/log/OutsideText.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lang::log {
 
 namespace {
@@ -80,19 +84,31 @@ void appendEscape(std::string& out, std::string_view text, std::size_t length) {
 }
 
 /// The end of the run of printable ASCII characters (0x20 to 0x7E), the bulk of every record, that starts
-/// at `at` in `text`, looked at eight bytes at a time.
+/// at `at` in `text`: sixteen bytes at a time with SSE2, then eight at a time, then byte by byte.
 std::size_t plainRun(std::string_view text, std::size_t at) {
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    while (at + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        // As signed bytes, those under 0x20 and those from 0x80 up (negative) are less than a space.
+        const __m128i unplain = _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del));
+        if (_mm_movemask_epi8(unplain) != 0)
+            break;
+        at += 16;
+    }
+#endif
     constexpr std::uint64_t ONES = 0x0101010101010101u;
     constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
     while (at + 8 <= text.size()) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, sizeof word);
-        // The high bit of a byte's lane: set in `below` for a byte under 0x20, in `del` for 0x7F (a zero
+        // The high bit of a byte's lane: set in `below` for a byte under 0x20, in `dels` for 0x7F (a zero
         // after the exclusive or), and in `word` itself for a byte from 0x80 up.
         const std::uint64_t below = (word - ONES * 0x20) & ~word & HIGH_BITS;
         const std::uint64_t delBytes = word ^ (ONES * 0x7F);
-        const std::uint64_t del = (delBytes - ONES) & ~delBytes & HIGH_BITS;
-        if ((below | del | (word & HIGH_BITS)) != 0)
+        const std::uint64_t dels = (delBytes - ONES) & ~delBytes & HIGH_BITS;
+        if ((below | dels | (word & HIGH_BITS)) != 0)
             break;
         at += 8;
     }
