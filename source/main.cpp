@@ -17,6 +17,7 @@
 #include <framework/Startup.h>
 #include <framework/StdoutLogger.h>
 #include <lang/Exception.h>
+#include <lang/log/PrintedLine.h>
 #include <memory>
 #include <screens/SplashState.h>
 #include <string>
@@ -48,12 +49,6 @@ public:
     }
 };
 
-/// An error that ends the run, printed once on standard error (the log keeps standard output).
-void printError(const char* message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, message);
-}
-
 int runShell(int argc, char* argv[]) {
     const framework::ShellOptions options = framework::ShellOptions::parse(argc, argv);
     if (options.help) {
@@ -64,8 +59,9 @@ int runShell(int argc, char* argv[]) {
     options.check();
     util::Settings::instance().configure(argc, argv);
     if (options.version) {
-        std::printf("%s %s\n", PROGRAM,
-                    util::Settings::instance().getString("clientVersion", DASHMOOR_VERSION).c_str());
+        lang::log::print(stdout, std::string(PROGRAM) + " " +
+                                     util::Settings::instance().getString("clientVersion", DASHMOOR_VERSION) +
+                                     "\n");
         return 0;
     }
     util::Settings::instance().check(settingRules());
@@ -128,20 +124,22 @@ int runShell(int argc, char* argv[]) {
     int status = controller.run(options.frames);
     controller.terminate();
     if (script && !script->error().empty()) {
-        printError(script->error().c_str());
+        lang::log::printError(PROGRAM, script->error());
         status = 1;
     } else if (status != 0) {
-        printError(controller.captureError().c_str());
+        lang::log::printError(PROGRAM, controller.captureError());
     } else {
+        // The names are the user's, shown as every line of the program shows text: a control byte escaped.
         std::fflush(stdout);
         for (const framework::ShellOptions::FrameCapture& capture : options.captureAt) {
-            std::fprintf(stderr, "Wrote frame %d to %s\n", capture.frame, capture.file.c_str());
+            lang::log::print(stderr,
+                             "Wrote frame " + std::to_string(capture.frame) + " to " + capture.file + "\n");
         }
         for (const std::string& capture : scriptCaptures) {
-            std::fprintf(stderr, "Wrote %s\n", capture.c_str());
+            lang::log::print(stderr, "Wrote " + capture + "\n");
         }
         if (!options.capture.empty()) {
-            std::fprintf(stderr, "Wrote the last frame to %s\n", options.capture.c_str());
+            lang::log::print(stderr, "Wrote the last frame to " + options.capture + "\n");
         }
     }
     return status;
@@ -156,7 +154,8 @@ int main(int argc, char* argv[]) {
     try {
         return runShell(argc, argv);
     } catch (const std::exception& e) {
-        printError(e.what());
+        // The one line of an error that ends the run, on standard error (the log keeps standard output).
+        lang::log::printError(PROGRAM, e.what());
         return 1;
     }
 }

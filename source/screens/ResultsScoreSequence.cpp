@@ -24,6 +24,7 @@
 #include <game/SpriteSheet.h>
 #include <gr/Rect.h>
 #include <lang/Log.h>
+#include <lang/log/OutsideText.h>
 #include <math/Domain.h>
 #include <math/Transform.h>
 #include <math/float2.h>
@@ -157,7 +158,8 @@ void ResultsState::showScore() {
             continue;
         }
         if (players.size() == PLAYER_ROWS) {
-            logScoreWarning(__func__, __LINE__, "More than three voted karts; leaving out " + row->kart);
+            logScoreWarning(__func__, __LINE__,
+                            "More than three voted karts; leaving out " + lang::log::outside(row->kart));
             continue;
         }
         util::JSON overrides;
@@ -173,11 +175,13 @@ void ResultsState::showScore() {
         for (const auto& [type, bonus] : row->incidentBonuses) {
             const IncidentDescription* incident = app->getIncidentDescription(type);
             if (!incident) {
-                logScoreWarning(__func__, __LINE__, "Skipping bonus of unknown race event " + type);
+                logScoreWarning(__func__, __LINE__,
+                                "Skipping bonus of unknown race event " + lang::log::outside(type));
                 continue;
             }
             if (slot == iconSlots) {
-                logScoreWarning(__func__, __LINE__, "No icon slot left for race event " + type);
+                logScoreWarning(__func__, __LINE__,
+                                "No icon slot left for race event " + lang::log::outside(type));
                 continue;
             }
             const std::string name = eventSlotName(++slot);

@@ -8,6 +8,7 @@
 #include <io/ReadBounds.h>
 #include <io/TestFiles.h>
 #include <string>
+#include <support/LogLineCheck.h>
 #include <support/RefusingAddress.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -217,6 +218,82 @@ TEST_F(CommandLineTest, RefusalsSayWhatIsWrongOnceOnStandardError) {
         EXPECT_EQ(m_out.find("errno"), std::string::npos) << m_out;
     }
     EXPECT_FALSE(exists("frame.gif"));
+}
+
+/// `text` as one word of a shell command line, whatever bytes it holds (but a single quote).
+std::string word(const std::string& text) {
+    return "'" + text + "'";
+}
+
+TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTheProgramsPrint) {
+    write("s\x1B[2J.json", "{");
+    write("w\x1B[2J\n[ERROR]: f.script", "frames 1\nwait \"held\x1B]0;x\x07\xFF\" 2\n");
+    write("capture.script", "frames 1\ncapture \"s\x1B[2J.png\"\n");
+    const std::string program = "'" DASHMOOR_EXECUTABLE "' ";
+    const std::string server = "timeout -s KILL 30 '" DASHMOOR_GAMESERVER_EXECUTABLE "' ";
+    const std::string runScript = "ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "' '" DASHMOOR_SOURCE_DIR "/run' ";
+    const struct {
+        const char* what;
+        std::string command;
+        int status;
+        /// What standard error holds: whole lines, or the start of them where the lines go on.
+        std::string errors;
+        /// The number of lines on standard error.
+        std::size_t lines;
+    } cases[] = {
+        {"an option with a screen clear", program + word("--fr\x1B[2James"), 1,
+         "dashmoor-companion: Unknown option --fr\\u001B[2James; --help lists the options\n", 1},
+        {"a number that is a BEL", program + "--headless --frames=" + word("\x07"), 1,
+         "dashmoor-companion: --frames needs a number from 1 to 1000000000, not \"\\u0007\"\n", 1},
+        {"a capture path with a forged record",
+         program + "--headless --capture " + word("a\n[ERROR]: forged.gif"), 1,
+         "dashmoor-companion: Cannot write the capture a\\n[ERROR]: forged.gif: no image writer knows its "
+         "extension; use .png, .jpg or .webp\n",
+         1},
+        {"a settings path with a C1 control", program + "--headless --settings " + word("\xC2\x9B.json"), 1,
+         "dashmoor-companion: Cannot read the settings file \\u009B.json: errno 2 (No such file or "
+         "directory)\n",
+         1},
+        {"a settings file that is not JSON", program + "--headless --settings " + word("s\x1B[2J.json"), 1,
+         "dashmoor-companion: Settings file s\\u001B[2J.json is not JSON: ", 1},
+        {"a touch script path that is not UTF-8", program + "--headless --touches " + word("\xFF\xFE"), 1,
+         "dashmoor-companion: Cannot read the touch script \\xFF\\xFE: errno 2 (No such file or directory)\n",
+         1},
+        {"a run script's name and its quoted text",
+         program + "--headless --script " + word("w\x1B[2J\n[ERROR]: f.script"), 1,
+         "dashmoor-companion: w\\u001B[2J\\n[ERROR]: f.script:2: no log message held "
+         "\"held\\u001B]0;x\\u0007\\xFF\" within 2 frames\n",
+         1},
+        {"captures named on the command line",
+         program + "--headless --frames 2 --capture-at " + word("1:one\x1B[2J.png") + " --capture " +
+             word("shot\n[ERROR]: forged.png"),
+         0, "Wrote frame 1 to one\\u001B[2J.png\nWrote the last frame to shot\\n[ERROR]: forged.png\n", 2},
+        {"a capture named by a run script", program + "--headless --script capture.script", 0,
+         "Wrote s\\u001B[2J.png (frame 1)\n", 1},
+        {"the game server's port", server + "--port " + word("\x1B[2J") + " none.json", 1,
+         "dashmoor-gameserver: bad port \\u001B[2J\n", 1},
+        {"the game server's scenario path", server + word("\xFF\xFE\n[ERROR]: forged.json"), 1,
+         "dashmoor-gameserver: Cannot read the scenario \\xFF\\xFE\\n[ERROR]: forged.json", 1},
+        {"an option of the game server, before its usage", server + word("--x\x1B[2J"), 1,
+         "dashmoor-gameserver: unknown option --x\\u001B[2J\nusage: dashmoor-gameserver ", 7},
+        {"./run's game server address",
+         runScript + "--headless --game-server " + word("http://a\x1B[2J\n[ERROR]: x"), 1,
+         "run: --game-server needs an https address, or an http one on this machine (localhost, 127.x.x.x or "
+         "[::1]), not \"$'http://a\\E[2J\\n[ERROR]: x'\"\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run("", c.command), c.status) << m_err;
+        EXPECT_EQ(m_err.compare(0, c.errors.size(), c.errors), 0) << m_err;
+        support::expectPrintedLines(m_err, c.lines);
+        // What the programs logged, however much: each record one line.
+        const auto logged = static_cast<std::size_t>(std::count(m_out.begin(), m_out.end(), '\n'));
+        support::expectPrintedLines(m_out, logged);
+    }
+    EXPECT_TRUE(exists("one\x1B[2J.png"));
+    EXPECT_TRUE(exists("shot\n[ERROR]: forged.png"));
+    EXPECT_TRUE(exists("s\x1B[2J.png"));
 }
 
 TEST_F(CommandLineTest, ACaptureWhereNoFileCanBeMadeIsRefusedBeforeTheRun) {

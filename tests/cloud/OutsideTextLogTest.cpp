@@ -1,4 +1,4 @@
-// Text from the cloud's replies reaches the log escaped, bounded and on one line.
+// Text from the cloud's replies reaches the log bounded, and printed, escaped and on one line.
 
 #include "cloud/ads/AdsFixture.h"
 #include "cloud/ads/RecordingAdParts.h"
@@ -19,16 +19,7 @@ namespace {
 using support::expectFit;
 using support::HOSTILE_JSON;
 using support::HUGE_KEY;
-
-/// Whether a record holds `words`.
-bool logged(const support::LogCapture& log, const std::string& words) {
-    for (const lang::log::Event& record : log.records) {
-        if (record.message.find(words) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
+using support::logged;
 
 /// A logged-in identity on the scripted cloud, and the ads of its placement "Main Menu".
 class CloudOutsideTextTest : public adstest::AdsFixture {

@@ -98,14 +98,14 @@ TEST_F(LuaComponentTest, BadHandlerEntriesAreLogged) {
         const char* setup = "";
     } cases[] = {
         {R"({"handlers": {"ATTACH": "kart.onAttach"}, "luaParams": {"speed": 1}})",
-         {"\nLua in Entity:\"kart\": has invalid handler format. (should be an array of objects)"}},
-        {R"({"handlers": [{"ATTACH": "kart.missing"}]})", {"\nerror: missing() is not a function."}},
+         {"Lua in Entity:\"kart\": has invalid handler format. (should be an array of objects)\n"}},
+        {R"({"handlers": [{"ATTACH": "kart.missing"}]})", {"error: missing() is not a function.\n"}},
         {R"({"handlers": [{"ATTACH": "nowhere.deeper.onAttach"}, {"START": "kart.onStart"}]})",
-         {"\nerror finding table: nowhere"}},
-        {R"({"handlers": [{"ATTACH": "kart.onAttach.deeper"}]})", {"\nerror finding table: onAttach"}},
+         {"error finding table: nowhere\n"}},
+        {R"({"handlers": [{"ATTACH": "kart.onAttach.deeper"}]})", {"error finding table: onAttach\n"}},
         {R"({"handlers": [{}, {"START": "kart.onStart"}]})",
-         {"\nLua in Entity:\"kart\": a handler entry names no event."}},
-        {R"({"handlers": [{"START": "kart.onStart"}]})", {"\nerror finding table: Ecs"}, "Ecs = nil"},
+         {"Lua in Entity:\"kart\": a handler entry names no event.\n"}},
+        {R"({"handlers": [{"START": "kart.onStart"}]})", {"error finding table: Ecs\n"}, "Ecs = nil"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);

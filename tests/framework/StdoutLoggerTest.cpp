@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lang/Log.h>
 #include <string>
+#include <support/LogLineCheck.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,46 @@ TEST(StdoutLoggerTest, PrintsEachKindOfRecordInItsForm) {
                   }),
                   c.expected)
             << c.message;
+    }
+}
+
+TEST(StdoutLoggerTest, EveryRecordPrintsAsOneLineOfPrintableTextWhateverItWasBuiltFrom) {
+    framework::StdoutLogger logger;
+    const struct {
+        const char* what;
+        std::string tag;
+        bool raw;
+        std::string message;
+        std::string expected;
+    } cases[] = {
+        {"a plain record, as it is", "App", false, "Loaded \"a b.json\" from C:\\dir; \xC3\xA9t\xC3\xA9",
+         "[INFO] (App): Loaded \"a b.json\" from C:\\dir; \xC3\xA9t\xC3\xA9\n"},
+        {"a message that ends its line", "", false, "done\n", "[INFO]: done\n"},
+        {"a kart of the results screen's document", "ResultsState", false,
+         "More than three voted karts; leaving out 9.Nova\n[ERROR]: forged\x1B]0;owned\x07",
+         "[INFO] (ResultsState): More than three voted karts; leaving out 9.Nova\\n[ERROR]: forged"
+         "\\u001B]0;owned\\u0007\n"},
+        {"an option value with a screen clear", "", false, "Unknown option --fr\x1B[2James",
+         "[INFO]: Unknown option --fr\\u001B[2James\n"},
+        {"a capture name with a forged record", "", false, "Wrote shot\n[ERROR]: forged.png\r",
+         "[INFO]: Wrote shot\\n[ERROR]: forged.png\\r\n"},
+        {"a frame file's name with a C1 control and bytes that are not UTF-8", "Camera", false,
+         "Skipping frame: a\xC2\x9B" "2J\xFF\xFE.pgm",
+         "[INFO] (Camera): Skipping frame: a\\u009B2J\\xFF\\xFE.pgm\n"},
+        {"a tag with a line break", "a\nb", false, "m", "[INFO] (a\\nb): m\n"},
+        {"a raw record keeps its final line feed", "", true, "x\x1B[2J\nforged\n", "x\\u001B[2J\\nforged\n"},
+        {"a raw record without one", "", true, "\nerror: \x07", "\\nerror: \\u0007"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* file = c.raw ? nullptr : __FILE__;
+        const std::string output = printed([&c, file] {
+            lang::log::log(c.tag, file, file ? __func__ : nullptr, file ? __LINE__ : 0,
+                           lang::log::PRIORITY_INFO, "%s", c.message.c_str());
+        });
+        EXPECT_EQ(output, c.expected);
+        if (!c.raw || output.back() == '\n')
+            support::expectPrintedLines(output, 1);
     }
 }
 

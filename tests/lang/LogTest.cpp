@@ -271,6 +271,31 @@ TEST(LogStaticTest, PatternCharactersInArgumentsAreKept) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "C:\\dir\\FILE(7): [INFO] ({0}): {1} \\ {\n");
 }
 
+TEST(LogStaticTest, EachRecordIsOneLineWithItsControlBytesEscaped) {
+    const struct {
+        const char* what;
+        std::string tag;
+        std::string message;
+        std::string expected;
+    } cases[] = {
+        {"a plain record", "t", "Loaded \"a b.json\" from C:\\dir",
+         "FILE(3): [INFO] (t): Loaded \"a b.json\" from C:\\dir\n"},
+        {"a name with a forged record", "", "Cannot read a\n[ERROR]: forged",
+         "FILE(3): [INFO]: Cannot read a\\n[ERROR]: forged\n"},
+        {"an option value with a screen clear", "", "--fr\x1B[2James",
+         "FILE(3): [INFO]: --fr\\u001B[2James\n"},
+        {"a C1 control and bytes that are not UTF-8 in the tag", "\xC2\x9B\xFF\xFE", "m",
+         "FILE(3): [INFO] (\\u009B\\xFF\\xFE): m\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        lang::log::log_static(c.tag, "FILE", "function", 3, lang::log::PRIORITY_INFO, "%s",
+                              c.message.c_str());
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.what;
+    }
+}
+
 // Keeps a copy of every analytics event it receives.
 class RecordingAnalyticsListener : public lang::analytics::Listener {
 public:

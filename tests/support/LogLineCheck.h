@@ -1,13 +1,16 @@
 #pragma once
 
-// What the log must look like when outside text reached it: hostile text to feed the readers, and the checks
-// of each record and of printed output.
+// What the log must look like when outside text reached it: hostile text to feed the readers and the
+// programs, the bound of each record that shows it, and the checks of printed lines.
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
 #include <lang/log/Event.h>
 #include <lang/log/OutsideText.h>
+#include <lang/log/PrintedLine.h>
 #include <string>
 #include <support/LogCapture.h>
 #include <vector>
@@ -67,57 +70,90 @@ inline bool isUtf8(const std::string& text) {
     return true;
 }
 
-/// Why `message`, one record, is unfit for the log; empty when it is fit: one line, no control byte (C0, DEL
-/// or C1), nothing that is not UTF-8, at most `maxBytes` bytes.
-inline std::string unfitRecord(const std::string& message, std::size_t maxBytes = FIT_RECORD_BYTES) {
-    if (message.size() > maxBytes)
-        return "a record of " + std::to_string(message.size()) + " bytes";
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        const auto c = static_cast<unsigned char>(message[i]);
-        const bool c1 = c == 0xC2 && i + 1 < message.size() &&
-                        static_cast<unsigned char>(message[i + 1]) <= 0x9F &&
-                        static_cast<unsigned char>(message[i + 1]) >= 0x80;
+/// Why `line`, one printed line without its line feed, could not have reached a file or a terminal as it
+/// stands: a raw control byte (C0, DEL or C1) or bytes that are not UTF-8; empty when it is fit. The sinks
+/// escape both, whatever a record was built from.
+inline std::string unprintableLine(const std::string& line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        const bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
         if (c < 0x20 || c == 0x7F || c1)
-            return "a raw control byte at " + std::to_string(i) + ": " + message.substr(0, 200);
+            return "a raw control byte at " + std::to_string(i) + ": " + lang::log::outside(line, 200);
     }
-    if (!isUtf8(message))
-        return "bytes that are not UTF-8: " + lang::log::outside(message, 200);
+    if (!isUtf8(line))
+        return "bytes that are not UTF-8: " + lang::log::outside(line, 200);
     return {};
 }
 
-/// The lines of printed output `text` (split at line feeds and carriage returns) that start as the record
-/// that HOSTILE_TEXT forges: "[ERROR]: forged".
-inline std::vector<std::string> forgedLines(const std::string& text) {
-    std::vector<std::string> forged;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        const std::string line =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (line.rfind("[ERROR]: forged", 0) == 0)
-            forged.push_back(line);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return forged;
+/// Why `message`, one record that shows outside text, is longer than lang::log::outside() lets it be; empty
+/// when it is within `maxBytes`. The sinks escape but never cut: the bound is outside()'s alone.
+inline std::string oversizedRecord(const std::string& message, std::size_t maxBytes = FIT_RECORD_BYTES) {
+    if (message.size() > maxBytes)
+        return "a record of " + std::to_string(message.size()) +
+               " bytes: " + lang::log::outside(message, 200);
+    return {};
 }
 
-/// The records as a standard-output listener prints them: "[PRIORITY]: message" and a line feed each.
+/// Why `line`, one printed line without its line feed that shows outside text, is unfit: too long or not
+/// printable as it stands; empty when it is fit.
+inline std::string unfitLine(const std::string& line, std::size_t maxBytes = FIT_RECORD_BYTES) {
+    const std::string oversized = oversizedRecord(line, maxBytes);
+    return oversized.empty() ? unprintableLine(line) : oversized;
+}
+
+/// Expects `text`, what a sink printed, to be `lines` lines, each ended by a line feed and fit to print as it
+/// stands: no record it printed made a line of its own or drives a terminal.
+inline void expectPrintedLines(const std::string& text, std::size_t lines) {
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < text.size(); ++count) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a last line without its line feed: "
+                          << lang::log::outside(text.substr(start), 200);
+            break;
+        }
+        EXPECT_EQ(unprintableLine(text.substr(start, end - start)), "");
+        start = end + 1;
+    }
+    EXPECT_EQ(count, lines) << lang::log::outside(text, 2000);
+}
+
+/// The records as the standard-output writer prints them, "[PRIORITY]: message" and a line feed each, written
+/// through the writer's own lang::log::print().
 inline std::string printed(const std::vector<lang::log::Event>& records) {
-    std::string text;
-    for (const lang::log::Event& record : records)
-        text +=
-            std::string("[") + lang::log::priorityToString(record.priority) + "]: " + record.message + "\n";
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&buffer, &size);
+    for (const lang::log::Event& record : records) {
+        std::string line =
+            std::string("[") + lang::log::priorityToString(record.priority) + "]: " + record.message;
+        if (line.back() != '\n')
+            line += '\n';
+        lang::log::print(memory, line);
+    }
+    std::fclose(memory);
+    std::string text(buffer, size);
+    std::free(buffer);
     return text;
 }
 
-/// Expects every record `log` caught to be fit for the log, and that printed they forge no record.
+/// Whether a record that `log` caught starts with `words`.
+inline bool logged(const LogCapture& log, const std::string& words) {
+    for (const lang::log::Event& record : log.records) {
+        if (record.message.rfind(words, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+/// Expects the records that `log` caught while outside text reached the readers to be within outside()'s
+/// bound, and printed, one fit line each: what lang::log::outside() adds and what the sinks guarantee.
 inline void expectFit(const LogCapture& log) {
     for (const lang::log::Event& record : log.records) {
-        EXPECT_EQ(unfitRecord(record.message), "");
+        EXPECT_EQ(oversizedRecord(record.message), "");
     }
-    EXPECT_TRUE(forgedLines(printed(log.records)).empty());
+    expectPrintedLines(printed(log.records), log.records.size());
 }
 
 } // namespace support

@@ -5,7 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <lang/log/PrintedLine.h>
 #include <string>
+
+namespace {
+
+/// The line that tells how to call the program, on standard error.
+void printUsage(const char* program) {
+    lang::log::print(stderr, std::string("usage: ") + program +
+                                 " [--threads N] [--lame PROGRAM] [--no-sounds] FOLDER\n");
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     bundlegen::BundleGenerator::Options options;
@@ -20,20 +31,21 @@ int main(int argc, char** argv) {
         } else if (!argument.empty() && argument[0] != '-' && options.output.empty()) {
             options.output = argument;
         } else {
-            std::fprintf(stderr, "usage: %s [--threads N] [--lame PROGRAM] [--no-sounds] FOLDER\n", argv[0]);
+            printUsage(argv[0]);
             return 1;
         }
     }
     if (options.output.empty() || options.threads < 1) {
-        std::fprintf(stderr, "usage: %s [--threads N] [--lame PROGRAM] [--no-sounds] FOLDER\n", argv[0]);
+        printUsage(argv[0]);
         return 1;
     }
     try {
         bundlegen::BundleGenerator generator(options);
         generator.generate();
-        std::printf("Wrote %zu files into %s\n", generator.written().size(), options.output.c_str());
+        lang::log::print(stdout, "Wrote " + std::to_string(generator.written().size()) + " files into " +
+                                     options.output + "\n");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zelmar-bundlegen: %s\n", e.what());
+        lang::log::printError("zelmar-bundlegen", e.what());
         return 1;
     }
     return 0;

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <lang/log/PrintedLine.h>
 #include <string>
 #include <utility>
 #include <util/Settings.h>
 
 namespace {
+
+constexpr const char* PROGRAM = "dashmoor-gameserver";
 
 const char* const USAGE =
     "usage: dashmoor-gameserver [--settings FILE] [--port N] SCENARIO\n"
@@ -34,14 +37,14 @@ int serve(int argc, char* argv[]) {
         }
         if (argument == "--settings" || argument == "--port") {
             if (i + 1 == argc) {
-                std::fprintf(stderr, "dashmoor-gameserver: %s needs a value\n", argument.c_str());
+                lang::log::printError(PROGRAM, argument + " needs a value");
                 return 1;
             }
             if (argument == "--port") {
                 char* end = nullptr;
                 const long value = std::strtol(argv[i + 1], &end, 10);
                 if (*end != '\0' || value < 0 || value > 65535) {
-                    std::fprintf(stderr, "dashmoor-gameserver: bad port %s\n", argv[i + 1]);
+                    lang::log::printError(PROGRAM, std::string("bad port ") + argv[i + 1]);
                     return 1;
                 }
                 port = static_cast<int>(value);
@@ -50,7 +53,8 @@ int serve(int argc, char* argv[]) {
         } else if (argument.compare(0, 11, "--settings=") == 0) {
             continue;
         } else if (!argument.empty() && argument[0] == '-') {
-            std::fprintf(stderr, "dashmoor-gameserver: unknown option %s\n%s", argument.c_str(), USAGE);
+            lang::log::printError(PROGRAM, "unknown option " + argument);
+            std::fputs(USAGE, stderr);
             return 1;
         } else {
             scenarioFile = argument;
@@ -77,7 +81,7 @@ int serve(int argc, char* argv[]) {
     gameserver::GameServer server(std::move(scenario), settings.getString("clientVersion"),
                                   settings.getString("requestSalt"));
     server.start(port);
-    std::printf("Game server on %s\n", server.url().c_str());
+    lang::log::print(stdout, "Game server on " + server.url() + "\n");
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
@@ -91,7 +95,7 @@ int main(int argc, char* argv[]) {
     try {
         return serve(argc, argv);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "dashmoor-gameserver: %s\n", e.what());
+        lang::log::printError(PROGRAM, e.what());
         return 1;
     }
 }

@@ -32,7 +32,8 @@ void log(const std::string& tag, const char* file, const char* function, int lin
          const char* format, ...) __attribute__((format(printf, 6, 7)));
 
 /// Prints one line to standard output at once, listeners or not, as "file(line): [PRIORITY] (tag): message"
-/// (without " (tag)" when the tag is empty); for code that runs before any listener can exist.
+/// (without " (tag)" when the tag is empty), escaped by lang::log::print() as every record is; for code that
+/// runs before any listener can exist.
 /// `function` is not used; `file` must not be null.
 void log_static(const std::string& tag, const char* file, const char* function, int line, int priority,
                 const char* format, ...) __attribute__((format(printf, 6, 7)));

@@ -163,14 +163,14 @@ void Lua::fillTable() {
         if (!m_data.hasArray("handlers")) {
             lang::log::log(
                 "", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR,
-                "\nLua in Entity:\"%s\": has invalid handler format. (should be an array of objects)",
+                "Lua in Entity:\"%s\": has invalid handler format. (should be an array of objects)\n",
                 entityName().c_str());
         } else {
             for (const util::JSON& element : m_data.getArray("handlers")) {
                 const util::JSON::Members& members = element.getObject();
                 if (members.empty()) {
                     lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR,
-                                   "\nLua in Entity:\"%s\": a handler entry names no event.",
+                                   "Lua in Entity:\"%s\": a handler entry names no event.\n",
                                    entityName().c_str());
                     continue;
                 }
@@ -188,7 +188,7 @@ void Lua::registerLuaHandler(const std::string& key, const std::string& path) {
     std::string error;
     const auto failed = [&] {
         lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR,
-                       "\nerror: %s->while: %s::Lua: registerHandlerUsingLua(%s, %s)", error.c_str(),
+                       "error: %s->while: %s::Lua: registerHandlerUsingLua(%s, %s)\n", error.c_str(),
                        entityName().c_str(), key.c_str(), path.c_str());
     };
     if (!lookup(LUA_GLOBALSINDEX, "registerHandlerInit", error)) {
@@ -201,7 +201,7 @@ void Lua::registerLuaHandler(const std::string& key, const std::string& path) {
         return;
     }
     if (!indexable(L, -1)) {
-        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "\nerror finding table: %s",
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "error finding table: %s\n",
                        "Ecs");
         return;
     }
@@ -225,7 +225,7 @@ void Lua::registerLuaHandler(const std::string& key, const std::string& path) {
             return;
         }
         if (!lua_istable(L, -1)) {
-            lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "\nerror finding table: %s",
+            lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "error finding table: %s\n",
                            part.c_str());
             if (!indexable(L, -1)) {
                 return;
@@ -238,7 +238,7 @@ void Lua::registerLuaHandler(const std::string& key, const std::string& path) {
         return;
     }
     if (!lua_isfunction(L, -1)) {
-        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "\nerror: %s() is not a function.",
+        lang::log::log("", nullptr, nullptr, 0, lang::log::PRIORITY_ERROR, "error: %s() is not a function.\n",
                        last.c_str());
     }
     // Drop the tables between the event value and the function.

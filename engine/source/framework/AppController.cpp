@@ -21,6 +21,7 @@
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lang/log/OutsideText.h>
+#include <lang/log/PrintedLine.h>
 #include <thread>
 
 namespace framework {
@@ -227,8 +228,8 @@ void AppController::stopUpdate() {
 }
 
 void AppController::unhandled(const char* message) {
-    // The message may quote outside text (a reply's excerpt, a key): it is shown as a log line shows such
-    // text.
+    // The message may quote outside text (a reply's excerpt, a key): the record shows it as a log line shows
+    // such text; the error line below shows it as every program's error line, its control bytes escaped.
     const std::string shown = message ? lang::log::outside(message) : std::string();
     if (message) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
@@ -240,8 +241,8 @@ void AppController::unhandled(const char* message) {
     std::fflush(nullptr);
     // Standard error gets the one line an error of the program gets ("dashmoor-companion: Failed to open
     // ..."): what went wrong, such as a file the bundle lacks; the log keeps the record above.
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
-                 message ? shown.c_str() : "Unhandled exception, terminating");
+    lang::log::printError(program_invocation_short_name,
+                          message ? message : "Unhandled exception, terminating");
     std::_Exit(EXIT_FAILURE);
 }
 

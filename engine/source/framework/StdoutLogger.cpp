@@ -1,6 +1,9 @@
 #include <cstdio>
+#include <cstring>
 #include <framework/StdoutLogger.h>
 #include <lang/Log.h>
+#include <lang/log/PrintedLine.h>
+#include <string>
 
 namespace framework {
 
@@ -17,14 +20,21 @@ StdoutLogger::~StdoutLogger() {
 }
 
 void StdoutLogger::onLogEvent(const lang::log::Event& event) {
-    const char* priority = lang::log::priorityToString(event.priority);
     if (!event.file) {
-        std::printf("%s", event.message.c_str());
-    } else if (event.tag.empty()) {
-        std::printf("[%s]: %s\n", priority, event.message.c_str());
-    } else {
-        std::printf("[%s] (%s): %s\n", priority, event.tag.c_str(), event.message.c_str());
+        lang::log::print(stdout, event.message);
+        return;
     }
+    const char* priority = lang::log::priorityToString(event.priority);
+    std::string line;
+    line.reserve(std::strlen(priority) + event.tag.size() + event.message.size() + 8);
+    line.append("[").append(priority).append("]");
+    if (!event.tag.empty())
+        line.append(" (").append(event.tag).append(")");
+    line.append(": ").append(event.message);
+    // A message that ends its own line keeps that end as the record's.
+    if (event.message.empty() || event.message.back() != '\n')
+        line += '\n';
+    lang::log::print(stdout, line);
 }
 
 } // namespace framework

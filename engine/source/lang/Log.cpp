@@ -9,6 +9,7 @@
 #include <lang/Mutex.h>
 #include <lang/MutexLock.h>
 #include <lang/String.h>
+#include <lang/log/PrintedLine.h>
 #include <lang/System.h>
 #include <vector>
 
@@ -106,7 +107,7 @@ void log_static(const std::string& tag, const char* file, const char* /*function
         tag.empty()
             ? Format("{0}({1}): [{2}]: {3}\n", file, line, priorityToString(priority), message)
             : Format("{0}({1}): [{2}] ({3}): {4}\n", file, line, priorityToString(priority), tag, message);
-    std::printf("%s", text.format().c_str());
+    print(stdout, text.format());
 }
 
 const char* priorityToString(int priority) {

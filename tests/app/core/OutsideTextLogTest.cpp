@@ -1,4 +1,5 @@
-// Text from the game server and from the save file reaches the log escaped, bounded and on one line.
+// Text from the game server and from the save file reaches the log bounded, and printed, escaped and on one
+// line.
 
 #include "GameServerFixture.h"
 #include "RawReplyFixture.h"
@@ -16,6 +17,7 @@ namespace {
 using support::expectFit;
 using support::HOSTILE_JSON;
 using support::HUGE_KEY;
+using support::logged;
 
 /// A member whose key is the hostile text and a megabyte, and whose value is the hostile text.
 std::string hostileMember() {
@@ -28,16 +30,6 @@ std::string hostileState() {
         "track": ")" +
            HOSTILE_JSON + R"(", "secondsToRaceEnd": 600, "selectedKarts": ["a", "b", "c"]}, )" +
            hostileMember() + "}";
-}
-
-/// Whether a record starts with `words`.
-bool logged(const support::LogCapture& log, const std::string& words) {
-    for (const lang::log::Event& record : log.records) {
-        if (record.message.rfind(words, 0) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 /// Replies up to a few megabytes are read, so that a megabyte key reaches the readers.

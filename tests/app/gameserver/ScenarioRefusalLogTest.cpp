@@ -36,9 +36,8 @@ TEST(ScenarioRefusalLogTest, ARefusedScenarioIsSaidInOneEscapedBoundedLine) {
         EXPECT_EQ(said.compare(0, start.size(), start), 0) << said.substr(0, 200);
         ASSERT_FALSE(said.empty());
         EXPECT_EQ(said.back(), '\n');
-        const std::string line = said.substr(0, said.size() - 1);
-        EXPECT_EQ(support::unfitRecord(line), "");
-        EXPECT_TRUE(support::forgedLines(said).empty());
+        // One line: the printer escaped every line break of the text, and outside() bounded it.
+        EXPECT_EQ(support::unfitLine(said.substr(0, said.size() - 1)), "");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <ecs/Sprite.h>
 #include <ecs/input/Clickable.h>
 #include <ecs/ui/Label.h>
+#include <framework/StdoutLogger.h>
 #include <functional>
 #include <fx/ParticleEffect.h>
 #include <game/Sprite.h>
@@ -24,6 +25,8 @@
 #include <screens/ResultsState.h>
 #include <screens/ScreenSupport.h>
 #include <string>
+#include <support/LogCapture.h>
+#include <support/LogLineCheck.h>
 #include <util/JSON.h>
 #include <vector>
 
@@ -361,6 +364,43 @@ TEST_F(ResultsScreenTest, LeavingBeforeTheSequenceRecordsTheRaceAsShownAndSaves)
     EXPECT_FALSE(app().isNewRaceResultAvailable());
     io::FileInputStream saved(appdata("save.json"));
     EXPECT_EQ(util::toJSON(saved).getInt("lastDisplayedResultRaceID"), 7);
+}
+
+TEST_F(ResultsScreenTest, NamesFromTheResultsDocumentReachTheLogBoundedAndPrintOnOneLineEach) {
+    // A race-event type and the name of a fourth voted kart that quote, forge a record, act on a terminal
+    // and run past the bound of outside text.
+    const std::string hostile = R"(\"\n[ERROR]: forged\u001B]0;owned\u0007\u009B)" + std::string(3000, 'k');
+    const std::string ranking = R"([
+        {"kart": "1.AmberArrow", "pos": 1, "points": 10, "selected": true,
+         "incidentBonuses": [{"incidentType": "W)" + hostile + R"(", "bonus": 5}]},
+        {"kart": "2.BoltBuggy", "pos": 2, "points": 10, "selected": true},
+        {"kart": "4.DashDragster", "pos": 3, "points": 10, "selected": true},
+        {"kart": "9.N)" + hostile + R"(", "pos": 4, "points": 10, "selected": true}])";
+    const std::string shown = "\\\"\\n[ERROR]: forged\\u001B]0;owned\\u0007\\u009B" + std::string(900, 'k');
+    openResults(raceScenario(ranking, "3.6"));
+    ASSERT_NE(find("position0"), nullptr);
+    support::LogCapture log;
+    std::string output;
+    {
+        framework::StdoutLogger logger;
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(tap("btnNext"));
+        std::fflush(stdout);
+        output = testing::internal::GetCapturedStdout();
+    }
+    const std::string leftOut = "More than three voted karts; leaving out 9.N" + shown;
+    const std::string skipped = "Skipping bonus of unknown race event W" + shown;
+    bool sawLeftOut = false;
+    bool sawSkipped = false;
+    for (const lang::log::Event& record : log.records) {
+        sawLeftOut = sawLeftOut || record.message.rfind(leftOut, 0) == 0;
+        sawSkipped = sawSkipped || record.message.rfind(skipped, 0) == 0;
+        EXPECT_EQ(support::oversizedRecord(record.message), "");
+    }
+    EXPECT_TRUE(sawLeftOut);
+    EXPECT_TRUE(sawSkipped);
+    support::expectPrintedLines(output, log.records.size());
 }
 
 TEST_F(ResultsScreenTest, WhatTheTablesOrTheRowsHaveNoRoomForIsLeftOutWithAWarning) {

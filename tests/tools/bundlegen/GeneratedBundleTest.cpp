@@ -36,6 +36,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <support/LogLineCheck.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <util/JSON.h>
@@ -130,6 +131,39 @@ TEST(GeneratedBundleRuns, AMissingEncoderFailsTheRun) {
     EXPECT_NE(bytesOf(folder.path() + "/errors").find("Cannot start " + folder.path() + "/no-lame"),
               std::string::npos)
         << bytesOf(folder.path() + "/errors");
+}
+
+TEST(GeneratedBundleRuns, TheOutputFolderShowsEscapedInTheLineThatNamesIt) {
+    io::test::TemporaryFolder folder;
+    io::test::writeFile(folder.path() + "/file", "");
+    const std::string hostile = "b\x1B[2J\n[ERROR]: forged\xC2\x9B\xFF";
+    const std::string shown = "b\\u001B[2J\\n[ERROR]: forged\\u009B\\xFF";
+    const struct {
+        const char* what;
+        std::string output;
+        int status;
+        /// The one line the program prints, on standard output or standard error: its start and its end.
+        std::string start;
+        std::string end;
+    } cases[] = {
+        {"a folder that cannot be made", folder.path() + "/file/" + hostile, 1,
+         "zelmar-bundlegen: Cannot make the folder ",
+         folder.path() + "/file/" + shown + ": Not a directory\n"},
+        {"a folder that is made", folder.path() + "/" + hostile, 0, "Wrote ",
+         " files into " + folder.path() + "/" + shown + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string command = "'" BUNDLEGEN_EXECUTABLE "' --no-sounds '" + c.output + "' > '" +
+                                    folder.path() + "/said' 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        const std::string said = bytesOf(folder.path() + "/said");
+        EXPECT_EQ(said.rfind(c.start, 0), 0u) << said;
+        ASSERT_GE(said.size(), c.end.size());
+        EXPECT_EQ(said.substr(said.size() - c.end.size()), c.end);
+        support::expectPrintedLines(said, 1);
+    }
 }
 
 // A kart goes by one name in all its art: its page's disc reads the colour its island picture and its

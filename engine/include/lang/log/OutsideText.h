@@ -29,4 +29,19 @@ constexpr std::size_t OUTSIDE_TEXT_BOUND = 1024;
 /// The result never holds a control byte, so a record stays one line whatever the text holds.
 std::string outside(std::string_view text, std::size_t bound = OUTSIDE_TEXT_BOUND);
 
+/// `record`, a whole line that a program prints (a log record, an error line on standard error), as it
+/// reaches a file or a terminal: every control character (0 to 31, 127 and the C1 controls) but a final
+/// line feed, and every byte that is not part of a well-formed UTF-8 character, escaped as outside() escapes
+/// them. Unlike outside(), it leaves `"` and `\` as they are and cuts nothing, so a record that needs no
+/// escape comes back byte for byte; the sinks apply it to every record, whatever built it:
+///
+/// ```
+/// printable("Cannot read the settings file a\n[ERROR]: forged.json\n")
+/// // "Cannot read the settings file a\\n[ERROR]: forged.json\n": one line
+/// ```
+std::string printable(std::string_view record);
+
+/// Whether printable(record) is `record` itself: the sinks' check before they copy anything.
+bool isPrintable(std::string_view record);
+
 } // namespace lang::log
