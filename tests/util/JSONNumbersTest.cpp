@@ -1,10 +1,12 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,88 @@ TEST(JSONNumbersTest, TheIntegerPartOfANumberDropsItsFractionOnly) {
             EXPECT_EQ(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), c.value);
         } else {
             EXPECT_THROW(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), BadMember);
+        }
+    }
+}
+
+/// The number of `text` as member "n" of a document read strictly (as a reply is), loosely (as the
+/// program's own files are), and loosely through the tree path (a key left open in an inner object names
+/// the next value of the outer one).
+std::vector<JSON> readingsOf(const std::string& number) {
+    JSON strict;
+    strict.parseStrict(R"({"n": )" + number + "}");
+    JSON tree;
+    tree.parse(R"({"k": {"n"} )" + number + "}");
+    return {strict, documentOf(R"({"n": )" + number + "}"), tree};
+}
+
+/// What a checked read gives: the value, or the cause of its refusal.
+template <class Read>
+std::string outcomeOf(Read read) {
+    try {
+        return std::to_string(read());
+    } catch (const BadMember& e) {
+        return e.getCause();
+    }
+}
+
+TEST(JSONNumbersTest, WholenessAndTheWholePartComeFromTheTextAsWritten) {
+    const std::string notWhole = "is not a whole number";
+    const std::string outOfRange = "is out of range";
+    // Beyond what a double shows: a fraction that rounds to a whole double, and exponents whose digits
+    // outnumber any bound a reading may count to.
+    const std::string tinyFraction = "0." + std::string(998, '0') + "1"; // 1,000 digits
+    const std::string millionZeros(1000000, '0');
+    struct Case {
+        std::string text;
+        std::string integer; // readInteger: the value, or the cause of the refusal
+        std::string part;    // readIntegerPart
+    };
+    const Case cases[] = {
+        {tinyFraction, notWhole, "0"},
+        {"1e-400", notWhole, "0"},
+        {"-1e-400", notWhole, "0"},
+        {"0.99999999999999999999", notWhole, "0"},
+        {"-0.99999999999999999999", notWhole, "0"},
+        {"9007199254740993.5", notWhole, "9007199254740993"},
+        {"-9007199254740993.5", notWhole, "-9007199254740993"},
+        {"9007199254740991.9", notWhole, "9007199254740991"},
+        {"9223372036854775807.5", notWhole, "9223372036854775807"},
+        {"-9223372036854775808.5", notWhole, "-9223372036854775808"},
+        {"-9223372036854775809.5", notWhole, outOfRange},
+        {"18446744073709551616.5", notWhole, outOfRange},
+        {"1e300", outOfRange, outOfRange},
+        {"-0.5", notWhole, "0"},
+        {"0.5e-1" + millionZeros, notWhole, "0"},
+        {"0." + millionZeros + "9007199254740993e1000016", "9007199254740993", "9007199254740993"},
+        {"1.5e" + millionZeros + "1", "15", "15"},
+        // Whole numbers as written, whatever the form.
+        {"12.0", "12", "12"},
+        {"1e2", "100", "100"},
+        {"1.5e1", "15", "15"},
+        {"-0", "0", "0"},
+        {"-0.0", "0", "0"},
+        {"1200e-2", "12", "12"},
+        {"9007199254740993.000", "9007199254740993", "9007199254740993"},
+    };
+    constexpr int64_t LOW = std::numeric_limits<int64_t>::min();
+    constexpr int64_t HIGH = std::numeric_limits<int64_t>::max();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) + "…" : c.text);
+        for (const JSON& document : readingsOf(c.text)) {
+            EXPECT_EQ(outcomeOf([&] { return util::readInteger(document, "n", LOW, HIGH); }), c.integer);
+            EXPECT_EQ(outcomeOf([&] { return util::readIntegerPart(document, "n", LOW, HIGH); }), c.part);
+            // The real form stays the nearest double, its sign too (an integer token has no -0).
+            const double nearest = std::strtod(c.text.c_str(), nullptr);
+            EXPECT_EQ(document.getDouble("n"), nearest);
+            if (c.text.find_first_of(".e") != std::string::npos) {
+                EXPECT_EQ(std::signbit(document.getDouble("n")), std::signbit(nearest));
+            }
+            // Written and read again, the number reads the same.
+            const JSON again = documentOf(document.toString());
+            EXPECT_EQ(again, document) << document.toString();
+            EXPECT_EQ(outcomeOf([&] { return util::readInteger(again, "n", LOW, HIGH); }), c.integer);
+            EXPECT_EQ(outcomeOf([&] { return util::readIntegerPart(again, "n", LOW, HIGH); }), c.part);
         }
     }
 }
