@@ -153,6 +153,11 @@ public:
         virtual void endObject() = 0;                                                 ///< it ends
         virtual void startArray(const std::string& key) = 0;                          ///< an Array begins
         virtual void endArray() = 0;                                                  ///< it ends
+        /// A Number read from text with a fraction that its double, a whole number, lost ("1e-400",
+        /// "9007199254740993.5": see isWhole()), which only `number` itself tells; as any Number by default.
+        virtual void visitCutNumber(const std::string& key, const JSON& number) {
+            visit(key, number.getDouble(), number.getInt64());
+        }
 
     protected:
         ~Visitor() = default;

@@ -551,7 +551,10 @@ void JSON::visit(const std::string& key, Visitor& visitor) const {
         visitor.visit(key, m_bits != 0);
         return;
     case TYPE_NUMBER:
-        visitor.visit(key, realForm(), integerForm());
+        if (m_meta & FRACTION_CUT)
+            visitor.visitCutNumber(key, *this);
+        else
+            visitor.visit(key, realForm(), integerForm());
         return;
     case TYPE_STRING: {
         const uint64_t word = loadAcquire(m_bits);

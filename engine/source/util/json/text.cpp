@@ -586,6 +586,11 @@ void appendEscaped(std::string& out, std::string_view text) {
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+void appendCutNumber(std::string& out, const JSON& number) {
+    char buffer[CUT_NUMBER_BYTES];
+    out.append(buffer, writeCutNumber(buffer, number));
+}
+
 void appendNumber(std::string& out, double real, int64_t integer) {
     char buffer[NUMBER_BYTES];
     out.append(buffer, writeNumber(buffer, real, integer));
