@@ -202,6 +202,65 @@ TEST(JSONNumbersTest, WholenessAndTheWholePartComeFromTheTextAsWritten) {
     }
 }
 
+TEST(JSONNumbersTest, AFractionStaysOneWhereverItsValueGoes) {
+    struct Case {
+        const char* text;
+        int64_t part;
+    };
+    const Case cases[] = {
+        {"1e-400", 0},
+        {"-0.99999999999999999999", 0},
+        {"9007199254740993.5", 9007199254740993},
+        {"-9223372036854775808.5", std::numeric_limits<int64_t>::min()},
+    };
+    // Each way gives a document {"n": the number} whose number went through another copy or move.
+    using Way = JSON (*)(const std::string& number);
+    const std::pair<const char*, Way> ways[] = {
+        {"a copy out of a parsed tree",
+         [](const std::string& number) {
+             const JSON parsed = documentOf("[" + number + "]");
+             JSON document = JSON::Members();
+             document["n"] = parsed[0];
+             return document;
+         }},
+        {"a move out of a parsed tree",
+         [](const std::string& number) {
+             JSON parsed = documentOf(R"({"n": )" + number + "}");
+             JSON document = JSON::Members();
+             document["n"] = std::move(parsed["n"]);
+             return document;
+         }},
+        {"a copy of the whole tree",
+         [](const std::string& number) {
+             const JSON parsed = documentOf(R"({"n": )" + number + ", \"m\": [1]}");
+             return JSON(parsed);
+         }},
+        {"a patch",
+         [](const std::string& number) {
+             JSON document = documentOf(R"({"n": 1})");
+             document.patch(documentOf(R"({"n": )" + number + "}"));
+             return document;
+         }},
+        {"a strict document of the number alone",
+         [](const std::string& number) {
+             JSON document = JSON::Members();
+             document["n"] = JSON().parseStrict(number);
+             return document;
+         }},
+    };
+    constexpr int64_t LOW = std::numeric_limits<int64_t>::min();
+    constexpr int64_t HIGH = std::numeric_limits<int64_t>::max();
+    for (const Case& c : cases) {
+        for (const auto& [way, make] : ways) {
+            SCOPED_TRACE(std::string(c.text) + " through " + way);
+            const JSON document = make(c.text);
+            EXPECT_EQ(outcomeOf([&] { return util::readInteger(document, "n", LOW, HIGH); }),
+                      "is not a whole number");
+            EXPECT_EQ(util::readIntegerPart(document, "n", LOW, HIGH), c.part);
+        }
+    }
+}
+
 TEST(JSONNumbersTest, AnOptionalIntegerIsAbsentOnlyWhenMissingOrNull) {
     struct Case {
         const char* text;
