@@ -883,10 +883,13 @@ const char* Tokenizer<Sink, STRICT>::readNumber(const char* p) {
             if (mantissa != 0 && !plainFloat(mantissa, exponent, value))
                 return readFloat(p, end);
             value = negative ? -value : value;
-            // A whole double below 2^53 of a whole mantissa and power is the number itself ("12.0", "1e2");
-            // the token tells what any other whole double stands for.
-            if (__builtin_expect(wholeDouble(value), 0) &&
-                !(std::fabs(value) < 0x1p53 && plainWhole(mantissa, exponent)))
+            // Below 2^52, a fraction of at most 15 significant digits lies farther from a whole number than
+            // half a step of its double, which is then whole exactly when the number is, and is the number
+            // itself ("12.0", "1e2"); so is a whole double below 2^53 of a whole mantissa and power. The
+            // token tells what any other whole double stands for.
+            const double size = std::fabs(value);
+            if (__builtin_expect(significant > 15 || size >= 0x1p52, 0) && wholeDouble(value) &&
+                !(size < 0x1p53 && plainWhole(mantissa, exponent)))
                 giveWhole(p, end, value);
             else
                 m_sink.template real<STRICT>(value);
