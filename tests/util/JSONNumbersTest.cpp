@@ -6,6 +6,7 @@
 #include <string>
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
+#include <util/JSONWriter.h>
 #include <vector>
 
 namespace {
@@ -193,7 +194,10 @@ TEST(JSONNumbersTest, WholenessAndTheWholePartComeFromTheTextAsWritten) {
             if (c.text.find_first_of(".e") != std::string::npos) {
                 EXPECT_EQ(std::signbit(document.getDouble("n")), std::signbit(nearest));
             }
-            // Written and read again, the number reads the same.
+            // Written and read again, the number reads the same; a JSONWriter writes it alike.
+            util::JSONWriter writer(false);
+            document.visit("", writer);
+            EXPECT_EQ(writer.getText(), document.toString());
             const JSON again = documentOf(document.toString());
             EXPECT_EQ(again, document) << document.toString();
             EXPECT_EQ(outcomeOf([&] { return util::readInteger(again, "n", LOW, HIGH); }), c.integer);
