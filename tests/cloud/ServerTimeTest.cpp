@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <lang/EventQueue.h>
+#include <limits>
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
 #include <vector>
@@ -150,14 +151,17 @@ TEST(ServerTimeReplyTest, ReadsTheTimeMemberAsA64BitCount) {
         {R"({"time": 9007199254740993})", 9007199254740993}, // all its digits, beyond a double's
         {R"({"time": -4611686018427387904})", -4611686018427387904},
         {R"({"time": 1797242400.75, "zone": "UTC"})", 1797242400},
+        // The fraction dropped from the text, not from the double, which is a whole number beyond 2^53.
+        {R"({"time": 9007199254740993.5})", 9007199254740993},
+        {R"({"time": 9223372036854775807.5})", std::numeric_limits<std::int64_t>::max()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(nimbl::Time::parseReply(c.text), c.seconds) << c.text;
 }
 
 TEST(ServerTimeReplyTest, ATimeBeyondTheRangeIsRefusedByName) {
-    for (const char* text :
-         {R"({"time": 9223372036854775808})", R"({"time": 1e300})", R"({"time": -1e19})"}) {
+    for (const char* text : {R"({"time": 9223372036854775808})", R"({"time": 1e300})", R"({"time": -1e19})",
+                             R"({"time": -9223372036854775809.5})"}) {
         try {
             nimbl::Time::parseReply(text);
             ADD_FAILURE() << "no exception for " << text;

@@ -185,6 +185,9 @@ TEST(AccessParserTest, AnExpiryThatIsNotAWholeNumberOfSecondsInRangeRefusesTheRe
     const Case cases[] = {
         {"0.5", refused + "is not a whole number"},
         {"3600.9", refused + "is not a whole number"},
+        // Fractions whose doubles are whole numbers.
+        {"-9007199254740993.5", refused + "is not a whole number"},
+        {"1e-400", refused + "is not a whole number"},
         {"18446744073709551615", refused + "is out of range"},
         {"9223372036854775807", refused + "is out of range"},
         {"316224001", refused + "is out of range"},

@@ -1,10 +1,13 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
+#include <util/JSONWriter.h>
+#include <vector>
 
 namespace {
 
@@ -114,6 +117,150 @@ TEST(JSONNumbersTest, TheIntegerPartOfANumberDropsItsFractionOnly) {
             EXPECT_EQ(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), c.value);
         } else {
             EXPECT_THROW(util::readIntegerPart(document, "n", INT64_LOW, INT64_HIGH), BadMember);
+        }
+    }
+}
+
+/// The number of `text` as member "n" of a document read strictly (as a reply is), loosely (as the
+/// program's own files are), and loosely through the tree path (a key left open in an inner object names
+/// the next value of the outer one).
+std::vector<JSON> readingsOf(const std::string& number) {
+    JSON strict;
+    strict.parseStrict(R"({"n": )" + number + "}");
+    JSON tree;
+    tree.parse(R"({"k": {"n"} )" + number + "}");
+    return {strict, documentOf(R"({"n": )" + number + "}"), tree};
+}
+
+/// What a checked read gives: the value, or the cause of its refusal.
+template <class Read>
+std::string outcomeOf(Read read) {
+    try {
+        return std::to_string(read());
+    } catch (const BadMember& e) {
+        return e.getCause();
+    }
+}
+
+TEST(JSONNumbersTest, WholenessAndTheWholePartComeFromTheTextAsWritten) {
+    const std::string notWhole = "is not a whole number";
+    const std::string outOfRange = "is out of range";
+    // Beyond what a double shows: a fraction that rounds to a whole double, and exponents whose digits
+    // outnumber any bound a reading may count to.
+    const std::string tinyFraction = "0." + std::string(998, '0') + "1"; // 1,000 digits
+    const std::string millionZeros(1000000, '0');
+    struct Case {
+        std::string text;
+        std::string integer; // readInteger: the value, or the cause of the refusal
+        std::string part;    // readIntegerPart
+    };
+    const Case cases[] = {
+        {tinyFraction, notWhole, "0"},
+        {"1e-400", notWhole, "0"},
+        {"-1e-400", notWhole, "0"},
+        {"0.99999999999999999999", notWhole, "0"},
+        {"-0.99999999999999999999", notWhole, "0"},
+        {"9007199254740993.5", notWhole, "9007199254740993"},
+        {"-9007199254740993.5", notWhole, "-9007199254740993"},
+        {"9007199254740991.9", notWhole, "9007199254740991"},
+        {"9223372036854775807.5", notWhole, "9223372036854775807"},
+        {"-9223372036854775808.5", notWhole, "-9223372036854775808"},
+        {"-9223372036854775809.5", notWhole, outOfRange},
+        {"18446744073709551616.5", notWhole, outOfRange},
+        {"1e300", outOfRange, outOfRange},
+        {"-0.5", notWhole, "0"},
+        {"0.5e-1" + millionZeros, notWhole, "0"},
+        {"0." + millionZeros + "9007199254740993e1000016", "9007199254740993", "9007199254740993"},
+        {"1.5e" + millionZeros + "1", "15", "15"},
+        // Whole numbers as written, whatever the form.
+        {"12.0", "12", "12"},
+        {"1e2", "100", "100"},
+        {"1.5e1", "15", "15"},
+        {"-0", "0", "0"},
+        {"-0.0", "0", "0"},
+        {"1200e-2", "12", "12"},
+        {"9007199254740993.000", "9007199254740993", "9007199254740993"},
+    };
+    constexpr int64_t LOW = std::numeric_limits<int64_t>::min();
+    constexpr int64_t HIGH = std::numeric_limits<int64_t>::max();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) + "…" : c.text);
+        for (const JSON& document : readingsOf(c.text)) {
+            EXPECT_EQ(outcomeOf([&] { return util::readInteger(document, "n", LOW, HIGH); }), c.integer);
+            EXPECT_EQ(outcomeOf([&] { return util::readIntegerPart(document, "n", LOW, HIGH); }), c.part);
+            // The real form stays the nearest double, its sign too (an integer token has no -0).
+            const double nearest = std::strtod(c.text.c_str(), nullptr);
+            EXPECT_EQ(document.getDouble("n"), nearest);
+            if (c.text.find_first_of(".e") != std::string::npos) {
+                EXPECT_EQ(std::signbit(document.getDouble("n")), std::signbit(nearest));
+            }
+            // Written and read again, the number reads the same; a JSONWriter writes it alike.
+            util::JSONWriter writer(false);
+            document.visit("", writer);
+            EXPECT_EQ(writer.getText(), document.toString());
+            const JSON again = documentOf(document.toString());
+            EXPECT_EQ(again, document) << document.toString();
+            EXPECT_EQ(outcomeOf([&] { return util::readInteger(again, "n", LOW, HIGH); }), c.integer);
+            EXPECT_EQ(outcomeOf([&] { return util::readIntegerPart(again, "n", LOW, HIGH); }), c.part);
+        }
+    }
+}
+
+TEST(JSONNumbersTest, AFractionStaysOneWhereverItsValueGoes) {
+    struct Case {
+        const char* text;
+        int64_t part;
+    };
+    const Case cases[] = {
+        {"1e-400", 0},
+        {"-0.99999999999999999999", 0},
+        {"9007199254740993.5", 9007199254740993},
+        {"-9223372036854775808.5", std::numeric_limits<int64_t>::min()},
+    };
+    // Each way gives a document {"n": the number} whose number went through another copy or move.
+    using Way = JSON (*)(const std::string& number);
+    const std::pair<const char*, Way> ways[] = {
+        {"a copy out of a parsed tree",
+         [](const std::string& number) {
+             const JSON parsed = documentOf("[" + number + "]");
+             JSON document = JSON::Members();
+             document["n"] = parsed[0];
+             return document;
+         }},
+        {"a move out of a parsed tree",
+         [](const std::string& number) {
+             JSON parsed = documentOf(R"({"n": )" + number + "}");
+             JSON document = JSON::Members();
+             document["n"] = std::move(parsed["n"]);
+             return document;
+         }},
+        {"a copy of the whole tree",
+         [](const std::string& number) {
+             const JSON parsed = documentOf(R"({"n": )" + number + ", \"m\": [1]}");
+             return JSON(parsed);
+         }},
+        {"a patch",
+         [](const std::string& number) {
+             JSON document = documentOf(R"({"n": 1})");
+             document.patch(documentOf(R"({"n": )" + number + "}"));
+             return document;
+         }},
+        {"a strict document of the number alone",
+         [](const std::string& number) {
+             JSON document = JSON::Members();
+             document["n"] = JSON().parseStrict(number);
+             return document;
+         }},
+    };
+    constexpr int64_t LOW = std::numeric_limits<int64_t>::min();
+    constexpr int64_t HIGH = std::numeric_limits<int64_t>::max();
+    for (const Case& c : cases) {
+        for (const auto& [way, make] : ways) {
+            SCOPED_TRACE(std::string(c.text) + " through " + way);
+            const JSON document = make(c.text);
+            EXPECT_EQ(outcomeOf([&] { return util::readInteger(document, "n", LOW, HIGH); }),
+                      "is not a whole number");
+            EXPECT_EQ(util::readIntegerPart(document, "n", LOW, HIGH), c.part);
         }
     }
 }

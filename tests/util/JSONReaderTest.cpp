@@ -242,6 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"[-9223372036854775809]", "Number out of range", 1, "-9223372036854775809]"},
                     ErrorCase{"[1e400]", "Number out of range", 1, "1e400]"},
                     ErrorCase{"[-1.8e308]", "Number out of range", 1, "-1.8e308]"},
+                    // 10^998999: an exponent is counted in full, whatever the digits before it.
+                    ErrorCase{"[0." + std::string(1000, '0') + "1e1000000]", "Number out of range", 1,
+                              "0." + std::string(78, '0')},
                     // A zero byte ends nothing: where the text begins, inside it or after the document, it is
                     // no token (the excerpt stops before it), and in a string a control character.
                     ErrorCase{std::string(1, '\0'), "Unexpected character", 1, ""},

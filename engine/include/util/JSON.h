@@ -8,6 +8,7 @@
 #include <lang/Object.h>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -49,7 +50,10 @@ struct Access;
 /// | an unsigned integer       | the value rounded  | the same 64 bits              |
 ///
 /// A double at or above 2^63 keeps its unsigned 64 bits as integer form (as an unsigned integer would), one
-/// at or above 2^64 gives INT64_MAX, one at or below -2^63 gives INT64_MIN, and NaN gives 0.
+/// at or above 2^64 gives INT64_MAX, one at or below -2^63 gives INT64_MIN, and NaN gives 0. A Number read
+/// from text keeps what its double may lose: a whole number keeps all its digits (see parse()), and one
+/// written with a fraction stays a fraction with its exact whole part as integer form, even where its
+/// double is a whole number ("1e-400" has the real form 0 but is no whole number: see isWhole()).
 ///
 /// Typed reads never convert between types; a read of the wrong type throws BadType. The modifiable
 /// operator[] builds the path it names on a Null value:
@@ -149,6 +153,11 @@ public:
         virtual void endObject() = 0;                                                 ///< it ends
         virtual void startArray(const std::string& key) = 0;                          ///< an Array begins
         virtual void endArray() = 0;                                                  ///< it ends
+        /// A Number read from text with a fraction that its double, a whole number, lost ("1e-400",
+        /// "9007199254740993.5": see isWhole()), which only `number` itself tells; as any Number by default.
+        virtual void visitCutNumber(const std::string& key, const JSON& number) {
+            visit(key, number.getDouble(), number.getInt64());
+        }
 
     protected:
         ~Visitor() = default;
@@ -490,6 +499,16 @@ public:
     /// The real form.
     double getDouble() const;
     double getDouble(const std::string& key) const { return get(key).getDouble(); }
+    /// Whether the Number is a whole number. One read from text is whole when its text, its exponent
+    /// applied, has no digit but 0 after the point ("12.0", "1.5e1" and "-0" are; "12.5", "1e-400" and
+    /// "9007199254740993.5" are not, although the doubles of the last two are whole numbers); one made
+    /// from a double when the double is finite and whole; one made from an integer always.
+    bool isWhole() const;
+    /// The whole part of the Number, truncated toward zero, when it lies in the signed 64-bit range; empty
+    /// otherwise, never cut to the range. Exact for a Number read from text whatever its digits:
+    /// "9007199254740993.5" gives 9007199254740993 and "9223372036854775807.5" gives INT64_MAX, where the
+    /// nearest doubles would give 9007199254740994 and 2^63.
+    std::optional<int64_t> getWholePart() const;
 
     const std::string& getString() const;
     std::string& getString();
@@ -552,7 +571,9 @@ public:
     /// they read like an unsigned integer. A number written with a fraction or an exponent that is a whole
     /// number beyond 2^53 within that range reads as that integer, all its digits kept
     /// ("9007199254740993.0" reads 9007199254740993, which no double holds); any other reads as the nearest
-    /// double, and so does a fraction beyond 2^53, whose double has none.
+    /// double. A number with a fraction stays one, its whole part exact, even where its double has none
+    /// ("1e-400", "9007199254740993.5": see isWhole() and getWholePart()); exponents count exactly, however
+    /// many digits they have.
     /// Strings must be UTF-8; their escapes may give any UTF-16 unit, \u0000 included (a zero byte in the
     /// string). A float too small to represent reads as 0, as strtod reads it. Whatever this reads,
     /// toString() writes as text that reads back as an equal value.
@@ -586,22 +607,32 @@ private:
     friend struct json::Access;
     friend class json::Arena;
 
-    // m_meta, low byte: the type, the form a Number was made from, and whether the node's tree lies in an
-    // arena. Above it, for a member of an Object, the key: a std::string the node owns (KEY_OWNED), or a
-    // key of a parsed tree's arena. (A shifted address is none to the leak checker: with AddressSanitizer,
-    // the node keeps the owned key's plain address as well, in m_ownedKey.)
+    // m_meta, low nine bits: the type, the form a Number was made from, whether the node's tree lies in an
+    // arena, and whether a Number read from text lost its fraction. Above them, for a member of an Object,
+    // the key: a std::string the node owns (KEY_OWNED), or a key of a parsed tree's arena. (A shifted
+    // address is none to the leak checker: with AddressSanitizer, the node keeps the owned key's plain
+    // address as well, in m_ownedKey.)
     static constexpr uint64_t TYPE_MASK = 0x07;
     static constexpr uint64_t KIND_DOUBLE = 0x00;   ///< m_bits holds the double
     static constexpr uint64_t KIND_SIGNED = 0x08;   ///< m_bits holds a signed 64-bit integer
     static constexpr uint64_t KIND_UNSIGNED = 0x10; ///< m_bits holds an unsigned integer above INT64_MAX
+    /// m_bits holds a whole double of at most 2^53 that a number written with a fraction was rounded to
+    /// away from zero ("0.99999999999999999999" reads 1): its whole part is one nearer zero. Always with
+    /// FRACTION_CUT.
+    static constexpr uint64_t KIND_ROUNDED_AWAY = 0x18;
     static constexpr uint64_t KIND_MASK = 0x18;
     static constexpr uint64_t KEY_OWNED = 0x20;
     /// The node's tree may lie in an arena that the node does not own (a part of a parsed tree).
     static constexpr uint64_t IN_ARENA = 0x40;
     /// The node owns an arena: m_bits points to it, and it holds the Array or Object.
     static constexpr uint64_t OWNS_ARENA = 0x80;
-    static constexpr uint64_t VALUE_MASK = TYPE_MASK | KIND_MASK | IN_ARENA | OWNS_ARENA;
-    static constexpr int KEY_SHIFT = 8;
+    /// A Number read from text whose fraction its double, a whole number, does not show; the kind tells
+    /// where its whole part is (see cutNumber()).
+    static constexpr uint64_t FRACTION_CUT = 0x100;
+    /// What tells a Number's form: its kind and whether its fraction was cut.
+    static constexpr uint64_t NUMBER_FORM = KIND_MASK | FRACTION_CUT;
+    static constexpr uint64_t VALUE_MASK = TYPE_MASK | KIND_MASK | IN_ARENA | OWNS_ARENA | FRACTION_CUT;
+    static constexpr int KEY_SHIFT = 9;
 
     template <class T>
     static constexpr uint64_t numberTag(T value) noexcept {
@@ -616,6 +647,13 @@ private:
     struct Raw {};
     /// A node with these payload bits, key included, as they stand.
     JSON(Raw, uint64_t bits, uint64_t meta) noexcept : m_bits(bits), m_meta(meta) {}
+
+    /// The Number of a text with a non-zero fraction whose nearest double `real` is a whole number: its
+    /// whole part, truncated toward zero, is `whole` when `wholeFits`, else beyond the signed 64-bit range.
+    /// Kept as the double, with KIND_DOUBLE when that is the whole part (or the whole part does not fit)
+    /// and KIND_ROUNDED_AWAY when it is one step further from zero, both below 2^53; from 2^53 on, as the
+    /// whole part with KIND_SIGNED, from which realForm() rounds the double again.
+    static JSON cutNumber(double real, bool wholeFits, int64_t whole) noexcept;
 
     bool hasOfType(const std::string& key, Type type) const;
     /// The member `key` of this Object, for the modifiable reads by key (which never insert).
@@ -672,8 +710,9 @@ private:
 #endif
 };
 
-/// Value equality: same type and same contents. Numbers must agree in both forms (so NaN equals nothing),
-/// Bools in their truth, Arrays element by element, Objects key by key.
+/// Value equality: same type and same contents. Numbers must agree in both forms (so NaN equals nothing)
+/// and in whether they are whole (isWhole()), Bools in their truth, Arrays element by element, Objects key
+/// by key.
 bool operator==(const JSON& a, const JSON& b);
 inline bool operator!=(const JSON& a, const JSON& b) {
     return !(a == b);

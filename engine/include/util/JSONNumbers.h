@@ -21,9 +21,12 @@ namespace util {
 /// }
 /// ```
 ///
-/// An integer read takes a number written as an integer or as a real with no fraction (12 and 12.0 read
-/// 12); a fraction (12.5) is refused, never truncated. Every whole number of the 64-bit range reads exactly,
-/// INT64_MAX included. A string is never a number, whatever it spells. A real read takes any finite number.
+/// An integer read takes a number written as an integer or as a real with no fraction (12, 12.0 and 1.2e1
+/// read 12); a fraction (12.5) is refused, never truncated. Whether a number is whole is decided on its
+/// text as written, not on its nearest double: 1e-400 and 0.000…1 are fractions, although their doubles
+/// are 0. Every whole number of the 64-bit range reads exactly, INT64_MAX included, and the whole part of
+/// a fraction is exact too (9007199254740993.5 has 9007199254740993). A string is never a number, whatever
+/// it spells. A real read takes any finite number.
 
 /// A member of a document from outside that its reader refuses: missing, null where a value is required,
 /// of another type, a fraction where a whole number belongs, or outside its range. The message names the

@@ -20,7 +20,9 @@ namespace util {
 /// not part of a UTF-8 character is written as \uFFFD, never left out; the three-byte form of a lone
 /// surrogate (which the reader makes of an escape such as \uD83D) is written as that escape. Integral Numbers
 /// are written with all their digits, others in the shortest of "%.16g" and "%.17g" that reads back as the
-/// same double; NaN and infinities are written as null.
+/// same double; NaN and infinities are written as null. A Number read from text with a fraction that its
+/// double lost is written with a fraction that reads back as the same Number ("1e-400" as 1e-400,
+/// "9007199254740993.25" as 9007199254740993.5).
 ///
 /// ```
 /// util::JSONWriter writer(false);
@@ -37,6 +39,8 @@ public:
     void visit(const std::string& key) override;
     void visit(const std::string& key, bool value) override;
     void visit(const std::string& key, double real, int64_t integer) override;
+    /// Written with a fraction that reads back as the same Number, as util::JSON::toString writes it.
+    void visitCutNumber(const std::string& key, const JSON& number) override;
     void visit(const std::string& key, const std::string& text) override;
     void startObject(const std::string& key) override;
     void endObject() override;

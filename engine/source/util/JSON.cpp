@@ -46,6 +46,18 @@ double realOf(uint64_t bits) {
     return real;
 }
 
+/// The double nearest to a number of magnitude above `magnitude` (from 2^53 on) by less than one: the
+/// number lies strictly between two whole numbers, so never halfway between two doubles (whole numbers
+/// at least two apart), and rounds down to `magnitude` cut to the double's precision unless the digits cut
+/// off make half a step or more.
+double nearestAbove(uint64_t magnitude) {
+    const int top = 63 - __builtin_clzll(magnitude);
+    const uint64_t step = uint64_t{1} << (top - 52);
+    const uint64_t below = magnitude & ~(step - 1);
+    const double down = static_cast<double>(below); // 53 significant bits at most: exact
+    return magnitude - below >= step / 2 ? down + static_cast<double>(step) : down;
+}
+
 /// The shortest text that reads back as `value`.
 template <class Real>
 std::string shortest(Real value) {
@@ -198,7 +210,7 @@ void JSON::copyFrom(const JSON& other) {
         new (&m_members) Members(other.members());
         break;
     }
-    m_meta = (m_meta & ~VALUE_MASK) | type | (other.m_meta & KIND_MASK);
+    m_meta = (m_meta & ~VALUE_MASK) | type | (other.m_meta & NUMBER_FORM);
 }
 
 JSON& JSON::operator=(const JSON& other) {
@@ -260,10 +272,27 @@ const std::string& JSON::keyString() const {
     return reinterpret_cast<const json::KeyRecord*>(key)->text();
 }
 
+JSON JSON::cutNumber(double real, bool wholeFits, int64_t whole) noexcept {
+    constexpr uint64_t CUT = TYPE_NUMBER | FRACTION_CUT;
+    constexpr int64_t EXACT = int64_t{1} << 53;
+    if (wholeFits && (whole >= EXACT || whole <= -EXACT))
+        return JSON(Raw{}, static_cast<uint64_t>(whole), CUT | KIND_SIGNED);
+    if (!wholeFits || real == static_cast<double>(whole))
+        return JSON(Raw{}, bitsOf(real), CUT | KIND_DOUBLE);
+    return JSON(Raw{}, bitsOf(real), CUT | KIND_ROUNDED_AWAY);
+}
+
 double JSON::realForm() const noexcept {
     switch (m_meta & KIND_MASK) {
-    case KIND_SIGNED:
-        return static_cast<double>(static_cast<int64_t>(m_bits));
+    case KIND_SIGNED: {
+        const auto integer = static_cast<int64_t>(m_bits);
+        if (!(m_meta & FRACTION_CUT))
+            return static_cast<double>(integer);
+        // The whole part of a number with a fraction, from 2^53 on.
+        const uint64_t magnitude = integer < 0 ? uint64_t{0} - m_bits : m_bits;
+        const double real = nearestAbove(magnitude);
+        return integer < 0 ? -real : real;
+    }
     case KIND_UNSIGNED:
         return static_cast<double>(m_bits);
     default:
@@ -272,9 +301,16 @@ double JSON::realForm() const noexcept {
 }
 
 int64_t JSON::integerForm() const noexcept {
-    if ((m_meta & KIND_MASK) == KIND_DOUBLE)
+    switch (m_meta & KIND_MASK) {
+    case KIND_DOUBLE:
         return truncated(realOf(m_bits));
-    return static_cast<int64_t>(m_bits);
+    case KIND_ROUNDED_AWAY: {
+        const auto whole = static_cast<int64_t>(realOf(m_bits)); // at most 2^53 in size
+        return whole > 0 ? whole - 1 : whole + 1;
+    }
+    default:
+        return static_cast<int64_t>(m_bits);
+    }
 }
 
 // --- Reads ---
@@ -346,6 +382,35 @@ float JSON::getFloat() const {
 double JSON::getDouble() const {
     checkType(TYPE_NUMBER);
     return realForm();
+}
+
+bool JSON::isWhole() const {
+    checkType(TYPE_NUMBER);
+    if (m_meta & FRACTION_CUT)
+        return false;
+    if ((m_meta & KIND_MASK) != KIND_DOUBLE)
+        return true;
+    const double real = realOf(m_bits);
+    return std::isfinite(real) && std::trunc(real) == real;
+}
+
+std::optional<int64_t> JSON::getWholePart() const {
+    checkType(TYPE_NUMBER);
+    switch (m_meta & KIND_MASK) {
+    case KIND_SIGNED:
+    case KIND_ROUNDED_AWAY:
+        return integerForm();
+    case KIND_UNSIGNED:
+        return std::nullopt;
+    default:
+        break;
+    }
+    const double real = realOf(m_bits);
+    // A cut fraction kept as a double from 2^53 on has a whole part beyond the 64-bit range (cutNumber).
+    const bool beyond = (m_meta & FRACTION_CUT) && std::fabs(real) >= 0x1p53;
+    if (beyond || !(real >= -0x1p63 && real < 0x1p63))
+        return std::nullopt; // NaN too
+    return static_cast<int64_t>(real);
 }
 
 const std::string& JSON::getString() const {
@@ -486,7 +551,10 @@ void JSON::visit(const std::string& key, Visitor& visitor) const {
         visitor.visit(key, m_bits != 0);
         return;
     case TYPE_NUMBER:
-        visitor.visit(key, realForm(), integerForm());
+        if (m_meta & FRACTION_CUT)
+            visitor.visitCutNumber(key, *this);
+        else
+            visitor.visit(key, realForm(), integerForm());
         return;
     case TYPE_STRING: {
         const uint64_t word = loadAcquire(m_bits);
@@ -528,7 +596,8 @@ bool operator==(const JSON& a, const JSON& b) {
     case JSON::TYPE_BOOL:
         return (a.m_bits != 0) == (b.m_bits != 0);
     case JSON::TYPE_NUMBER:
-        return a.integerForm() == b.integerForm() && a.realForm() == b.realForm();
+        return a.integerForm() == b.integerForm() && a.realForm() == b.realForm() &&
+               (a.m_meta & JSON::FRACTION_CUT) == (b.m_meta & JSON::FRACTION_CUT);
     case JSON::TYPE_STRING:
         return a.stringView() == b.stringView();
     case JSON::TYPE_ARRAY:

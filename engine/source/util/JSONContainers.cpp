@@ -538,9 +538,9 @@ void JSON::attachOwnedKey(std::string* key) noexcept {
 std::string* JSON::makeOwnedKey(std::string_view key) {
     auto* owned = new std::string(key);
     if (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(owned)) >> (64 - KEY_SHIFT)) {
-        // Keys share their word with the tag byte; no address space in use reaches this far.
+        // Keys share their word with the tag bits; no address space in use reaches this far.
         delete owned;
-        throw std::length_error("util::JSON: key address beyond 56 bits");
+        throw std::length_error("util::JSON: key address beyond 55 bits");
     }
     return owned;
 }

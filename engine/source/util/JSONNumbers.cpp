@@ -25,22 +25,19 @@ double finiteReal(const JSON& value, const std::string& name) {
     return real;
 }
 
-/// The integer form of `value` in [min, max]: its whole part when `wholeOnly` is false, else `value` itself,
-/// which must have no fraction.
+/// The whole part of `value`, truncated toward zero, in [min, max]; when `wholeOnly`, `value` must have no
+/// fraction. Both are decided on the number as written, not on its nearest double (JSON::isWhole(),
+/// JSON::getWholePart()).
 int64_t integerIn(const JSON& value, int64_t min, int64_t max, const std::string& name, bool wholeOnly) {
-    const double real = finiteReal(value, name);
-    const double whole = std::trunc(real);
-    if (wholeOnly && whole != real) {
+    finiteReal(value, name);
+    if (wholeOnly && !value.isWhole()) {
         throw BadMember(name, "is not a whole number");
     }
-    // A number written as an integer keeps it exactly, and its real form is that integer rounded; a real
-    // inside the 64-bit range gives its whole part as integer form. Any other value (a real at or past
-    // ±2^63, or an integer above INT64_MAX) has an integer form whose rounding is not its whole part.
-    const int64_t integer = value.getInt64();
-    if (static_cast<double>(integer) != whole || integer < min || integer > max) {
+    const std::optional<int64_t> whole = value.getWholePart();
+    if (!whole || *whole < min || *whole > max) {
         throw BadMember(name, "is out of range");
     }
-    return integer;
+    return *whole;
 }
 
 } // namespace

@@ -145,7 +145,7 @@ public:
         if (type == JSON::TYPE_STRING)
             return JSON(
                 std::string(reinterpret_cast<const CompactString*>(root.bits & ~uint64_t{1})->view()));
-        return Access::make(root.bits, root.meta & (Access::TYPE_MASK | Access::KIND_MASK));
+        return Access::make(root.bits, root.meta & (Access::TYPE_MASK | Access::NUMBER_FORM));
     }
 
     // The tokens' calls are inlined into both readings, loose and strict, as into one alone. Strict text
@@ -235,6 +235,11 @@ public:
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         add<STRICT>(bits, JSON::TYPE_NUMBER | Access::KIND_DOUBLE);
+    }
+    template <bool STRICT>
+    void cutReal(double value, bool wholeFits, int64_t whole) {
+        const JSON number = Access::cutNumber(value, wholeFits, whole);
+        add<STRICT>(Access::bits(number), Access::meta(number));
     }
     template <bool STRICT>
     void boolean(bool value) {
@@ -602,6 +607,8 @@ JSON toValue(const json_value& node) {
         return JSON(static_cast<uint64_t>(node.int_value));
     case JSON_FLOAT:
         return JSON(node.float_value);
+    case JSON_CUT_FLOAT:
+        return Access::cutNumber(node.float_value, node.whole_fits, node.whole_part);
     case JSON_STRING:
         return JSON(std::string(node.string_value, node.string_length));
     case JSON_ARRAY: {

@@ -49,6 +49,11 @@ void JSONWriter::visit(const std::string& key, double real, int64_t integer) {
     appendNumber(real, integer);
 }
 
+void JSONWriter::visitCutNumber(const std::string& key, const JSON& number) {
+    appendKey(key);
+    json::appendCutNumber(m_text, number);
+}
+
 void JSONWriter::visit(const std::string& key, const std::string& text) {
     appendKey(key);
     m_text += '"';

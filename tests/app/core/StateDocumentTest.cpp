@@ -249,6 +249,9 @@ TEST_F(StateDocumentTest, EachDocumentGivesItsQueries) {
         // A fraction is never cut to a whole number.
         {"score with a fraction", R"({"secondsToRelease": 0, "score": 12.5, "level": 1})",
          refusedFor("\"score\" is not a whole number")},
+        {"score with a fraction below the least double",
+         R"({"secondsToRelease": 0, "score": 1e-400, "level": 1})",
+         refusedFor("\"score\" is not a whole number")},
         {"race end half a second ahead",
          R"({"secondsToRelease": 0, "score": 1, "level": 1, "upcomingRace": {"raceId": 1, )"
          R"("secondsToRaceEnd": 0.5}})",

@@ -410,6 +410,8 @@ TEST_F(LocalGameServerTest, APortInUseIsRefused) {
 }
 
 TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
+    // A fraction of 1,000 digits, whose double is 0.
+    const std::string tinyScore = R"({"score": 0.)" + std::string(998, '0') + "1}";
     const std::pair<const char*, const char*> cases[] = {
         {R"({"races": [{"raceId": 1, "endAt": 5}]})", "\"races[0].track\" is missing"},
         {R"({"races": [{"raceId": 1, "track": null, "endAt": 5}]})", "\"races[0].track\" is missing"},
@@ -488,6 +490,8 @@ TEST_F(LocalGameServerTest, ABadScenarioNamesItsFault) {
          "\"races[0].result.ranking\" has points and bonuses that add up out of range"},
         // A fraction where a whole number belongs, a misspelt member and an unknown resolution.
         {R"({"launchAt": 10.5})", "\"launchAt\" is not a whole number"},
+        {R"({"score": 1e-400})", "\"score\" is not a whole number"},
+        {tinyScore.c_str(), "\"score\" is not a whole number"},
         {R"({"races": [{"raceId": 1, "track": "T", "endAt": 5.5}]})",
          "\"races[0].endAt\" is not a whole number"},
         {R"({"lanchAt": 10})", "\"lanchAt\" is unknown"},

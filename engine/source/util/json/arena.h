@@ -3,14 +3,14 @@
 // The storage of util::JSON that its public header leaves out: the arena of a parsed tree, the compact
 // strings and keys kept in it, and the access that the reader and the writer need to the nodes.
 
+#include "util/json/chunk_cache.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <util/JSON.h>
-
-#include "util/json/chunk_cache.h"
 
 namespace util::json {
 
@@ -220,7 +220,10 @@ struct Access {
     static constexpr uint64_t KIND_DOUBLE = JSON::KIND_DOUBLE;
     static constexpr uint64_t KIND_SIGNED = JSON::KIND_SIGNED;
     static constexpr uint64_t KIND_UNSIGNED = JSON::KIND_UNSIGNED;
+    static constexpr uint64_t KIND_ROUNDED_AWAY = JSON::KIND_ROUNDED_AWAY;
     static constexpr uint64_t KIND_MASK = JSON::KIND_MASK;
+    static constexpr uint64_t FRACTION_CUT = JSON::FRACTION_CUT;
+    static constexpr uint64_t NUMBER_FORM = JSON::NUMBER_FORM;
     static constexpr uint64_t IN_ARENA = JSON::IN_ARENA;
     static constexpr uint64_t OWNS_ARENA = JSON::OWNS_ARENA;
     static constexpr uint64_t VALUE_MASK = JSON::VALUE_MASK;
@@ -237,6 +240,10 @@ struct Access {
 
     /// A node with these payload bits.
     static JSON make(uint64_t bits, uint64_t meta) noexcept { return JSON(JSON::Raw{}, bits, meta); }
+    /// The Number of a text with a fraction that its whole double `real` lost (JSON::cutNumber).
+    static JSON cutNumber(double real, bool wholeFits, int64_t whole) noexcept {
+        return JSON::cutNumber(real, wholeFits, whole);
+    }
     /// Constructs a node with these payload bits at `place`.
     static JSON* construct(void* place, uint64_t bits, uint64_t meta) noexcept {
         return new (place) JSON(JSON::Raw{}, bits, meta);

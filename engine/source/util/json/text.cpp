@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <util/JSON.h>
 
@@ -423,6 +425,47 @@ private:
     int m_depth = 0;
 };
 
+/// The most bytes writeCutNumber writes: the 309 digits of the largest double, a sign and a fraction.
+constexpr std::size_t CUT_NUMBER_BYTES = 340;
+
+/// Writes a Number read from text with a fraction that its whole double lost (JSON::cutNumber) at `out`
+/// (room for CUT_NUMBER_BYTES), as a text with a fraction that reads back as the same Number: its whole
+/// part, then a fraction that rounds to the same double.
+char* writeCutNumber(char* out, const JSON& node) noexcept {
+    const uint64_t kind = Access::meta(node) & Access::KIND_MASK;
+    const double real = Access::real(node);
+    const int64_t whole = Access::integer(node);
+    const auto append = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
+    // The whole part goes through snprintf: another use of std::to_chars for integers would cost the
+    // common numbers its inlining in TreeWriter::value.
+    const auto appendWhole = [&out, whole] { out += std::snprintf(out, 24, "%" PRId64, whole); };
+    if (kind == Access::KIND_SIGNED) {
+        // From 2^53 on, half a step above the whole part rounds as any fraction does (JSON::realForm).
+        appendWhole();
+        append(".5");
+    } else if (kind == Access::KIND_ROUNDED_AWAY) {
+        if (whole == 0 && real < 0)
+            append("-");
+        appendWhole();
+        append(".99999999999999999999");
+    } else if (real == 0) {
+        append(std::signbit(real) ? "-1e-400" : "1e-400"); // below the least double
+    } else if (std::fabs(real) < 0x1p53) {
+        appendWhole();
+        append(".00000000000000000001");
+    } else if (real == -0x1p63) {
+        append("-9223372036854775809.5"); // half a unit beyond would still have a whole part of 64 bits
+    } else {
+        // A whole part beyond 64 bits: the double's own digits and half a unit, far below half its step.
+        out = std::to_chars(out, out + CUT_NUMBER_BYTES, real, std::chars_format::fixed, 0).ptr;
+        append(".5");
+    }
+    return out;
+}
+
 void TreeWriter::value(const JSON& node) {
     const uint64_t meta = Access::meta(node);
     switch (meta & Access::TYPE_MASK) {
@@ -436,16 +479,19 @@ void TreeWriter::value(const JSON& node) {
             m_buffer.append("false", 5);
         return;
     case JSON::TYPE_NUMBER: {
-        char* out = m_buffer.room(NUMBER_BYTES);
-        switch (meta & Access::KIND_MASK) {
+        char* out = m_buffer.room(CUT_NUMBER_BYTES);
+        switch (meta & Access::NUMBER_FORM) {
         case Access::KIND_SIGNED:
             out = std::to_chars(out, out + NUMBER_BYTES, static_cast<int64_t>(Access::bits(node))).ptr;
             break;
         case Access::KIND_UNSIGNED:
             out = std::to_chars(out, out + NUMBER_BYTES, Access::bits(node)).ptr;
             break;
-        default:
+        case Access::KIND_DOUBLE:
             out = writeNumber(out, Access::real(node), Access::integer(node));
+            break;
+        default: // a fraction that the double lost
+            out = writeCutNumber(out, node);
             break;
         }
         m_buffer.commit(out);
@@ -541,6 +587,11 @@ void appendEscaped(std::string& out, std::string_view text) {
     out.resize(used + text.size() * ESCAPED_BYTES_PER_BYTE);
     char* end = writeEscaped(out.data() + used, text);
     out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void appendCutNumber(std::string& out, const JSON& number) {
+    char buffer[CUT_NUMBER_BYTES];
+    out.append(buffer, writeCutNumber(buffer, number));
 }
 
 void appendNumber(std::string& out, double real, int64_t integer) {

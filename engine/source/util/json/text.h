@@ -36,6 +36,11 @@ void appendEscaped(std::string& out, std::string_view text);
 /// Appends a Number (see writeNumber).
 void appendNumber(std::string& out, double real, int64_t integer);
 
+/// Appends a Number read from text with a fraction that its double lost ("1e-400", "9007199254740993.5":
+/// see util::JSON::isWhole()), with a fraction that reads back as the same Number: its whole part, then a
+/// fraction that rounds to the same double.
+void appendCutNumber(std::string& out, const JSON& number);
+
 /// The JSON text of a value, compact or indented with tabs, exactly as util::JSONWriter writes it.
 std::string writeText(const JSON& value, bool pretty);
 

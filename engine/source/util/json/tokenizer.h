@@ -124,7 +124,7 @@ inline double powerOfTwo(int exponent) {
 ///   value then lies above the quotient, never on a halfway point); the conversion rounds that once and the
 ///   factor 2^(-shift + power) is exact.
 /// @return false, leaving `value` alone, for other powers.
-inline bool plainFloat(uint64_t mantissa, int exponent, double& value) {
+inline bool plainFloat(uint64_t mantissa, int64_t power, double& value) {
     static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -136,8 +136,9 @@ inline bool plainFloat(uint64_t mantissa, int exponent, double& value) {
             powers[i] = powers[i - 1] * 5;
         return powers;
     }();
-    if (exponent < -MAX_POWER || exponent > MAX_POWER)
+    if (power < -MAX_POWER || power > MAX_POWER)
         return false;
+    const auto exponent = static_cast<int>(power);
     if (mantissa <= uint64_t{1} << 53 && exponent >= -22 && exponent <= 22) {
         const auto exact = static_cast<double>(mantissa);
         value = exponent < 0 ? exact / POWERS_OF_TEN[-exponent] : exact * POWERS_OF_TEN[exponent];
@@ -159,56 +160,110 @@ inline bool plainFloat(uint64_t mantissa, int exponent, double& value) {
     return true;
 }
 
-/// The magnitude of the float token from `begin` to `end` (-?d*(.d*)?([eE][+-]?d+)?, as readNumber has
-/// checked it) when it spells a whole number below 2^64 exactly: "9007199254740993.0" and
-/// "90071992547409930e-1" give 9007199254740993, which no double holds. False for a fraction and for a
-/// magnitude of 2^64 or more.
-inline bool exactWhole(const char* begin, const char* end, uint64_t& magnitude) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (*begin == '-')
+/// Exponents are counted exactly up to this size, and stay at it beyond: far more than the digits of any
+/// text, so that a number with a larger exponent is judged as huge or as nearly zero as it is.
+constexpr int64_t EXPONENT_BOUND = 100000000000000000; // 10^17
+
+/// `power` with the decimal digit `digit` appended, or `power` itself from EXPONENT_BOUND on.
+inline int64_t appendExponentDigit(int64_t power, char digit) {
+    return power < EXPONENT_BOUND ? power * 10 + (digit - '0') : power;
+}
+
+/// Whether mantissa x 10^power is a whole number, for a mantissa below 10^19 (MAX_PLAIN_DIGITS digits).
+inline bool plainWhole(uint64_t mantissa, int64_t power) {
+    static constexpr auto POWERS_OF_TEN = [] {
+        std::array<uint64_t, MAX_PLAIN_DIGITS> powers{};
+        powers[0] = 1;
+        for (int i = 1; i < MAX_PLAIN_DIGITS; ++i)
+            powers[i] = powers[i - 1] * 10;
+        return powers;
+    }();
+    if (power >= 0 || mantissa == 0)
+        return true;
+    return -power < MAX_PLAIN_DIGITS && mantissa % POWERS_OF_TEN[static_cast<std::size_t>(-power)] == 0;
+}
+
+/// Whether `value` is a whole number (finite, as every double the tokenizer reads).
+inline bool wholeDouble(double value) {
+    return std::fabs(value) >= 0x1p52 || static_cast<double>(static_cast<int64_t>(value)) == value;
+}
+
+/// What the digits of a float token tell exactly, whatever their number: whether it is a whole number, and
+/// the magnitude of its whole part, truncated toward zero.
+struct Decimal {
+    bool negative = false;
+    bool whole = true;         ///< no digit but 0 after the point once the exponent is applied
+    bool magnitudeFits = true; ///< the magnitude of the whole part is below 2^64
+    uint64_t magnitude = 0;    ///< the magnitude of the whole part, when it fits
+};
+
+/// Reads the float token from `begin` to `end` (-?d*(.d*)?([eE][+-]?d+)?, as std::from_chars or readNumber
+/// has checked it) exactly: "9007199254740993.0" and "90071992547409930e-1" are whole, of magnitude
+/// 9007199254740993, which no double holds; "0.5", "1e-400" and "9007199254740993.5" are not, of whole
+/// parts 0, 0 and 9007199254740993.
+inline Decimal readDecimal(const char* begin, const char* end) {
+    Decimal decimal;
+    decimal.negative = *begin == '-';
+    if (decimal.negative)
         ++begin;
     const char* stop = begin; // the end of the digits and the point
     while (stop < end && *stop != 'e' && *stop != 'E')
         ++stop;
-    long power = 0;
+    int64_t power = 0;
     if (stop < end) {
         const char* q = stop + 1;
         const bool negativePower = *q == '-';
         if (*q == '+' || *q == '-')
             ++q;
-        for (; q < end && digit(*q); ++q)
-            power = power < 100000 ? power * 10 + (*q - '0') : power;
+        for (; q < end; ++q)
+            power = appendExponentDigit(power, *q);
         power = negativePower ? -power : power;
     }
-    // The digits up to the last that is not zero make the mantissa; the point lowers the power by the digits
-    // after it, the zeros after the mantissa before the point raise it.
-    const char* last = nullptr;
+    // The digits, the point left out, counted from 0: the first and the last that are not 0, and how many
+    // come before the point.
+    int64_t count = 0;
+    int64_t first = -1;
+    int64_t last = -1;
+    int64_t beforePoint = -1;
     for (const char* q = begin; q < stop; ++q) {
-        if (*q >= '1' && *q <= '9')
-            last = q;
-    }
-    uint64_t mantissa = 0;
-    bool afterPoint = false;
-    for (const char* q = begin; last && q <= last; ++q) {
         if (*q == '.') {
-            afterPoint = true;
+            beforePoint = count;
             continue;
         }
-        power -= afterPoint;
-        if (__builtin_mul_overflow(mantissa, 10, &mantissa) ||
-            __builtin_add_overflow(mantissa, static_cast<uint64_t>(*q - '0'), &mantissa))
-            return false;
+        if (*q != '0') {
+            first = first < 0 ? count : first;
+            last = count;
+        }
+        ++count;
     }
-    for (const char* q = last ? last + 1 : stop; !afterPoint && q < stop && *q != '.'; ++q)
-        ++power;
-    if (power < 0)
-        return false;
-    for (; power > 0 && mantissa != 0; --power) {
-        if (__builtin_mul_overflow(mantissa, 10, &mantissa))
-            return false;
+    if (first < 0)
+        return decimal; // zero
+    // The number is the digits from `first` to `last` times 10^scale; its whole part has wholeDigits digits
+    // (none when it is below 1). Bounded by EXPONENT_BOUND and the size of the text, none of these overflows.
+    const int64_t fractionDigits = beforePoint < 0 ? 0 : count - beforePoint;
+    const int64_t scale = power - fractionDigits + (count - 1 - last);
+    decimal.whole = scale >= 0;
+    const int64_t wholeDigits = last - first + 1 + scale;
+    if (wholeDigits > 20) {
+        decimal.magnitudeFits = false;
+        return decimal;
     }
-    magnitude = mantissa;
-    return true;
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    int64_t taken = 0; // digits of the whole part taken so far
+    int64_t index = 0;
+    for (const char* q = begin; q < stop && taken < wholeDigits; ++q) {
+        if (*q == '.' || index++ < first)
+            continue;
+        overflow |= __builtin_mul_overflow(magnitude, 10, &magnitude) |
+                    __builtin_add_overflow(magnitude, static_cast<uint64_t>(*q - '0'), &magnitude);
+        ++taken;
+    }
+    for (; taken < wholeDigits; ++taken)
+        overflow |= __builtin_mul_overflow(magnitude, 10, &magnitude);
+    decimal.magnitudeFits = !overflow;
+    decimal.magnitude = overflow ? 0 : magnitude;
+    return decimal;
 }
 
 /// What the two readings of a text share: the sink, the end of the text, the error, and the reading of
@@ -350,7 +405,10 @@ protected:
 ///   object); the sink keeps it as the pending key, which names the next value or container, wherever that
 ///   goes (a key left without a value when its object closes survives the close);
 /// - string(std::string_view), integer(int64_t), unsignedInteger(uint64_t), real(double), boolean(bool),
-///   null(): a value, which uses up the pending key.
+///   null(): a value, which uses up the pending key;
+/// - cutReal(double value, bool wholeFits, int64_t whole): a number written with a fraction whose double,
+///   `value`, is a whole number ("1e-400", "9007199254740993.5"): `whole` is the exact whole part, truncated
+///   toward zero, when `wholeFits` (it lies in the signed 64-bit range).
 ///
 /// Each of these calls names the reading as its template argument (`m_sink.template open<STRICT>(object)`):
 /// a sink may skip for strict text what only loose text needs. Texts given to key() and string() are decoded
@@ -437,19 +495,20 @@ private:
     const char* readNumber(const char* p);
     /// The float token from `p` to `end`.
     const char* readFloat(const char* p, const char* end);
-    /// Gives the sink `value`, read from the float token from `p` to `end`: as the integer it spells when it
-    /// is a whole number that a double cannot hold but 64 bits can (signed, or unsigned from 2^63 on), so
-    /// that it keeps all its digits as an integer token does; as a real otherwise.
+    /// Gives the sink `value`, read from the float token from `p` to `end`. A double that is not a whole
+    /// number is given as it stands; a whole one may have rounded a whole number beyond 2^53 or dropped a
+    /// fraction, which the token tells (giveWhole).
     [[gnu::always_inline]] void giveReal(const char* p, const char* end, double value) {
-        // Only a double from 2^53 on may have rounded a whole number; the token tells whether it spelt one.
-        const double size = std::fabs(value);
-        if (__builtin_expect(size >= 0x1p53, 0) && size <= 0x1p64 && giveWhole(p, end))
-            return;
-        m_sink.template real<STRICT>(value);
+        if (__builtin_expect(wholeDouble(value), 0))
+            giveWhole(p, end, value);
+        else
+            m_sink.template real<STRICT>(value);
     }
-    /// Gives the sink the integer that the float token from `p` to `end` spells, if it spells one exactly
-    /// within 64 bits (see giveReal). @return whether it did.
-    [[gnu::noinline]] bool giveWhole(const char* p, const char* end);
+    /// Gives the sink the whole double `value`, read from the float token from `p` to `end`, as the token
+    /// spells it: a whole number that a double cannot hold but 64 bits can (signed, or unsigned from 2^63
+    /// on) as that integer, so that it keeps all its digits as an integer token does; a number with a
+    /// fraction as a cut real with its exact whole part; any other as a real.
+    [[gnu::noinline]] void giveWhole(const char* p, const char* end, double value);
     const char* readLiteral(const char* p);
 
     bool m_objects[MAX_DEPTH]; ///< for each open container, outermost first: whether it is an object
@@ -817,7 +876,7 @@ const char* Tokenizer<Sink, STRICT>::readNumber(const char* p) {
     if (*end == '.' || *end == 'e' || *end == 'E') {
         bool plain = !overflow && significant <= MAX_PLAIN_DIGITS && end != digits;
         uint64_t mantissa = magnitude;
-        int exponent = 0;
+        int64_t exponent = 0;
         if (*end == '.') {
             for (++end; digit(*end); ++end) {
                 --exponent;
@@ -839,16 +898,26 @@ const char* Tokenizer<Sink, STRICT>::readNumber(const char* p) {
             if (STRICT && !digit(*end))
                 return fail(p, reason::BAD_FLOAT);
             plain = plain && digit(*end);
-            int power = 0;
+            int64_t power = 0;
             for (; digit(*end); ++end)
-                power = power < 1000 ? power * 10 + (*end - '0') : power;
+                power = appendExponentDigit(power, *end);
             exponent += negativePower ? -power : power;
         }
         if (plain && endsNumber(*end)) {
             double value = 0.0;
             if (mantissa != 0 && !plainFloat(mantissa, exponent, value))
                 return readFloat(p, end);
-            giveReal(p, end, negative ? -value : value);
+            value = negative ? -value : value;
+            // Below 2^52, a fraction of at most 15 significant digits lies farther from a whole number than
+            // half a step of its double, which is then whole exactly when the number is, and is the number
+            // itself ("12.0", "1e2"); so is a whole double below 2^53 of a whole mantissa and power. The
+            // token tells what any other whole double stands for.
+            const double size = std::fabs(value);
+            if (__builtin_expect(significant > 15 || size >= 0x1p52, 0) && wholeDouble(value) &&
+                !(size < 0x1p53 && plainWhole(mantissa, exponent)))
+                giveWhole(p, end, value);
+            else
+                m_sink.template real<STRICT>(value);
             m_pendingKey = false;
             return end;
         }
@@ -895,22 +964,33 @@ const char* Tokenizer<Sink, STRICT>::readFloat(const char* p, const char* end) {
 }
 
 template <class Sink, bool STRICT>
-bool Tokenizer<Sink, STRICT>::giveWhole(const char* p, const char* end) {
-    uint64_t magnitude = 0;
-    if (!exactWhole(p, end, magnitude))
-        return false;
+void Tokenizer<Sink, STRICT>::giveWhole(const char* p, const char* end, double value) {
+    const Decimal decimal = readDecimal(p, end);
     constexpr auto maxSigned = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (*p != '-') {
-        if (magnitude > maxSigned)
-            m_sink.template unsignedInteger<STRICT>(magnitude);
-        else
-            m_sink.template integer<STRICT>(static_cast<int64_t>(magnitude));
-        return true;
+    const uint64_t magnitude = decimal.magnitude;
+    if (decimal.whole) {
+        // Below 2^53 the double is the number itself.
+        if (std::fabs(value) >= 0x1p53 && decimal.magnitudeFits) {
+            if (!decimal.negative) {
+                if (magnitude > maxSigned)
+                    m_sink.template unsignedInteger<STRICT>(magnitude);
+                else
+                    m_sink.template integer<STRICT>(static_cast<int64_t>(magnitude));
+                return;
+            }
+            if (magnitude <= maxSigned + 1) {
+                m_sink.template integer<STRICT>(-static_cast<int64_t>(magnitude - 1) - 1);
+                return;
+            }
+        }
+        m_sink.template real<STRICT>(value);
+        return;
     }
-    if (magnitude > maxSigned + 1)
-        return false;
-    m_sink.template integer<STRICT>(-static_cast<int64_t>(magnitude - 1) - 1);
-    return true;
+    const bool fits = decimal.magnitudeFits && magnitude <= maxSigned + (decimal.negative ? 1 : 0);
+    int64_t whole = 0;
+    if (fits && magnitude != 0)
+        whole = decimal.negative ? -static_cast<int64_t>(magnitude - 1) - 1 : static_cast<int64_t>(magnitude);
+    m_sink.template cutReal<STRICT>(value, fits, whole);
 }
 
 template <class Sink, bool STRICT>

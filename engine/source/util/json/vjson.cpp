@@ -58,6 +58,13 @@ public:
         addNode(JSON_FLOAT)->float_value = value;
     }
     template <bool STRICT>
+    void cutReal(double value, bool wholeFits, int64_t whole) {
+        json_value* node = addNode(JSON_CUT_FLOAT);
+        node->float_value = value;
+        node->whole_part = whole;
+        node->whole_fits = wholeFits;
+    }
+    template <bool STRICT>
     void boolean(bool value) {
         addNode(JSON_BOOL)->int_value = value ? 1 : 0;
     }

@@ -17,6 +17,8 @@ enum json_type : int32_t {
     JSON_FLOAT = 5,
     JSON_BOOL = 6,
     JSON_UINT = 7, ///< an integer token from 2^63 to 2^64 - 1, kept as its 64 bits
+    /// a float token with a fraction whose double is a whole number: the double and the exact whole part
+    JSON_CUT_FLOAT = 8,
 };
 
 /// One node of the tree that json_parse builds in its arena. Names and strings point into the arena; they are
@@ -33,8 +35,12 @@ struct json_value {
         int64_t int_value;  ///< JSON_INT, JSON_UINT, JSON_BOOL (1 or 0)
         double float_value; ///< JSON_FLOAT
     };
-    std::size_t string_length; ///< JSON_STRING: the bytes of `string_value`
+    union {
+        std::size_t string_length; ///< JSON_STRING: the bytes of `string_value`
+        int64_t whole_part;        ///< JSON_CUT_FLOAT: the whole part, truncated toward zero
+    };
     json_type type;
+    bool whole_fits; ///< JSON_CUT_FLOAT: whether the whole part lies in the signed 64-bit range
 };
 
 /// Tokenizes JSON text in one pass, without recursion, into nodes drawn from `allocator` (the tokenizer of
