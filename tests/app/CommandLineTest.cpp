@@ -307,6 +307,46 @@ TEST_F(CommandLineTest, AStartWithoutTheRegistryKeyIsRefusedBeforeTheRun) {
     EXPECT_EQ(m_out, "") << "nothing ran";
 }
 
+TEST_F(CommandLineTest, AGameServerAddressThatIsNotHttpsIsRefusedBeforeTheRun) {
+    // The development settings with the address, http to 127.0.0.1 with "gameServerLoopbackHttp" true,
+    // empty or taken out.
+    const std::string settings = io::test::readFile(DASHMOOR_SOURCE_DIR "/settings/development.json");
+    const std::size_t address = settings.find("\"gameServerAddress\"");
+    ASSERT_NE(address, std::string::npos);
+    const std::size_t end = settings.find('\n', address) + 1;
+    write("empty-address.json",
+          settings.substr(0, address) + "\"gameServerAddress\": \"\",\n" + settings.substr(end));
+    write("no-address.json", settings.substr(0, address) + settings.substr(end));
+    const std::string https =
+        "Setting \"gameServerAddress\" must be an https address, or an http one on this machine (localhost, "
+        "127.x.x.x or [::1]) when \"gameServerLoopbackHttp\" is true";
+    const std::pair<const char*, std::string> cases[] = {
+        {"ZELMAR_GAME_SERVER_ADDRESS=ftp://127.0.0.1:8440", https},
+        {"ZELMAR_GAME_SERVER_ADDRESS=http://example.org:8440", https},
+        {"ZELMAR_GAME_SERVER_ADDRESS='not a url'", https},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://", https},
+        {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=false", https},
+        {"ZELMAR_SETTINGS=empty-address.json", https},
+        {"ZELMAR_SETTINGS=no-address.json",
+         "Setting \"gameServerAddress\" is not set: give an https address in the settings file or in "
+         "ZELMAR_GAME_SERVER_ADDRESS"},
+        // Taken: nothing listens on port 1 of this machine, so that no request leaves it.
+        {"", ""},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://127.0.0.1:1/", ""},
+        {"ZELMAR_GAME_SERVER_ADDRESS=http://localhost:1", ""},
+        {"ZELMAR_GAME_SERVER_ADDRESS=http://[::1]:1", ""},
+    };
+    for (const auto& [environment, message] : cases) {
+        SCOPED_TRACE(environment);
+        const bool refused = !message.empty();
+        EXPECT_EQ(program("--headless --frames 1", environment), refused ? 1 : 0) << m_err;
+        EXPECT_EQ(m_err, refused ? "dashmoor-companion: " + message + "\n" : "");
+        if (refused) {
+            EXPECT_EQ(m_out, "") << "nothing ran";
+        }
+    }
+}
+
 TEST_F(CommandLineTest, AWindowWithoutADisplayIsRefusedBeforeTheStartUpWait) {
     // A wait of ten minutes: a refusal that came after it would not come before the time-out.
     const std::string wait = "ZELMAR_CONFIGURE_DELAY_MS=600000 ";
