@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <core/GameApp.h>
+#include <core/GameServerSettings.h>
 #include <core/SettingRules.h>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +66,7 @@ int runShell(int argc, char* argv[]) {
         return 0;
     }
     util::Settings::instance().check(settingRules());
+    GameServerSettings::checkAddress();
     if (!options.cameraFrames.empty()) {
         util::Settings::instance().set("cameraFrames", options.cameraFrames);
     }

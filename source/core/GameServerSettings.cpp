@@ -30,26 +30,46 @@ std::string hostOf(const std::string& address) {
     return authority.substr(0, authority.find(':'));
 }
 
+/// The "gameServerAddress" of `settings` without its trailing "/"s.
+/// @throws lang::Exception when it is missing, or neither https nor, as "gameServerLoopbackHttp" allows, http
+///         to this machine.
+std::string checkedAddress(const util::Settings& settings) {
+    std::string address = settings.getString("gameServerAddress");
+    while (!address.empty() && address.back() == '/') {
+        address.pop_back();
+    }
+    const bool secure = startsWith(address, "https://") && !hostOf(address).empty();
+    const bool loopbackAllowed = settings.getBool(GameServerSettings::LOOPBACK_HTTP_SETTING) &&
+                                 startsWith(address, "http://") &&
+                                 GameServerSettings::isLoopbackAddress(address);
+    if (!secure && !loopbackAllowed) {
+        throw lang::Exception(lang::Format(
+            "Setting \"gameServerAddress\" must be an https address, or an http one on this machine "
+            "(localhost, 127.x.x.x or [::1]) when \"{0}\" is true",
+            GameServerSettings::LOOPBACK_HTTP_SETTING.key));
+    }
+    return address;
+}
+
 } // namespace
 
 GameServerSettings GameServerSettings::read() {
     const util::Settings& settings = util::Settings::instance();
     GameServerSettings server;
-    server.baseAddress = settings.getString("gameServerAddress");
-    while (!server.baseAddress.empty() && server.baseAddress.back() == '/') {
-        server.baseAddress.pop_back();
-    }
+    server.baseAddress = checkedAddress(settings);
     server.clientVersion = settings.getString("clientVersion");
     server.requestSalt = settings.getString("requestSalt");
-
-    const bool secure = startsWith(server.baseAddress, "https://") && !hostOf(server.baseAddress).empty();
-    const bool loopbackAllowed = settings.getBool(LOOPBACK_HTTP_SETTING) &&
-                                 startsWith(server.baseAddress, "http://") &&
-                                 isLoopbackAddress(server.baseAddress);
-    if (!secure && !loopbackAllowed) {
-        throw lang::Exception(lang::Format("Setting \"gameServerAddress\" must be an https address"));
-    }
     return server;
+}
+
+void GameServerSettings::checkAddress() {
+    const util::Settings& settings = util::Settings::instance();
+    if (!settings.has("gameServerAddress")) {
+        throw lang::Exception(lang::Format(
+            "Setting \"gameServerAddress\" is not set: give an https address in the settings file or in {0}",
+            util::Settings::environmentName("gameServerAddress")));
+    }
+    checkedAddress(settings);
 }
 
 std::string GameServerSettings::hash(const std::string& text) const {

@@ -34,9 +34,15 @@ struct GameServerSettings {
     /// The settings of this run.
     /// @throws lang::Exception "Setting "<key>" is not set" for a missing key, "Setting
     ///         "gameServerLoopbackHttp" must be true or false" for another value, and "Setting
-    ///         "gameServerAddress" must be an https address" for any other address (an http one to a
+    ///         "gameServerAddress" must be an https address, ..." for any other address (an http one to a
     ///         loopback host passes when "gameServerLoopbackHttp" is true).
     static GameServerSettings read();
+
+    /// Refuses, at the program's start, a "gameServerAddress" that read() would refuse at every request: the
+    /// program checks it beside the rules of its other settings (settingRules()).
+    /// @throws lang::Exception as read() does for the address, and "Setting "gameServerAddress" is not set:
+    ///         give an https address in the settings file or in ZELMAR_GAME_SERVER_ADDRESS" without one.
+    static void checkAddress();
 
     /// The value of the "x-hash" header for `text` (the device id followed by the request's parameter text):
     /// the upper-case hexadecimal SHA-1 of `text` followed by the salt.

@@ -13,7 +13,10 @@
 /// program checks them at start (util::Settings::check()), and so does the local game server, which reads
 /// the same settings file (gameServerSettingRules()): a bad value stops either of them before it runs, naming
 /// the setting, rather than failing every request later under another name. A missing registry key stops
-/// the program too. Header-only, so that the game server needs none of the libraries that read them.
+/// the program too, and so does a game-server address that is missing or not https, which the program checks
+/// beside these rules (GameServerSettings::checkAddress()). The local game server leaves the address alone:
+/// ./run hands the program the server's own, whatever the file says. Header-only, so that the game server
+/// needs none of the libraries that read them.
 inline const std::vector<util::SettingRule>& settingRules() {
     static const std::vector<util::SettingRule> rules = {
         net::HttpRequest::REPLY_LIMIT_SETTING,       nimbl::CloudSettings::KEY_DERIVATION_ITERATIONS_SETTING,

@@ -479,6 +479,46 @@ TEST_F(CommandLineTest, AStartWithoutTheRegistryKeyIsRefusedBeforeTheRun) {
     EXPECT_EQ(m_out, "") << "nothing ran";
 }
 
+TEST_F(CommandLineTest, AGameServerAddressThatIsNotHttpsIsRefusedBeforeTheRun) {
+    // The development settings with the address, http to 127.0.0.1 with "gameServerLoopbackHttp" true,
+    // empty or taken out.
+    const std::string settings = io::test::readFile(DASHMOOR_SOURCE_DIR "/settings/development.json");
+    const std::size_t address = settings.find("\"gameServerAddress\"");
+    ASSERT_NE(address, std::string::npos);
+    const std::size_t end = settings.find('\n', address) + 1;
+    write("empty-address.json",
+          settings.substr(0, address) + "\"gameServerAddress\": \"\",\n" + settings.substr(end));
+    write("no-address.json", settings.substr(0, address) + settings.substr(end));
+    const std::string https =
+        "Setting \"gameServerAddress\" must be an https address, or an http one on this machine (localhost, "
+        "127.x.x.x or [::1]) when \"gameServerLoopbackHttp\" is true";
+    const std::pair<const char*, std::string> cases[] = {
+        {"ZELMAR_GAME_SERVER_ADDRESS=ftp://127.0.0.1:8440", https},
+        {"ZELMAR_GAME_SERVER_ADDRESS=http://example.org:8440", https},
+        {"ZELMAR_GAME_SERVER_ADDRESS='not a url'", https},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://", https},
+        {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=false", https},
+        {"ZELMAR_SETTINGS=empty-address.json", https},
+        {"ZELMAR_SETTINGS=no-address.json",
+         "Setting \"gameServerAddress\" is not set: give an https address in the settings file or in "
+         "ZELMAR_GAME_SERVER_ADDRESS"},
+        // Taken: nothing listens on port 1 of this machine, so that no request leaves it.
+        {"", ""},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://127.0.0.1:1/", ""},
+        {"ZELMAR_GAME_SERVER_ADDRESS=http://localhost:1", ""},
+        {"ZELMAR_GAME_SERVER_ADDRESS=http://[::1]:1", ""},
+    };
+    for (const auto& [environment, message] : cases) {
+        SCOPED_TRACE(environment);
+        const bool refused = !message.empty();
+        EXPECT_EQ(program("--headless --frames 1", environment), refused ? 1 : 0) << m_err;
+        EXPECT_EQ(m_err, refused ? "dashmoor-companion: " + message + "\n" : "");
+        if (refused) {
+            EXPECT_EQ(m_out, "") << "nothing ran";
+        }
+    }
+}
+
 TEST_F(CommandLineTest, AWindowWithoutADisplayIsRefusedBeforeTheStartUpWait) {
     // A wait of ten minutes: a refusal that came after it would not come before the time-out.
     const std::string wait = "ZELMAR_CONFIGURE_DELAY_MS=600000 ";
@@ -699,6 +739,22 @@ TEST_F(CommandLineTest, ASignalDuringTheStartUpEndsTheRunWithOneLineAndAFailure)
     }
 }
 
+/// Whether this build runs a signal handler only once the thread that took the signal reaches code of its
+/// runtime: ThreadSanitizer notes an asynchronous signal and calls the handler when the thread next leaves a
+/// call it intercepts, or at once if the thread waits in one it knows to block (poll(), sleep()). A thread
+/// held in open() on a FIFO is in neither, so the program's handler never runs while it is held there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool HANDLERS_WAIT_FOR_THE_RUNTIME = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool HANDLERS_WAIT_FOR_THE_RUNTIME = true;
+#else
+constexpr bool HANDLERS_WAIT_FOR_THE_RUNTIME = false;
+#endif
+#else
+constexpr bool HANDLERS_WAIT_FOR_THE_RUNTIME = false;
+#endif
+
 TEST_F(CommandLineTest, ASecondSignalEndsAProgramHeldWhereItDoesNotLookForOne) {
     // A bundle file that is a FIFO nobody writes: the start-up waits in open() for a writer, which no check
     // before the run can foresee for every file of the bundle.
@@ -711,23 +767,42 @@ TEST_F(CommandLineTest, ASecondSignalEndsAProgramHeldWhereItDoesNotLookForOne) {
         const char* second;
         const char* status; // the shell's status of a process that the second signal ended
     } cases[] = {{"TERM", "TERM", "143"}, {"INT", "INT", "130"}, {"INT", "TERM", "143"}};
+    // Whether the program has taken every signal sent to it (none pending in /proc/<pid>/status).
+    const std::string taken = "grep -qsx \"ShdPnd:[[:space:]]*0*\" /proc/$pid/status";
+    const std::string waiting = "grep -qs wait_for_partner /proc/$pid/wchan";
+    // Whether it catches both SIGINT and SIGTERM (bits 2 and 15 of its caught mask), neither ignored nor left
+    // to their default.
+    const std::string catching = "m=$(sed -n \"s/^SigCgt:[[:space:]]*//p\" /proc/$pid/status); "
+                                 "[ -n \"$m\" ] && [ $((0x$m & 0x4002)) -eq 16386 ]";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + ", then " + c.second);
         // The first signal comes once the program waits in the open (its main thread's wait channel), the
-        // second a second after the program took the first (no longer pending in /proc/<pid>/status, so
-        // that a slow delivery on a busy machine does not shorten the gap), past the time in which a repeat
-        // counts as the same request. A program still running 10 s after the second is killed (status 137).
-        const std::string command =
+        // second a second after the program took the first (so that a slow delivery on a busy machine does
+        // not shorten the gap), past the time in which a repeat counts as the same request.
+        const std::string secondSignal =
             std::string("sh -c '\"" DASHMOOR_EXECUTABLE
-                        "\" --headless --bundle held > log 2> errors & pid=$!; i=0; ") +
-            "until grep -qs wait_for_partner /proc/$pid/wchan || [ $i -ge 600 ]; do sleep 0.05; i=$((i + "
-            "1)); " +
-            "done; kill -" + c.first + " $pid; i=0; " +
-            "until grep -qsx \"ShdPnd:[[:space:]]*0*\" /proc/$pid/status || [ $i -ge 200 ]; do sleep 0.05; " +
-            "i=$((i + 1)); done; sleep 1; kill -0 $pid 2> /dev/null && echo held; kill -" +
-            c.second + " $pid; i=0; while kill -0 $pid 2> /dev/null && [ $i -lt 200 ]; do sleep 0.05; " +
-            "i=$((i + 1)); done; kill -KILL $pid 2> /dev/null; wait $pid; echo status $?'";
-        EXPECT_EQ(run("", command), 0) << m_err;
+                        "\" --headless --bundle held > log 2> errors & pid=$!; ") +
+            "i=0; until " + waiting + " || [ $i -ge 600 ]; do sleep 0.05; i=$((i + 1)); done; kill -" +
+            c.first + " $pid; i=0; until " + taken + " || [ $i -ge 200 ]; do sleep 0.05; i=$((i + 1)); " +
+            "done; sleep 1; kill -0 $pid 2> /dev/null && echo held; kill -" + c.second + " $pid; ";
+        if (HANDLERS_WAIT_FOR_THE_RUNTIME) {
+            // Here the kernel hands both signals to the runtime, which keeps them for a handler that cannot
+            // run until the open returns: what can be checked is that the program took the second as it
+            // took the first, into the handler it installed, and that a second later it is still held in
+            // the open, where the test ends it.
+            EXPECT_EQ(run("", secondSignal + "sleep 1; " + taken + " && " + catching + " && " + waiting +
+                                  " && echo still held; kill -KILL $pid; wait $pid; echo status $?'"),
+                      0)
+                << m_err;
+            EXPECT_EQ(m_out, "held\nstill held\nstatus 137\n") << "the signals are not taken, or not held";
+            continue;
+        }
+        // A program still running 10 s after the second is killed (status 137).
+        EXPECT_EQ(run("", secondSignal + "i=0; while kill -0 $pid 2> /dev/null && [ $i -lt 200 ]; do " +
+                              "sleep 0.05; i=$((i + 1)); done; kill -KILL $pid 2> /dev/null; wait $pid; " +
+                              "echo status $?'"),
+                  0)
+            << m_err;
         EXPECT_EQ(m_out, std::string("held\nstatus ") + c.status + "\n")
             << "the first signal only notes the request";
     }

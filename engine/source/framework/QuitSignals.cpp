@@ -99,6 +99,10 @@ void drainWakePipe() {
 } // namespace
 
 QuitSignals::QuitSignals() {
+    // ThreadSanitizer makes a thread's signal state when the thread first sends or takes a signal, and can
+    // lose a signal that it takes while making it. The null signal, which tests only that the thread is
+    // there, has the state of this thread, which takes the process's signals, made now.
+    ::pthread_kill(::pthread_self(), 0);
     openWakePipe();
     drainWakePipe();
     s_received.store(0);
