@@ -498,8 +498,9 @@ TEST_F(CommandLineTest, AGameServerAddressThatIsNotHttpsIsRefusedBeforeTheRun) {
         {"ZELMAR_GAME_SERVER_ADDRESS='not a url'", https},
         {"ZELMAR_GAME_SERVER_ADDRESS=https://", https},
         {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=false", https},
-        {"ZELMAR_SETTINGS=empty-address.json", https},
-        {"ZELMAR_SETTINGS=no-address.json",
+        // The settings file's own address: the one every run of this test is given goes.
+        {"ZELMAR_SETTINGS=empty-address.json env -u ZELMAR_GAME_SERVER_ADDRESS", https},
+        {"ZELMAR_SETTINGS=no-address.json env -u ZELMAR_GAME_SERVER_ADDRESS",
          "Setting \"gameServerAddress\" is not set: give an https address in the settings file or in "
          "ZELMAR_GAME_SERVER_ADDRESS"},
         // Taken: nothing listens on port 1 of this machine, so that no request leaves it.
