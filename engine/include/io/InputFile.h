@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <io/IOException.h>
 #include <string>
 
@@ -62,10 +63,11 @@ std::string errnoText(int error);
 /// @throws io::FileRefusal when it cannot be read, with the reason.
 std::string readInputFile(const std::string& path, std::size_t maxBytes);
 
-/// Checks that `path` is a regular file that readInputFile() can open, without reading it: for a file that
-/// another reader takes in later, such as a file of the bundle.
-/// @throws io::FileRefusal as readInputFile() does, for anything but the size.
-void checkInputFile(const std::string& path);
+/// Checks that `path` is a regular file that readInputFile() can open and whose size is at most `maxBytes`,
+/// without reading it: for a file that another reader takes in later, such as a file of the bundle or the
+/// settings file before the run.
+/// @throws io::FileRefusal as readInputFile() does, the size judged from the open file's status alone.
+void checkInputFile(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 
 /// readInputFile() of the file `name` of the application-data folder (io::detail::appdataPath()); "save.json"
 /// and "/save.json" name the same file.

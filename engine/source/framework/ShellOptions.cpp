@@ -135,11 +135,11 @@ std::string systemError(int error) {
     return io::errnoText(error);
 }
 
-/// Reads the settings file `path` whole, as util::Settings does, so that the run does not start with one it
-/// would refuse.
+/// Looks at the settings file `path` as util::Settings reads it (a regular file within its bound), so that
+/// the run does not start with one it would refuse; util::Settings reads it once, later.
 void checkSettingsFile(const std::string& path) {
     try {
-        io::readInputFile(path, io::bounds::SETTINGS_FILE);
+        io::checkInputFile(path, io::bounds::SETTINGS_FILE);
     } catch (const io::FileRefusal& e) {
         throw lang::Exception(lang::Format("Cannot read the settings file {0}: {1}", path, e.why()));
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <lang/Environment.h>
 #include <mutex>
@@ -38,11 +39,7 @@ std::vector<std::string> userVariables() {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('='));
-        bool theUsers = true;
-        for (const std::string& ownName : own.names) {
-            theUsers = theUsers && name != ownName;
-        }
-        if (theUsers) {
+        if (std::find(own.names.begin(), own.names.end(), name) == own.names.end()) {
             variables.push_back(variable);
         }
     }

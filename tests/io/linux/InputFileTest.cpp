@@ -97,9 +97,8 @@ TEST_F(InputFileTest, AFileCutWhileItIsReadIsRefused) {
     // Its size says 4096 bytes; it holds a few.
     const std::string shortFile = "/sys/kernel/uevent_seqnum";
     struct stat status {};
-    if (::stat(shortFile.c_str(), &status) != 0 || status.st_size != 4096) {
-        GTEST_SKIP() << shortFile << " is not there as expected";
-    }
+    ASSERT_EQ(::stat(shortFile.c_str(), &status), 0) << shortFile;
+    ASSERT_EQ(status.st_size, 4096) << shortFile << ": a sysfs attribute says one page";
     try {
         io::readInputFile(shortFile, 8192);
         ADD_FAILURE() << "read";

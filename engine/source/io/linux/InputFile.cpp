@@ -89,9 +89,12 @@ std::string errnoText(int error) {
     return lang::Format("errno {0} ({1})", error, errorText(error)).format();
 }
 
-void checkInputFile(const std::string& path) {
+void checkInputFile(const std::string& path, std::size_t maxBytes) {
     off_t size = 0;
     const Descriptor file(openRegularFile(path, size));
+    if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) {
+        throw tooLarge(path, maxBytes);
+    }
 }
 
 std::string readInputFile(const std::string& path, std::size_t maxBytes) {
