@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/GameServerRequest.h"
 #include "core/GameStateManager.h"
 #include "core/IncidentDescription.h"
 #include "core/KartDescription.h"
 #include "core/RaceIncident.h"
 #include "core/RaceResultData.h"
-#include "core/GameServerRequest.h"
 #include "core/RequestPacer.h"
 #include "core/Singleton.h"
 #include "core/TrackDescription.h"
@@ -68,8 +68,11 @@ class SessionManager;
 ///
 /// The save file, "save.json" in the application-data folder, keeps the launch time, the race id of the
 /// last results shown, the scanned karts, the level, the score and whether the tutorial was shown. A save
-/// that cannot be written is logged and leaves the previous file in place; a file that cannot be read is
-/// moved aside (io::setAside) with a WARNING, keeping every member that still reads.
+/// that cannot be written is logged and leaves the previous file in place. The file is read as io::DataFile
+/// says: one that is no save file of this program (no regular file, above its bound, not JSON, or members
+/// that do not read) is moved aside with a WARNING, keeping every member that still reads; one that is
+/// there but cannot be read (no permission, an input/output error) is kept as it is, and this run starts
+/// from the values of a first start and saves nothing.
 ///
 /// A sound clip whose file is missing or does not decode is left out with one ERROR naming it, and the
 /// application runs on without that sound; without a sound device it runs silent.
@@ -263,8 +266,8 @@ public:
     void loadLocalState();
     /// Writes the saved values, whole, through a temporary file that replaces the old one only once it is
     /// complete; a file that already holds them, as read or written by this run, is left as it is. A failure
-    /// is logged at ERROR and leaves the previous file as it was.
-    /// @return false when the new file could not be made, written or put in place.
+    /// is logged at ERROR and leaves the previous file as it was. A file kept unread is never written.
+    /// @return false when the new file could not be made, written or put in place, or the file is kept.
     bool saveLocalState();
     /// Adds a newly scanned kart and saves; a kart already scanned changes nothing and writes nothing.
     void addScannedCar(const std::string& kartId);
@@ -453,8 +456,6 @@ private:
     /// Reads the members of a parsed save file; each one that reads is kept.
     /// @return the keys of the members that did not read.
     std::vector<std::string> readLocalState(const util::JSON& saved);
-    /// Moves an unreadable save file aside and says so.
-    static void setSaveFileAside(const std::string& reason);
     void registerScreens();
     void fillContentTables();
     /// Makes the registry of the clips; its audio output opens later (openSound).
@@ -544,6 +545,8 @@ private:
     std::optional<std::string> m_saveFileText;
     /// Whether the last save failed: the state it held is saved again as the application quits.
     bool m_saveFailed = false;
+    /// Whether the save file is kept unread for this run (io::DataFile::KEPT): nothing is saved then.
+    bool m_saveFileKept = false;
     std::unique_ptr<GameStateManager> m_stateManager;
     lang::Ptr<nimbl::KavrelDeviceIdentity> m_identity;
     /// Both hold the identity unowned: they end before it.

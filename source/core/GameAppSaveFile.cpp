@@ -2,19 +2,16 @@
 #include "core/LevelNumber.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <io/AppDataOutputStream.h>
+#include <io/DataFile.h>
 #include <io/DirectoryRoots.h>
-#include <io/InputFile.h>
 #include <io/ReadBounds.h>
-#include <io/SetAside.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <lang/log/OutsideText.h>
 #include <limits>
-#include <sys/stat.h>
 #include <util/JSONNumbers.h>
 #include <util/JSONSchema.h>
 #include <vector>
@@ -55,12 +52,6 @@ const std::vector<util::Schema::Member>& saveFileMembers() {
     return members;
 }
 
-/// Whether there is plainly no save file, as at first start.
-bool saveFileIsMissing() {
-    struct stat status {};
-    return ::lstat(saveFilePath().c_str(), &status) != 0 && errno == ENOENT;
-}
-
 /// Why a save file did not parse, without its whole text.
 std::string describeParseError(const util::JSON::ParseError& error) {
     return lang::Format("{0} on line {1}", error.getReason(), error.getLine()).format();
@@ -81,19 +72,12 @@ void GameApp::resetLocalState() {
 
 void GameApp::loadLocalState() {
     resetLocalState();
-    if (saveFileIsMissing()) {
+    io::DataFile file = io::DataFile::read(saveFilePath(), io::bounds::SAVE_FILE);
+    m_saveFileKept = !file.writable();
+    if (file.state() != io::DataFile::READ) {
         return;
     }
-    std::string text;
-    try {
-        text = io::readAppDataFile(SAVE_FILE, io::bounds::SAVE_FILE);
-    } catch (const io::FileRefusal& e) {
-        setSaveFileAside(e.why());
-        return;
-    } catch (const lang::Exception& e) {
-        setSaveFileAside(e.what());
-        return;
-    }
+    const std::string& text = file.text();
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Loading... %s",
                    lang::log::outside(text).c_str());
 
@@ -101,24 +85,26 @@ void GameApp::loadLocalState() {
     try {
         saved.parseStrict(text);
     } catch (const util::JSON::ParseError& e) {
-        setSaveFileAside(describeParseError(e));
+        file.setAside("it is not JSON: " + describeParseError(e));
+        m_saveFileKept = !file.writable();
         return;
     }
     if (!saved.isObject()) {
-        setSaveFileAside(std::string("it holds ") + util::JSON::typeName(saved.getType()) +
-                         ", not an Object");
+        file.setAside(std::string("it holds ") + util::JSON::typeName(saved.getType()) + ", not an Object");
+        m_saveFileKept = !file.writable();
         return;
     }
     const std::vector<std::string> failed = readLocalState(saved);
     if (failed.empty()) {
-        m_saveFileText = std::move(text);
-    } else {
-        std::string keys;
-        for (const std::string& key : failed) {
-            keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
-        }
-        setSaveFileAside("these members did not read: " + keys);
+        m_saveFileText = text;
+        return;
     }
+    std::string keys;
+    for (const std::string& key : failed) {
+        keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+    }
+    file.setAside("these members did not read: " + keys);
+    m_saveFileKept = !file.writable();
 }
 
 std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
@@ -160,18 +146,6 @@ std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
     return failed;
 }
 
-void GameApp::setSaveFileAside(const std::string& reason) {
-    try {
-        const std::string aside = io::setAside(saveFilePath());
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Save file moved to %s, since it could not be read: %s", aside.c_str(),
-                       reason.c_str());
-    } catch (const lang::Exception& e) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "Save file could not be read (%s) nor moved aside: %s", reason.c_str(), e.what());
-    }
-}
-
 bool GameApp::saveLocalState() {
     util::JSON saved;
     saved[KEY_LAUNCH_TIME] = static_cast<std::int64_t>(m_launchTime);
@@ -190,6 +164,11 @@ bool GameApp::saveLocalState() {
                    lang::log::outside(text).c_str());
     if (m_saveFileText && *m_saveFileText == text) {
         return true;
+    }
+    // A save file that is there but could not be read is kept as it is for the whole run (said once as it
+    // was read): writing over it would lose what it holds.
+    if (m_saveFileKept) {
+        return false;
     }
     try {
         io::AppDataOutputStream stream(SAVE_FILE);

@@ -432,40 +432,6 @@ TEST_F(CommandLineTest, RunShowsWhyTheLocalGameServerDidNotStart) {
                      "dashmoor-gameserver: Cannot read the settings file fifo: it is not a regular file\n");
 }
 
-TEST_F(CommandLineTest, AnApplicationDataFileThatIsNotARegularFileIsSetAsideWithOneLine) {
-    const std::string appdata = m_root + "data/dashmoor-companion/";
-    for (const char* name : {"save.json", "zelmar.registry", "usersettings.json", "localnotifications.json",
-                             "nimbl_analog.pb"}) {
-        SCOPED_TRACE(name);
-        io::test::removeFolder(m_root + "data");
-        ASSERT_EQ(std::system(("mkdir -p '" + appdata + "'").c_str()), 0);
-        ASSERT_EQ(::mkfifo((appdata + name).c_str(), 0600), 0);
-        // Against the local game server with the demo scenario, whose launch ahead schedules a notification;
-        // bounded, as a run that waited on the FIFO would never end.
-        ASSERT_EQ(run("ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "'",
-                      "timeout -s KILL 120 '" DASHMOOR_SOURCE_DIR "/run' --headless --frames 120"),
-                  0)
-            << m_err;
-        std::vector<std::string> said;
-        for (std::size_t start = 0; start < m_out.size();) {
-            const std::size_t end = std::min(m_out.find('\n', start), m_out.size());
-            const std::string line = m_out.substr(start, end - start);
-            if (line.find(name) != std::string::npos &&
-                line.find("not a regular file") != std::string::npos) {
-                said.push_back(line);
-            }
-            start = end + 1;
-        }
-        ASSERT_EQ(said.size(), 1u) << m_out;
-        EXPECT_NE(said[0].find(appdata + name + "."), std::string::npos)
-            << "names where it went: " << said[0];
-        // The FIFO is kept aside; in its place there is nothing or a file this run wrote.
-        EXPECT_EQ(std::system(("test -p \"$(ls -d '" + appdata + name + "'.*.unreadable)\"").c_str()), 0);
-        struct stat status {};
-        EXPECT_TRUE(::stat((appdata + name).c_str(), &status) != 0 || S_ISREG(status.st_mode));
-    }
-}
-
 TEST_F(CommandLineTest, AStartWithoutTheRegistryKeyIsRefusedBeforeTheRun) {
     // The development settings less the key: the key is all that is missing.
     std::string settings = io::test::readFile(DASHMOOR_SOURCE_DIR "/settings/development.json");
@@ -561,8 +527,7 @@ TEST_F(CommandLineTest, ASoundDeviceThatDoesNotOpenIsSaidOnceByTheProgramAlone) 
         const char* environment;
         bool librariesSpeak;
     } cases[] = {
-        {"", false},
-        {"ALSOFT_LOGLEVEL=1", true}, // asked for
+        {"", false}, {"ALSOFT_LOGLEVEL=1", true}, // asked for
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment);
@@ -689,8 +654,9 @@ TEST_F(CommandLineTest, SigintAndSigtermEndTheRunAsClosingTheWindowDoes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.arguments) + " SIG" + c.signal);
         ASSERT_EQ(std::system(("rm -rf '" + m_root + "data'").c_str()), 0);
-        const std::string command = std::string(c.environment) + " timeout -s KILL 120 \"" DASHMOOR_EXECUTABLE
-                                    "\" --frames 1000000000 " + c.arguments;
+        const std::string command = std::string(c.environment) +
+                                    " timeout -s KILL 120 \"" DASHMOOR_EXECUTABLE "\" --frames 1000000000 " +
+                                    c.arguments;
         EXPECT_EQ(run("", signalOnceOnTheMainScreen(command, c.signal)), 0) << read("errors");
         const std::string log = read("log");
         EXPECT_NE(log.find(std::string("[INFO]: Quitting on SIG") + c.signal + "\n"), std::string::npos)
@@ -811,7 +777,7 @@ TEST_F(CommandLineTest, ASecondSignalEndsAProgramHeldWhereItDoesNotLookForOne) {
 
 TEST_F(CommandLineTest, RunEndsWithTheProgramsStatusOnSigtermAndStopsTheLocalGameServer) {
     const std::string script = "ZELMAR_BUILD_DIR=\"" DASHMOOR_BUILD_DIR "\" \"" DASHMOOR_SOURCE_DIR
-                             "/run\" --headless --frames 1000000000";
+                               "/run\" --headless --frames 1000000000";
     EXPECT_EQ(run("", signalOnceOnTheMainScreen(script, "TERM", "pgrep -P $pid -f dashmoor-gameserver")), 0)
         << read("errors");
     EXPECT_NE(read("log").find("[INFO]: Quitting on SIGTERM\n"), std::string::npos);

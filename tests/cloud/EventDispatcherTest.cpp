@@ -1,11 +1,11 @@
 #include "cloud/AnalyticsFixture.h"
 
+#include <algorithm>
 #include <cloud/analytics/EventConverter.h>
 #include <cloud/analytics/EventQueue.h>
-#include <algorithm>
 #include <ctime>
-#include <google/protobuf/io/coded_stream.h>
 #include <gmock/gmock.h>
+#include <google/protobuf/io/coded_stream.h>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
 #include <string>
@@ -138,9 +138,8 @@ TEST_F(EventDispatcherTest, ABacklogSentAloneIsNotWrittenAgainBeforeItsUpload) {
 }
 
 TEST_F(EventDispatcherTest, AStoreThatCannotBeWrittenKeepsTheEventsQueued) {
-    // A folder where the store belongs: it reads as nothing and cannot be replaced.
-    ASSERT_EQ(::mkdir(storePath().c_str(), 0700), 0);
-    io::test::writeFile(storePath() + "/inside", "");
+    // A folder where the new version's temporary file belongs: the store cannot be replaced.
+    ASSERT_EQ(::mkdir((storePath() + ".tmp").c_str(), 0700), 0);
     push(5);
     EXPECT_THROW(pass(), std::exception);
     EXPECT_EQ(m_queue->size(), 5u);
@@ -148,14 +147,64 @@ TEST_F(EventDispatcherTest, AStoreThatCannotBeWrittenKeepsTheEventsQueued) {
     EXPECT_THROW(m_dispatcher->flushPendingEvents(), std::exception);
     EXPECT_EQ(m_queue->size(), 5u);
 
-    ASSERT_EQ(::unlink((storePath() + "/inside").c_str()), 0);
-    ASSERT_EQ(::rmdir(storePath().c_str()), 0);
+    ASSERT_EQ(::rmdir((storePath() + ".tmp").c_str()), 0);
     pass();
     EXPECT_TRUE(m_queue->isEmpty());
     EXPECT_EQ(uploadedEventCount(), 5);
 }
 
-TEST_F(EventDispatcherTest, AGarbageStoreIsReportedAndReplaced) {
+TEST_F(EventDispatcherTest, AFolderInPlaceOfTheStoreIsSetAsideWhole) {
+    ASSERT_EQ(::mkdir(storePath().c_str(), 0700), 0);
+    io::test::writeFile(storePath() + "/inside", "kept");
+    support::LogCapture log;
+    push(5);
+    m_server.queueCollectorReplies({{500, "busy", {}}});
+    pass();
+    EXPECT_TRUE(m_queue->isEmpty());
+    EXPECT_EQ(storedEventCount(), 5) << "a fresh store in its place";
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+    const std::string& line = log.records[0].message;
+    const std::string start = storePath() + " moved aside to ";
+    ASSERT_EQ(line.rfind(start, 0), 0u) << line;
+    const std::string aside = line.substr(start.size(), line.find(", since ") - start.size());
+    EXPECT_EQ(line.substr(start.size() + aside.size()),
+              ", since it is not a regular file; a fresh file takes its place");
+    EXPECT_EQ(io::test::readFile(aside + "/inside"), "kept");
+}
+
+TEST_F(EventDispatcherTest, AStoreThatCannotBeReadIsKeptAndTheEventsGoStraightToTheCollector) {
+    // A sysfs attribute says 4096 bytes and holds a few: its read stops short.
+    ASSERT_EQ(::symlink("/sys/kernel/uevent_seqnum", storePath().c_str()), 0);
+    support::LogCapture log;
+    push(3);
+    m_server.queueCollectorReplies({{500, "busy", {}}});
+    pass();
+    // Not delivered, and not stored: they wait in the queue.
+    EXPECT_EQ(m_queue->size(), 3u);
+    EXPECT_EQ(m_server.collectorCalls().size(), 1u);
+    pass();
+    EXPECT_TRUE(m_queue->isEmpty());
+    EXPECT_EQ(uploadedEventCount(), 6);
+    push(2);
+    m_dispatcher->flushPendingEvents();
+    EXPECT_EQ(m_queue->size(), 2u) << "the last act stores nothing";
+
+    struct stat status {};
+    ASSERT_EQ(::lstat(storePath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the store stays as it was";
+    EXPECT_FALSE(io::test::fileExists(storePath() + ".tmp"));
+    ASSERT_EQ(log.records.size(), 1u) << "once in the run";
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(log.records[0].message.rfind(
+                  storePath() + " is kept as it is, and nothing is saved to it in this run, since "
+                                "the read stopped after ",
+                  0),
+              0u)
+        << log.records[0].message;
+}
+
+TEST_F(EventDispatcherTest, AGarbageStoreIsReportedAndSetAside) {
     struct Case {
         std::string name;
         std::string content;
@@ -186,11 +235,19 @@ TEST_F(EventDispatcherTest, AGarbageStoreIsReportedAndReplaced) {
         support::LogCapture log;
         m_queue->pushLoggedEvent(cloudtest::loggedEvent("fresh", LOGGED_AT));
         pass();
-        ASSERT_FALSE(log.records.empty()) << c.name;
+        ASSERT_EQ(log.records.size(), 2u) << c.name;
         EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING) << c.name;
         EXPECT_EQ(log.records[0].tag, DISPATCHER_LOG_TAG) << c.name;
         EXPECT_EQ(log.records[0].message.rfind("Could not read persisted events: ", 0), 0u)
             << log.records[0].message;
+        // The damaged store itself stays, whole, beside its place.
+        const std::string& line = log.records[1].message;
+        const std::string start = storePath() + " moved aside to ";
+        ASSERT_EQ(line.rfind(start, 0), 0u) << line;
+        const std::string aside = line.substr(start.size(), line.find(", since ") - start.size());
+        EXPECT_EQ(line.substr(start.size() + aside.size()),
+                  ", since its events do not read whole; a fresh file takes its place");
+        EXPECT_EQ(io::test::readFile(aside), c.content) << c.name;
         // What the damaged store still held went first; a backlog makes new events wait for the next pass.
         EXPECT_EQ(io::test::readFile(storePath()), "") << c.name;
         pass();
@@ -381,8 +438,8 @@ TEST(ReadStoreTest, AStoreCutAnywhereKeepsItsWholeEventsOnly) {
                           whole.event_logs(l).events(e).SerializeAsString())
                     << cap;
         }
-        const std::size_t wholeInside = static_cast<std::size_t>(
-            std::upper_bound(ends.begin(), ends.end(), cap) - ends.begin());
+        const std::size_t wholeInside =
+            static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), cap) - ends.begin());
         EXPECT_EQ(kept, wholeInside) << cap;
     }
 }

@@ -36,6 +36,26 @@ protected:
 
     void setUserSettings(const std::string& json) { writeFile(appdata("usersettings.json"), json); }
 
+    /// Where `line`, the line of a file set aside, says it went.
+    static std::string asidePath(const std::string& line) {
+        const std::size_t start = line.find(" moved aside to ") + 16;
+        return line.substr(start, line.find(", since ") - start);
+    }
+
+    /// The reason that `line` gives for setting the file `name` of the folder aside, or what is wrong with
+    /// the line.
+    std::string setAsideReason(const std::string& line, const std::string& name) const {
+        const std::string start = appdata(name) + " moved aside to " + appdata(name) + ".";
+        const std::string since = ".unreadable, since ";
+        const std::string end = "; a fresh file takes its place";
+        const std::size_t reason = line.find(since);
+        if (line.rfind(start, 0) != 0 || reason == std::string::npos || line.size() < end.size() ||
+            line.compare(line.size() - end.size(), end.size(), end) != 0) {
+            return "not a line of a file set aside: " + line;
+        }
+        return line.substr(reason + since.size(), line.size() - end.size() - reason - since.size());
+    }
+
     /// Runs `step` in a child process over the same folder, as an earlier run of the program.
     static bool inAnotherRun(const std::function<bool()>& step) {
         const pid_t child = ::fork();
@@ -112,13 +132,17 @@ TEST_F(LocalNotificationsTest, RemovingCancelsOneNotificationAndOnlyOfThatName) 
     EXPECT_EQ(scheduledNames(), std::vector<std::string>{"stays"});
 }
 
-TEST_F(LocalNotificationsTest, AScheduleThatIsNotJsonIsReplaced) {
+TEST_F(LocalNotificationsTest, AScheduleThatIsNotJsonIsSetAsideAndReplaced) {
     writeFile(appdata("localnotifications.json"), "{\"notifications\": [");
     support::LogCapture log;
     EXPECT_TRUE(m_notifications.addNotificationAfter("after_garbage", 60.0f, "", "", ""));
     EXPECT_EQ(scheduledNames(), std::vector<std::string>{"after_garbage"});
-    ASSERT_FALSE(log.records.empty());
-    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+    const std::string reason = setAsideReason(log.records[0].message, "localnotifications.json");
+    EXPECT_EQ(reason.rfind("it is not JSON: ", 0), 0u) << reason;
+    const std::string aside = asidePath(log.records[0].message);
+    EXPECT_EQ(io::test::readFile(aside), "{\"notifications\": [");
 }
 
 TEST_F(LocalNotificationsTest, AScheduleAsThisProgramWritesItIsRead) {
@@ -151,31 +175,57 @@ TEST_F(LocalNotificationsTest, AScheduleItsSchemaRefusesIsLoggedByMemberAndRepla
         {"7", R"("notifications[1]" is not an object)"},
     };
     for (const Case& c : cases) {
-        writeFile(appdata("localnotifications.json"),
-                  R"({"notifications": [{)" + later + R"(, "userInfo": {"eventName": "refused"}}, )" +
-                      c.notification + "]}");
+        writeFile(appdata("localnotifications.json"), R"({"notifications": [{)" + later +
+                                                          R"(, "userInfo": {"eventName": "refused"}}, )" +
+                                                          c.notification + "]}");
         support::LogCapture log;
         EXPECT_FALSE(m_notifications.removeNotification("refused")) << c.notification;
-        const std::string refusal = "Ignoring localnotifications.json: " + c.member;
-        EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", refusal), 1) << c.notification;
+        ASSERT_EQ(log.records.size(), 1u) << c.notification;
+        EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+        EXPECT_EQ(setAsideReason(log.records[0].message, "localnotifications.json"),
+                  "it does not follow its form: " + c.member);
     }
     writeFile(appdata("localnotifications.json"), "{}");
     support::LogCapture log;
     EXPECT_TRUE(m_notifications.addNotificationAfter("after_refused", 60.0f, "", "", ""));
     EXPECT_EQ(scheduledNames(), std::vector<std::string>{"after_refused"});
     ASSERT_FALSE(log.records.empty());
-    EXPECT_EQ(log.records[0].message, "Ignoring localnotifications.json: \"notifications\" is missing");
+    EXPECT_EQ(setAsideReason(log.records[0].message, "localnotifications.json"),
+              "it does not follow its form: \"notifications\" is missing");
 }
 
-TEST_F(LocalNotificationsTest, AnUnreadableScheduleIsKeptAndNothingIsScheduled) {
+TEST_F(LocalNotificationsTest, AFolderInPlaceOfTheScheduleIsSetAsideWholeOnce) {
     ASSERT_EQ(::mkdir(appdata("localnotifications.json").c_str(), 0700), 0);
+    writeFile(appdata("localnotifications.json/inside"), "kept");
+    support::LogCapture log;
+    EXPECT_FALSE(m_notifications.removeNotification("folder"));
+    EXPECT_TRUE(m_notifications.addNotificationAfter("folder", 60.0f, "", "", ""));
+    EXPECT_EQ(scheduledNames(), std::vector<std::string>{"folder"});
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(setAsideReason(log.records[0].message, "localnotifications.json"), "it is not a regular file");
+    const std::string aside = asidePath(log.records[0].message);
+    EXPECT_EQ(io::test::readFile(aside + "/inside"), "kept");
+}
+
+TEST_F(LocalNotificationsTest, AScheduleThatCannotBeReadIsKeptAndNothingIsScheduled) {
+    // A sysfs attribute says 4096 bytes and holds a few: its read stops short.
+    ASSERT_EQ(::symlink("/sys/kernel/uevent_seqnum", appdata("localnotifications.json").c_str()), 0);
     support::LogCapture log;
     EXPECT_FALSE(m_notifications.addNotificationAfter("unreadable", 60.0f, "", "", ""));
     EXPECT_FALSE(m_notifications.removeNotification("unreadable"));
-    EXPECT_FALSE(log.records.empty());
+    EXPECT_FALSE(m_notifications.addNotificationAfter("unreadable", 60.0f, "", "", ""));
+    ASSERT_EQ(log.records.size(), 1u) << "once in the run";
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(
+        log.records[0].message.rfind(appdata("localnotifications.json") +
+                                         " is kept as it is, and nothing is saved to it in this run, since "
+                                         "the read stopped after ",
+                                     0),
+        0u)
+        << log.records[0].message;
     struct stat status {};
-    ASSERT_EQ(::stat(appdata("localnotifications.json").c_str(), &status), 0);
-    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    ASSERT_EQ(::lstat(appdata("localnotifications.json").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 class Opened : public pf::LocalNotificationsListener {
@@ -243,8 +293,9 @@ TEST_F(LocalNotificationsTest, SchedulingReadsTheUserSettingsAndTheScheduleOnceE
     EXPECT_TRUE(m_notifications.addNotificationAfter("read_once", 60.0f, "", "", ""));
     EXPECT_EQ(scheduledNames(), std::vector<std::string>{"read_once"});
     ASSERT_EQ(log.records.size(), 2u);
-    EXPECT_EQ(log.records[0].message.rfind("Ignoring usersettings.json: not JSON", 0), 0u);
-    EXPECT_EQ(log.records[1].message.rfind("Ignoring localnotifications.json: not JSON", 0), 0u);
+    EXPECT_EQ(setAsideReason(log.records[0].message, "usersettings.json").rfind("it is not JSON: ", 0), 0u);
+    EXPECT_EQ(setAsideReason(log.records[1].message, "localnotifications.json").rfind("it is not JSON: ", 0),
+              0u);
 }
 
 TEST_F(LocalNotificationsTest, AScheduleThatIsNotARegularFileIsSetAsideOnceAndReplaced) {
@@ -257,11 +308,7 @@ TEST_F(LocalNotificationsTest, AScheduleThatIsNotARegularFileIsSetAsideOnceAndRe
     EXPECT_EQ(scheduledNames(), std::vector<std::string>{"after_fifo"});
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
-    EXPECT_EQ(log.records[0].message.rfind(
-                  "localnotifications.json moved to " + appdata("localnotifications.json."), 0),
-              0u)
-        << log.records[0].message;
-    EXPECT_NE(log.records[0].message.find(", since it is not a regular file"), std::string::npos);
+    EXPECT_EQ(setAsideReason(log.records[0].message, "localnotifications.json"), "it is not a regular file");
 }
 
 } // namespace

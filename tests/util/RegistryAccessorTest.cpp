@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -42,6 +42,16 @@ using util::RegistryAccessor;
 
 const std::string CORRUPTED = "Registry load failed because the file seems to be corrupted";
 const std::string KEPT = "Registry load failed, so the file is kept and changes are not saved: ";
+
+/// The line of a registry file set aside to `aside` because `why`.
+std::string setAsideLine(const std::string& path, const std::string& aside, const std::string& why) {
+    return path + " moved aside to " + aside + ", since " + why + "; a fresh file takes its place";
+}
+
+/// The line of a registry file kept for the run because `why`.
+std::string keptLine(const std::string& path, const std::string& why) {
+    return path + " is kept as it is, and nothing is saved to it in this run, since " + why;
+}
 
 /// The key of the committed development settings, which every test sets unless it says otherwise.
 Bytes developmentKey() {
@@ -243,7 +253,8 @@ TEST_F(RegistryAccessorTest, AnAccessorWritesTheFileWhenTheRegistryChanged) {
     const Case unchanged[] = {
         {"reading", [](JSON& registry) { EXPECT_EQ(static_cast<const JSON&>(registry).getInt("first"), 1); }},
         {"the same value again", [](JSON& registry) { registry["first"] = 1; }},
-        {"a change undone", [](JSON& registry) {
+        {"a change undone",
+         [](JSON& registry) {
              registry["third"] = 3;
              registry.remove("third");
          }},
@@ -382,7 +393,7 @@ TEST_F(RegistryAccessorTest, DamagedFileIsReportedAndReplaced) {
             EXPECT_EQ(records[0].message, c.message);
             EXPECT_EQ(records[0].priority, lang::log::PRIORITY_ERROR);
             EXPECT_STREQ(records[0].function, "RegistryAccessor");
-            EXPECT_EQ(records[1].message, "Registry file moved to " + aside[0] + ", since " + c.why);
+            EXPECT_EQ(records[1].message, setAsideLine(path(), aside[0], c.why));
             EXPECT_EQ(records[1].priority, lang::log::PRIORITY_WARNING);
             EXPECT_EQ(allMessages(log).find("hunter2"), std::string::npos);
         }
@@ -403,6 +414,12 @@ TEST_F(RegistryAccessorTest, AFileThatIsNoRegistryIsSetAsideWithOneLine) {
     };
     const Case cases[] = {
         {"FIFO", [&] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }, "it is not a regular file"},
+        {"folder",
+         [&] {
+             ASSERT_EQ(::mkdir(path().c_str(), 0700), 0);
+             writeFile(path() + "/inside", "kept");
+         },
+         "it is not a regular file"},
         {"above the bound",
          [&] {
              writeFile(path(), "");
@@ -425,16 +442,39 @@ TEST_F(RegistryAccessorTest, AFileThatIsNoRegistryIsSetAsideWithOneLine) {
             const std::vector<std::string> aside = asideFiles();
             ASSERT_EQ(aside.size(), 1u);
             ASSERT_EQ(log.records.size(), 1u) << allMessages(log);
-            EXPECT_EQ(log.records[0].message, "Registry file moved to " + aside[0] + ", since " + c.why);
+            EXPECT_EQ(log.records[0].message, setAsideLine(path(), aside[0], c.why));
             EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
         }
         EXPECT_EQ(fileText(), "{}");
         LogCapture log;
         EXPECT_EQ(loaded(), "{}");
         EXPECT_TRUE(log.records.empty()) << allMessages(log);
-        removeAsideFiles();
+        for (const std::string& aside : asideFiles()) {
+            io::test::removeFolder(aside);
+        }
         ::unlink(path().c_str());
     }
+}
+
+TEST_F(RegistryAccessorTest, AFolderInItsPlaceCostsTheInstallationNoIdentity) {
+    ASSERT_EQ(::mkdir(path().c_str(), 0700), 0);
+    // The installation id's pattern: made when missing, read afterwards.
+    const auto installationId = [] {
+        RegistryAccessor accessor;
+        JSON& id = accessor.registry()["zelmar"]["installationID"];
+        if (!id.isString()) {
+            id = "id-" + std::to_string(std::rand());
+        }
+        return id.getString();
+    };
+    LogCapture log;
+    const std::string id = installationId();
+    // The folder went aside whole, and the id is in a fresh file, which a later start reads.
+    EXPECT_EQ(fileText(), R"({"zelmar":{"installationID":")" + id + "\"}}");
+    for (int start = 0; start < 3; ++start) {
+        EXPECT_EQ(installationId(), id);
+    }
+    EXPECT_EQ(registryRecords(log).size(), 1u) << allMessages(log);
 }
 
 TEST_F(RegistryAccessorTest, SettingAsideNeverReplacesAFile) {
@@ -468,7 +508,12 @@ TEST_F(RegistryAccessorTest, AFileThatCannotBeSetAsideIsKept) {
     const std::vector<lang::log::Event> records = registryRecords(log);
     ASSERT_EQ(records.size(), 2u) << allMessages(log);
     EXPECT_EQ(records[0].message, CORRUPTED);
-    EXPECT_EQ(records[1].message.rfind(KEPT + "Failed to move " + path() + " to " + path() + ".", 0), 0u)
+    EXPECT_EQ(
+        records[1].message.rfind(keptLine(path(), "it does not decipher under the current key; it could "
+                                                  "not be moved aside: Failed to move " +
+                                                      path() + " to " + path() + "."),
+                                 0),
+        0u)
         << records[1].message;
     EXPECT_NE(records[1].message.find(" with errno 17 (File exists)"), std::string::npos);
     EXPECT_EQ(records[1].priority, lang::log::PRIORITY_ERROR);
@@ -548,31 +593,25 @@ TEST_F(RegistryAccessorTest, FileThatCannotBeReadIsKept) {
         std::string reason;
     };
     const Case cases[] = {
-        {"directory in its place", true,
-         [&] {
-             ::unlink(path().c_str());
-             ::mkdir(path().c_str(), 0700);
-         },
-         false, path() + ": errno 21 (Is a directory)"},
-        {"no descriptor left", true, [] {}, true, path() + ": errno 24 (Too many open files)"},
+        {"no descriptor left", true, [] {}, true, keptLine(path(), "errno 24 (Too many open files)")},
         {"short read", fileExists(shortFile),
          [&] {
              ::unlink(path().c_str());
              ::symlink(shortFile.c_str(), path().c_str());
          },
          false,
-         path() + ": the read stopped after " + std::to_string(readFile(shortFile).size()) +
-             " of its 4096 bytes"},
+         keptLine(path(), "the read stopped after " + std::to_string(readFile(shortFile).size()) +
+                              " of its 4096 bytes")},
         {"malformed key setting", true, [] { util::Settings::instance().set("registryKey", "hunter2"); },
-         false, "The setting \"registryKey\" is not 64 hexadecimal digits"},
+         false, KEPT + "The setting \"registryKey\" is not 64 hexadecimal digits"},
         {"missing key setting", true, [] { util::Settings::instance().reset(); }, false,
-         "Setting \"registryKey\" is not set"},
+         KEPT + "Setting \"registryKey\" is not set"},
         {"missing key setting, no file", true,
          [&] {
              ::unlink(path().c_str());
              util::Settings::instance().reset();
          },
-         false, "Setting \"registryKey\" is not set"},
+         false, KEPT + "Setting \"registryKey\" is not set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,12 +637,23 @@ TEST_F(RegistryAccessorTest, FileThatCannotBeReadIsKept) {
         EXPECT_FALSE(fileExists(path() + ".tmp"));
         const std::vector<lang::log::Event> records = registryRecords(log);
         ASSERT_EQ(records.size(), 1u) << allMessages(log);
-        EXPECT_EQ(records[0].message, KEPT + c.reason);
+        EXPECT_EQ(records[0].message, c.reason);
         EXPECT_EQ(records[0].priority, lang::log::PRIORITY_ERROR);
         EXPECT_EQ(allMessages(log).find("hunter2"), std::string::npos);
         EXPECT_EQ(allMessages(log).find("Failed to save"), std::string::npos); // no write was tried
-        if (before.front() != '(') {
-            EXPECT_EQ(loaded(), R"({"keep":"me"})"); // the next first accessor tries again
+        if (c.reason.rfind(KEPT, 0) == 0) {
+            // The key was at fault: the next first accessor tries again.
+            if (before.front() != '(') {
+                EXPECT_EQ(loaded(), R"({"keep":"me"})");
+            }
+        } else {
+            // The file is kept for the run, and the registry lives in memory: the next accessors neither
+            // load the file again nor say it again, and none writes it.
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(loaded(), R"({"lost":true})");
+            }
+            EXPECT_EQ(registryRecords(log).size(), 1u) << allMessages(log);
+            EXPECT_EQ(snapshot(path()), before);
         }
         ::remove(path().c_str());
     }
@@ -674,8 +724,9 @@ TEST_F(RegistryAccessorTest, AFirstStartThatCannotWriteKeepsItsValueForTheWholeR
     }
     // The missing file, as on every first start, and the failed write.
     EXPECT_EQ(errors, 2) << allMessages(log);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "", "Registry flush failed: Failed to open " + path() +
-                                                           " for writing, with errno 17 (File exists)"),
+    EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "",
+                        "Registry flush failed: Failed to open " + path() +
+                            " for writing, with errno 17 (File exists)"),
               1);
     ASSERT_EQ(::rmdir((path() + ".tmp").c_str()), 0);
 }

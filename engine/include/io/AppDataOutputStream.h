@@ -23,11 +23,14 @@ namespace io {
 /// ```
 ///
 /// The folder must exist. Two writers of one name are not coordinated here. toString() is the target path.
+/// A data file kept unread in this run (io::DataFile::KEPT) is never written: what it holds could not be
+/// read, and a new version would lose it.
 class AppDataOutputStream : public OutputStream {
 public:
     /// Starts a new version of `name` under the application-data root.
     /// @throws io::IOException "Failed to open <path> for writing, with errno <number> (<text>)" when the
-    ///         temporary file cannot be created, or when the name's ".." components lead outside the root.
+    ///         temporary file cannot be created, or when the name's ".." components lead outside the root;
+    ///         "<path> is kept unread in this run, so it is not written" for a file io::DataFile kept.
     explicit AppDataOutputStream(const std::string& name);
     /// Commits the new version or, after a failure or during unwinding, drops it; nothing after close().
     ~AppDataOutputStream() override;

@@ -6,8 +6,10 @@ namespace io {
 
 /// Moves a file that could not be read out of the way, within its folder, so that a fresh file can take its
 /// place while the old one stays for recovery: "<path>.<UTC time as 20261214T101530Z>.unreadable", with
-/// "-2", "-3"... before ".unreadable" when that name is taken. No existing file is ever replaced. The file
-/// moved aside is made readable and writable by its owner only.
+/// "-2", "-3"... before ".unreadable" when that name is taken. No existing file is ever replaced. Whatever
+/// stands there moves whole: a folder with its content, a FIFO or a device node as the node, a link as the
+/// link. A regular file moved aside is made readable and writable by its owner only (a folder usable by its
+/// owner only); nothing moved is opened.
 ///
 /// ```
 /// const std::string aside = io::setAside(appdata + "save.json"); //

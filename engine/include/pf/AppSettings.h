@@ -12,8 +12,10 @@ namespace pf {
 /// On the desktop they are the JSON object of the file "usersettings.json" in the application-data folder,
 /// which the user edits, for example {"notifications": false}. An AppSettings reads the file once, when it
 /// is made, so that the questions asked of it agree and a file that cannot be taken is logged once; a change
-/// shows in the next AppSettings. A missing file holds nothing; a file that cannot be read or is not a JSON
-/// object holds nothing either (logged).
+/// shows in the next AppSettings. A missing file holds nothing. The file is read as io::DataFile reads a
+/// data file of the program's own: one that is not a JSON object of such values (or no regular file, or
+/// above its bound) is moved aside with one WARNING, and one that cannot be read (no permission) is kept
+/// with one ERROR for the run; either holds nothing.
 class AppSettings : public lang::Object {
 public:
     /// Reads the settings file.

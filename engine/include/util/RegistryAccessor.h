@@ -32,7 +32,8 @@ namespace util {
 /// 0600; a registry that is Null is written as an empty Object.
 ///
 /// Loading, by what the file is like (each line is logged with the empty tag, priority ERROR unless said).
-/// The file is read through io::readInputFile(), within io::bounds::REGISTRY.
+/// The file is read as io::DataFile reads a data file of the program's own, within io::bounds::REGISTRY, and
+/// io::DataFile's lines are the ones it names.
 ///
 /// - missing (first start): an empty Object and one ERROR line under the tag "io", "Failed to open <path>
 ///   with errno 00000002 (No such file or directory)", once, as later loads that find the file still
@@ -41,23 +42,27 @@ namespace util {
 /// - not decipherable under the current key (a length that is not a multiple of 16, a bad pad, or a file
 ///   written under another key): an empty Object and "Registry load failed because the file seems to be
 ///   corrupted"; the file is then moved aside, in its folder, to
-///   "zelmar.registry.<UTC time as 20261214T101530Z>.unreadable" (with "-2", "-3"... before ".unreadable"
-///   when that name is taken; mode 0600), with the WARNING "Registry file moved to <path>, since it does not
-///   decipher under the current key", so that it can be recovered when its key returns. The first end then
-///   writes a fresh registry; a file is never overwritten in place. When it cannot be moved it is kept as
-///   below (unreadable);
+///   "zelmar.registry.<UTC time as 20261214T101530Z>.unreadable" (io::setAside), with io::DataFile's WARNING
+///   ending in "since it does not decipher under the current key; a fresh file takes its place", so that it
+///   can be recovered when its key returns. The first end then writes a fresh registry; a file is never
+///   overwritten in place. When it cannot be moved it is kept as below;
 /// - deciphered to text that is not JSON, or not a JSON object: as above, with the ERROR line followed by
-///   ": " and the parse error's reason and line (never the text itself), and the WARNING ending in "since it
+///   ": " and the parse error's reason and line (never the text itself), and the WARNING's reason "it
 ///   deciphers to text that is not a JSON object";
-/// - no registry this program wrote (a FIFO, a device, a file above the bound): an empty Object, and the
-///   file moved aside as above with the one WARNING "Registry file moved to <path>, since it is not a regular
-///   file" (or "since it is larger than 4194304 bytes, the most read of such a file");
+/// - no registry this program wrote (a folder, a FIFO, a device, a file above the bound): an empty Object,
+///   and the file moved aside whole as above with io::DataFile's one WARNING ("since it is not a regular
+///   file", or "since it is larger than … bytes, the most read of such a file"); the installation's
+///   identity then lives in the fresh file;
 /// - empty: Null, nothing logged;
-/// - unreadable (a directory in its place, an input/output error, no file descriptor left, a read that stops
-///   short), or the key setting missing or malformed (also when there is no file): an empty Object and
-///   "Registry load failed, so the file is kept and changes are not saved: " with the reason ("<path>: errno
-///   21 (Is a directory)"), which names the setting when it is at fault. The accessors' ends then leave the
-///   file alone; once they have all ended, the next accessor tries to load it again.
+/// - a regular file that cannot be read (no permission, an input/output error, a read that stops short):
+///   an empty Object and io::DataFile's one ERROR, "<path> is kept as it is, and nothing is saved to it in
+///   this run, since <why>". The file stays as it is for the whole run: no accessor writes it or loads it
+///   again, and the registry lives in memory until the run ends, so that its values (the installation id
+///   among them) hold for the run;
+/// - the key setting missing or malformed (also when there is no file): an empty Object and "Registry load
+///   failed, so the file is kept and changes are not saved: " with the reason, which names the setting. The
+///   accessors' ends then leave the file alone; once they have all ended, the next accessor tries to load it
+///   again.
 ///
 /// A failed write is logged as "Registry flush failed: " with the reason (an ERROR, and DEBUG for the
 /// failures that follow it until a write succeeds) and leaves the previous file in place. The change stays in

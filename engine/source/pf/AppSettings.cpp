@@ -1,8 +1,6 @@
 #include "pf/linux/AppDataJSON.h"
 
 #include <cctype>
-#include <io/IOException.h>
-#include <lang/Log.h>
 #include <limits>
 #include <pf/AppSettings.h>
 #include <util/JSONSchema.h>
@@ -54,25 +52,11 @@ bool textReadsTrue(const std::string& text) {
 
 class AppSettings::AppSettingsImpl : public lang::Object {
 public:
-    /// The settings as the file holds them now: an Object, empty when there are none.
+    /// The settings as the file holds them now: an Object, empty when there are none or the file cannot be
+    /// taken (detail::readAppDataJSON() says how).
     static util::JSON load() {
-        try {
-            util::JSON settings = detail::readAppDataJSON(USER_SETTINGS_FILE);
-            if (settings.isObject()) {
-                SETTINGS.check(settings);
-                return settings;
-            }
-            if (!settings.isNull()) {
-                lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                               "Ignoring %s: not a JSON object", USER_SETTINGS_FILE);
-            }
-        } catch (const util::BadMember& e) {
-            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Ignoring %s: %s",
-                           USER_SETTINGS_FILE, e.what());
-        } catch (const io::IOException& e) {
-            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "%s", e.what());
-        }
-        return util::JSON(util::JSON::Members());
+        util::JSON settings = detail::readAppDataJSON(USER_SETTINGS_FILE, SETTINGS);
+        return settings.isNull() ? util::JSON(util::JSON::Members()) : settings;
     }
 
     /// The settings as the file held them when this object was made.

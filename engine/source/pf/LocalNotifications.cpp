@@ -123,11 +123,15 @@ bool LocalNotifications::addNotificationAfter(const std::string& eventName, floa
     // The earlier one goes and the new one comes in one read and one write of the schedule.
     LocalNotificationsImpl::Removal removal;
     try {
-        detail::NotificationScheduler::update([&](std::vector<util::JSON>& pending) {
+        const bool stored = detail::NotificationScheduler::update([&](std::vector<util::JSON>& pending) {
             LocalNotificationsImpl::takeOut(pending, eventName, removal);
             pending.push_back(notification);
             return true;
         });
+        // The schedule is kept unread for the run (said once as it was read): nothing can be scheduled.
+        if (!stored) {
+            return false;
+        }
     } catch (const io::IOException& e) {
         logFailure(e);
         return false;
@@ -140,9 +144,11 @@ bool LocalNotifications::addNotificationAfter(const std::string& eventName, floa
 bool LocalNotifications::removeNotification(const std::string& eventName) {
     LocalNotificationsImpl::Removal removal;
     try {
-        detail::NotificationScheduler::update([&](std::vector<util::JSON>& pending) {
-            return LocalNotificationsImpl::takeOut(pending, eventName, removal);
-        });
+        if (!detail::NotificationScheduler::update([&](std::vector<util::JSON>& pending) {
+                return LocalNotificationsImpl::takeOut(pending, eventName, removal);
+            })) {
+            return false;
+        }
     } catch (const io::IOException& e) {
         logFailure(e);
         return false;

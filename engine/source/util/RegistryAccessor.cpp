@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <io/AppDataOutputStream.h>
+#include <io/DataFile.h>
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
-#include <io/InputFile.h>
 #include <io/ReadBounds.h>
-#include <io/SetAside.h>
 #include <io/SystemError.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
@@ -96,19 +95,6 @@ bool fileIsMissing() {
     return ::lstat(filePath().c_str(), &status) != 0 && errno == ENOENT;
 }
 
-/// Moves the registry file out of the way (see io::setAside). @return the new path.
-/// @throws io::IOException when it cannot be moved.
-std::string setFileAside() {
-    return io::setAside(filePath());
-}
-
-/// All the bytes of the registry file.
-/// @throws io::FileRefusal when it cannot be read (io::readInputFile).
-Bytes readFile() {
-    const std::string bytes = io::readInputFile(filePath(), io::bounds::REGISTRY);
-    return Bytes(bytes.begin(), bytes.end());
-}
-
 /// The text that stands for `value` in the file: the reader takes no bare null, so an empty registry goes out
 /// as an empty Object.
 std::string fileText(const JSON& value) {
@@ -141,8 +127,6 @@ public:
         saved.reset();
         missing = false;
         loadedFrom = filePath();
-        Bytes plainText;
-        bool deciphered = false;
         try {
             // The key first: without it nothing may be written, whatever the file is like.
             RegistryCipher cipher;
@@ -151,34 +135,37 @@ public:
                 standForMissingFile();
                 return;
             }
-            Bytes cipherText;
-            try {
-                cipherText = readFile();
-            } catch (const io::FileRefusal& e) {
-                // A missing file is the first start, said once as its reader has always said it.
-                if (e.kind() == io::FileRefusal::MISSING) {
-                    lang::log::log("io", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
-                                   "Failed to open %s with errno %08x (%s)", e.path().c_str(),
-                                   static_cast<unsigned>(ENOENT), io::errorText(ENOENT).c_str());
-                    standForMissingFile();
-                    return;
-                }
-                if (!e.isUnfit()) {
-                    throw;
-                }
-                // A FIFO, a device or a file far too large is no registry this program wrote.
-                setAside(e.why());
+            io::DataFile file = io::DataFile::read(loadedFrom, io::bounds::REGISTRY);
+            switch (file.state()) {
+            case io::DataFile::ABSENT:
+                // The first start, said once as its reader has always said it.
+                lang::log::log("io", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
+                               "Failed to open %s with errno %08x (%s)", loadedFrom.c_str(),
+                               static_cast<unsigned>(ENOENT), io::errorText(ENOENT).c_str());
+                standForMissingFile();
                 return;
+            case io::DataFile::SET_ASIDE:
+                return;
+            case io::DataFile::KEPT:
+                writable = false;
+                return;
+            case io::DataFile::READ:
+                break;
             }
-            deciphered = cipher.aes().decrypt(cipherText, plainText);
+            take(file, cipher);
         } catch (const std::exception& e) {
             keepFile(e.what());
-            return;
         }
-        if (!deciphered) {
+    }
+
+    /// Takes the registry from the bytes of `file`, deciphered by `cipher`, or sets the file aside when they
+    /// are no registry this program wrote under the current key.
+    void take(io::DataFile& file, RegistryCipher& cipher) {
+        Bytes plainText;
+        if (!cipher.aes().decrypt(Bytes(file.text().begin(), file.text().end()), plainText)) {
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                            "Registry load failed because the file seems to be corrupted");
-            setAside("it does not decipher under the current key");
+            setAside(file, "it does not decipher under the current key");
             return;
         }
         try {
@@ -195,7 +182,7 @@ public:
             lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                            "Registry load failed because the file seems to be corrupted: %s",
                            describeWithoutText(e).c_str());
-            setAside("it deciphers to text that is not a JSON object");
+            setAside(file, "it deciphers to text that is not a JSON object");
         }
     }
 
@@ -206,25 +193,21 @@ public:
         missing = true;
     }
 
-    /// Leaves the file as it is: no accessor's end writes it.
+    /// Leaves the file as it is because the key setting is at fault: no accessor's end writes it, and the
+    /// next accessor made once they have all ended loads it again.
     void keepFile(const char* reason) {
         writable = false;
         lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_ERROR,
                        "Registry load failed, so the file is kept and changes are not saved: %s", reason);
     }
 
-    /// Moves a file that cannot be taken for the registry out of the way, so that it can be recovered (a
-    /// file that the key does not decipher can be read again when its key returns); `reason` says why it
-    /// cannot be taken. When it cannot be moved it is kept where it is.
-    void setAside(const std::string& reason) {
+    /// Moves `file`, which cannot be taken for the registry, out of the way (io::DataFile), so that it can
+    /// be recovered (a file that the key does not decipher can be read again when its key returns); `why`
+    /// says why it cannot be taken. A file that cannot be moved is kept.
+    void setAside(io::DataFile& file, const std::string& why) {
         value = JSON(JSON::Members());
-        try {
-            const std::string aside = setFileAside();
-            lang::log::log("", __FILE__, "RegistryAccessor", __LINE__, lang::log::PRIORITY_WARNING,
-                           "Registry file moved to %s, since %s", aside.c_str(), reason.c_str());
-        } catch (const std::exception& e) {
-            keepFile(e.what());
-        }
+        file.setAside(why);
+        writable = file.writable();
     }
 
     /// Writes the value to the file when it differs from what the file holds, unless the file could not be
@@ -254,10 +237,17 @@ public:
         }
     }
 
-    /// Whether the value holds changes that are not in its file yet; it is then kept rather than loaded
-    /// again, unless the application-data folder has changed since.
-    bool unsaved() const {
-        return writable && loadedFrom == filePath() && (!saved || *saved != fileText(value));
+    /// Whether the value stands for the file rather than what loading it again would give, unless the
+    /// application-data folder has changed since: it holds changes that are not in the file yet, or the file
+    /// is kept unread for the run, and the value with it.
+    bool holdsMoreThanTheFile() const {
+        if (loadedFrom != filePath()) {
+            return false;
+        }
+        if (!writable) {
+            return io::DataFile::isKept(loadedFrom);
+        }
+        return !saved || *saved != fileText(value);
     }
 
     lang::Mutex lock;
@@ -280,7 +270,7 @@ public:
 RegistryAccessor::RegistryAccessor() : m_state(State::instance()) {
     m_state.lock.lock();
     // Changes that could not be written stay in memory: loading the file again would lose them.
-    if (m_state.count++ > 0 || m_state.unsaved()) {
+    if (m_state.count++ > 0 || m_state.holdsMoreThanTheFile()) {
         return;
     }
     try {

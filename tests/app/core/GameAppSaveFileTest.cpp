@@ -1,5 +1,6 @@
 #include "Components/Registration.h"
 #include "app/AppFixture.h"
+#include "support/AnotherUser.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>
@@ -42,6 +43,12 @@ protected:
             ::closedir(folder);
         }
         return names;
+    }
+
+    /// The line of the save file set aside to the file `aside` of the folder because `why`.
+    std::string setAsideLine(const std::string& aside, const std::string& why) const {
+        return savePath() + " moved aside to " + appdata(aside) + ", since " + why +
+               "; a fresh file takes its place";
     }
 
     static int countAtOrAbove(const support::LogCapture& log, int priority) {
@@ -159,7 +166,13 @@ TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
         {"a kart id that is no string",
          R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow",5,"2.BoltBuggy"],)"
          R"("score":120,"timeForRelease":1767225600,"tutoriaDisplayed":true})",
-         true, 7, 120, 3, 1767225600, true, {}},
+         true,
+         7,
+         120,
+         3,
+         1767225600,
+         true,
+         {}},
         {"a tutorial flag that is a string",
          R"({"lastDisplayedResultRaceID":7,"level":3,"scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
          R"("score":120,"timeForRelease":1767225600,"tutoriaDisplayed":"true"})",
@@ -277,11 +290,23 @@ TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
         {"a score written as a lone minus",
          R"({"lastDisplayedResultRaceID":7,"level":3,"score":-,"timeForRelease":1767225600,)"
          R"("tutoriaDisplayed":true})",
-         true, -1, 0, 0, 0, false, {}},
+         true,
+         -1,
+         0,
+         0,
+         0,
+         false,
+         {}},
         {"a score with a leading zero",
          R"({"lastDisplayedResultRaceID":7,"level":3,"score":0700,"timeForRelease":1767225600,)"
          R"("tutoriaDisplayed":true})",
-         true, -1, 0, 0, 0, false, {}},
+         true,
+         -1,
+         0,
+         0,
+         0,
+         false,
+         {}},
         {"JSON that is no object", R"(["1.AmberArrow"])", true, -1, 0, 0, 0, false, {}},
         {"an empty file", "", true, -1, 0, 0, 0, false, {}},
     };
@@ -316,21 +341,65 @@ TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
     }
 }
 
-TEST_F(SaveFileTest, AFileThatCannotBeOpenedIsSetAsideSoThatTheNextSaveWorks) {
+TEST_F(SaveFileTest, AFolderInItsPlaceIsSetAsideSoThatTheNextSaveWorks) {
     ASSERT_EQ(::mkdir(savePath().c_str(), 0700), 0);
     support::LogCapture log;
     GameApp app(nullptr, nullptr);
     EXPECT_EQ(app.getLastDisplayedResultRaceID(), -1);
     ASSERT_EQ(filesSetAside().size(), 1u);
-    const std::string moved =
-        "Save file moved to " + appdata(filesSetAside()[0]) + ", since it could not be read: ";
-    const bool warned =
-        std::any_of(log.records.begin(), log.records.end(), [&](const lang::log::Event& record) {
-            return record.priority == lang::log::PRIORITY_WARNING && record.message.rfind(moved, 0) == 0;
-        });
-    EXPECT_TRUE(warned);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "",
+                        setAsideLine(filesSetAside()[0], "it is not a regular file")),
+              1);
     EXPECT_TRUE(app.saveLocalState());
     EXPECT_TRUE(io::test::fileExists(savePath()));
+}
+
+TEST_F(SaveFileTest, AGoodFileThatCannotBeReadIsKeptAndNeverWritten) {
+    // As after one run under sudo: the file belongs to root, and the program runs as its user.
+    for (const std::string& folder : {m_folder.path(), appdata(""), bundle(""), bundle("data")}) {
+        ASSERT_TRUE(support::handOver(folder)) << folder;
+    }
+    io::test::writeFile(savePath(), COMPLETE_SAVE);
+    ASSERT_EQ(::chmod(savePath().c_str(), 0), 0);
+    const std::string kept =
+        savePath() + " is kept as it is, and nothing is saved to it in this run, since errno 13 (Permission "
+                     "denied)";
+    const std::string said = support::asAnotherUser([&] {
+        support::LogCapture log;
+        GameApp app(nullptr, nullptr);
+        std::string wrong;
+        if (app.getScore() != 0 || !app.getScannedCars().empty()) {
+            wrong += "not the values of a first start; ";
+        }
+        app.setTutorialDisplayed(true);
+        if (app.saveLocalState()) {
+            wrong += "saved; ";
+        }
+        app.addScannedCar("6.FlintFlyer");
+        if (countAtOrAbove(log, lang::log::PRIORITY_WARNING) != 1 ||
+            log.count(lang::log::PRIORITY_ERROR, "", kept) != 1) {
+            wrong += "not the one line: " + log.records.front().message;
+        }
+        return wrong;
+    });
+    EXPECT_EQ(said, "");
+    ::chmod(savePath().c_str(), 0600);
+    EXPECT_EQ(io::test::readFile(savePath()), COMPLETE_SAVE);
+    EXPECT_TRUE(filesSetAside().empty());
+    EXPECT_FALSE(io::test::fileExists(savePath() + ".tmp"));
+}
+
+TEST_F(SaveFileTest, AFileWhoseReadStopsShortIsKept) {
+    // A sysfs attribute says 4096 bytes and holds a few.
+    ASSERT_EQ(::symlink("/sys/kernel/uevent_seqnum", savePath().c_str()), 0);
+    support::LogCapture log;
+    GameApp app(nullptr, nullptr);
+    EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_WARNING), 1);
+    EXPECT_FALSE(app.saveLocalState());
+    struct stat status {};
+    ASSERT_EQ(::lstat(savePath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays";
+    EXPECT_TRUE(filesSetAside().empty());
 }
 
 TEST_F(SaveFileTest, AFileThatIsNoSaveFileIsSetAsideUnreadWithOneLine) {
@@ -359,10 +428,7 @@ TEST_F(SaveFileTest, AFileThatIsNoSaveFileIsSetAsideUnreadWithOneLine) {
         EXPECT_EQ(app.getLastDisplayedResultRaceID(), -1);
         const std::vector<std::string> aside = filesSetAside();
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(
-            log.count(lang::log::PRIORITY_WARNING, "",
-                      "Save file moved to " + appdata(aside[0]) + ", since it could not be read: " + c.why),
-            1);
+        EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", setAsideLine(aside[0], c.why)), 1);
         EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_WARNING), 1);
         EXPECT_TRUE(app.saveLocalState());
         ::unlink(appdata(aside[0]).c_str());
@@ -378,8 +444,7 @@ TEST_F(SaveFileTest, TheWarningNamesTheMembersThatDidNotRead) {
     GameApp app(nullptr, nullptr);
     ASSERT_EQ(filesSetAside().size(), 1u);
     const std::string expected =
-        "Save file moved to " + appdata(filesSetAside()[0]) +
-        ", since it could not be read: these members did not read: \"level\", \"score\"";
+        setAsideLine(filesSetAside()[0], "these members did not read: \"level\", \"score\"");
     EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "", expected), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <io/InputFile.h>
 #include <string>
+#include <support/OpenWatch.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -85,11 +86,52 @@ TEST_F(InputFileTest, OnlyARegularFileWithinItsBoundIsRead) {
             EXPECT_EQ(e.why(), c.why);
             EXPECT_EQ(e.path(), c.path);
             EXPECT_EQ(std::string(e.what()), c.path + ": " + c.why);
-            EXPECT_EQ(e.isUnfit(), c.kind == FileRefusal::NOT_REGULAR || c.kind == FileRefusal::TOO_LARGE);
         }
         if (c.kind != FileRefusal::TOO_LARGE) {
             EXPECT_THROW(io::checkInputFile(c.path), FileRefusal);
         }
+    }
+}
+
+TEST_F(InputFileTest, NothingItRefusesIsOpened) {
+    io::test::writeFile(outside("ten.txt"), "0123456789");
+    ASSERT_EQ(::mkdir(outside("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(outside("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(outside("fifo").c_str(), outside("link-to-fifo").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        std::size_t bound;
+    };
+    std::vector<Case> cases = {
+        {outside("ten.txt"), 9}, // over its bound
+        {outside("folder"), 10},
+        {outside("fifo"), 10},
+        {outside("link-to-fifo"), 10},
+    };
+    // Device nodes of our own, so that no other program's opens of /dev/zero count; only root may make them.
+    const bool devices =
+        support::makeDeviceNode(outside("zero")) && support::makeDeviceNode(outside("null"), 3);
+    if (devices) {
+        ASSERT_EQ(::symlink(outside("zero").c_str(), outside("link-to-zero").c_str()), 0);
+        cases.insert(cases.end(),
+                     {{outside("zero"), 10}, {outside("null"), 10}, {outside("link-to-zero"), 10}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        support::OpenWatch watch;
+        watch.add(c.path);
+        EXPECT_THROW(io::readInputFile(c.path, c.bound), FileRefusal);
+        EXPECT_THROW(io::checkInputFile(c.path, c.bound), FileRefusal);
+        EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+    }
+    // The watch sees the opens of a file that is read.
+    support::OpenWatch watch;
+    watch.add(outside("ten.txt"));
+    EXPECT_EQ(io::readInputFile(outside("ten.txt"), 10), "0123456789");
+    EXPECT_EQ(watch.opened(), std::vector<std::string>{outside("ten.txt")});
+    if (!devices) {
+        GTEST_SKIP() << "the device rows need the right to make device nodes (root)";
     }
 }
 

@@ -46,6 +46,14 @@ class EventQueue;
 /// log names its token by a digest, and the tokens stay in memory; a log whose token this run does not
 /// know (an earlier run's) is sent under the current one.
 ///
+/// The store is read as io::DataFile reads a data file of the program's own, within
+/// io::bounds::ANALYTICS_STORE. A store that is no store of this program (no regular file, above the bound)
+/// is moved aside whole and a fresh one begins; one whose events do not read whole (damaged, cut, beyond
+/// the cap) is logged as above and moved aside too, and what read whole of it goes into the fresh one. A
+/// store that is there but cannot be read (no permission, an input/output error, a read that stops short)
+/// is kept as it is for the run and never written: the passes then send the queued events straight from the
+/// queue, which they leave only once delivered, and the dispatcher's last act stores nothing.
+///
 /// Destroying the dispatcher ends the thread after it has written the still-queued events to the store;
 /// an exchange under way is abandoned (within about a second), so the destructor waits at most for that.
 class EventDispatcher : public lang::Object, public EventQueueListener {
@@ -121,7 +129,12 @@ private:
     void uploadStoredLogs(StoredLogs& store, StoredLogs& failed, int connectionTimeout);
     void uploadEventLog(EventLog& log, int connectionTimeout);
 
-    void loadStoredLogs(StoredLogs& store) const;
+    /// Reads the store file into `store` (see the class comment).
+    /// @return false when the file is kept unread for the run: nothing may be written to it.
+    bool loadStoredLogs(StoredLogs& store) const;
+    /// The pass while the store file is kept unread: the queued events go straight to the collector, and
+    /// leave the queue only once they are delivered (or refused).
+    void sendWithoutStore(int connectionTimeout);
     void writeRecentSerializedEventsToDisk(StoredLogs& store) const;
     void writeSerializedEventsToDisk(const std::string& bytes) const;
     void clear() const;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/CloudServiceException.h>
 #include <cloud/CompressGzip.h>
 #include <cloud/Identity.h>
@@ -9,7 +8,7 @@
 #include <cloud/analytics/EventConverter.h>
 #include <cloud/analytics/EventDispatcher.h>
 #include <cloud/analytics/EventQueue.h>
-#include <cloud/analytics/StringInputStream.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/core/HttpCloudClient.h>
 #include <cloud/core/ServiceUrl.h>
 #include <cstdlib>
@@ -19,8 +18,9 @@
 #include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <io/AppDataOutputStream.h>
-#include <io/BasicFileSystem.h>
-#include <io/DirectoryRoots.h>
+#include <io/DataFile.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
 #include <lang/Functor.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
@@ -187,7 +187,10 @@ void EventDispatcher::waitAndProcessPendingEvents() {
 void EventDispatcher::processPendingEvents(float fillRatio, int connectionTimeout) {
     lang::MutexLock lock(m_mutex);
     StoredLogs store;
-    loadStoredLogs(store);
+    if (!loadStoredLogs(store)) {
+        sendWithoutStore(connectionTimeout);
+        return;
+    }
 
     bool converted = false;
     std::uint64_t convertedEnd = 0;
@@ -212,12 +215,25 @@ void EventDispatcher::processPendingEvents(float fillRatio, int connectionTimeou
         clear();
 }
 
+void EventDispatcher::sendWithoutStore(int connectionTimeout) {
+    StoredLogs store;
+    std::uint64_t end = 0;
+    if (!convertPendingEvents(store, end))
+        return;
+    StoredLogs failed;
+    uploadStoredLogs(store, failed, connectionTimeout);
+    if (failed.event_logs_size() == 0)
+        m_queue->removeLoggedEvents(end);
+}
+
 void EventDispatcher::flushPendingEvents() {
     lang::MutexLock lock(m_mutex);
     if (m_queue->isEmpty())
         return;
     StoredLogs store;
-    loadStoredLogs(store);
+    // A store kept unread takes nothing: the events stay queued.
+    if (!loadStoredLogs(store))
+        return;
     std::uint64_t end = 0;
     if (!convertPendingEvents(store, end))
         return;
@@ -336,27 +352,19 @@ void EventDispatcher::uploadEventLog(EventLog& log, int connectionTimeout) {
     HttpCloudClient().post(*m_identity, request, Identity::RETRIEVE_VALID);
 }
 
-void EventDispatcher::loadStoredLogs(StoredLogs& store) const {
+bool EventDispatcher::loadStoredLogs(StoredLogs& store) const {
     lang::MutexLock lock(m_mutex);
-    // No store yet: nothing was kept.
-    const std::string path = io::detail::appdataPath() + LOGFILE_NAME;
-    if (!io::BasicFileSystem::exists(path))
-        return;
-    try {
-        StringInputStream file(LOGFILE_NAME);
-        std::string compressed;
-        char buffer[4096];
-        for (int got; (got = file.Read(buffer, sizeof buffer)) > 0;)
-            compressed.append(buffer, static_cast<std::size_t>(got));
-        if (compressed.empty())
-            return;
-        const std::string problem = readStore(compressed, path, m_storeCapBytes, store);
-        if (!problem.empty())
-            throw std::runtime_error(problem);
-    } catch (const std::exception& e) {
+    io::DataFile file = io::DataFile::read(io::appDataFilePath(LOGFILE_NAME), io::bounds::ANALYTICS_STORE);
+    if (file.state() != io::DataFile::READ || file.text().empty())
+        return file.writable();
+    const std::string problem = readStore(file.text(), file.path(), m_storeCapBytes, store);
+    if (!problem.empty()) {
         lang::log::log(DISPATCHER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Could not read persisted events: %s", e.what());
+                       "Could not read persisted events: %s", problem.c_str());
+        // The file stays whole beside its place; what read whole of it goes into the fresh one.
+        file.setAside("its events do not read whole");
     }
+    return file.writable();
 }
 
 std::string EventDispatcher::readStore(const std::string& compressed, const std::string& name,

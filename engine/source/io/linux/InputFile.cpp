@@ -58,25 +58,52 @@ FileRefusal tooLarge(const std::string& path, std::size_t maxBytes) {
             .format());
 }
 
-/// Opens `path` for reading without blocking. @return the open regular file, and its size in `size`.
-/// @throws FileRefusal when it is anything but a regular file that can be opened.
-int openRegularFile(const std::string& path, off_t& size) {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        throw refusal(errno, path);
-    }
+/// The status of what `path` names, links followed, as an open would find it.
+/// @throws FileRefusal when there is nothing to look at (no such file, no permission to search its folder).
+struct stat pathStatus(const std::string& path) {
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
+    if (::stat(path.c_str(), &status) != 0) {
         throw refusal(errno, path);
     }
+    return status;
+}
+
+/// Refuses what `status` shows unless it is a regular file of at most `maxBytes` bytes.
+void checkRegular(const struct stat& status, const std::string& path, std::size_t maxBytes) {
     if (S_ISDIR(status.st_mode)) {
         throw refusal(EISDIR, path);
     }
     if (!S_ISREG(status.st_mode)) {
         throw FileRefusal(FileRefusal::NOT_REGULAR, path, NOT_REGULAR_TEXT);
     }
-    size = status.st_size;
+    if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > maxBytes) {
+        throw tooLarge(path, maxBytes);
+    }
+}
+
+/// Opens `path` for reading when it names a regular file of at most `maxBytes` bytes, and only then: the
+/// path is looked at first, so that a device, a FIFO or a socket is refused without being opened (opening
+/// a serial port resets some boards, opening a tape rewinds it). The open itself does not block, and the
+/// open descriptor is checked to be the file that was looked at, so that a name swapped in between is
+/// refused too. @return the open file, and its size in `size`.
+/// @throws FileRefusal when it is anything else, or cannot be opened.
+int openRegularFile(const std::string& path, std::size_t maxBytes, off_t& size) {
+    const struct stat named = pathStatus(path);
+    checkRegular(named, path, maxBytes);
+    // O_NONBLOCK: should a FIFO take the file's place after the look, the open does not wait for a writer.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
+        throw refusal(errno, path);
+    }
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0) {
+        throw refusal(errno, path);
+    }
+    checkRegular(opened, path, maxBytes);
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        throw FileRefusal(FileRefusal::FAILED, path, "it was replaced while it was opened");
+    }
+    size = opened.st_size;
     return file.release();
 }
 
@@ -91,18 +118,12 @@ std::string errnoText(int error) {
 
 void checkInputFile(const std::string& path, std::size_t maxBytes) {
     off_t size = 0;
-    const Descriptor file(openRegularFile(path, size));
-    if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) {
-        throw tooLarge(path, maxBytes);
-    }
+    const Descriptor file(openRegularFile(path, maxBytes, size));
 }
 
 std::string readInputFile(const std::string& path, std::size_t maxBytes) {
     off_t size = 0;
-    const Descriptor file(openRegularFile(path, size));
-    if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) {
-        throw tooLarge(path, maxBytes);
-    }
+    const Descriptor file(openRegularFile(path, maxBytes, size));
     // The size is a hint only: the file may grow or shrink while it is read.
     std::string text;
     text.reserve(static_cast<std::size_t>(size));

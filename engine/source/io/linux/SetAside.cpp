@@ -43,6 +43,20 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
+/// Leaves what was moved to `path` to its owner alone, without opening it: a regular file readable and
+/// writable, a folder usable as well. A link keeps its target's mode, and a device or FIFO its own.
+void restrictToOwner(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return;
+    }
+    if (S_ISREG(status.st_mode)) {
+        ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+    } else if (S_ISDIR(status.st_mode)) {
+        ::chmod(path.c_str(), S_IRWXU);
+    }
+}
+
 } // namespace
 
 std::string setAside(const std::string& path) {
@@ -51,12 +65,7 @@ std::string setAside(const std::string& path) {
         const std::string to = path + "." + stamp +
                                (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".unreadable";
         if (renameWithoutReplacing(path, to)) {
-            // A link moved aside keeps its target's mode; only the file itself is restricted.
-            const int descriptor = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (descriptor >= 0) {
-                ::fchmod(descriptor, S_IRUSR | S_IWUSR);
-                ::close(descriptor);
-            }
+            restrictToOwner(to);
             return to;
         }
         const int error = errno;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <io/AppDataOutputStream.h>
+#include <io/DataFile.h>
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
@@ -20,6 +21,9 @@ public:
     explicit Impl(const std::string& name)
         : path(detail::rootedPath(detail::appdataPath(), name)), temporary(path + ".tmp"),
           m_folder(PathName(path).parent().path()), m_exceptionsAtStart(std::uncaught_exceptions()) {
+        if (DataFile::isKept(path)) {
+            throw IOException(lang::Format("{0} is kept unread in this run, so it is not written", path));
+        }
         // A fresh private file: a temporary file left behind by an earlier run goes first.
         ::unlink(temporary.c_str());
         const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -9,23 +9,20 @@ class Schema;
 
 namespace pf::detail {
 
-/// The JSON value kept in the application-data file `name`, read through io::readAppDataFile() within
-/// io::bounds::APP_DATA_JSON; Null when there is no such file. Text that is not JSON is logged (ERROR, empty
-/// tag, reason and line only) and read as Null, so that the next write replaces it. A file that is no
-/// document of this program (a FIFO, a device, a file above the bound) is set aside (io::setAside) with one
-/// WARNING, "<name> moved to <path>, since it is not a regular file", and read as Null.
-/// @throws io::IOException when the file exists but cannot be read (a folder in its place, no permission):
-///         its content must not pass for empty.
-util::JSON readAppDataJSON(const std::string& name);
-
-/// The JSON value kept in the application-data file `name` as readAppDataJSON() reads it, checked against
-/// `schema` (util::Schema) unless it is Null: a value the schema refuses is logged ("Ignoring <name>:
-/// "notifications[2].fireDate" is missing", ERROR, empty tag) and read as Null, as text that is not JSON.
-/// @throws io::IOException as readAppDataJSON().
+/// The JSON value kept in the application-data file `name`, checked against `schema` (util::Schema); Null
+/// when there is none. The file is read as io::DataFile reads a data file of the program's own, within
+/// io::bounds::APP_DATA_JSON: a file that is no document of this program (no regular file, above the bound,
+/// text that is not JSON, or a value the schema refuses) is moved aside with io::DataFile's one WARNING,
+/// whose reason says what is wrong ("it is not JSON: … on line 3", "it does not follow its form:
+/// "notifications[2].fireDate" is missing"), and read as Null; a file that is there but cannot be read (no
+/// permission) is kept as it is for the run with io::DataFile's one ERROR, read as Null, and never written
+/// (writeAppDataJSON()).
 util::JSON readAppDataJSON(const std::string& name, const util::Schema& schema);
 
-/// Replaces the application-data file `name` with the compact text of `value`, as a whole.
+/// Replaces the application-data file `name` with the compact text of `value`, as a whole, unless the file
+/// was kept unread in this run (see readAppDataJSON()), which nothing may write over.
+/// @return false when the file is kept, and nothing was written.
 /// @throws io::IOException when the new version cannot be written; the old one then stays.
-void writeAppDataJSON(const std::string& name, const util::JSON& value);
+bool writeAppDataJSON(const std::string& name, const util::JSON& value);
 
 } // namespace pf::detail

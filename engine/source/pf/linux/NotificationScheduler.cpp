@@ -38,10 +38,11 @@ bool isPending(const util::JSON& notification, double now) {
     return util::readReal(notification, "fireDate", EARLIEST_FIRE_DATE, LATEST_FIRE_DATE) > now;
 }
 
-void store(const std::vector<util::JSON>& notifications) {
+/// @return false when the schedule is kept unread in this run, and nothing was written.
+bool store(const std::vector<util::JSON>& notifications) {
     util::JSON schedule;
     schedule["notifications"] = util::JSON::Elements(notifications);
-    writeAppDataJSON(SCHEDULE_FILE, schedule);
+    return writeAppDataJSON(SCHEDULE_FILE, schedule);
 }
 
 } // namespace
@@ -60,11 +61,9 @@ std::vector<util::JSON> NotificationScheduler::scheduled() {
     return pending;
 }
 
-void NotificationScheduler::update(const std::function<bool(std::vector<util::JSON>& pending)>& change) {
+bool NotificationScheduler::update(const std::function<bool(std::vector<util::JSON>& pending)>& change) {
     std::vector<util::JSON> notifications = scheduled();
-    if (change(notifications)) {
-        store(notifications);
-    }
+    return !change(notifications) || store(notifications);
 }
 
 void NotificationScheduler::schedule(const util::JSON& notification) {

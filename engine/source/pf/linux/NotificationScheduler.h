@@ -18,19 +18,19 @@ namespace pf::detail {
 ///
 /// The file is checked as a whole against its schema when it is read: "notifications" a required array
 /// whose elements each have a string "id", a finite number "fireDate" and, when present, a "userInfo"
-/// object whose "eventName" is a string. A file its schema refuses is logged ("Ignoring
-/// localnotifications.json: "notifications[0].fireDate" is missing") and holds nothing, as one that is not
-/// JSON: the next write replaces it.
+/// object whose "eventName" is a string. It is read as detail::readAppDataJSON() reads it: a file its schema
+/// refuses, or that is not JSON, is moved aside with one WARNING and holds nothing, and the next write puts a
+/// fresh one in its place; a file that cannot be read is kept, holds nothing, and is not written in the run.
 class NotificationScheduler {
 public:
     /// The notifications still to come, in scheduling order.
-    /// @throws io::IOException when the file exists but cannot be read.
     static std::vector<util::JSON> scheduled();
 
     /// Reads the schedule once, lets `change` edit the notifications still to come, and writes them back
     /// when `change` returns true: a change of several steps reads and writes the file once.
-    /// @throws io::IOException when the file cannot be read or written; nothing is written then.
-    static void update(const std::function<bool(std::vector<util::JSON>& pending)>& change);
+    /// @return false when the change could not be kept, the file being kept unread in this run.
+    /// @throws io::IOException when the file cannot be written; the old one then stays.
+    static bool update(const std::function<bool(std::vector<util::JSON>& pending)>& change);
 
     /// Adds `notification` at the end.
     /// @throws io::IOException when the file cannot be read or written; nothing is scheduled then.

@@ -1,0 +1,131 @@
+#include <io/DataFile.h>
+#include <io/IOException.h>
+#include <io/InputFile.h>
+#include <io/SetAside.h>
+#include <lang/Log.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <utility>
+
+namespace io {
+
+namespace {
+
+/// The data files kept in this run: for each path, the file found there (its device and inode, links
+/// followed), or none when the path could not be looked at. A path that names another file since is
+/// judged anew: the file kept is gone from it.
+class KeptFiles {
+public:
+    static KeptFiles& instance() {
+        static KeptFiles files;
+        return files;
+    }
+
+    void add(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_files[path] = identity(path);
+    }
+
+    bool has(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_files.find(path);
+        if (found == m_files.end()) {
+            return false;
+        }
+        if (found->second == identity(path)) {
+            return true;
+        }
+        m_files.erase(found);
+        return false;
+    }
+
+private:
+    using Identity = std::pair<dev_t, ino_t>;
+
+    /// The device and inode of the file at `path`; zeros when it cannot be looked at.
+    static Identity identity(const std::string& path) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            return {0, 0};
+        }
+        return {status.st_dev, status.st_ino};
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, Identity> m_files;
+};
+
+/// Why a refused file cannot be the program's data, as the lines say it.
+std::string reasonOf(const FileRefusal& refusal) {
+    switch (refusal.kind()) {
+    case FileRefusal::DIRECTORY:
+    case FileRefusal::NOT_REGULAR:
+        return "it is not a regular file";
+    default:
+        return refusal.why();
+    }
+}
+
+} // namespace
+
+DataFile::DataFile(std::string path, State state, std::string text)
+    : m_path(std::move(path)), m_state(state), m_text(std::move(text)) {}
+
+DataFile DataFile::read(const std::string& path, std::size_t maxBytes) {
+    if (isKept(path)) {
+        return DataFile(path, KEPT, "");
+    }
+    try {
+        return DataFile(path, READ, readInputFile(path, maxBytes));
+    } catch (const FileRefusal& refusal) {
+        DataFile file(path, READ, "");
+        switch (refusal.kind()) {
+        case FileRefusal::MISSING:
+            file.m_state = ABSENT;
+            break;
+        case FileRefusal::DIRECTORY:
+        case FileRefusal::NOT_REGULAR:
+        case FileRefusal::TOO_LARGE:
+            file.moveAside(reasonOf(refusal));
+            break;
+        case FileRefusal::FAILED:
+            file.keep(reasonOf(refusal));
+            break;
+        }
+        return file;
+    }
+}
+
+void DataFile::setAside(const std::string& why) {
+    if (m_state == READ) {
+        m_text.clear();
+        moveAside(why);
+    }
+}
+
+bool DataFile::isKept(const std::string& path) {
+    return KeptFiles::instance().has(path);
+}
+
+void DataFile::moveAside(const std::string& why) {
+    try {
+        const std::string aside = io::setAside(m_path);
+        m_state = SET_ASIDE;
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "%s moved aside to %s, since %s; a fresh file takes its place", m_path.c_str(),
+                       aside.c_str(), why.c_str());
+    } catch (const IOException& e) {
+        keep(why + "; it could not be moved aside: " + e.what());
+    }
+}
+
+void DataFile::keep(const std::string& why) {
+    m_state = KEPT;
+    KeptFiles::instance().add(m_path);
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                   "%s is kept as it is, and nothing is saved to it in this run, since %s", m_path.c_str(),
+                   why.c_str());
+}
+
+} // namespace io

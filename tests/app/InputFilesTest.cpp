@@ -1,0 +1,89 @@
+// The files named on the command lines of the program and of the local game server: what is refused is
+// never opened, whatever it is, as the kernel's own record of opens shows.
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <io/ReadBounds.h>
+#include <io/TestFiles.h>
+#include <string>
+#include <support/OpenWatch.h>
+#include <support/RefusingAddress.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class InputFilesTest : public ::testing::Test {
+protected:
+    /// Runs `command` in the test's folder with the development settings and addresses that refuse; returns
+    /// its exit status and keeps standard error.
+    int run(const std::string& command) {
+        const std::string line = "cd '" + m_root + "' && XDG_DATA_HOME='" + m_root +
+                                 "data' XDG_CACHE_HOME='" + m_root +
+                                 "cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_CLOUD_ADDRESS='" + m_cloud.url() +
+                                 "' ZELMAR_GAME_SERVER_ADDRESS='" + m_gameServer.url() +
+                                 "' timeout -s KILL 60 " + command + " > /dev/null 2> '" + m_root + "stderr'";
+        const int status = std::system(line.c_str());
+        m_err = io::test::readFile(m_root + "stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    io::test::TemporaryFolder m_folder;
+    const std::string m_root = m_folder.path() + "/";
+    support::RefusingAddress m_cloud;
+    support::RefusingAddress m_gameServer;
+    std::string m_err;
+};
+
+TEST_F(InputFilesTest, NeitherProgramOpensAFileItRefuses) {
+    const std::string settings = DASHMOOR_SOURCE_DIR "/settings/development.json";
+    const std::string scenario = DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json";
+    const std::string program = "'" DASHMOOR_EXECUTABLE "' ";
+    const std::string gameServer = "'" DASHMOOR_GAMESERVER_EXECUTABLE "' ";
+
+    // What stands where a file is named: each is refused before anything runs.
+    std::vector<std::string> refused = {"fifo", "link-to-fifo", "folder", "larger"};
+    ASSERT_EQ(::mkfifo((m_root + "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((m_root + "fifo").c_str(), (m_root + "link-to-fifo").c_str()), 0);
+    ASSERT_EQ(::mkdir((m_root + "folder").c_str(), 0700), 0);
+    io::test::writeFile(m_root + "larger", "");
+    ASSERT_EQ(::truncate((m_root + "larger").c_str(), static_cast<off_t>(io::bounds::SCENARIO + 1)), 0);
+    // Device nodes of the test's own, so that no other program's opens of /dev/zero count; only root may
+    // make them.
+    const bool devices = support::makeDeviceNode(m_root + "zero");
+    if (devices) {
+        ASSERT_EQ(::symlink((m_root + "zero").c_str(), (m_root + "link-to-zero").c_str()), 0);
+        refused.insert(refused.end(), {"zero", "link-to-zero"});
+    }
+
+    // Each with <file> where the refused file goes.
+    const std::vector<std::string> commands = {
+        program + "--headless --settings <file>",
+        program + "--headless --settings '" + settings + "' --touches <file>",
+        program + "--headless --settings '" + settings + "' --script <file>",
+        gameServer + "--settings <file> '" + scenario + "'",
+        gameServer + "--settings '" + settings + "' <file>",
+    };
+    for (const std::string& command : commands) {
+        for (const std::string& name : refused) {
+            const std::string file = "'" + m_root + name + "'";
+            std::string line = command;
+            line.replace(line.find("<file>"), 6, file);
+            SCOPED_TRACE(line);
+            support::OpenWatch watch;
+            watch.add(m_root + name);
+            EXPECT_EQ(run(line), 1) << m_err;
+            EXPECT_EQ(std::count(m_err.begin(), m_err.end(), '\n'), 1) << m_err;
+            EXPECT_NE(m_err.find(m_root + name), std::string::npos) << "names it: " << m_err;
+            EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+        }
+    }
+    if (!devices) {
+        GTEST_SKIP() << "the device rows need the right to make device nodes (root)";
+    }
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// A data file of the program's own is judged by what a failure means for the user's data: what is no such
+// file is set aside whole, what cannot be read is kept as it is for the run.
+
+#include "io/RootsFixture.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <io/AppDataOutputStream.h>
+#include <io/DataFile.h>
+#include <lang/Log.h>
+#include <string>
+#include <support/AnotherUser.h>
+#include <support/LogCapture.h>
+#include <support/OpenWatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using io::DataFile;
+
+const char* stateName(DataFile::State state) {
+    switch (state) {
+    case DataFile::ABSENT:
+        return "ABSENT";
+    case DataFile::READ:
+        return "READ";
+    case DataFile::SET_ASIDE:
+        return "SET_ASIDE";
+    case DataFile::KEPT:
+        return "KEPT";
+    }
+    return "?";
+}
+
+/// The state that DataFile::read() finds `path` in, then each line it logs, one per line: "WARNING <text>"
+/// or "ERROR <text>".
+std::string judge(const std::string& path, std::size_t bound) {
+    support::LogCapture log;
+    const DataFile file = DataFile::read(path, bound);
+    std::string said = stateName(file.state());
+    for (const lang::log::Event& record : log.records) {
+        said += std::string("\n") + (record.priority == lang::log::PRIORITY_ERROR ? "ERROR " : "WARNING ") +
+                record.message;
+    }
+    return said;
+}
+
+/// The names in `folder` that begin with `prefix`.
+std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    if (DIR* directory = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(prefix, 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        ::closedir(directory);
+    }
+    return names;
+}
+
+/// The type of what `path` names, links not followed: "file", "folder", "fifo", "device", "link", or
+/// "none".
+std::string typeOf(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return "none";
+    }
+    if (S_ISREG(status.st_mode)) {
+        return "file";
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "folder";
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return "fifo";
+    }
+    if (S_ISCHR(status.st_mode)) {
+        return "device";
+    }
+    return S_ISLNK(status.st_mode) ? "link" : "other";
+}
+
+class DataFileTest : public io::test::RootsFixture {};
+
+TEST_F(DataFileTest, WhatIsNoDataFileIsSetAsideWholeAndWhatCannotBeReadIsKept) {
+    // Its size says 4096 bytes; it holds a few: a read of it stops short.
+    const std::string shortFile = "/sys/kernel/uevent_seqnum";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string said;      ///< the state, then the lines, with <path> and <aside> for the paths
+        std::string leftThere; ///< what stands at the path afterwards
+        std::string setAside;  ///< what was moved aside ("none" for nothing)
+        std::size_t bound = 8192;
+    };
+    const std::string fresh = "; a fresh file takes its place";
+    const std::string kept = "ERROR <path> is kept as it is, and nothing is saved to it in this run, since ";
+    std::vector<Case> cases = {
+        {"missing", [](const std::string&) {}, "ABSENT", "none", "none"},
+        {"regular", [](const std::string& path) { io::test::writeFile(path, "{}"); }, "READ", "file", "none"},
+        {"folder",
+         [](const std::string& path) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+             io::test::writeFile(path + "/inside", "kept");
+         },
+         "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is not a regular file" + fresh, "none",
+         "folder"},
+        {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is not a regular file" + fresh, "none",
+         "fifo"},
+        {"link to a fifo",
+         [](const std::string& path) {
+             ASSERT_EQ(::mkfifo((path + "-target").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink((path + "-target").c_str(), path.c_str()), 0);
+         },
+         "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is not a regular file" + fresh, "none",
+         "link"},
+        {"over its bound", [](const std::string& path) { io::test::writeFile(path, "{ }  "); },
+         "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is larger than 4 bytes, the most read "
+         "of "
+         "such a file" +
+             fresh,
+         "none", "file", 4},
+        {"a read that stops short",
+         [&shortFile](const std::string& path) { ASSERT_EQ(::symlink(shortFile.c_str(), path.c_str()), 0); },
+         "KEPT\n" + kept + "the read stopped after", "link", "none"},
+    };
+    if (support::makeDeviceNode(outside("probe"))) {
+        cases.push_back(
+            {"device", [](const std::string& path) { ASSERT_TRUE(support::makeDeviceNode(path)); },
+             "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is not a regular file" + fresh,
+             "none", "device"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".json";
+        const std::string path = appdata(name);
+        c.make(path);
+        const std::vector<std::string> before = namesIn(appdata(""), name);
+        const std::string said = judge(path, c.bound);
+
+        const std::vector<std::string> asides = namesIn(appdata(""), name + ".");
+        const std::string aside = asides.size() == 1 ? appdata(asides[0]) : "(none)";
+        std::string expected = c.said;
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"<path>", path}, {"<aside>", aside}}) {
+            for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) {
+                expected.replace(at, mark.size(), value);
+            }
+        }
+        // A kept file's reason goes on with the numbers of the read.
+        EXPECT_EQ(said.substr(0, expected.size()), expected);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'),
+                  std::count(expected.begin(), expected.end(), '\n'))
+            << said;
+        EXPECT_EQ(typeOf(path), c.leftThere);
+        EXPECT_EQ(asides.size(), c.setAside == "none" ? 0u : 1u);
+        if (asides.size() == 1) {
+            EXPECT_EQ(aside.rfind(path + ".", 0), 0u) << aside;
+            EXPECT_EQ(aside.substr(aside.size() - 11), ".unreadable");
+            EXPECT_EQ(typeOf(aside), c.setAside);
+        }
+    }
+    EXPECT_EQ(io::test::readFile(appdata(namesIn(appdata(""), "folder.json.")[0]) + "/inside"), "kept")
+        << "a folder moves with what it holds";
+}
+
+TEST_F(DataFileTest, AFileTheUserMayNotReadIsKeptAsItIs) {
+    // As after one run under sudo: the file belongs to root, and the program runs as its user.
+    ASSERT_TRUE(support::handOver(outside("")));
+    ASSERT_TRUE(support::handOver(appdata("")));
+    io::test::writeFile(appdata("save.json"), "{\"score\": 42}");
+    ASSERT_EQ(::chmod(appdata("save.json").c_str(), 0), 0);
+
+    const std::string said = support::asAnotherUser([this] {
+        const std::string first = judge(appdata("save.json"), 100);
+        // Found kept from then on, with no second line, and never written.
+        const std::string again = judge(appdata("save.json"), 100);
+        try {
+            io::AppDataOutputStream out("save.json");
+            return first + "\nwritten";
+        } catch (const io::IOException& e) {
+            return first + "\n" + again + "\n" + e.what();
+        }
+    });
+    EXPECT_EQ(said,
+              "KEPT\nERROR " + appdata("save.json") +
+                  " is kept as it is, and nothing is saved to it in this run, since errno 13 (Permission "
+                  "denied)\nKEPT\n" +
+                  appdata("save.json") + " is kept unread in this run, so it is not written");
+    ::chmod(appdata("save.json").c_str(), 0600);
+    EXPECT_EQ(io::test::readFile(appdata("save.json")), "{\"score\": 42}");
+    EXPECT_EQ(namesIn(appdata(""), "save.json").size(), 1u) << "nothing beside it";
+}
+
+TEST_F(DataFileTest, AFileThatCannotBeMovedAsideIsKept) {
+    // The other user may read the folder but not change it.
+    ASSERT_TRUE(support::handOver(outside("")));
+    ASSERT_EQ(::chmod(appdata("").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(appdata("zelmar.registry").c_str(), 0644), 0);
+    const std::string said =
+        support::asAnotherUser([this] { return judge(appdata("zelmar.registry"), 100); });
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a folder its own user cannot change";
+    }
+    const std::string start = "KEPT\nERROR " + appdata("zelmar.registry") +
+                              " is kept as it is, and nothing is saved to it in this run, since it is not a "
+                              "regular file; it could not be moved aside: Failed to move ";
+    EXPECT_EQ(said.substr(0, start.size()), start) << said;
+    EXPECT_NE(said.find("errno 13 (Permission denied)"), std::string::npos) << said;
+    EXPECT_EQ(typeOf(appdata("zelmar.registry")), "fifo");
+}
+
+TEST_F(DataFileTest, ContentThatIsNotTheProgramsIsSetAsideByItsReader) {
+    io::test::writeFile(appdata("save.json"), "{not json");
+    support::LogCapture log;
+    DataFile file = DataFile::read(appdata("save.json"), 100);
+    ASSERT_EQ(file.state(), DataFile::READ);
+    EXPECT_EQ(file.text(), "{not json");
+    file.setAside("it is not JSON");
+    EXPECT_EQ(file.state(), DataFile::SET_ASIDE);
+    EXPECT_TRUE(file.writable());
+    EXPECT_EQ(file.text(), "");
+    const std::vector<std::string> asides = namesIn(appdata(""), "save.json.");
+    ASSERT_EQ(asides.size(), 1u);
+    EXPECT_EQ(io::test::readFile(appdata(asides[0])), "{not json");
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].message, appdata("save.json") + " moved aside to " + appdata(asides[0]) +
+                                          ", since it is not JSON; a fresh file takes its place");
+    // Once set aside, the file is gone from its place: nothing more to do.
+    file.setAside("again");
+    EXPECT_EQ(log.records.size(), 1u);
+}
+
+TEST_F(DataFileTest, AKeptFileIsNotOpenedAgainInTheRun) {
+    ASSERT_EQ(::symlink("/sys/kernel/uevent_seqnum", appdata("nimbl_analog.pb").c_str()), 0);
+    support::LogCapture log;
+    EXPECT_EQ(DataFile::read(appdata("nimbl_analog.pb"), 8192).state(), DataFile::KEPT);
+    support::OpenWatch watch;
+    watch.add(appdata("nimbl_analog.pb"));
+    for (int read = 0; read < 3; ++read) {
+        const DataFile again = DataFile::read(appdata("nimbl_analog.pb"), 8192);
+        EXPECT_EQ(again.state(), DataFile::KEPT);
+        EXPECT_FALSE(again.writable());
+    }
+    EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+    EXPECT_EQ(log.records.size(), 1u) << "one line in the run";
+    EXPECT_TRUE(DataFile::isKept(appdata("nimbl_analog.pb")));
+    EXPECT_FALSE(DataFile::isKept(appdata("save.json")));
+    EXPECT_THROW(io::AppDataOutputStream("nimbl_analog.pb"), io::IOException);
+    EXPECT_EQ(typeOf(appdata("nimbl_analog.pb")), "link");
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace support {
+
+/// The user "nobody", whom a test run by root becomes to meet a file it may not read: root reads every file.
+constexpr uid_t OTHER_USER = 65534;
+constexpr gid_t OTHER_GROUP = 65534;
+
+/// Runs `check` in a child process that is another user than the owner of the files the test made: "nobody"
+/// when the test runs as root, the test's own user otherwise (whose files at mode 000 it cannot read
+/// either). Give the other user the folders it must work in with handOver().
+/// @return what `check` returns (empty for success, else what went wrong), or why the child failed.
+inline std::string asAnotherUser(const std::function<std::string()>& check) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string result;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(OTHER_GROUP) != 0 || ::setuid(OTHER_USER) != 0)) {
+            result = "could not become another user";
+        } else {
+            result = check();
+        }
+        const ssize_t written = ::write(pipe[1], result.data(), result.size());
+        std::_Exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "the child ended with status " + std::to_string(status) +
+               (result.empty() ? "" : ": " + result);
+    }
+    return result;
+}
+
+/// Gives `path` to the user asAnotherUser() becomes, so that it may work in it; nothing when the test does
+/// not run as root. @return false when it cannot.
+inline bool handOver(const std::string& path) {
+    return ::geteuid() != 0 || ::chown(path.c_str(), OTHER_USER, OTHER_GROUP) == 0;
+}
+
+} // namespace support
