@@ -131,10 +131,6 @@ ShellOptions::FrameCapture frameCapture(const std::string& text) {
         std::to_string(ShellOptions::MAX_FRAMES - 1), text));
 }
 
-std::string systemError(int error) {
-    return io::errnoText(error);
-}
-
 /// Looks at the settings file `path` as util::Settings reads it (a regular file within its bound), so that
 /// the run does not start with one it would refuse; util::Settings reads it once, later.
 void checkSettingsFile(const std::string& path) {
@@ -210,8 +206,8 @@ void checkCapture(const std::string& path, std::set<std::string>& takesNewFile) 
         error = errno;
     }
     if (error != 0) {
-        throw lang::Exception(
-            lang::Format("Cannot write the capture {0}: folder {1}: {2}", path, folder, systemError(error)));
+        throw lang::Exception(lang::Format("Cannot write the capture {0}: folder {1}: {2}", path, folder,
+                                           io::errnoText(error)));
     }
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
@@ -222,7 +218,7 @@ void checkCapture(const std::string& path, std::set<std::string>& takesNewFile) 
         if ((error = fileMakingError(folder)) != 0) {
             throw lang::Exception(
                 lang::Format("Cannot write the capture {0}: no file can be made in the folder {1}: {2}", path,
-                             folder, systemError(error)));
+                             folder, io::errnoText(error)));
         }
         takesNewFile.insert(folder);
     }
@@ -414,7 +410,7 @@ std::string chooseBundleFolder(const std::string& option, const std::string& bui
 
 void checkBundle(const std::string& bundle, const std::string& configName) {
     if (const int error = folderError(bundle)) {
-        throw lang::Exception(lang::Format("Cannot open the bundle {0}: {1}", bundle, systemError(error)));
+        throw lang::Exception(lang::Format("Cannot open the bundle {0}: {1}", bundle, io::errnoText(error)));
     }
     if (folderError(withSlash(bundle) + "data") != 0) {
         throw lang::Exception(lang::Format("The bundle {0} has no data/ folder", bundle));

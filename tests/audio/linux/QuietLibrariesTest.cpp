@@ -2,15 +2,12 @@
 // lines stay off it unless ALSOFT_LOGLEVEL asks for them, and everything else written to it meanwhile, by
 // another thread in pieces or by a program started then, reaches it whole.
 //
-// A program started through the desktop launcher gets the user's ALSOFT_LOGLEVEL, or none, and not the 0
-// this program sets for itself.
-//
-// Each test runs itself again in a child process with the environment of a normal run (no ALSOFT_DRIVERS,
+// The test runs itself again in a child process with the environment of a normal run (no ALSOFT_DRIVERS,
 // so that OpenAL Soft tries ALSA) and reads the child's standard output and error from files.
 
 #include "io/TestFiles.h"
-#include "pf/linux/XdgLauncherBackend.h"
 #include "support/SoundFiles.h"
+#include "support/TestInChild.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +21,6 @@
 #include <lang/Ptr.h>
 #include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -114,43 +110,16 @@ void openWhileWriting() {
     std::fflush(stdout);
 }
 
-/// Runs the test `test` of this program as the child with ALSOFT_LOGLEVEL set to `level` (unset when null)
-/// and the variables `extra` ("NAME=value", in place of this process's); gives its standard output and
-/// standard error.
-bool runChild(const char* test, const char* level, const std::string& folder, std::string& out,
-              std::string& error, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> environment = extra;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('=') + 1);
-        const bool replaced = std::any_of(
-            extra.begin(), extra.end(), [&name](const std::string& own) { return own.rfind(name, 0) == 0; });
-        if (variable.rfind("ALSOFT_", 0) != 0 && !replaced)
-            environment.push_back(variable);
-    }
+/// Runs this test as the child with ALSOFT_LOGLEVEL set to `level` (unset when null); gives its standard
+/// output and standard error.
+bool runChild(const char* level, const std::string& folder, std::string& out, std::string& error) {
+    std::vector<std::string> own{std::string(CHILD_VARIABLE) + "=1"};
     if (level)
-        environment.push_back(std::string("ALSOFT_LOGLEVEL=") + level);
-    environment.push_back(std::string(CHILD_VARIABLE) + "=1");
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
+        own.push_back(std::string("ALSOFT_LOGLEVEL=") + level);
+    support::ChildEnvironment environment(
+        own, [](const std::string& name) { return name.rfind("ALSOFT_", 0) != 0; });
     const std::string outFile = folder + "/out", errorFile = folder + "/error";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::string self = "/proc/self/exe";
-    std::string filter = std::string("--gtest_filter=") + test;
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t child = 0;
-    const bool started = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (!started || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!support::runTestInChild(QUIET_TEST_NAME, environment, outFile, errorFile))
         return false;
     const support::Bytes outBytes = support::readBytes(outFile), errorBytes = support::readBytes(errorFile);
     out.assign(outBytes.begin(), outBytes.end());
@@ -184,8 +153,7 @@ TEST(QuietLibraries, StandardErrorWhileTheDeviceOpens) {
         SCOPED_TRACE(c.name);
         io::test::TemporaryFolder folder;
         std::string out, error;
-        ASSERT_TRUE(runChild(QUIET_TEST_NAME, c.level, folder.path(), out, error)) << "the child failed:\n"
-                                                                                   << out << error;
+        ASSERT_TRUE(runChild(c.level, folder.path(), out, error)) << "the child failed:\n" << out << error;
         const std::size_t report = out.find("quiet-libraries-child ");
         ASSERT_NE(report, std::string::npos) << out;
         int lines = 0, programs = 0, wrote = 0;
@@ -205,58 +173,6 @@ TEST(QuietLibraries, StandardErrorWhileTheDeviceOpens) {
             EXPECT_NE(error.find("AL lib: (EE) "), std::string::npos) << error;
         }
         EXPECT_NE(error.find(repeated(PROGRAM_LINE, wrote)), std::string::npos) << error;
-    }
-}
-
-constexpr const char* LAUNCHER_TEST_NAME =
-    "QuietLibraries.AProgramStartedThroughTheLauncherGetsTheUsersLevel";
-
-/// The line the launcher's child writes on standard output for its parent.
-constexpr const char* LAUNCHER_REPORT = "quiet-libraries-launcher-child level=%s opened=%d\n";
-
-TEST(QuietLibraries, AProgramStartedThroughTheLauncherGetsTheUsersLevel) {
-    if (std::getenv(CHILD_VARIABLE)) {
-        // The level OpenAL Soft will read here, and a URL opened through the desktop launcher.
-        const char* level = std::getenv("ALSOFT_LOGLEVEL");
-        const bool opened = pf::detail::XdgLauncherBackend().open("https://example.org/");
-        std::printf(LAUNCHER_REPORT, level ? level : "(unset)", int(opened));
-        std::fflush(stdout);
-        return;
-    }
-    const struct {
-        const char* level;   // ALSOFT_LOGLEVEL as the user gave it, unset when null
-        const char* program; // as the program itself reads it
-        const char* started; // as the program it started reads it
-    } cases[] = {
-        {nullptr, "0", "(unset)"},
-        {"0", "0", "0"},
-        {"2", "2", "2"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.level ? c.level : "unset");
-        io::test::TemporaryFolder folder;
-        // A stand-in for xdg-open, first on the PATH, that writes the level it sees.
-        const std::string seen = folder.path() + "/seen";
-        io::test::writeFile(folder.path() + "/xdg-open",
-                            "#!/bin/sh\nprintf '%s' \"${ALSOFT_LOGLEVEL-(unset)}\" > '" + seen + "'\n");
-        ASSERT_EQ(::chmod((folder.path() + "/xdg-open").c_str(), 0700), 0);
-        const char* path = std::getenv("PATH");
-        std::string out, error;
-        ASSERT_TRUE(runChild(LAUNCHER_TEST_NAME, c.level, folder.path(), out, error,
-                             {"PATH=" + folder.path() + ":" + (path ? path : "/usr/bin:/bin")}))
-            << "the child failed:\n"
-            << out << error;
-        const std::size_t report = out.find("quiet-libraries-launcher-child ");
-        ASSERT_NE(report, std::string::npos) << out;
-        char level[32] = {};
-        int opened = 0;
-        ASSERT_EQ(std::sscanf(out.c_str() + report, "quiet-libraries-launcher-child level=%31s opened=%d",
-                              level, &opened),
-                  2)
-            << out;
-        EXPECT_STREQ(level, c.program);
-        EXPECT_EQ(opened, 1);
-        EXPECT_EQ(io::test::readFile(seen), c.started);
     }
 }
 

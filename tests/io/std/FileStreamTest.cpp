@@ -1,7 +1,6 @@
 #include "io/RootsFixture.h"
 
 #include <gtest/gtest.h>
-#include <io/AppDataInputStream.h>
 #include <io/BundleInputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/DataInputStream.h>
@@ -72,11 +71,10 @@ TEST_F(FileStreamTest, ReportsAReadError) {
     EXPECT_EQ(errorOf([&] { in.read(buffer, 4); }), "Failed to read 4 bytes from /proc/self/mem");
 }
 
-TEST_F(FileStreamTest, MissingAppDataFileLogsOneErrorAndThrows) {
-    writeFile(bundle("save.json"), "{}"); // never tried in place of the application-data file
+TEST_F(FileStreamTest, AMissingFileLogsOneErrorAndThrows) {
     support::LogCapture log;
-    const std::string path = appdata("save.json");
-    EXPECT_EQ(errorOf([] { io::AppDataInputStream in("save.json"); }),
+    const std::string path = outside("save.json");
+    EXPECT_EQ(errorOf([&] { io::FileInputStream in(path); }),
               "Failed to open " + path + " with errno 2 (No such file or directory)");
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].tag, "io");
@@ -86,35 +84,31 @@ TEST_F(FileStreamTest, MissingAppDataFileLogsOneErrorAndThrows) {
 }
 
 TEST_F(FileStreamTest, OpensNamesUnderTheirRoot) {
-    writeFile(appdata("save.json"), "app");
+    writeFile(appdata("config.lua"), "app"); // another root's file of that name, never read
     writeFile(bundle("config.lua"), "bundle");
-    for (const char* name : {"save.json", "/save.json", "//save.json", "sub/../save.json"}) {
-        io::AppDataInputStream in(name);
-        EXPECT_EQ(in.toString(), appdata("save.json")) << name;
-        EXPECT_EQ(io::toString(in), "app");
+    for (const char* name : {"config.lua", "/config.lua", "//config.lua", "sub/../config.lua"}) {
+        io::BundleInputStream config(name);
+        EXPECT_EQ(config.toString(), bundle("config.lua")) << name;
+        EXPECT_EQ(io::toString(config), "bundle");
     }
-    io::BundleInputStream config("config.lua");
-    EXPECT_EQ(config.toString(), bundle("config.lua"));
-    EXPECT_EQ(io::toString(config), "bundle");
 }
 
 TEST_F(FileStreamTest, RefusesNamesLeadingOutOfTheirRoot) {
     writeFile(outside("secret"), "secret");
     for (const char* name : {"../secret", "a/../../secret", "/../secret", "..\\secret", "a/./../..", ".."}) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(io::AppDataInputStream in(name), io::IOException);
         EXPECT_THROW(io::BundleInputStream in(name), io::IOException);
     }
-    EXPECT_EQ(errorOf([] { io::AppDataInputStream in("a/../../c"); }),
-              "Name \"a/../../c\" leads outside of " + appdata(""));
+    EXPECT_EQ(errorOf([] { io::BundleInputStream in("a/../../c"); }),
+              "Name \"a/../../c\" leads outside of " + bundle(""));
 }
 
 TEST_F(FileStreamTest, NamesTheFileInMessagesOfStreamsReadIntoMemory) {
-    writeFile(appdata("short.bin"), "abc");
-    io::AppDataInputStream file("short.bin");
+    writeFile(outside("short.bin"), "abc");
+    io::FileInputStream file(outside("short.bin"));
     io::ByteArrayInputStream memory(file);
     io::DataInputStream in(memory);
-    EXPECT_EQ(errorOf([&] { in.readInt(); }), "Unexpected end of file in " + appdata("short.bin") + ".");
+    EXPECT_EQ(errorOf([&] { in.readInt(); }), "Unexpected end of file in " + outside("short.bin") + ".");
 }
 
 } // namespace

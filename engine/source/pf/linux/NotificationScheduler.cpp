@@ -2,7 +2,6 @@
 
 #include "pf/linux/AppDataJSON.h"
 
-#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string>
@@ -64,29 +63,6 @@ std::vector<util::JSON> NotificationScheduler::scheduled() {
 bool NotificationScheduler::update(const std::function<bool(std::vector<util::JSON>& pending)>& change) {
     std::vector<util::JSON> notifications = scheduled();
     return !change(notifications) || store(notifications);
-}
-
-void NotificationScheduler::schedule(const util::JSON& notification) {
-    update([&notification](std::vector<util::JSON>& notifications) {
-        notifications.push_back(notification);
-        return true;
-    });
-}
-
-bool NotificationScheduler::cancel(const std::string& id) {
-    bool cancelled = false;
-    update([&id, &cancelled](std::vector<util::JSON>& notifications) {
-        const auto found =
-            std::find_if(notifications.begin(), notifications.end(), [&id](const util::JSON& notification) {
-                return notification.getString("id") == id;
-            });
-        cancelled = found != notifications.end();
-        if (cancelled) {
-            notifications.erase(found);
-        }
-        return cancelled;
-    });
-    return cancelled;
 }
 
 double NotificationScheduler::secondsSince1970() {

@@ -32,15 +32,6 @@ public:
     /// @throws io::IOException when the file cannot be written; the old one then stays.
     static bool update(const std::function<bool(std::vector<util::JSON>& pending)>& change);
 
-    /// Adds `notification` at the end.
-    /// @throws io::IOException when the file cannot be read or written; nothing is scheduled then.
-    static void schedule(const util::JSON& notification);
-
-    /// Removes the notification whose "id" is `id`.
-    /// @return whether it was scheduled.
-    /// @throws io::IOException when the file cannot be read or written.
-    static bool cancel(const std::string& id);
-
     /// The wall clock in which fire dates are given.
     static double secondsSince1970();
 
