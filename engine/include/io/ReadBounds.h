@@ -27,5 +27,9 @@ inline constexpr std::size_t ANALYTICS_STORE = 16 * MIB;
 inline constexpr std::size_t TOUCH_SCRIPT = 16 * MIB;
 /// A run script (--script): waits, touches and captures, one per line.
 inline constexpr std::size_t RUN_SCRIPT = 4 * MIB;
+/// A desktop entry ("*.desktop") or a MIME list of the desktop ("mimeapps.list", "defaults.list",
+/// "mimeinfo.cache"), read by the desktop launcher (pf::detail::SchemeHandlers): an entry is a few KiB, and
+/// the cache of a desktop with thousands of programs tens of KiB.
+inline constexpr std::size_t DESKTOP_ENTRY = 4 * MIB;
 
 } // namespace io::bounds
