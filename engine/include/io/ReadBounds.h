@@ -31,5 +31,9 @@ inline constexpr std::size_t RUN_SCRIPT = 4 * MIB;
 /// "mimeinfo.cache"), read by the desktop launcher (pf::detail::SchemeHandlers): an entry is a few KiB, and
 /// the cache of a desktop with thousands of programs tens of KiB.
 inline constexpr std::size_t DESKTOP_ENTRY = 4 * MIB;
+/// A frame file of the camera's frames folder (pf::Camera, "cameraFrames"). A frame of the largest size the
+/// camera offers, 1920x1080, is 2 MB as an 8-bit PGM and under 17 MB as the largest PNG it can be, 16-bit
+/// RGBA pixels stored without compression.
+inline constexpr std::size_t CAMERA_FRAME = 32 * MIB;
 
 } // namespace io::bounds
