@@ -5,6 +5,10 @@
 /// The most bytes that io::readInputFile() takes from a file of each kind of document, stated once for the
 /// program, its tools and their tests. Each is far above what real data needs; a file above it is refused
 /// unread, as damaged, rather than read into memory.
+///
+/// A file that a download of the program wrote is bounded by the cap that download already has, stated with
+/// the download rather than here: an ad video of nimbl::ads::ContentCache by "videoReplyLimitBytes"
+/// (nimbl::CloudSettings::videoReplyLimit()).
 namespace io::bounds {
 
 /// One mebibyte.
