@@ -8,7 +8,8 @@
 ///
 /// A file that a download of the program wrote is bounded by the cap that download already has, stated with
 /// the download rather than here: an ad video of nimbl::ads::ContentCache by "videoReplyLimitBytes"
-/// (nimbl::CloudSettings::videoReplyLimit()).
+/// (nimbl::CloudSettings::videoReplyLimit()); a response kept by nimbl::CachedURLProtocol by the largest
+/// body that net::HttpRequest::REPLY_LIMIT_SETTING allows, plus CACHED_RESPONSE_HEAD.
 namespace io::bounds {
 
 /// One mebibyte.
@@ -39,5 +40,7 @@ inline constexpr std::size_t DESKTOP_ENTRY = 4 * MIB;
 /// camera offers, 1920x1080, is 2 MB as an 8-bit PGM and under 17 MB as the largest PNG it can be, 16-bit
 /// RGBA pixels stored without compression.
 inline constexpr std::size_t CAMERA_FRAME = 32 * MIB;
+/// What a response kept by nimbl::CachedURLProtocol holds beside its body: its URL and its header lines.
+inline constexpr std::size_t CACHED_RESPONSE_HEAD = 4 * MIB;
 
 } // namespace io::bounds
