@@ -6,7 +6,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <support/AllocationCount.h>
+#include <support/LogCapture.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +151,54 @@ TEST_F(CachedURLProtocolTest, ADamagedFileIsAMiss) {
         EXPECT_EQ(m_hits, before + 1) << length;
     }
     EXPECT_TRUE(nimbl::CachedURLData::read(bytes));
+}
+
+TEST_F(CachedURLProtocolTest, AFileThatIsNoRegularFileWithinItsBoundIsAMissNamedAndReplaced) {
+    enum Make { FIFO, LINK_TO_ZERO, ABOVE_BOUND };
+    const struct {
+        const char* name;
+        Make make;
+        std::string why;
+    } cases[] = {
+        {"fifo", FIFO, "it is not a regular file"},
+        {"zero", LINK_TO_ZERO, "it is not a regular file"},
+        {"large", ABOVE_BOUND,
+         "it is larger than " + std::to_string(CachedURLProtocol::MAX_FILE_BYTES) +
+             " bytes, the most read of such a file"},
+    };
+    ASSERT_EQ(::mkdir(cache("").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(cache("CachedURLs").c_str(), 0700), 0);
+    CachedURLProtocol cached = cacheAnswering({"Cache-Control: max-age=604800"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string url = std::string("https://cdn.example/") + c.name;
+        const std::string path = cached.cachePathForRequest(url);
+        switch (c.make) {
+        case FIFO:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case LINK_TO_ZERO:
+            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+            break;
+        case ABOVE_BOUND:
+            io::test::writeFile(path, "");
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(CachedURLProtocol::MAX_FILE_BYTES + 1)), 0);
+            break;
+        }
+        // Were the read to wait for a writer of the FIFO, it would be let go after a while, and fail.
+        const io::test::FifoWriterLater writer(path);
+        support::LogCapture log;
+        const int hits = m_hits;
+        test::resetLargestAllocation();
+        EXPECT_EQ(cached.get(url, {}).body, "GET body " + std::to_string(hits + 1));
+        EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
+        EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "CachedURLProtocol",
+                            "Ignoring the cached file " + path + ": " + c.why),
+                  1);
+        // The response fetched took its place.
+        EXPECT_EQ(cached.get(url, {}).body, "GET body " + std::to_string(hits + 1));
+        EXPECT_EQ(m_hits, hits + 1);
+    }
 }
 
 TEST_F(CachedURLProtocolTest, ThePlainHttpClientIsTheDefaultTransport) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <img/ImageWriter.h>
 #include <io/FileOutputStream.h>
+#include <io/ReadBounds.h>
 #include <io/TestFiles.h>
 #include <lang/EventQueue.h>
 #include <lang/Exception.h>
@@ -15,6 +16,8 @@
 #include <pf/Camera.h>
 #include <pf/CameraListener.h>
 #include <string>
+#include <support/AllocationCount.h>
+#include <support/LogCapture.h>
 #include <thread>
 #include <unistd.h>
 #include <util/Settings.h>
@@ -217,6 +220,39 @@ TEST_F(CameraTest, DestroyedCameraDeliversNothingStillInFlight) {
     lang::event::process(0);
     EXPECT_TRUE(recorder.statuses.empty());
     EXPECT_TRUE(recorder.frames.empty());
+}
+
+TEST_F(CameraTest, AFrameFileAboveItsBoundIsSkippedUnreadAsAFrameThatDoesNotRead) {
+    // A whole frame of 16384 x 16384 samples, 256 MiB: far above the bound of a frame file.
+    const std::string large = m_folder + "/large.pgm";
+    io::test::writeFile(large, "P5\n16384 16384\n255\n");
+    ASSERT_EQ(::truncate(large.c_str(), static_cast<off_t>(std::size_t(16384) * 16384 + 19)), 0);
+    const std::string refusal = large + ": it is larger than " + std::to_string(io::bounds::CAMERA_FRAME) +
+                                " bytes, the most read of such a file";
+
+    // The start-up check finds no frame in it, and reads none of it.
+    test::resetLargestAllocation();
+    try {
+        pf::Camera::checkFramesFolder(m_folder);
+        ADD_FAILURE() << "taken";
+    } catch (const lang::Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The camera frames folder " + m_folder + " holds no readable frame (.pgm or .png)");
+    }
+    EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
+
+    // Beside a frame that reads, it is skipped with one line, and the other frame plays.
+    writePgm(m_folder + "/a.pgm", 352, 288, 5);
+    support::LogCapture log;
+    Recorder recorder;
+    test::resetLargestAllocation();
+    lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+    EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Camera", "Skipping frame: " + refusal), 1);
+    pump([&] { return !recorder.frames.empty(); });
+    ASSERT_FALSE(recorder.frames.empty());
+    EXPECT_EQ(recorder.width, 352);
+    EXPECT_EQ(recorder.frames[0][0], 5);
 }
 
 TEST(CameraListenerTest, DefaultBufferGrowsZeroFilledAndShrinksKeepingBytes) {

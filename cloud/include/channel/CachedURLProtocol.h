@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <io/ReadBounds.h>
+#include <net/HttpRequest.h>
 #include <net/HttpResponse.h>
 #include <string>
 #include <vector>
@@ -23,8 +26,11 @@ namespace nimbl {
 /// its status is 200, it was not redirected, it sets no cookie, and its "Cache-Control" has a max-age of at
 /// least 604800 seconds and neither "no-store" nor "private"; it is served until max-age seconds have passed.
 /// Cookies are never stored. Files are named by the SHA-1 of the URL (40 lower-case hexadecimal digits),
-/// written whole under a temporary name and renamed, mode 0600; an unreadable file is a miss. Separate
-/// objects may be used on several threads at once; writers of one URL replace each other's file whole.
+/// written whole under a temporary name and renamed, mode 0600; an unreadable file is a miss. A file is read
+/// through the opener (io::readInputFile()) within MAX_FILE_BYTES: one that is refused (a FIFO, a link to a
+/// device, a file above the bound) is a miss too, with a WARNING "Ignoring the cached file <path>: <why>",
+/// and the response fetched then takes its place. Separate objects may be used on several threads at once;
+/// writers of one URL replace each other's file whole.
 class CachedURLProtocol {
 public:
     /// Performs one exchange: method ("GET" or "POST"), URL, body and header lines. The default sends it with
@@ -35,6 +41,13 @@ public:
 
     /// The least max-age that is stored, in seconds: 7 days.
     static constexpr int MIN_MAX_AGE = 604800;
+
+    /// The most bytes read of a cache file: the largest body that net::HttpRequest takes of a reply
+    /// (net::HttpRequest::REPLY_LIMIT_SETTING), and the response's URL and header lines
+    /// (io::bounds::CACHED_RESPONSE_HEAD).
+    static constexpr std::size_t MAX_FILE_BYTES =
+        static_cast<std::size_t>(net::HttpRequest::REPLY_LIMIT_SETTING.max) +
+        io::bounds::CACHED_RESPONSE_HEAD;
 
     /// A cache in `folder` (an absolute path ending in "/"; by default the file-cache root joined with
     /// "CachedURLs/") over `transport` (by default net::HttpRequest).

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
 #include <io/DirectoryRoots.h>
+#include <io/InputFile.h>
 #include <lang/Log.h>
 #include <lang/String.h>
 #include <lang/log/OutsideText.h>
 #include <net/HttpRequest.h>
-#include <sstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <util/SHA1.h>
@@ -76,6 +76,20 @@ net::HttpResponse sendWithHttpRequest(const std::string& method, const std::stri
     return method == "POST" ? request->post(url, body) : request->get(url);
 }
 
+/// The content of the cache file at `path`, read through the opener within
+/// CachedURLProtocol::MAX_FILE_BYTES; nothing when there is none, or when it is refused (a FIFO, a device, a
+/// file above the bound, one that cannot be read), which a WARNING names.
+std::optional<std::string> readCacheFile(const std::string& path) {
+    try {
+        return io::readInputFile(path, CachedURLProtocol::MAX_FILE_BYTES);
+    } catch (const io::FileRefusal& e) {
+        if (e.kind() != io::FileRefusal::MISSING)
+            lang::log::log(CACHED_URL_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "Ignoring the cached file %s", e.what());
+        return std::nullopt;
+    }
+}
+
 /// The URL without its query, for log lines.
 std::string withoutQuery(const std::string& url) {
     return url.substr(0, url.find_first_of("?#"));
@@ -119,11 +133,9 @@ net::HttpResponse CachedURLProtocol::get(const std::string& url, const std::vect
     if (!canInitWithRequest("GET", url, headers))
         return m_transport("GET", url, std::string(), headers);
 
-    std::ifstream file(cachePathForRequest(url), std::ios::binary);
-    if (file) {
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        const std::optional<CachedURLData> entry = CachedURLData::read(bytes.str());
+    const std::optional<std::string> bytes = readCacheFile(cachePathForRequest(url));
+    if (bytes) {
+        const std::optional<CachedURLData> entry = CachedURLData::read(*bytes);
         if (entry && entry->response.url == url && cachedUrlNow() < entry->expires) {
             lang::log::log(CACHED_URL_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_DEBUG,
                            "CachedURLProtocol startLoading: %s from cache: YES",

@@ -5,6 +5,11 @@
 /// The most bytes that io::readInputFile() takes from a file of each kind of document, stated once for the
 /// program, its tools and their tests. Each is far above what real data needs; a file above it is refused
 /// unread, as damaged, rather than read into memory.
+///
+/// A file that a download of the program wrote is bounded by the cap that download already has, stated with
+/// the download rather than here: an ad video of nimbl::ads::ContentCache by "videoReplyLimitBytes"
+/// (nimbl::CloudSettings::videoReplyLimit()); a response kept by nimbl::CachedURLProtocol by the largest
+/// body that net::HttpRequest::REPLY_LIMIT_SETTING allows, plus CACHED_RESPONSE_HEAD.
 namespace io::bounds {
 
 /// One mebibyte.
@@ -27,5 +32,15 @@ inline constexpr std::size_t ANALYTICS_STORE = 16 * MIB;
 inline constexpr std::size_t TOUCH_SCRIPT = 16 * MIB;
 /// A run script (--script): waits, touches and captures, one per line.
 inline constexpr std::size_t RUN_SCRIPT = 4 * MIB;
+/// A desktop entry ("*.desktop") or a MIME list of the desktop ("mimeapps.list", "defaults.list",
+/// "mimeinfo.cache"), read by the desktop launcher (pf::detail::SchemeHandlers): an entry is a few KiB, and
+/// the cache of a desktop with thousands of programs tens of KiB.
+inline constexpr std::size_t DESKTOP_ENTRY = 4 * MIB;
+/// A frame file of the camera's frames folder (pf::Camera, "cameraFrames"). A frame of the largest size the
+/// camera offers, 1920x1080, is 2 MB as an 8-bit PGM and under 17 MB as the largest PNG it can be, 16-bit
+/// RGBA pixels stored without compression.
+inline constexpr std::size_t CAMERA_FRAME = 32 * MIB;
+/// What a response kept by nimbl::CachedURLProtocol holds beside its body: its URL and its header lines.
+inline constexpr std::size_t CACHED_RESPONSE_HEAD = 4 * MIB;
 
 } // namespace io::bounds

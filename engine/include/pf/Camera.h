@@ -17,7 +17,10 @@ class CameraListener;
 /// a folder of PGM frames played in a loop (setting "cameraFrameRate", 15 a second by default) when the
 /// setting "cameraFrames" names one, otherwise a V4L2 capture device (/dev/video*) when there is one and the
 /// setting "cameraDevices" is not false (tests and scripted runs turn it off, so that a webcam never joins).
-/// Frames are blocks that begin with the luma plane, width bytes per row; late frames are dropped.
+/// Frames are blocks that begin with the luma plane, width bytes per row; late frames are dropped. Each frame
+/// file is read through the opener within io::bounds::CAMERA_FRAME: a file that is refused (above the bound,
+/// or no regular file) is skipped with a WARNING "Skipping frame: <path>: <why>", as is a file that does not
+/// read, and a frame of another size than the first with "Skipping frame of another size: <name>".
 ///
 /// Destroying the camera stops its thread and waits for it, at most until the shutdown's deadline
 /// (lang::Shutdown::waitEnd()); a thread still running then (a device that does not answer) holds what it
@@ -54,7 +57,7 @@ public:
     static bool isAvailable(Position position);
 
     /// Checks a frames folder for the setting "cameraFrames" before a run plays it: it must open and hold a
-    /// frame file (".pgm" or ".png") that reads.
+    /// frame file (".pgm" or ".png") that reads, within io::bounds::CAMERA_FRAME.
     /// @throws lang::Exception "Cannot open the camera frames folder <folder>: errno <n> (<text>)", "The
     ///         camera frames folder <folder> holds <name>, which is not a regular file" (a FIFO, which is
     ///         never opened), or "The camera frames folder <folder> holds no readable frame (.pgm or .png)".

@@ -9,6 +9,7 @@
 #include <deque>
 #include <dirent.h>
 #include <functional>
+#include <io/ReadBounds.h>
 #include <io/SystemError.h>
 #include <lang/EventQueue.h>
 #include <lang/Exception.h>
@@ -39,7 +40,20 @@ void CameraListener::onCameraStatus(Camera::Status, const std::string&) {}
 
 namespace {
 
-const Camera::Size PRESETS[] = {{352, 288}, {640, 480}, {1280, 720}, {1920, 1080}, {960, 540}};
+constexpr Camera::Size PRESETS[] = {{352, 288}, {640, 480}, {1280, 720}, {1920, 1080}, {960, 540}};
+
+/// Whether a frame file of every preset size fits the bound of a frame file, even as the largest PNG it can
+/// be: 16-bit RGBA pixels stored without compression, a filter byte a row, and a mebibyte for its chunks.
+constexpr bool presetFramesFitTheirBound() {
+    for (const Camera::Size& size : PRESETS) {
+        const std::size_t pngBytes =
+            (std::size_t(size.width) * 8 + 1) * std::size_t(size.height) + io::bounds::MIB;
+        if (pngBytes > io::bounds::CAMERA_FRAME)
+            return false;
+    }
+    return true;
+}
+static_assert(presetFramesFitTheirBound(), "a frame file of a preset size must fit io::bounds::CAMERA_FRAME");
 
 bool isPreset(Camera::Size size) {
     return std::find(std::begin(PRESETS), std::end(PRESETS), size) != std::end(PRESETS);

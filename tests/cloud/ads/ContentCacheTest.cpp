@@ -11,7 +11,9 @@
 #include <lang/String.h>
 #include <sstream>
 #include <support/LogCapture.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <util/SHA1.h>
 #include <util/Settings.h>
 
@@ -269,6 +271,47 @@ TEST_F(ContentCacheTest, KeepsNoVideoOverTheSetLimit) {
     const std::string failure = "Download failed: reply too large";
     EXPECT_EQ(log.count(lang::log::PRIORITY_ERROR, "Ads/ContentCache", failure), 1);
     EXPECT_EQ(cacheFolder().size(), 1u);
+}
+
+TEST_F(ContentCacheTest, AFileInTheCacheThatIsNoRegularFileWithinTheLimitIsDownloadedAgainInItsPlace) {
+    util::Settings::instance().set("videoReplyLimitBytes", "100");
+    io::CacheFileSystem::createDirectory(ContentCache::s_cacheRoot, false);
+    enum Make { FIFO, LINK_TO_ZERO, ABOVE_LIMIT };
+    const struct {
+        const char* name;
+        Make make;
+        std::string why;
+    } cases[] = {
+        {"fifo.mp4", FIFO, "it is not a regular file"},
+        {"zero.mp4", LINK_TO_ZERO, "it is not a regular file"},
+        {"large.mp4", ABOVE_LIMIT, "it is larger than 100 bytes, the most read of such a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string url = m_server.url(std::string("/media/") + c.name);
+        const std::string path = cache(ContentCache::urlToFilePath(url));
+        switch (c.make) {
+        case FIFO:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case LINK_TO_ZERO:
+            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+            break;
+        case ABOVE_LIMIT:
+            io::test::writeFile(path, std::string(101, 'x'));
+            break;
+        }
+        const io::test::FifoWriterLater writer(path);
+        support::LogCapture log;
+        const int hits = m_hits;
+        EXPECT_EQ(fetch(url), url + " true");
+        EXPECT_EQ(m_hits, hits + 1);
+        EXPECT_EQ(m_cache->get(url), path);
+        EXPECT_EQ(fileText(path), std::string("bytes of ") + c.name);
+        EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Ads/ContentCache",
+                            "Downloading again the cached file " + path + ": " + c.why),
+                  1);
+    }
 }
 
 TEST_F(ContentCacheTest, EndsWithoutWaitingForAServerThatNeverAnswers) {

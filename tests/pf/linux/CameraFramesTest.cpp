@@ -4,9 +4,14 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <img/ImageWriter.h>
+#include <io/FileOutputStream.h>
+#include <io/ReadBounds.h>
 #include <io/TestFiles.h>
 #include <string>
 #include <support/AllocationCount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,6 +63,58 @@ TEST_F(CameraFramesTest, AHeaderLargerThanTheFileIsRefusedBeforeAllocating) {
     EXPECT_EQ(error, "truncated PGM: " + path);
     EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
     EXPECT_TRUE(frame.bytes.empty());
+}
+
+TEST_F(CameraFramesTest, AFrameFileThatIsNoRegularFileWithinItsBoundIsRefusedUnread) {
+    enum Make { FIFO, LINK_TO_ZERO, ABOVE_BOUND };
+    const std::string notRegular = "it is not a regular file";
+    const std::string large = "it is larger than " + std::to_string(io::bounds::CAMERA_FRAME) +
+                              " bytes, the most read of such a file";
+    const struct {
+        const char* name;
+        Make make;
+        std::string why;
+    } cases[] = {
+        {"fifo.pgm", FIFO, notRegular},
+        {"fifo.png", FIFO, notRegular},
+        {"zero.pgm", LINK_TO_ZERO, notRegular},
+        {"zero.png", LINK_TO_ZERO, notRegular},
+        // A whole frame whose file goes on with zeros past the bound: its header says 16384 x 16384.
+        {"large.pgm", ABOVE_BOUND, large},
+        {"large.png", ABOVE_BOUND, large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_temporary / c.name;
+        switch (c.make) {
+        case FIFO:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case LINK_TO_ZERO:
+            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+            break;
+        case ABOVE_BOUND:
+            if (path.back() == 'm') {
+                io::test::writeFile(path, "P5\n16384 16384\n255\n");
+            } else {
+                const Bytes grey(2 * 2 * 3, 128);
+                io::FileOutputStream file(path);
+                img::ImageWriter::writePNG(file, grey.data(), 2, 2,
+                                           img::SurfaceFormat(img::SurfaceFormat::B8G8R8));
+            }
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(std::size_t(16384) * 16384 + 32)), 0);
+            break;
+        }
+        // Were the read to wait for a writer of the FIFO, it would be let go after a while, and fail.
+        const io::test::FifoWriterLater writer(path);
+        pf::camera::LumaFrame frame;
+        std::string error;
+        test::resetLargestAllocation();
+        EXPECT_FALSE(pf::camera::readFrameFile(path, frame, error));
+        EXPECT_EQ(error, path + ": " + c.why);
+        EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
+        EXPECT_TRUE(frame.bytes.empty());
+    }
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <io/ReadBounds.h>
 #include <iterator>
 #include <optional>
 #include <support/LogCapture.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -205,6 +207,88 @@ TEST_F(XdgLauncherBackendTest, CanOpenReadsTheDesktopsHandlerFilesWithoutStartin
     writeDesktopFile("config/mimeapps.list", "[Default Applications]\n");
     EXPECT_FALSE(m_backend.canOpen("kartthree://open"));
     EXPECT_TRUE(m_backend.canOpen("kartone://open"));
+}
+
+TEST_F(XdgLauncherBackendTest, AHandlerFileThatIsNoRegularFileWithinItsBoundIsSkippedNamed) {
+    enum Make { FIFO, LINK_TO_ZERO, LINK_TO_NOWHERE, ABOVE_BOUND };
+    struct Case {
+        const char* name;
+        std::string file; ///< below the case's folder
+        Make make;
+        std::string text; ///< at the start of a file above the bound: what it would declare
+        std::string line; ///< the WARNING, its path after "Skipping the "
+        std::string why;
+    };
+    const std::string notRegular = "it is not a regular file";
+    const std::string large = "it is larger than " + std::to_string(io::bounds::DESKTOP_ENTRY) +
+                              " bytes, the most read of such a file";
+    const std::string entry = "[Desktop Entry]\nMimeType=x-scheme-handler/kartbad;\n";
+    const std::string cache = "[MIME Cache]\nx-scheme-handler/kartbad=good.desktop;\n";
+    const Case cases[] = {
+        {"FIFO entry", "data/applications/bad.desktop", FIFO, "", "desktop entry", notRegular},
+        {"entry linked to /dev/zero", "system/applications/bad.desktop", LINK_TO_ZERO, "", "desktop entry",
+         notRegular},
+        {"entry linked to nothing", "data/applications/bad.desktop", LINK_TO_NOWHERE, "", "desktop entry",
+         "errno 2 (No such file or directory)"},
+        {"entry above the bound", "system/applications/bad.desktop", ABOVE_BOUND, entry, "desktop entry",
+         large},
+        {"FIFO mimeapps.list", "config/mimeapps.list", FIFO, "", "MIME list", notRegular},
+        {"mimeapps.list linked to /dev/zero", "data/applications/mimeapps.list", LINK_TO_ZERO, "",
+         "MIME list", notRegular},
+        {"mimeapps.list above the bound", "config/mimeapps.list", ABOVE_BOUND,
+         "[Default Applications]\nx-scheme-handler/kartbad=good.desktop;\n", "MIME list", large},
+        {"FIFO defaults.list", "system/applications/defaults.list", FIFO, "", "MIME list", notRegular},
+        {"mimeinfo.cache linked to /dev/zero", "data/applications/mimeinfo.cache", LINK_TO_ZERO, "",
+         "MIME list", notRegular},
+        {"mimeinfo.cache above the bound", "system/applications/mimeinfo.cache", ABOVE_BOUND, cache,
+         "MIME list", large},
+    };
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::unsetenv("XDG_MENU_PREFIX");
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = "case" + std::to_string(++number) + "/";
+        ::setenv("XDG_DATA_HOME", (m_folder / root + "data").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (m_folder / root + "system").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_folder / root + "config").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (m_folder / root + "etc").c_str(), 1);
+        // The other files are read all the same; a program whose entry is skipped is not installed.
+        writeDesktopFile(root + "data/applications/good.desktop",
+                         "[Desktop Entry]\nMimeType=x-scheme-handler/kartgood;\n");
+        writeDesktopFile(root + "etc/mimeapps.list",
+                         "[Default Applications]\nx-scheme-handler/kartnamed=bad.desktop;\n");
+        const std::string path = m_folder / root + c.file;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        switch (c.make) {
+        case FIFO:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case LINK_TO_ZERO:
+            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+            break;
+        case LINK_TO_NOWHERE:
+            ASSERT_EQ(::symlink((m_folder / root + "nowhere").c_str(), path.c_str()), 0);
+            break;
+        case ABOVE_BOUND:
+            io::test::writeFile(path, c.text);
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(io::bounds::DESKTOP_ENTRY + 1)), 0);
+            break;
+        }
+        // Were a read to wait for a writer of the FIFO, it would be let go after a while, and fail.
+        const io::test::FifoWriterLater writer(path);
+        support::LogCapture log;
+        pf::detail::XdgLauncherBackend backend;
+        EXPECT_TRUE(backend.canOpen("kartgood://open"));
+        EXPECT_FALSE(backend.canOpen("kartbad://open"));
+        EXPECT_FALSE(backend.canOpen("kartnamed://open"));
+        std::vector<std::string> messages;
+        for (const auto& record : log.records) {
+            EXPECT_EQ(record.priority, lang::log::PRIORITY_WARNING) << record.message;
+            messages.push_back(record.message);
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{"Skipping the " + c.line + " " + path + ": " + c.why});
+    }
 }
 
 } // namespace

@@ -37,6 +37,11 @@ class TaskDispatcher;
 /// "videoReplyLimitBytes" (nimbl::CloudSettings::videoReplyLimit) for the whole file; only http and https
 /// URLs are fetched. Destroying the cache cancels the running download.
 ///
+/// A file already there counts only when the opener takes it (io::checkInputFile()): a regular file within
+/// that same bound, "videoReplyLimitBytes". Anything else in its place (a FIFO, a link to a device, a file
+/// above the bound) is downloaded again, the new file replacing it, after a WARNING "Downloading again the
+/// cached file <path>: <why>".
+///
 /// request(), get() and discard() belong to the main thread; downloads and their clean() run on the worker.
 class ContentCache : public lang::Object {
 public:
@@ -64,7 +69,7 @@ public:
     ContentCache& operator=(const ContentCache&) = delete;
 
     /// Tracks `url` (its path empty until its download ends) and queues its download. A URL whose file is
-    /// already there is announced without network access.
+    /// already there, a regular file within its bound, is announced without network access.
     void request(const std::string& url);
 
     /// The absolute path of the file of `url` once downloaded; empty while pending, after a failure, for an

@@ -10,6 +10,7 @@
 #include <io/CacheFileSystem.h>
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
+#include <io/InputFile.h>
 #include <lang/Format.h>
 #include <lang/Log.h>
 #include <lang/MutexLock.h>
@@ -142,6 +143,26 @@ std::uint64_t fileSize(const std::string& path) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+/// Whether the file at `path` is a download kept whole: a regular file of at most `limit` bytes, the cap of
+/// its download, as the opener sees it (io::checkInputFile()). A file that is not there is not kept; one
+/// that is no such file (a FIFO, a link to a device, a file above the cap) is not either, and a WARNING names
+/// it, so that it is downloaded again in its place.
+/// @throws io::FileRefusal when it cannot be looked at (no permission...).
+bool isCachedFile(const std::string& path, std::uint64_t limit) {
+    try {
+        io::checkInputFile(path, limit);
+        return true;
+    } catch (const io::FileRefusal& e) {
+        if (e.kind() == io::FileRefusal::MISSING)
+            return false;
+        if (!e.isUnfit())
+            throw;
+        lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "Downloading again the cached file %s", e.what());
+        return false;
+    }
+}
+
 void removeQuietly(const std::string& name) {
     try {
         if (io::CacheFileSystem::isFile(name))
@@ -232,11 +253,13 @@ void ContentCache::download(const std::string& url) {
     try {
         if (!io::CacheFileSystem::isDirectory(s_cacheRoot))
             io::CacheFileSystem::createDirectory(s_cacheRoot, false);
-        if (!io::CacheFileSystem::isFile(name)) {
+        const std::string path = io::detail::fileCachePath() + name;
+        const std::uint64_t limit = CloudSettings::videoReplyLimit();
+        if (!isCachedFile(path, limit)) {
             clean();
             fetchInto(url, name);
+            io::checkInputFile(path, limit);
         }
-        const std::string path = io::CacheFileSystem::createInputStream(name)->toString();
         {
             lang::MutexLock lock(m_mutex);
             m_entries[url] = path;

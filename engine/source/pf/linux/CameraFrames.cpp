@@ -6,11 +6,14 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
-#include <fstream>
 #include <img/ImageReader.h>
-#include <io/FileInputStream.h>
-#include <sstream>
+#include <io/ByteArrayInputStream.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
+#include <istream>
+#include <streambuf>
 #include <sys/stat.h>
+#include <utility>
 
 namespace pf::camera {
 
@@ -54,12 +57,47 @@ bool convertNv12(const unsigned char* data, std::size_t size, int width, int hei
     return true;
 }
 
-bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
+namespace {
+
+/// The bytes of the frame file `path`, read through the opener within io::bounds::CAMERA_FRAME. False with
+/// `error` set to the refusal ("<path>: it is larger than 33554432 bytes, ...") when it is refused.
+bool readFrameBytes(const std::string& path, std::string& bytes, std::string& error) {
+    try {
+        bytes = io::readInputFile(path, io::bounds::CAMERA_FRAME);
+        return true;
+    } catch (const io::FileRefusal& e) {
+        error = e.what();
         return false;
     }
+}
+
+/// The bytes of a file read whole, for a std::istream, which reads them where they are.
+class FileBytes : public std::streambuf {
+public:
+    explicit FileBytes(std::string& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+    /// How many bytes have been read.
+    std::size_t position() const { return static_cast<std::size_t>(gptr() - eback()); }
+};
+
+/// A frame file's bytes as an input stream named after the file, so that the image reader's errors name it.
+class NamedBytes : public io::ByteArrayInputStream {
+public:
+    NamedBytes(const std::string& bytes, std::string name)
+        : io::ByteArrayInputStream(bytes.data(), static_cast<int>(bytes.size())), m_name(std::move(name)) {}
+    std::string toString() const override { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+} // namespace
+
+bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
+    std::string bytes;
+    if (!readFrameBytes(path, bytes, error))
+        return false;
+    FileBytes buffer(bytes);
+    std::istream file(&buffer);
     std::string magic;
     file >> magic;
     int values[3] = {0, 0, 0};
@@ -80,20 +118,13 @@ bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
     file.get();
     // The header's size is checked against what the file holds before anything is allocated for it.
     const std::size_t count = static_cast<std::size_t>(values[0]) * values[1];
-    const std::streamoff start = file.tellg();
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    file.seekg(start);
-    if (!file || start < 0 || end - start < static_cast<std::streamoff>(count)) {
+    const std::size_t start = buffer.position();
+    if (!file || bytes.size() - start < count) {
         error = "truncated PGM: " + path;
         return false;
     }
-    out.bytes.assign(count, 0);
-    file.read(reinterpret_cast<char*>(out.bytes.data()), static_cast<std::streamsize>(count));
-    if (static_cast<std::size_t>(file.gcount()) != count) {
-        error = "truncated PGM: " + path;
-        return false;
-    }
+    out.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(start + count));
     // Samples run from 0 to the header's maximum: spread them over 0 to 255.
     const int maximum = values[2];
     if (maximum < 255) {
@@ -107,16 +138,20 @@ bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
 }
 
 bool readPng(const std::string& path, LumaFrame& out, std::string& error) {
+    std::string bytes;
+    if (!readFrameBytes(path, bytes, error))
+        return false;
     try {
-        io::FileInputStream file(path);
+        NamedBytes file(bytes, path);
+        std::string().swap(bytes);
         lang::Ptr<img::ImageReader> reader = new img::ImageReader(file, io::FILEFORMAT_PNG);
         const int width = reader->surfaceWidth();
         const int height = reader->surfaceHeight();
         const img::SurfaceFormat luma(img::SurfaceFormat::L8);
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(luma.getMemoryUsage(width, height)));
-        reader->readSurface(bytes.data(), luma.getMemoryUsage(width, 1), width, height, luma, nullptr,
+        std::vector<unsigned char> frame(static_cast<std::size_t>(luma.getMemoryUsage(width, height)));
+        reader->readSurface(frame.data(), luma.getMemoryUsage(width, 1), width, height, luma, nullptr,
                             img::SurfaceFormat());
-        out.bytes = std::move(bytes);
+        out.bytes = std::move(frame);
         out.width = width;
         out.height = height;
         return true;

@@ -25,9 +25,14 @@ bool convertNv12(const unsigned char* data, std::size_t size, int width, int hei
                  LumaFrame& out);
 
 /// Reads a binary PGM (P5, 8-bit) file. Returns false with `error` set for anything else.
+///
+/// Each frame file is read through the opener (io::readInputFile()) within io::bounds::CAMERA_FRAME: a
+/// file that is refused (a FIFO, a device, a file above the bound) is not opened, or not read, and `error`
+/// is the refusal, "<path>: <why>".
 bool readPgm(const std::string& path, LumaFrame& out, std::string& error);
 
-/// Reads a PNG file of any colour type as its luminance. Returns false with `error` set when it cannot.
+/// Reads a PNG file of any colour type as its luminance, through the opener as readPgm() does. Returns
+/// false with `error` set when it cannot.
 bool readPng(const std::string& path, LumaFrame& out, std::string& error);
 
 /// Reads a ".pgm" or ".png" frame file, by its extension. Returns false with `error` set when it cannot.

@@ -4,7 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
+#include <lang/Log.h>
+#include <lang/log/OutsideText.h>
+#include <optional>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace pf::detail {
@@ -52,13 +57,28 @@ std::string schemeOf(const std::string& type) {
     return lower.compare(0, SCHEME_TYPE.size(), SCHEME_TYPE) == 0 ? lower.substr(SCHEME_TYPE.size()) : "";
 }
 
-/// Calls `entry(group, key, value)` for each "key=value" line of the desktop-entry style file at `path`;
-/// nothing when it cannot be read.
+/// The text of the desktop entry or MIME list at `path`, read through the opener within
+/// io::bounds::DESKTOP_ENTRY; nothing when it is refused: a FIFO, a device, a file above the bound... is
+/// skipped with a WARNING that names it, `kind` ("desktop entry", "MIME list") and why. A list that is not
+/// there is skipped without a line when `missingIsUsual`: most of the places a list may be hold none.
+std::optional<std::string> readEntryFile(const std::string& path, const char* kind, bool missingIsUsual) {
+    try {
+        return io::readInputFile(path, io::bounds::DESKTOP_ENTRY);
+    } catch (const io::FileRefusal& e) {
+        if (!(missingIsUsual && e.kind() == io::FileRefusal::MISSING)) {
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "Skipping the %s %s: %s", kind, lang::log::outside(path).c_str(), e.why().c_str());
+        }
+        return std::nullopt;
+    }
+}
+
+/// Calls `entry(group, key, value)` for each "key=value" line of `text`, a desktop-entry style file.
 template <class Entry>
-void forEachEntry(const std::string& path, Entry entry) {
-    std::ifstream file(path);
+void forEachEntry(const std::string& text, Entry entry) {
+    std::istringstream lines(text);
     std::string group;
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; std::getline(lines, line);) {
         line = withoutBlanks(line);
         if (!line.empty() && line.front() == '[' && line.back() == ']') {
             group = line.substr(1, line.size() - 2);
@@ -125,9 +145,13 @@ void SchemeHandlers::read() {
                 if (depth < MAX_FOLDER_DEPTH)
                     self(self, entry->path().string(), idPrefix + name + "-", depth + 1);
             } else if (name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0) {
+                const std::optional<std::string> text =
+                    readEntryFile(entry->path().string(), "desktop entry", false);
+                if (!text)
+                    continue;
                 installed.insert(idPrefix + name);
-                forEachEntry(entry->path().string(), [this](const std::string& group, const std::string& key,
-                                                           const std::string& value) {
+                forEachEntry(*text, [this](const std::string& group, const std::string& key,
+                                           const std::string& value) {
                     if (group != "Desktop Entry" || key != "MimeType")
                         return;
                     for (const std::string& type : separated(value, ';')) {
@@ -155,8 +179,11 @@ void SchemeHandlers::read() {
         for (const std::string& desktop : desktops) {
             const std::string path = folder + "/" + desktop + "mimeapps.list";
             m_read.push_back(stampOf(path));
-            forEachEntry(path, [&](const std::string& group, const std::string& key,
-                                   const std::string& value) {
+            const std::optional<std::string> text = readEntryFile(path, "MIME list", true);
+            if (!text)
+                continue;
+            forEachEntry(*text, [&](const std::string& group, const std::string& key,
+                                    const std::string& value) {
                 const std::string scheme = schemeOf(key);
                 if (group != "Default Applications" || scheme.empty())
                     return;
@@ -178,12 +205,15 @@ void SchemeHandlers::read() {
             for (const char* name : {"defaults.list", "mimeinfo.cache"}) {
                 const std::string path = folder + "/" + prefix + name;
                 m_read.push_back(stampOf(path));
-                forEachEntry(path, [this](const std::string&, const std::string& key,
-                                          const std::string& value) {
-                    const std::string scheme = schemeOf(key);
-                    if (!scheme.empty() && !withoutBlanks(value.substr(0, value.find(';'))).empty())
-                        m_schemes.insert(scheme);
-                });
+                const std::optional<std::string> text = readEntryFile(path, "MIME list", true);
+                if (!text)
+                    continue;
+                forEachEntry(
+                    *text, [this](const std::string&, const std::string& key, const std::string& value) {
+                        const std::string scheme = schemeOf(key);
+                        if (!scheme.empty() && !withoutBlanks(value.substr(0, value.find(';'))).empty())
+                            m_schemes.insert(scheme);
+                    });
             }
         }
     }

@@ -18,6 +18,12 @@ namespace pf::detail {
 ///   folders;
 /// - the "MimeType" of every desktop file in those folders and their subfolders.
 ///
+/// Each file is read through the opener (io::readInputFile()) within io::bounds::DESKTOP_ENTRY, so that a
+/// FIFO never holds the thread that asks and a link to a device never floods it: a desktop file or a list
+/// that is refused (anything but a regular file within the bound) is skipped with a WARNING "Skipping the
+/// desktop entry <path>: <why>" or "Skipping the MIME list <path>: <why>", a refused desktop file's program
+/// counting as not installed; a list that is not there is skipped without a line.
+///
 /// Each environment variable has its freedesktop.org default when unset. The files are read at the first
 /// question and again only when a folder or list file read has changed (another size, time or inode, or one
 /// that came or went), so a program installed meanwhile counts from the next question on; a desktop file
