@@ -155,7 +155,7 @@ bool isCachedFile(const std::string& path, std::uint64_t limit) {
     } catch (const io::FileRefusal& e) {
         if (e.kind() == io::FileRefusal::MISSING)
             return false;
-        if (!e.isUnfit())
+        if (e.kind() != io::FileRefusal::NOT_REGULAR && e.kind() != io::FileRefusal::TOO_LARGE)
             throw;
         lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Downloading again the cached file %s", e.what());
