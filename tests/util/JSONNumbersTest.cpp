@@ -7,6 +7,7 @@
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
 #include <util/JSONWriter.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,30 +122,36 @@ TEST(JSONNumbersTest, TheIntegerPartOfANumberDropsItsFractionOnly) {
     }
 }
 
-/// The number of `text` as member "n" of a document read strictly (as a reply is), loosely (as the
-/// program's own files are), and loosely through the tree path (a key left open in an inner object names
-/// the next value of the outer one).
-std::vector<JSON> readingsOf(const std::string& number) {
-    JSON strict;
-    strict.parseStrict(R"({"n": )" + number + "}");
-    JSON tree;
-    tree.parse(R"({"k": {"n"} )" + number + "}");
-    return {strict, documentOf(R"({"n": )" + number + "}"), tree};
+/// The texts that hold `number` as member "n", and whether each is read strictly: a document read
+/// strictly (as a reply is), loosely (as the program's own files are), and loosely through the tree path
+/// (a value without a key in an object sends the reader there; it lies in a repeat of "n", which is dropped).
+std::vector<std::pair<std::string, bool>> textsOf(const std::string& number) {
+    return {{R"({"n": )" + number + "}", true},
+            {R"({"n": )" + number + "}", false},
+            {R"({"n": )" + number + R"(, "n": {0}})", false}};
 }
 
-/// The reason each reading of readingsOf gives for refusing the text of `number`, in the same order.
+/// The number of `text` as member "n" of each document of textsOf, read as it says.
+std::vector<JSON> readingsOf(const std::string& number) {
+    std::vector<JSON> readings;
+    for (const auto& [text, strict] : textsOf(number)) {
+        readings.push_back(strict ? JSON().parseStrict(text) : documentOf(text));
+    }
+    return readings;
+}
+
+/// The reason the reader gives for refusing each document of textsOf, in the same order.
 std::vector<std::string> parseRefusalsOf(const std::string& number) {
-    const auto reasonOf = [](auto read) -> std::string {
+    std::vector<std::string> reasons;
+    for (const auto& [text, strict] : textsOf(number)) {
         try {
-            read();
-            return "";
+            strict ? JSON().parseStrict(text) : documentOf(text);
+            reasons.emplace_back();
         } catch (const JSON::ParseError& e) {
-            return e.getReason();
+            reasons.push_back(e.getReason());
         }
-    };
-    return {reasonOf([&] { JSON().parseStrict(R"({"n": )" + number + "}"); }),
-            reasonOf([&] { documentOf(R"({"n": )" + number + "}"); }),
-            reasonOf([&] { documentOf(R"({"k": {"n"} )" + number + "}"); })};
+    }
+    return reasons;
 }
 
 /// What a checked read gives: the value, or the cause of its refusal.
