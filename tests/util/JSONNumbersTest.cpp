@@ -7,6 +7,7 @@
 #include <util/JSON.h>
 #include <util/JSONNumbers.h>
 #include <util/JSONWriter.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,15 +122,36 @@ TEST(JSONNumbersTest, TheIntegerPartOfANumberDropsItsFractionOnly) {
     }
 }
 
-/// The number of `text` as member "n" of a document read strictly (as a reply is), loosely (as the
-/// program's own files are), and loosely through the tree path (a key left open in an inner object names
-/// the next value of the outer one).
+/// The texts that hold `number` as member "n", and whether each is read strictly: a document read
+/// strictly (as a reply is), loosely (as the program's own files are), and loosely through the tree path
+/// (a value without a key in an object sends the reader there; it lies in a repeat of "n", which is dropped).
+std::vector<std::pair<std::string, bool>> textsOf(const std::string& number) {
+    return {{R"({"n": )" + number + "}", true},
+            {R"({"n": )" + number + "}", false},
+            {R"({"n": )" + number + R"(, "n": {0}})", false}};
+}
+
+/// The number of `text` as member "n" of each document of textsOf, read as it says.
 std::vector<JSON> readingsOf(const std::string& number) {
-    JSON strict;
-    strict.parseStrict(R"({"n": )" + number + "}");
-    JSON tree;
-    tree.parse(R"({"k": {"n"} )" + number + "}");
-    return {strict, documentOf(R"({"n": )" + number + "}"), tree};
+    std::vector<JSON> readings;
+    for (const auto& [text, strict] : textsOf(number)) {
+        readings.push_back(strict ? JSON().parseStrict(text) : documentOf(text));
+    }
+    return readings;
+}
+
+/// The reason the reader gives for refusing each document of textsOf, in the same order.
+std::vector<std::string> parseRefusalsOf(const std::string& number) {
+    std::vector<std::string> reasons;
+    for (const auto& [text, strict] : textsOf(number)) {
+        try {
+            strict ? JSON().parseStrict(text) : documentOf(text);
+            reasons.emplace_back();
+        } catch (const JSON::ParseError& e) {
+            reasons.push_back(e.getReason());
+        }
+    }
+    return reasons;
 }
 
 /// What a checked read gives: the value, or the cause of its refusal.
@@ -145,6 +167,7 @@ std::string outcomeOf(Read read) {
 TEST(JSONNumbersTest, WholenessAndTheWholePartComeFromTheTextAsWritten) {
     const std::string notWhole = "is not a whole number";
     const std::string outOfRange = "is out of range";
+    const std::string unread = "Number out of range"; // the reader refuses the text itself
     // Beyond what a double shows: a fraction that rounds to a whole double, and exponents whose digits
     // outnumber any bound a reading may count to.
     const std::string tinyFraction = "0." + std::string(998, '0') + "1"; // 1,000 digits
@@ -180,11 +203,60 @@ TEST(JSONNumbersTest, WholenessAndTheWholePartComeFromTheTextAsWritten) {
         {"-0.0", "0", "0"},
         {"1200e-2", "12", "12"},
         {"9007199254740993.000", "9007199254740993", "9007199254740993"},
+        // The ends of the 64-bit ranges, just inside, at and just outside, written plainly, with ".0" and
+        // with an exponent. Below -2^63, the whole numbers down to -9223372036854776832 have the double
+        // -2^63, and from 2^63 on they read as unsigned integers: only the text tells them from INT64_MIN
+        // and INT64_MAX.
+        {"1", "1", "1"},
+        {"1.0", "1", "1"},
+        {"0.1e1", "1", "1"},
+        {"0", "0", "0"},
+        {"0.0", "0", "0"},
+        {"0e0", "0", "0"},
+        {"-1", "-1", "-1"},
+        {"-1.0", "-1", "-1"},
+        {"-0.1e1", "-1", "-1"},
+        {"-9223372036854775807", "-9223372036854775807", "-9223372036854775807"},
+        {"-9223372036854775807.0", "-9223372036854775807", "-9223372036854775807"},
+        {"-9.223372036854775807e18", "-9223372036854775807", "-9223372036854775807"},
+        {"-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
+        {"-9223372036854775808.0", "-9223372036854775808", "-9223372036854775808"},
+        {"-9.223372036854775808e18", "-9223372036854775808", "-9223372036854775808"},
+        {"-9223372036854775809", unread, unread},
+        {"-9223372036854775809.0", outOfRange, outOfRange},
+        {"-9.223372036854775809e18", outOfRange, outOfRange},
+        {"-92233720368547758090e-1", outOfRange, outOfRange},
+        {"-9223372036854776832.0", outOfRange, outOfRange}, // the last whose double is -2^63
+        {"-9223372036854776833.0", outOfRange, outOfRange},
+        {"9223372036854775806", "9223372036854775806", "9223372036854775806"},
+        {"9223372036854775806.0", "9223372036854775806", "9223372036854775806"},
+        {"9.223372036854775806e18", "9223372036854775806", "9223372036854775806"},
+        {"9223372036854775807", "9223372036854775807", "9223372036854775807"},
+        {"9223372036854775807.0", "9223372036854775807", "9223372036854775807"},
+        {"9.223372036854775807e18", "9223372036854775807", "9223372036854775807"},
+        {"9223372036854775808", outOfRange, outOfRange},
+        {"9223372036854775808.0", outOfRange, outOfRange},
+        {"9.223372036854775808e18", outOfRange, outOfRange},
+        {"18446744073709551614", outOfRange, outOfRange},
+        {"18446744073709551614.0", outOfRange, outOfRange},
+        {"1.8446744073709551614e19", outOfRange, outOfRange},
+        {"18446744073709551615", outOfRange, outOfRange},
+        {"18446744073709551615.0", outOfRange, outOfRange},
+        {"1.8446744073709551615e19", outOfRange, outOfRange},
+        {"18446744073709551616", unread, unread},
+        {"18446744073709551616.0", outOfRange, outOfRange},
+        {"1.8446744073709551616e19", outOfRange, outOfRange},
     };
     constexpr int64_t LOW = std::numeric_limits<int64_t>::min();
     constexpr int64_t HIGH = std::numeric_limits<int64_t>::max();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.size() > 40 ? c.text.substr(0, 40) + "…" : c.text);
+        if (c.integer == unread) {
+            for (const std::string& reason : parseRefusalsOf(c.text)) {
+                EXPECT_EQ(reason, unread);
+            }
+            continue;
+        }
         for (const JSON& document : readingsOf(c.text)) {
             EXPECT_EQ(outcomeOf([&] { return util::readInteger(document, "n", LOW, HIGH); }), c.integer);
             EXPECT_EQ(outcomeOf([&] { return util::readIntegerPart(document, "n", LOW, HIGH); }), c.part);

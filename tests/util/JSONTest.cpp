@@ -205,6 +205,10 @@ TEST(JSONTest, EqualityComparesValues) {
     EXPECT_EQ(JSON(2), parsed("[2.0]")[0]);
     EXPECT_NE(parsed("[2.5]")[0], parsed("[2.7]")[0]); // same integer form, other real form
     EXPECT_NE(JSON(int64_t{1000000000000000001}), JSON(int64_t{1000000000000000000})); // same real form
+    // Both forms alike, but only one has a whole part in the 64-bit range.
+    EXPECT_NE(parsed("[-9223372036854775809.0]")[0], parsed("[-9223372036854775808]")[0]);
+    EXPECT_NE(parsed("[-9223372036854775809.0]")[0], JSON(-0x1p63));
+    EXPECT_EQ(parsed("[-9223372036854775809.0]")[0], parsed("[-9223372036854776832.0]")[0]);
     const JSON nan = std::nan("");
     EXPECT_NE(nan, nan);
     EXPECT_NE(JSON(1), JSON(true));

@@ -153,8 +153,10 @@ public:
         virtual void endObject() = 0;                                                 ///< it ends
         virtual void startArray(const std::string& key) = 0;                          ///< an Array begins
         virtual void endArray() = 0;                                                  ///< it ends
-        /// A Number read from text with a fraction that its double, a whole number, lost ("1e-400",
-        /// "9007199254740993.5": see isWhole()), which only `number` itself tells; as any Number by default.
+        /// A Number read from text that its double misstates, which only `number` itself tells: one with a
+        /// fraction that its double, a whole number, lost ("1e-400", "9007199254740993.5": see isWhole()),
+        /// and a whole number below -2^63 whose double is -2^63 ("-9223372036854775809.0": see
+        /// getWholePart()); as any Number by default.
         virtual void visitCutNumber(const std::string& key, const JSON& number) {
             visit(key, number.getDouble(), number.getInt64());
         }
@@ -507,7 +509,8 @@ public:
     /// The whole part of the Number, truncated toward zero, when it lies in the signed 64-bit range; empty
     /// otherwise, never cut to the range. Exact for a Number read from text whatever its digits:
     /// "9007199254740993.5" gives 9007199254740993 and "9223372036854775807.5" gives INT64_MAX, where the
-    /// nearest doubles would give 9007199254740994 and 2^63.
+    /// nearest doubles would give 9007199254740994 and 2^63; "-9223372036854775809.0" gives none, where its
+    /// double, -2^63, would give INT64_MIN.
     std::optional<int64_t> getWholePart() const;
 
     const std::string& getString() const;
@@ -571,9 +574,10 @@ public:
     /// they read like an unsigned integer. A number written with a fraction or an exponent that is a whole
     /// number beyond 2^53 within that range reads as that integer, all its digits kept
     /// ("9007199254740993.0" reads 9007199254740993, which no double holds); any other reads as the nearest
-    /// double. A number with a fraction stays one, its whole part exact, even where its double has none
-    /// ("1e-400", "9007199254740993.5": see isWhole() and getWholePart()); exponents count exactly, however
-    /// many digits they have.
+    /// double, one below -2^63 keeping that its whole part lies outside the range where that double is -2^63
+    /// (see getWholePart()). A number with a fraction stays one, its whole part exact, even where its double
+    /// has none ("1e-400", "9007199254740993.5": see isWhole() and getWholePart()); exponents count exactly,
+    /// however many digits they have.
     /// Strings must be UTF-8; their escapes may give any UTF-16 unit, \u0000 included (a zero byte in the
     /// string). A float too small to represent reads as 0, as strtod reads it. Whatever this reads,
     /// toString() writes as text that reads back as an equal value.
@@ -607,9 +611,9 @@ private:
     friend struct json::Access;
     friend class json::Arena;
 
-    // m_meta, low nine bits: the type, the form a Number was made from, whether the node's tree lies in an
-    // arena, and whether a Number read from text lost its fraction. Above them, for a member of an Object,
-    // the key: a std::string the node owns (KEY_OWNED), or a key of a parsed tree's arena. (A shifted
+    // m_meta, low ten bits: the type, the form a Number was made from, whether the node's tree lies in an
+    // arena, and what a Number read from text has that its double lost. Above them, for a member of an
+    // Object, the key: a std::string the node owns (KEY_OWNED), or a key of a parsed tree's arena. (A shifted
     // address is none to the leak checker: with AddressSanitizer, the node keeps the owned key's plain
     // address as well, in m_ownedKey.)
     static constexpr uint64_t TYPE_MASK = 0x07;
@@ -629,10 +633,15 @@ private:
     /// A Number read from text whose fraction its double, a whole number, does not show; the kind tells
     /// where its whole part is (see cutNumber()).
     static constexpr uint64_t FRACTION_CUT = 0x100;
-    /// What tells a Number's form: its kind and whether its fraction was cut.
-    static constexpr uint64_t NUMBER_FORM = KIND_MASK | FRACTION_CUT;
-    static constexpr uint64_t VALUE_MASK = TYPE_MASK | KIND_MASK | IN_ARENA | OWNS_ARENA | FRACTION_CUT;
-    static constexpr int KEY_SHIFT = 9;
+    /// A whole Number read from text below -2^63 whose double is -2^63 ("-9223372036854775809.0" down to
+    /// "-9223372036854776832.0"): its whole part lies below the signed 64-bit range, where the double's is
+    /// INT64_MIN. Always with KIND_DOUBLE.
+    static constexpr uint64_t WHOLE_BELOW_RANGE = 0x200;
+    /// What tells a Number's form: its kind and what its double lost.
+    static constexpr uint64_t NUMBER_FORM = KIND_MASK | FRACTION_CUT | WHOLE_BELOW_RANGE;
+    static constexpr uint64_t VALUE_MASK =
+        TYPE_MASK | KIND_MASK | IN_ARENA | OWNS_ARENA | FRACTION_CUT | WHOLE_BELOW_RANGE;
+    static constexpr int KEY_SHIFT = 10;
 
     template <class T>
     static constexpr uint64_t numberTag(T value) noexcept {
@@ -710,9 +719,9 @@ private:
 #endif
 };
 
-/// Value equality: same type and same contents. Numbers must agree in both forms (so NaN equals nothing)
-/// and in whether they are whole (isWhole()), Bools in their truth, Arrays element by element, Objects key
-/// by key.
+/// Value equality: same type and same contents. Numbers must agree in both forms (so NaN equals nothing),
+/// in whether they are whole (isWhole()) and in whether they have a whole part (getWholePart()), Bools in
+/// their truth, Arrays element by element, Objects key by key.
 bool operator==(const JSON& a, const JSON& b);
 inline bool operator!=(const JSON& a, const JSON& b) {
     return !(a == b);

@@ -22,7 +22,9 @@ namespace util {
 /// are written with all their digits, others in the shortest of "%.16g" and "%.17g" that reads back as the
 /// same double; NaN and infinities are written as null. A Number read from text with a fraction that its
 /// double lost is written with a fraction that reads back as the same Number ("1e-400" as 1e-400,
-/// "9007199254740993.25" as 9007199254740993.5).
+/// "9007199254740993.25" as 9007199254740993.5), and a whole number below -2^63 whose double is -2^63 as
+/// that double's digits, which read back below the signed range ("-9223372036854775809.0" as
+/// -9.223372036854776e+18, never as INT64_MIN).
 ///
 /// ```
 /// util::JSONWriter writer(false);
@@ -39,7 +41,7 @@ public:
     void visit(const std::string& key) override;
     void visit(const std::string& key, bool value) override;
     void visit(const std::string& key, double real, int64_t integer) override;
-    /// Written with a fraction that reads back as the same Number, as util::JSON::toString writes it.
+    /// Written as text that reads back as the same Number, as util::JSON::toString writes it.
     void visitCutNumber(const std::string& key, const JSON& number) override;
     void visit(const std::string& key, const std::string& text) override;
     void startObject(const std::string& key) override;

@@ -406,8 +406,10 @@ std::optional<int64_t> JSON::getWholePart() const {
         break;
     }
     const double real = realOf(m_bits);
-    // A cut fraction kept as a double from 2^53 on has a whole part beyond the 64-bit range (cutNumber).
-    const bool beyond = (m_meta & FRACTION_CUT) && std::fabs(real) >= 0x1p53;
+    // A cut fraction kept as a double from 2^53 on has a whole part beyond the 64-bit range (cutNumber), and
+    // so has a whole number below -2^63 whose double is -2^63.
+    const bool beyond =
+        ((m_meta & FRACTION_CUT) && std::fabs(real) >= 0x1p53) || (m_meta & WHOLE_BELOW_RANGE);
     if (beyond || !(real >= -0x1p63 && real < 0x1p63))
         return std::nullopt; // NaN too
     return static_cast<int64_t>(real);
@@ -551,7 +553,7 @@ void JSON::visit(const std::string& key, Visitor& visitor) const {
         visitor.visit(key, m_bits != 0);
         return;
     case TYPE_NUMBER:
-        if (m_meta & FRACTION_CUT)
+        if (m_meta & (FRACTION_CUT | WHOLE_BELOW_RANGE))
             visitor.visitCutNumber(key, *this);
         else
             visitor.visit(key, realForm(), integerForm());
@@ -597,7 +599,8 @@ bool operator==(const JSON& a, const JSON& b) {
         return (a.m_bits != 0) == (b.m_bits != 0);
     case JSON::TYPE_NUMBER:
         return a.integerForm() == b.integerForm() && a.realForm() == b.realForm() &&
-               (a.m_meta & JSON::FRACTION_CUT) == (b.m_meta & JSON::FRACTION_CUT);
+               (a.m_meta & (JSON::FRACTION_CUT | JSON::WHOLE_BELOW_RANGE)) ==
+                   (b.m_meta & (JSON::FRACTION_CUT | JSON::WHOLE_BELOW_RANGE));
     case JSON::TYPE_STRING:
         return a.stringView() == b.stringView();
     case JSON::TYPE_ARRAY:

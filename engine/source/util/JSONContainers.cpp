@@ -540,7 +540,7 @@ std::string* JSON::makeOwnedKey(std::string_view key) {
     if (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(owned)) >> (64 - KEY_SHIFT)) {
         // Keys share their word with the tag bits; no address space in use reaches this far.
         delete owned;
-        throw std::length_error("util::JSON: key address beyond 55 bits");
+        throw std::length_error("util::JSON: key address beyond 54 bits");
     }
     return owned;
 }

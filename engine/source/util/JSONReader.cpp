@@ -242,6 +242,11 @@ public:
         add<STRICT>(Access::bits(number), Access::meta(number));
     }
     template <bool STRICT>
+    void wholeBelowRange() {
+        const JSON number = Access::wholeBelowRange();
+        add<STRICT>(Access::bits(number), Access::meta(number));
+    }
+    template <bool STRICT>
     void boolean(bool value) {
         add<STRICT>(value ? 1 : 0, JSON::TYPE_BOOL);
     }
@@ -609,6 +614,8 @@ JSON toValue(const json_value& node) {
         return JSON(node.float_value);
     case JSON_CUT_FLOAT:
         return Access::cutNumber(node.float_value, node.whole_fits, node.whole_part);
+    case JSON_WHOLE_BELOW_RANGE:
+        return Access::wholeBelowRange();
     case JSON_STRING:
         return JSON(std::string(node.string_value, node.string_length));
     case JSON_ARRAY: {

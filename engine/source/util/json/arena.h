@@ -223,6 +223,7 @@ struct Access {
     static constexpr uint64_t KIND_ROUNDED_AWAY = JSON::KIND_ROUNDED_AWAY;
     static constexpr uint64_t KIND_MASK = JSON::KIND_MASK;
     static constexpr uint64_t FRACTION_CUT = JSON::FRACTION_CUT;
+    static constexpr uint64_t WHOLE_BELOW_RANGE = JSON::WHOLE_BELOW_RANGE;
     static constexpr uint64_t NUMBER_FORM = JSON::NUMBER_FORM;
     static constexpr uint64_t IN_ARENA = JSON::IN_ARENA;
     static constexpr uint64_t OWNS_ARENA = JSON::OWNS_ARENA;
@@ -243,6 +244,14 @@ struct Access {
     /// The Number of a text with a fraction that its whole double `real` lost (JSON::cutNumber).
     static JSON cutNumber(double real, bool wholeFits, int64_t whole) noexcept {
         return JSON::cutNumber(real, wholeFits, whole);
+    }
+    /// The Number of a whole number read from text below -2^63 whose double is -2^63
+    /// (JSON::WHOLE_BELOW_RANGE).
+    static JSON wholeBelowRange() noexcept {
+        constexpr double LOWEST = -0x1p63;
+        uint64_t bits;
+        std::memcpy(&bits, &LOWEST, sizeof bits);
+        return JSON(JSON::Raw{}, bits, JSON::TYPE_NUMBER | KIND_DOUBLE | WHOLE_BELOW_RANGE);
     }
     /// Constructs a node with these payload bits at `place`.
     static JSON* construct(void* place, uint64_t bits, uint64_t meta) noexcept {

@@ -428,12 +428,15 @@ private:
 /// The most bytes writeCutNumber writes: the 309 digits of the largest double, a sign and a fraction.
 constexpr std::size_t CUT_NUMBER_BYTES = 340;
 
-/// Writes a Number read from text with a fraction that its whole double lost (JSON::cutNumber) at `out`
-/// (room for CUT_NUMBER_BYTES), as a text with a fraction that reads back as the same Number: its whole
-/// part, then a fraction that rounds to the same double.
+/// Writes a Number read from text that its double misstates at `out` (room for CUT_NUMBER_BYTES), as a text
+/// that reads back as the same Number. One with a fraction that its whole double lost (JSON::cutNumber): its
+/// whole part, then a fraction that rounds to the same double. A whole number below -2^63 whose double is
+/// -2^63 (JSON::WHOLE_BELOW_RANGE): the double's own digits, "-9.223372036854776e+18", which lie below -2^63.
 char* writeCutNumber(char* out, const JSON& node) noexcept {
-    const uint64_t kind = Access::meta(node) & Access::KIND_MASK;
     const double real = Access::real(node);
+    if (Access::meta(node) & Access::WHOLE_BELOW_RANGE)
+        return writeReal(out, real);
+    const uint64_t kind = Access::meta(node) & Access::KIND_MASK;
     const int64_t whole = Access::integer(node);
     const auto append = [&out](std::string_view text) {
         std::memcpy(out, text.data(), text.size());
@@ -490,7 +493,7 @@ void TreeWriter::value(const JSON& node) {
         case Access::KIND_DOUBLE:
             out = writeNumber(out, Access::real(node), Access::integer(node));
             break;
-        default: // a fraction that the double lost
+        default: // a fraction, or a whole number below the signed range, that the double lost
             out = writeCutNumber(out, node);
             break;
         }

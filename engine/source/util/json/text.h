@@ -36,9 +36,10 @@ void appendEscaped(std::string& out, std::string_view text);
 /// Appends a Number (see writeNumber).
 void appendNumber(std::string& out, double real, int64_t integer);
 
-/// Appends a Number read from text with a fraction that its double lost ("1e-400", "9007199254740993.5":
-/// see util::JSON::isWhole()), with a fraction that reads back as the same Number: its whole part, then a
-/// fraction that rounds to the same double.
+/// Appends a Number read from text that its double misstates as text that reads back as the same Number: one
+/// with a fraction that its double lost ("1e-400", "9007199254740993.5": see util::JSON::isWhole()), with
+/// its whole part, then a fraction that rounds to the same double; a whole number below -2^63 whose double
+/// is -2^63 ("-9223372036854775809.0": see util::JSON::getWholePart()), as the double's own digits.
 void appendCutNumber(std::string& out, const JSON& number);
 
 /// The JSON text of a value, compact or indented with tabs, exactly as util::JSONWriter writes it.

@@ -408,7 +408,9 @@ protected:
 ///   null(): a value, which uses up the pending key;
 /// - cutReal(double value, bool wholeFits, int64_t whole): a number written with a fraction whose double,
 ///   `value`, is a whole number ("1e-400", "9007199254740993.5"): `whole` is the exact whole part, truncated
-///   toward zero, when `wholeFits` (it lies in the signed 64-bit range).
+///   toward zero, when `wholeFits` (it lies in the signed 64-bit range);
+/// - wholeBelowRange(): a whole number written as a float below -2^63 whose double is -2^63
+///   ("-9223372036854775809.0" down to "-9223372036854776832.0"), which real(-2^63) would give as INT64_MIN.
 ///
 /// Each of these calls names the reading as its template argument (`m_sink.template open<STRICT>(object)`):
 /// a sink may skip for strict text what only loose text needs. Texts given to key() and string() are decoded
@@ -507,7 +509,8 @@ private:
     /// Gives the sink the whole double `value`, read from the float token from `p` to `end`, as the token
     /// spells it: a whole number that a double cannot hold but 64 bits can (signed, or unsigned from 2^63
     /// on) as that integer, so that it keeps all its digits as an integer token does; a number with a
-    /// fraction as a cut real with its exact whole part; any other as a real.
+    /// fraction as a cut real with its exact whole part; a whole number below -2^63 whose double is -2^63
+    /// as such (wholeBelowRange); any other as a real.
     [[gnu::noinline]] void giveWhole(const char* p, const char* end, double value);
     const char* readLiteral(const char* p);
 
@@ -983,7 +986,12 @@ void Tokenizer<Sink, STRICT>::giveWhole(const char* p, const char* end, double v
                 return;
             }
         }
-        m_sink.template real<STRICT>(value);
+        // Below -2^63 the double stays -2^63 down to -9223372036854776832: only the token tells such a
+        // number from INT64_MIN.
+        if (value == -0x1p63)
+            m_sink.template wholeBelowRange<STRICT>();
+        else
+            m_sink.template real<STRICT>(value);
         return;
     }
     const bool fits = decimal.magnitudeFits && magnitude <= maxSigned + (decimal.negative ? 1 : 0);

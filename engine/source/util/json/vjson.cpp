@@ -65,6 +65,10 @@ public:
         node->whole_fits = wholeFits;
     }
     template <bool STRICT>
+    void wholeBelowRange() {
+        addNode(JSON_WHOLE_BELOW_RANGE);
+    }
+    template <bool STRICT>
     void boolean(bool value) {
         addNode(JSON_BOOL)->int_value = value ? 1 : 0;
     }

@@ -19,6 +19,8 @@ enum json_type : int32_t {
     JSON_UINT = 7, ///< an integer token from 2^63 to 2^64 - 1, kept as its 64 bits
     /// a float token with a fraction whose double is a whole number: the double and the exact whole part
     JSON_CUT_FLOAT = 8,
+    /// a whole float token below -2^63 whose double is -2^63, unlike INT64_MIN beyond the signed range
+    JSON_WHOLE_BELOW_RANGE = 9,
 };
 
 /// One node of the tree that json_parse builds in its arena. Names and strings point into the arena; they are
