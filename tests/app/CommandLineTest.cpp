@@ -481,31 +481,64 @@ TEST_F(CommandLineTest, AStartWithoutTheRegistryKeyIsRefusedBeforeTheRun) {
 
 TEST_F(CommandLineTest, AGameServerAddressThatIsNotHttpsIsRefusedBeforeTheRun) {
     // The development settings with the address, http to 127.0.0.1 with "gameServerLoopbackHttp" true,
-    // empty or taken out.
+    // replaced or taken out.
     const std::string settings = io::test::readFile(DASHMOOR_SOURCE_DIR "/settings/development.json");
     const std::size_t address = settings.find("\"gameServerAddress\"");
     ASSERT_NE(address, std::string::npos);
     const std::size_t end = settings.find('\n', address) + 1;
-    write("empty-address.json",
-          settings.substr(0, address) + "\"gameServerAddress\": \"\",\n" + settings.substr(end));
+    const auto withAddress = [&](const std::string& value) {
+        return settings.substr(0, address) + "\"gameServerAddress\": \"" + value + "\",\n" +
+               settings.substr(end);
+    };
+    write("empty-address.json", withAddress(""));
+    write("blank-host.json", withAddress("https:// "));
     write("no-address.json", settings.substr(0, address) + settings.substr(end));
-    const std::string https =
-        "Setting \"gameServerAddress\" must be an https address, or an http one on this machine (localhost, "
-        "127.x.x.x or [::1]) when \"gameServerLoopbackHttp\" is true";
-    const std::pair<const char*, std::string> cases[] = {
-        {"ZELMAR_GAME_SERVER_ADDRESS=ftp://127.0.0.1:8440", https},
-        {"ZELMAR_GAME_SERVER_ADDRESS=http://example.org:8440", https},
-        {"ZELMAR_GAME_SERVER_ADDRESS='not a url'", https},
-        {"ZELMAR_GAME_SERVER_ADDRESS=https://", https},
-        {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=false", https},
+    // The refusal of `value`, which came from `origin`, and why, where the rule alone does not say it.
+    const auto refusal = [](const std::string& origin, const std::string& value, const std::string& why) {
+        return "Setting \"gameServerAddress\" (from " + origin +
+               ") must be an https address, or an http one on this machine (localhost, 127.x.x.x or [::1]) "
+               "when \"gameServerLoopbackHttp\" is true, not \"" +
+               value + "\"" + (why.empty() ? "" : ": " + why);
+    };
+    const std::string variable = "ZELMAR_GAME_SERVER_ADDRESS";
+    const std::string host = "its host is neither a host name nor an IP address";
+    const std::string port = "its port is not a number from 1 to 65535";
+    const std::pair<std::string, std::string> cases[] = {
+        {"ZELMAR_GAME_SERVER_ADDRESS=ftp://127.0.0.1:8440", refusal(variable, "ftp://127.0.0.1:8440", "")},
+        {"ZELMAR_GAME_SERVER_ADDRESS=http://example.org:8440",
+         refusal(variable, "http://example.org:8440", "")},
+        {"ZELMAR_GAME_SERVER_ADDRESS='not a url'",
+         refusal(variable, "not a url", "it is not a well-formed absolute URL")},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://", refusal(variable, "https://", "it names no host")},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://:443", refusal(variable, "https://:443", "it names no host")},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https:// '", refusal(variable, "https:// ", host)},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https://exa mple.com'",
+         refusal(variable, "https://exa mple.com", host)},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https://[::1'", refusal(variable, "https://[::1", host)},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://games.example.org:99999",
+         refusal(variable, "https://games.example.org:99999", port)},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://games.example.org:port",
+         refusal(variable, "https://games.example.org:port", port)},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://player:hunter2@games.example.org",
+         refusal(variable, "https://***@games.example.org", "it holds a user name or a password")},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https://games.example.org?season=2'",
+         refusal(variable, "https://games.example.org?season=2",
+                 "it has a query or a fragment, which the request paths would follow")},
+        {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=false",
+         refusal(variable, m_gameServer.url(),
+                 "\"gameServerLoopbackHttp\" (from ZELMAR_GAME_SERVER_LOOPBACK_HTTP) is false")},
         // The settings file's own address: the one every run of this test is given goes.
-        {"ZELMAR_SETTINGS=empty-address.json env -u ZELMAR_GAME_SERVER_ADDRESS", https},
+        {"ZELMAR_SETTINGS=empty-address.json env -u ZELMAR_GAME_SERVER_ADDRESS",
+         refusal("empty-address.json", "", "it is not a well-formed absolute URL")},
+        {"ZELMAR_SETTINGS=blank-host.json env -u ZELMAR_GAME_SERVER_ADDRESS",
+         refusal("blank-host.json", "https:// ", host)},
         {"ZELMAR_SETTINGS=no-address.json env -u ZELMAR_GAME_SERVER_ADDRESS",
          "Setting \"gameServerAddress\" is not set: give an https address in the settings file or in "
          "ZELMAR_GAME_SERVER_ADDRESS"},
         // Taken: nothing listens on port 1 of this machine, so that no request leaves it.
         {"", ""},
         {"ZELMAR_GAME_SERVER_ADDRESS=https://127.0.0.1:1/", ""},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://127.0.0.1:1/api/", ""},
         {"ZELMAR_GAME_SERVER_ADDRESS=http://localhost:1", ""},
         {"ZELMAR_GAME_SERVER_ADDRESS=http://[::1]:1", ""},
     };
