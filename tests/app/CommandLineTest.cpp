@@ -276,10 +276,12 @@ TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTh
          "dashmoor-gameserver: Cannot read the scenario \\xFF\\xFE\\n[ERROR]: forged.json", 1},
         {"an option of the game server, before its usage", server + word("--x\x1B[2J"), 1,
          "dashmoor-gameserver: unknown option --x\\u001B[2J\nusage: dashmoor-gameserver ", 7},
-        {"./run's game server address",
-         runScript + "--headless --game-server " + word("http://a\x1B[2J\n[ERROR]: x"), 1,
-         "run: --game-server needs an https address, or an http one on this machine (localhost, 127.x.x.x or "
-         "[::1]), not \"$'http://a\\E[2J\\n[ERROR]: x'\"\n",
+        {"./run's game server address, refused by the program",
+         runScript + "--headless --frames 1 --game-server " + word("http://a\x1B[2J\n[ERROR]: x"), 1,
+         "dashmoor-companion: Setting \"gameServerAddress\" (from ZELMAR_GAME_SERVER_ADDRESS) must be an "
+         "https address, or an http one on this machine (localhost, 127.x.x.x or [::1]) when "
+         "\"gameServerLoopbackHttp\" is true, not \"http://a\\u001B[2J\\n[ERROR]: x\": its port is not a "
+         "number from 1 to 65535\n",
          1},
     };
     for (const auto& c : cases) {
@@ -629,16 +631,32 @@ TEST_F(CommandLineTest, RunKeepsTheCallersFolderAndShowsNoBuildWhenNothingIsBuil
     EXPECT_TRUE(exists("shot.png"));
 }
 
-TEST_F(CommandLineTest, RunRefusesAGameServerAddressThatIsNotHttpsOrOnThisMachineNamingTheOption) {
+TEST_F(CommandLineTest, RunHandsTheGameServerAddressToTheProgramWhoseRefusalNamesItAndItsVariable) {
     const std::string runScript = "ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "' '" DASHMOOR_SOURCE_DIR "/run' ";
-    for (const char* address : {"ftp://example.com", "example.com", "http://example.com:80", "https://"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ftp://example.com", ""},
+        {"example.com", ": it is not a well-formed absolute URL"},
+        {"http://example.com:80", ""},
+        {"https://", ": it names no host"},
+        {"", ": it is not a well-formed absolute URL"},
+        {"https:// ", ": its host is neither a host name nor an IP address"},
+        {"https://exa mple.com", ": its host is neither a host name nor an IP address"},
+        {"https://games.example.org:99999", ": its port is not a number from 1 to 65535"},
+    };
+    for (const auto& [address, why] : cases) {
         SCOPED_TRACE(address);
-        EXPECT_EQ(run("", runScript + "--headless --game-server '" + address + "'"), 1);
-        EXPECT_EQ(m_err,
-                  std::string("run: --game-server needs an https address, or an http one on this machine "
-                              "(localhost, 127.x.x.x or [::1]), not \"") +
-                      address + "\"\n");
+        // Bounded, should the program take the address and run.
+        EXPECT_EQ(run("", runScript + "--headless --frames 1 --game-server '" + address + "'"), 1);
+        EXPECT_EQ(m_err, std::string("dashmoor-companion: Setting \"gameServerAddress\" (from "
+                                     "ZELMAR_GAME_SERVER_ADDRESS) must be an https address, or an http one "
+                                     "on this machine (localhost, 127.x.x.x or [::1]) when "
+                                     "\"gameServerLoopbackHttp\" is true, not \"") +
+                             address + "\"" + why + "\n");
+        EXPECT_EQ(m_out, "") << "nothing ran";
     }
+    // An address the program takes: the run goes ahead against it (nothing listens on port 1).
+    EXPECT_EQ(run("", runScript + "--headless --frames 1 --game-server http://127.0.0.1:1/"), 0) << m_err;
+    EXPECT_EQ(m_err, "");
 }
 
 TEST_F(CommandLineTest, TheLastFrameCaptureIsTheLastFrameDrawnWhateverFramesFollowUndrawn) {
