@@ -225,10 +225,31 @@ std::string word(const std::string& text) {
     return "'" + text + "'";
 }
 
+/// `output`, a program's log, without the line of a failed cloud login, which comes from a thread of its own
+/// and misses a short run that ends first.
+std::string withoutCloudLogin(const std::string& output) {
+    const std::string login = "[INFO]: Cloud login at ";
+    std::string kept;
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t end = std::min(output.find('\n', start), output.size() - 1) + 1;
+        if (output.compare(start, login.size(), login) != 0) {
+            kept.append(output, start, end - start);
+        }
+        start = end;
+    }
+    return kept;
+}
+
 TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTheProgramsPrint) {
     write("s\x1B[2J.json", "{");
     write("w\x1B[2J\n[ERROR]: f.script", "frames 1\nwait \"held\x1B]0;x\x07\xFF\" 2\n");
+    write("w.script", "frames 1\nwait \"held\" 2\n");
     write("capture.script", "frames 1\ncapture \"s\x1B[2J.png\"\n");
+    write("plain-capture.script", "frames 1\ncapture \"s.png\"\n");
+    // The generated bundle under a name that every line loading one of its images shows.
+    const std::string hostileBundle = "b\x1B[2J\n[ERROR]: forged";
+    ASSERT_EQ(::symlink(DASHMOOR_BUNDLE_DIR, (m_root + hostileBundle).c_str()), 0);
+    ASSERT_EQ(::symlink(DASHMOOR_BUNDLE_DIR, (m_root + "plain-bundle").c_str()), 0);
     const std::string program = "'" DASHMOOR_EXECUTABLE "' ";
     const std::string server = "timeout -s KILL 30 '" DASHMOOR_GAMESERVER_EXECUTABLE "' ";
     const std::string runScript = "ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "' '" DASHMOOR_SOURCE_DIR "/run' ";
@@ -240,6 +261,11 @@ TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTh
         std::string errors;
         /// The number of lines on standard error.
         std::size_t lines;
+        /// The same command with plain names and values: the lines of its log are the records that the
+        /// command logs, one line each. Empty for a command that logs nothing.
+        std::string plain = "";
+        /// A line of the log that shows a name or value, escaped; empty for none.
+        std::string logged = "";
     } cases[] = {
         {"an option with a screen clear", program + word("--fr\x1B[2James"), 1,
          "dashmoor-companion: Unknown option --fr\\u001B[2James; --help lists the options\n", 1},
@@ -263,13 +289,18 @@ TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTh
          program + "--headless --script " + word("w\x1B[2J\n[ERROR]: f.script"), 1,
          "dashmoor-companion: w\\u001B[2J\\n[ERROR]: f.script:2: no log message held "
          "\"held\\u001B]0;x\\u0007\\xFF\" within 2 frames\n",
-         1},
+         1, program + "--headless --script w.script"},
         {"captures named on the command line",
          program + "--headless --frames 2 --capture-at " + word("1:one\x1B[2J.png") + " --capture " +
              word("shot\n[ERROR]: forged.png"),
-         0, "Wrote frame 1 to one\\u001B[2J.png\nWrote the last frame to shot\\n[ERROR]: forged.png\n", 2},
+         0, "Wrote frame 1 to one\\u001B[2J.png\nWrote the last frame to shot\\n[ERROR]: forged.png\n", 2,
+         program + "--headless --frames 2 --capture-at 1:one.png --capture shot.png"},
         {"a capture named by a run script", program + "--headless --script capture.script", 0,
-         "Wrote s\\u001B[2J.png (frame 1)\n", 1},
+         "Wrote s\\u001B[2J.png (frame 1)\n", 1, program + "--headless --script plain-capture.script"},
+        {"a bundle folder's name in the lines that load its images",
+         program + "--headless --frames 2 --bundle " + word(hostileBundle), 0, "", 0,
+         program + "--headless --frames 2 --bundle plain-bundle",
+         "[INFO] (GL): Loading image b\\u001B[2J\\n[ERROR]: forged/data/debugborder.png: "},
         {"the game server's port", server + "--port " + word("\x1B[2J") + " none.json", 1,
          "dashmoor-gameserver: bad port \\u001B[2J\n", 1},
         {"the game server's scenario path", server + word("\xFF\xFE\n[ERROR]: forged.json"), 1,
@@ -284,14 +315,25 @@ TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTh
          "number from 1 to 65535\n",
          1},
     };
+    int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(run("", c.command), c.status) << m_err;
+        // Each run a first start, as its twin's is, with its first-start lines.
+        const std::string data = "XDG_DATA_HOME='" + m_root + "data-" + std::to_string(++row);
+        std::size_t records = 0;
+        if (!c.plain.empty()) {
+            run(data + "-plain'", c.plain);
+            const std::string plainLog = withoutCloudLogin(m_out);
+            records = static_cast<std::size_t>(std::count(plainLog.begin(), plainLog.end(), '\n'));
+        }
+        EXPECT_EQ(run(data + "'", c.command), c.status) << m_err;
         EXPECT_EQ(m_err.compare(0, c.errors.size(), c.errors), 0) << m_err;
         support::expectPrintedLines(m_err, c.lines);
-        // What the programs logged, however much: each record one line.
-        const auto logged = static_cast<std::size_t>(std::count(m_out.begin(), m_out.end(), '\n'));
-        support::expectPrintedLines(m_out, logged);
+        // Each record the program logged, one line, whatever names and values it shows.
+        support::expectPrintedLines(withoutCloudLogin(m_out), records);
+        if (!c.logged.empty()) {
+            EXPECT_NE(m_out.find("\n" + c.logged), std::string::npos) << m_out;
+        }
     }
     EXPECT_TRUE(exists("one\x1B[2J.png"));
     EXPECT_TRUE(exists("shot\n[ERROR]: forged.png"));
