@@ -101,7 +101,8 @@ void GameServerClient::start(const GameServerRequest& request, ReplyHandler onRe
     try {
         settings = GameServerSettings::read();
     } catch (const lang::Exception& e) {
-        // The message names the setting, never its value.
+        // The message names the setting; of the values, it shows only a refused address, escaped and
+        // without a user part.
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Game server request: %s",
                        e.what());
     }

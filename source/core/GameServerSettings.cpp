@@ -1,52 +1,90 @@
 #include "core/GameServerSettings.h"
 
-#include <arpa/inet.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/log/OutsideText.h>
+#include <net/UrlOrigin.h>
+#include <net/UrlParts.h>
 #include <util/SHA1.h>
 #include <util/Settings.h>
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
+constexpr const char* ADDRESS_SETTING = "gameServerAddress";
+
+/// " (from <where>)" for the value of `key`, or nothing for one given by util::Settings::set().
+std::string from(const util::Settings& settings, const std::string& key) {
+    const std::string origin = settings.origin(key);
+    return origin.empty() ? std::string() : " (from " + origin + ")";
 }
 
-/// The host of an address after its "scheme://", without port; empty when it carries a user part.
-std::string hostOf(const std::string& address) {
+/// `address` as a message shows it: a user part, which may hold a password, left out ("https://***@host").
+std::string withoutUserPart(const std::string& address) {
     const std::size_t start = address.find("://");
     if (start == std::string::npos) {
-        return {};
+        return address;
     }
-    const std::size_t end = address.find_first_of("/?#", start + 3);
-    const std::string authority = address.substr(start + 3, end == std::string::npos ? end : end - start - 3);
-    if (authority.find('@') != std::string::npos) {
-        return {};
+    const std::size_t authorityEnd = address.find_first_of("/?#", start + 3);
+    const std::size_t at =
+        address.rfind('@', authorityEnd == std::string::npos ? authorityEnd : authorityEnd - 1);
+    if (at == std::string::npos || at < start + 3) {
+        return address;
     }
-    if (startsWith(authority, "[")) {
-        const std::size_t close = authority.find(']');
-        return close == std::string::npos ? std::string() : authority.substr(1, close - 1);
+    return address.substr(0, start + 3) + "***" + address.substr(at);
+}
+
+/// Whether `url`, well-formed, is http to this machine.
+bool isLoopbackHttp(const net::UrlParts& url) {
+    return url.scheme == "http" && net::UrlOrigin{url.scheme, url.host, url.port}.isLoopback();
+}
+
+/// Whether an address may be the game server's, and when not, why, where the rule alone does not say it.
+struct Verdict {
+    bool accepted = false;
+    std::string why; ///< a clause: "its host is neither a host name nor an IP address"
+};
+
+Verdict judge(const util::Settings& settings, const std::string& address) {
+    const bool loopbackAllowed = settings.getBool(GameServerSettings::LOOPBACK_HTTP_SETTING);
+    const net::UrlParts url = net::UrlParts::of(address);
+    if (url.fault == net::UrlParts::Fault::NO_LIBRARY) {
+        // No request can be sent, and the HTTP client says why at each.
+        return {true, {}};
     }
-    return authority.substr(0, authority.find(':'));
+    if (url.fault != net::UrlParts::Fault::NONE) {
+        return {false, net::UrlParts::describe(url.fault)};
+    }
+    if (url.hasQuery || url.hasFragment) {
+        return {false, "it has a query or a fragment, which the request paths would follow"};
+    }
+    if (url.scheme == "https") {
+        return {true, {}};
+    }
+    if (!isLoopbackHttp(url)) {
+        return {false, {}};
+    }
+    if (!loopbackAllowed) {
+        const char* key = GameServerSettings::LOOPBACK_HTTP_SETTING.key;
+        return {false, "\"" + std::string(key) + "\"" + from(settings, key) + " is false"};
+    }
+    return {true, {}};
 }
 
 /// The "gameServerAddress" of `settings` without its trailing "/"s.
-/// @throws lang::Exception when it is missing, or neither https nor, as "gameServerLoopbackHttp" allows, http
-///         to this machine.
+/// @throws lang::Exception when it is missing, or when judge() refuses it, naming where it came from.
 std::string checkedAddress(const util::Settings& settings) {
-    std::string address = settings.getString("gameServerAddress");
+    const std::string given = settings.getString(ADDRESS_SETTING);
+    const Verdict verdict = judge(settings, given);
+    if (!verdict.accepted) {
+        throw lang::Exception(lang::Format(
+            "Setting \"{0}\"{1} must be an https address, or an http one on this machine (localhost, "
+            "127.x.x.x or [::1]) when \"{2}\" is true, not \"{3}\"{4}",
+            ADDRESS_SETTING, from(settings, ADDRESS_SETTING), GameServerSettings::LOOPBACK_HTTP_SETTING.key,
+            lang::log::outside(withoutUserPart(given)), verdict.why.empty() ? "" : ": " + verdict.why));
+    }
+    std::string address = given;
     while (!address.empty() && address.back() == '/') {
         address.pop_back();
-    }
-    const bool secure = startsWith(address, "https://") && !hostOf(address).empty();
-    const bool loopbackAllowed = settings.getBool(GameServerSettings::LOOPBACK_HTTP_SETTING) &&
-                                 startsWith(address, "http://") &&
-                                 GameServerSettings::isLoopbackAddress(address);
-    if (!secure && !loopbackAllowed) {
-        throw lang::Exception(lang::Format(
-            "Setting \"gameServerAddress\" must be an https address, or an http one on this machine "
-            "(localhost, 127.x.x.x or [::1]) when \"{0}\" is true",
-            GameServerSettings::LOOPBACK_HTTP_SETTING.key));
     }
     return address;
 }
@@ -64,10 +102,10 @@ GameServerSettings GameServerSettings::read() {
 
 void GameServerSettings::checkAddress() {
     const util::Settings& settings = util::Settings::instance();
-    if (!settings.has("gameServerAddress")) {
+    if (!settings.has(ADDRESS_SETTING)) {
         throw lang::Exception(lang::Format(
-            "Setting \"gameServerAddress\" is not set: give an https address in the settings file or in {0}",
-            util::Settings::environmentName("gameServerAddress")));
+            "Setting \"{0}\" is not set: give an https address in the settings file or in {1}",
+            ADDRESS_SETTING, util::Settings::environmentName(ADDRESS_SETTING)));
     }
     checkedAddress(settings);
 }
@@ -77,17 +115,7 @@ std::string GameServerSettings::hash(const std::string& text) const {
 }
 
 bool GameServerSettings::isLoopbackAddress(const std::string& address) {
-    if (!startsWith(address, "http://") && !startsWith(address, "https://")) {
-        return false;
-    }
-    const std::string host = hostOf(address);
-    if (host == "localhost") {
-        return true;
-    }
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    }
-    in6_addr v6{};
-    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+    const net::UrlParts url = net::UrlParts::of(address);
+    return url.fault == net::UrlParts::Fault::NONE && (url.scheme == "http" || url.scheme == "https") &&
+           net::UrlOrigin{url.scheme, url.host, url.port}.isLoopback();
 }

@@ -16,6 +16,11 @@
 /// TLS peers are always verified (net::HttpRequest); an http address to another host is refused, so the
 /// salted hashes never travel in clear beyond this machine.
 ///
+/// "gameServerAddress" is read as libcurl reads it for the requests (net::UrlParts): a scheme, a host that is
+/// a host name or an IP address, an optional port from 1 to 65535 and an optional path, with no user part,
+/// query or fragment, since every request path is appended to it. The scheme is https, or http to this
+/// machine (localhost, 127.0.0.0/8, [::1]) when "gameServerLoopbackHttp" is true.
+///
 /// ```
 /// const GameServerSettings server = GameServerSettings::read();
 /// request->setHeader("x-hash: " + server.hash(deviceId + raceId));
@@ -33,9 +38,13 @@ struct GameServerSettings {
 
     /// The settings of this run.
     /// @throws lang::Exception "Setting "<key>" is not set" for a missing key, "Setting
-    ///         "gameServerLoopbackHttp" must be true or false" for another value, and "Setting
-    ///         "gameServerAddress" must be an https address, ..." for any other address (an http one to a
-    ///         loopback host passes when "gameServerLoopbackHttp" is true).
+    ///         "gameServerLoopbackHttp" must be true or false" for another value, and for an address that is
+    ///         not as above "Setting "gameServerAddress" (from <where>) must be an https address, ..., not
+    ///         "<address>"" and, where it tells more, why: ": its port is not a number from 1 to 65535". The
+    ///         address shows as lang::log::outside() shows outside text, with a user part left out; <where>
+    ///         is the environment variable or the settings file it came from (none for util::Settings::set()).
+    ///         When libcurl cannot be loaded the address is taken as it stands: no request can be sent then,
+    ///         and the HTTP client says why.
     static GameServerSettings read();
 
     /// Refuses, at the program's start, a "gameServerAddress" that read() would refuse at every request: the
@@ -48,7 +57,7 @@ struct GameServerSettings {
     /// the upper-case hexadecimal SHA-1 of `text` followed by the salt.
     std::string hash(const std::string& text) const;
 
-    /// Whether `address` is an http or https address whose host is a loopback one ("localhost",
-    /// 127.0.0.0/8, "[::1]").
+    /// Whether `address` is a well-formed http or https address (net::UrlParts) whose host is a loopback one
+    /// ("localhost", 127.0.0.0/8, "[::1]").
     static bool isLoopbackAddress(const std::string& address);
 };

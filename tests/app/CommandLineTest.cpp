@@ -225,10 +225,31 @@ std::string word(const std::string& text) {
     return "'" + text + "'";
 }
 
+/// `output`, a program's log, without the line of a failed cloud login, which comes from a thread of its own
+/// and misses a short run that ends first.
+std::string withoutCloudLogin(const std::string& output) {
+    const std::string login = "[INFO]: Cloud login at ";
+    std::string kept;
+    for (std::size_t start = 0; start < output.size();) {
+        const std::size_t end = std::min(output.find('\n', start), output.size() - 1) + 1;
+        if (output.compare(start, login.size(), login) != 0) {
+            kept.append(output, start, end - start);
+        }
+        start = end;
+    }
+    return kept;
+}
+
 TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTheProgramsPrint) {
     write("s\x1B[2J.json", "{");
     write("w\x1B[2J\n[ERROR]: f.script", "frames 1\nwait \"held\x1B]0;x\x07\xFF\" 2\n");
+    write("w.script", "frames 1\nwait \"held\" 2\n");
     write("capture.script", "frames 1\ncapture \"s\x1B[2J.png\"\n");
+    write("plain-capture.script", "frames 1\ncapture \"s.png\"\n");
+    // The generated bundle under a name that every line loading one of its images shows.
+    const std::string hostileBundle = "b\x1B[2J\n[ERROR]: forged";
+    ASSERT_EQ(::symlink(DASHMOOR_BUNDLE_DIR, (m_root + hostileBundle).c_str()), 0);
+    ASSERT_EQ(::symlink(DASHMOOR_BUNDLE_DIR, (m_root + "plain-bundle").c_str()), 0);
     const std::string program = "'" DASHMOOR_EXECUTABLE "' ";
     const std::string server = "timeout -s KILL 30 '" DASHMOOR_GAMESERVER_EXECUTABLE "' ";
     const std::string runScript = "ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "' '" DASHMOOR_SOURCE_DIR "/run' ";
@@ -240,6 +261,11 @@ TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTh
         std::string errors;
         /// The number of lines on standard error.
         std::size_t lines;
+        /// The same command with plain names and values: the lines of its log are the records that the
+        /// command logs, one line each. Empty for a command that logs nothing.
+        std::string plain = "";
+        /// A line of the log that shows a name or value, escaped; empty for none.
+        std::string logged = "";
     } cases[] = {
         {"an option with a screen clear", program + word("--fr\x1B[2James"), 1,
          "dashmoor-companion: Unknown option --fr\\u001B[2James; --help lists the options\n", 1},
@@ -263,33 +289,51 @@ TEST_F(CommandLineTest, NamesAndValuesFromTheCommandLineShowEscapedInEveryLineTh
          program + "--headless --script " + word("w\x1B[2J\n[ERROR]: f.script"), 1,
          "dashmoor-companion: w\\u001B[2J\\n[ERROR]: f.script:2: no log message held "
          "\"held\\u001B]0;x\\u0007\\xFF\" within 2 frames\n",
-         1},
+         1, program + "--headless --script w.script"},
         {"captures named on the command line",
          program + "--headless --frames 2 --capture-at " + word("1:one\x1B[2J.png") + " --capture " +
              word("shot\n[ERROR]: forged.png"),
-         0, "Wrote frame 1 to one\\u001B[2J.png\nWrote the last frame to shot\\n[ERROR]: forged.png\n", 2},
+         0, "Wrote frame 1 to one\\u001B[2J.png\nWrote the last frame to shot\\n[ERROR]: forged.png\n", 2,
+         program + "--headless --frames 2 --capture-at 1:one.png --capture shot.png"},
         {"a capture named by a run script", program + "--headless --script capture.script", 0,
-         "Wrote s\\u001B[2J.png (frame 1)\n", 1},
+         "Wrote s\\u001B[2J.png (frame 1)\n", 1, program + "--headless --script plain-capture.script"},
+        {"a bundle folder's name in the lines that load its images",
+         program + "--headless --frames 2 --bundle " + word(hostileBundle), 0, "", 0,
+         program + "--headless --frames 2 --bundle plain-bundle",
+         "[INFO] (GL): Loading image b\\u001B[2J\\n[ERROR]: forged/data/debugborder.png: "},
         {"the game server's port", server + "--port " + word("\x1B[2J") + " none.json", 1,
          "dashmoor-gameserver: bad port \\u001B[2J\n", 1},
         {"the game server's scenario path", server + word("\xFF\xFE\n[ERROR]: forged.json"), 1,
          "dashmoor-gameserver: Cannot read the scenario \\xFF\\xFE\\n[ERROR]: forged.json", 1},
         {"an option of the game server, before its usage", server + word("--x\x1B[2J"), 1,
          "dashmoor-gameserver: unknown option --x\\u001B[2J\nusage: dashmoor-gameserver ", 7},
-        {"./run's game server address",
-         runScript + "--headless --game-server " + word("http://a\x1B[2J\n[ERROR]: x"), 1,
-         "run: --game-server needs an https address, or an http one on this machine (localhost, 127.x.x.x or "
-         "[::1]), not \"$'http://a\\E[2J\\n[ERROR]: x'\"\n",
+        {"./run's game server address, refused by the program",
+         runScript + "--headless --frames 1 --game-server " + word("http://a\x1B[2J\n[ERROR]: x"), 1,
+         "dashmoor-companion: Setting \"gameServerAddress\" (from ZELMAR_GAME_SERVER_ADDRESS) must be an "
+         "https address, or an http one on this machine (localhost, 127.x.x.x or [::1]) when "
+         "\"gameServerLoopbackHttp\" is true, not \"http://a\\u001B[2J\\n[ERROR]: x\": its port is not a "
+         "number from 1 to 65535\n",
          1},
     };
+    int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(run("", c.command), c.status) << m_err;
+        // Each run a first start, as its twin's is, with its first-start lines.
+        const std::string data = "XDG_DATA_HOME='" + m_root + "data-" + std::to_string(++row);
+        std::size_t records = 0;
+        if (!c.plain.empty()) {
+            run(data + "-plain'", c.plain);
+            const std::string plainLog = withoutCloudLogin(m_out);
+            records = static_cast<std::size_t>(std::count(plainLog.begin(), plainLog.end(), '\n'));
+        }
+        EXPECT_EQ(run(data + "'", c.command), c.status) << m_err;
         EXPECT_EQ(m_err.compare(0, c.errors.size(), c.errors), 0) << m_err;
         support::expectPrintedLines(m_err, c.lines);
-        // What the programs logged, however much: each record one line.
-        const auto logged = static_cast<std::size_t>(std::count(m_out.begin(), m_out.end(), '\n'));
-        support::expectPrintedLines(m_out, logged);
+        // Each record the program logged, one line, whatever names and values it shows.
+        support::expectPrintedLines(withoutCloudLogin(m_out), records);
+        if (!c.logged.empty()) {
+            EXPECT_NE(m_out.find("\n" + c.logged), std::string::npos) << m_out;
+        }
     }
     EXPECT_TRUE(exists("one\x1B[2J.png"));
     EXPECT_TRUE(exists("shot\n[ERROR]: forged.png"));
@@ -447,31 +491,64 @@ TEST_F(CommandLineTest, AStartWithoutTheRegistryKeyIsRefusedBeforeTheRun) {
 
 TEST_F(CommandLineTest, AGameServerAddressThatIsNotHttpsIsRefusedBeforeTheRun) {
     // The development settings with the address, http to 127.0.0.1 with "gameServerLoopbackHttp" true,
-    // empty or taken out.
+    // replaced or taken out.
     const std::string settings = io::test::readFile(DASHMOOR_SOURCE_DIR "/settings/development.json");
     const std::size_t address = settings.find("\"gameServerAddress\"");
     ASSERT_NE(address, std::string::npos);
     const std::size_t end = settings.find('\n', address) + 1;
-    write("empty-address.json",
-          settings.substr(0, address) + "\"gameServerAddress\": \"\",\n" + settings.substr(end));
+    const auto withAddress = [&](const std::string& value) {
+        return settings.substr(0, address) + "\"gameServerAddress\": \"" + value + "\",\n" +
+               settings.substr(end);
+    };
+    write("empty-address.json", withAddress(""));
+    write("blank-host.json", withAddress("https:// "));
     write("no-address.json", settings.substr(0, address) + settings.substr(end));
-    const std::string https =
-        "Setting \"gameServerAddress\" must be an https address, or an http one on this machine (localhost, "
-        "127.x.x.x or [::1]) when \"gameServerLoopbackHttp\" is true";
-    const std::pair<const char*, std::string> cases[] = {
-        {"ZELMAR_GAME_SERVER_ADDRESS=ftp://127.0.0.1:8440", https},
-        {"ZELMAR_GAME_SERVER_ADDRESS=http://example.org:8440", https},
-        {"ZELMAR_GAME_SERVER_ADDRESS='not a url'", https},
-        {"ZELMAR_GAME_SERVER_ADDRESS=https://", https},
-        {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=false", https},
+    // The refusal of `value`, which came from `origin`, and why, where the rule alone does not say it.
+    const auto refusal = [](const std::string& origin, const std::string& value, const std::string& why) {
+        return "Setting \"gameServerAddress\" (from " + origin +
+               ") must be an https address, or an http one on this machine (localhost, 127.x.x.x or [::1]) "
+               "when \"gameServerLoopbackHttp\" is true, not \"" +
+               value + "\"" + (why.empty() ? "" : ": " + why);
+    };
+    const std::string variable = "ZELMAR_GAME_SERVER_ADDRESS";
+    const std::string host = "its host is neither a host name nor an IP address";
+    const std::string port = "its port is not a number from 1 to 65535";
+    const std::pair<std::string, std::string> cases[] = {
+        {"ZELMAR_GAME_SERVER_ADDRESS=ftp://127.0.0.1:8440", refusal(variable, "ftp://127.0.0.1:8440", "")},
+        {"ZELMAR_GAME_SERVER_ADDRESS=http://example.org:8440",
+         refusal(variable, "http://example.org:8440", "")},
+        {"ZELMAR_GAME_SERVER_ADDRESS='not a url'",
+         refusal(variable, "not a url", "it is not a well-formed absolute URL")},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://", refusal(variable, "https://", "it names no host")},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://:443", refusal(variable, "https://:443", "it names no host")},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https:// '", refusal(variable, "https:// ", host)},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https://exa mple.com'",
+         refusal(variable, "https://exa mple.com", host)},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https://[::1'", refusal(variable, "https://[::1", host)},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://games.example.org:99999",
+         refusal(variable, "https://games.example.org:99999", port)},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://games.example.org:port",
+         refusal(variable, "https://games.example.org:port", port)},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://player:hunter2@games.example.org",
+         refusal(variable, "https://***@games.example.org", "it holds a user name or a password")},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https://games.example.org?season=2'",
+         refusal(variable, "https://games.example.org?season=2",
+                 "it has a query or a fragment, which the request paths would follow")},
+        {"ZELMAR_GAME_SERVER_LOOPBACK_HTTP=false",
+         refusal(variable, m_gameServer.url(),
+                 "\"gameServerLoopbackHttp\" (from ZELMAR_GAME_SERVER_LOOPBACK_HTTP) is false")},
         // The settings file's own address: the one every run of this test is given goes.
-        {"ZELMAR_SETTINGS=empty-address.json env -u ZELMAR_GAME_SERVER_ADDRESS", https},
+        {"ZELMAR_SETTINGS=empty-address.json env -u ZELMAR_GAME_SERVER_ADDRESS",
+         refusal("empty-address.json", "", "it is not a well-formed absolute URL")},
+        {"ZELMAR_SETTINGS=blank-host.json env -u ZELMAR_GAME_SERVER_ADDRESS",
+         refusal("blank-host.json", "https:// ", host)},
         {"ZELMAR_SETTINGS=no-address.json env -u ZELMAR_GAME_SERVER_ADDRESS",
          "Setting \"gameServerAddress\" is not set: give an https address in the settings file or in "
          "ZELMAR_GAME_SERVER_ADDRESS"},
         // Taken: nothing listens on port 1 of this machine, so that no request leaves it.
         {"", ""},
         {"ZELMAR_GAME_SERVER_ADDRESS=https://127.0.0.1:1/", ""},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https://127.0.0.1:1/api/", ""},
         {"ZELMAR_GAME_SERVER_ADDRESS=http://localhost:1", ""},
         {"ZELMAR_GAME_SERVER_ADDRESS=http://[::1]:1", ""},
     };
@@ -561,16 +638,32 @@ TEST_F(CommandLineTest, RunKeepsTheCallersFolderAndShowsNoBuildWhenNothingIsBuil
     EXPECT_TRUE(exists("shot.png"));
 }
 
-TEST_F(CommandLineTest, RunRefusesAGameServerAddressThatIsNotHttpsOrOnThisMachineNamingTheOption) {
+TEST_F(CommandLineTest, RunHandsTheGameServerAddressToTheProgramWhoseRefusalNamesItAndItsVariable) {
     const std::string runScript = "ZELMAR_BUILD_DIR='" DASHMOOR_BUILD_DIR "' '" DASHMOOR_SOURCE_DIR "/run' ";
-    for (const char* address : {"ftp://example.com", "example.com", "http://example.com:80", "https://"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ftp://example.com", ""},
+        {"example.com", ": it is not a well-formed absolute URL"},
+        {"http://example.com:80", ""},
+        {"https://", ": it names no host"},
+        {"", ": it is not a well-formed absolute URL"},
+        {"https:// ", ": its host is neither a host name nor an IP address"},
+        {"https://exa mple.com", ": its host is neither a host name nor an IP address"},
+        {"https://games.example.org:99999", ": its port is not a number from 1 to 65535"},
+    };
+    for (const auto& [address, why] : cases) {
         SCOPED_TRACE(address);
-        EXPECT_EQ(run("", runScript + "--headless --game-server '" + address + "'"), 1);
-        EXPECT_EQ(m_err,
-                  std::string("run: --game-server needs an https address, or an http one on this machine "
-                              "(localhost, 127.x.x.x or [::1]), not \"") +
-                      address + "\"\n");
+        // Bounded, should the program take the address and run.
+        EXPECT_EQ(run("", runScript + "--headless --frames 1 --game-server '" + address + "'"), 1);
+        EXPECT_EQ(m_err, std::string("dashmoor-companion: Setting \"gameServerAddress\" (from "
+                                     "ZELMAR_GAME_SERVER_ADDRESS) must be an https address, or an http one "
+                                     "on this machine (localhost, 127.x.x.x or [::1]) when "
+                                     "\"gameServerLoopbackHttp\" is true, not \"") +
+                             address + "\"" + why + "\n");
+        EXPECT_EQ(m_out, "") << "nothing ran";
     }
+    // An address the program takes: the run goes ahead against it (nothing listens on port 1).
+    EXPECT_EQ(run("", runScript + "--headless --frames 1 --game-server http://127.0.0.1:1/"), 0) << m_err;
+    EXPECT_EQ(m_err, "");
 }
 
 TEST_F(CommandLineTest, TheLastFrameCaptureIsTheLastFrameDrawnWhateverFramesFollowUndrawn) {

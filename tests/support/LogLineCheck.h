@@ -1,16 +1,13 @@
 #pragma once
 
 // What the log must look like when outside text reached it: hostile text to feed the readers and the
-// programs, the bound of each record that shows it, and the checks of printed lines.
+// programs, the checks of each record that shows it, and the checks of printed lines.
 
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <lang/Log.h>
 #include <lang/log/Event.h>
 #include <lang/log/OutsideText.h>
-#include <lang/log/PrintedLine.h>
 #include <string>
 #include <support/LogCapture.h>
 #include <vector>
@@ -119,25 +116,6 @@ inline void expectPrintedLines(const std::string& text, std::size_t lines) {
     EXPECT_EQ(count, lines) << lang::log::outside(text, 2000);
 }
 
-/// The records as the standard-output writer prints them, "[PRIORITY]: message" and a line feed each, written
-/// through the writer's own lang::log::print().
-inline std::string printed(const std::vector<lang::log::Event>& records) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = ::open_memstream(&buffer, &size);
-    for (const lang::log::Event& record : records) {
-        std::string line =
-            std::string("[") + lang::log::priorityToString(record.priority) + "]: " + record.message;
-        if (line.back() != '\n')
-            line += '\n';
-        lang::log::print(memory, line);
-    }
-    std::fclose(memory);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-}
-
 /// Whether a record that `log` caught starts with `words`.
 inline bool logged(const LogCapture& log, const std::string& words) {
     for (const lang::log::Event& record : log.records) {
@@ -147,13 +125,18 @@ inline bool logged(const LogCapture& log, const std::string& words) {
     return false;
 }
 
-/// Expects the records that `log` caught while outside text reached the readers to be within outside()'s
-/// bound, and printed, one fit line each: what lang::log::outside() adds and what the sinks guarantee.
+/// Expects each record that `log` caught while outside text reached the readers to be what
+/// lang::log::outside() makes of the text it shows: within its bound, and one line fit to print as it stands
+/// (a final line feed aside), so that a record forges no other and drives no terminal before any sink
+/// escapes it. What the sinks themselves print is checked where they print it: the standard-output writer's
+/// tests and the tests of the programs' output.
 inline void expectFit(const LogCapture& log) {
     for (const lang::log::Event& record : log.records) {
-        EXPECT_EQ(oversizedRecord(record.message), "");
+        std::string line = record.message;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        EXPECT_EQ(unfitLine(line), "");
     }
-    expectPrintedLines(printed(log.records), log.records.size());
 }
 
 } // namespace support

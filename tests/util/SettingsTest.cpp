@@ -108,6 +108,11 @@ TEST_F(SettingsTest, SetWinsOverEnvironmentWhichWinsOverFile) {
     EXPECT_EQ(settings().getString("registryKey"), "environment-key");
     EXPECT_EQ(settings().getString("clientId"), "set-id");
     EXPECT_EQ(settings().getString("cloudAddress"), "file-cloud");
+    // Where each winning value came from, as a refusal names it.
+    EXPECT_EQ(settings().origin("registryKey"), "ZELMAR_REGISTRY_KEY");
+    EXPECT_EQ(settings().origin("clientId"), "");
+    EXPECT_EQ(settings().origin("cloudAddress"), path);
+    EXPECT_EQ(settings().origin("storeHost"), "") << "no place has it";
 
     // The environment counts as it was at configure().
     ScopedVariable later("ZELMAR_CLOUD_ADDRESS", "too-late");

@@ -71,6 +71,11 @@ public:
     /// Whether any of the three places has `key`.
     bool has(const std::string& key) const;
 
+    /// Where the value of `key` that wins comes from, as a refusal of it names it: its environment variable
+    /// ("ZELMAR_GAME_SERVER_ADDRESS") or the settings file's path as given; empty when set() gave it or no
+    /// place has it.
+    std::string origin(const std::string& key) const;
+
     /// The value of `key`. @throws lang::Exception "Setting "<key>" is not set".
     std::string getString(const std::string& key) const;
 

@@ -152,6 +152,11 @@ bool Settings::has(const std::string& key) const {
     return find(key).has_value();
 }
 
+std::string Settings::origin(const std::string& key) const {
+    const std::optional<Found> found = lookUp(key);
+    return found ? found->origin : std::string();
+}
+
 std::string Settings::getString(const std::string& key) const {
     std::shared_lock lock(m_mutex);
     std::optional<std::string> value = find(key);

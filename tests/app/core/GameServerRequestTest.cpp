@@ -12,6 +12,7 @@
 #include <io/TestFiles.h>
 #include <lang/Exception.h>
 #include <lang/System.h>
+#include <lang/log/OutsideText.h>
 #include <linux/DeviceID.h>
 #include <unistd.h>
 #include <util/SHA1.h>
@@ -390,36 +391,99 @@ TEST_F(RawReplyTest, AnEmptyRaceEventReplyIsRefusedWhileNullMeansNoRaceEvents) {
 
 TEST(GameServerSettingsTest, TheBaseAddressMustBeHttpsButForLoopbackInDevelopment) {
     struct Case {
-        const char* address;
+        std::string address;
         const char* loopbackHttp;
-        bool accepted;
+        /// The base address the requests start with; empty: refused.
+        const char* base;
+        /// What the refusal says after the address, if anything.
+        std::string why = "";
+        /// How the refusal shows the address, when not as lang::log::outside() shows it.
+        std::string shown = "";
     };
+    const std::string host = "its host is neither a host name nor an IP address";
+    const std::string port = "its port is not a number from 1 to 65535";
     const Case cases[] = {
-        {"https://games.example.org", "false", true},
-        {"https://games.example.org/", "false", true},
-        {"http://games.example.org", "true", false},
-        {"http://127.0.0.1:8440", "false", false},
-        {"http://127.0.0.1:8440", "true", true},
-        {"http://localhost:8440", "true", true},
-        {"http://[::1]:8440", "true", true},
-        {"http://127.0.0.1@games.example.org", "true", false},
-        {"http://games.example.org#127.0.0.1", "true", false},
-        {"ftp://127.0.0.1", "true", false},
-        {"https://", "false", false},
+        {"https://games.example.org", "false", "https://games.example.org"},
+        {"https://games.example.org/", "false", "https://games.example.org"},
+        {"https://games.example.org:8443/api/", "false", "https://games.example.org:8443/api"},
+        {"https://[2001:db8::1]:8443", "false", "https://[2001:db8::1]:8443"},
+        {"http://127.0.0.1:8440", "true", "http://127.0.0.1:8440"},
+        {"http://localhost:8440", "true", "http://localhost:8440"},
+        {"http://[::1]:8440", "true", "http://[::1]:8440"},
+        {"http://games.example.org", "true", ""},
+        {"http://127.0.0.1:8440", "false", "", "\"gameServerLoopbackHttp\" is false"},
+        {"http://127.0.0.1@games.example.org", "true", "", "it holds a user name or a password",
+         "http://***@games.example.org"},
+        {"http://games.example.org#127.0.0.1", "true", "",
+         "it has a query or a fragment, which the request paths would follow"},
+        {"ftp://127.0.0.1", "true", ""},
+        {"https://", "false", "", "it names no host"},
+        {"https://:443", "false", "", "it names no host"},
+        {"https:// ", "false", "", host},
+        {"https://exa mple.com", "false", "", host},
+        {"https://exa_mple.com", "false", "", host},
+        {"https://256.1.1.1", "false", "", host},
+        {"https://[::1", "false", "", host},
+        {"https://games.example.org:99999", "false", "", port},
+        {"https://games.example.org:port", "false", "", port},
+        {"https://games.example.org:0", "false", "", port},
+        {"https://user@games.example.org", "false", "", "it holds a user name or a password",
+         "https://***@games.example.org"},
+        {"https://games.example.org?season=2", "false", "",
+         "it has a query or a fragment, which the request paths would follow"},
+        {"https://games.example.org#", "false", "",
+         "it has a query or a fragment, which the request paths would follow"},
+        {"https://games.example.org/a b", "false", "", "it is not a well-formed absolute URL"},
+        {"http://localhost:8440/\x1B[2J", "true", "", "it is not a well-formed absolute URL"},
     };
     util::Settings& settings = util::Settings::instance();
     settings.set("clientVersion", "1.0.0");
     settings.set("requestSalt", TEST_SALT);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.address + " loopback http " + c.loopbackHttp);
         settings.set("gameServerAddress", c.address);
         settings.set("gameServerLoopbackHttp", c.loopbackHttp);
-        bool accepted = true;
+        std::string base;
+        std::string refusal;
         try {
-            EXPECT_EQ(GameServerSettings::read().baseAddress.back() != '/', true) << c.address;
-        } catch (const lang::Exception&) {
-            accepted = false;
+            base = GameServerSettings::read().baseAddress;
+        } catch (const lang::Exception& e) {
+            refusal = e.what();
         }
-        EXPECT_EQ(accepted, c.accepted) << c.address << " loopback http " << c.loopbackHttp;
+        EXPECT_EQ(base, c.base);
+        if (*c.base == '\0') {
+            // Set by util::Settings::set(): from no file or variable.
+            const std::string why = c.why.empty() ? "" : ": " + c.why;
+            EXPECT_EQ(refusal,
+                      "Setting \"gameServerAddress\" must be an https address, or an http one on this "
+                      "machine (localhost, 127.x.x.x or [::1]) when \"gameServerLoopbackHttp\" is true, "
+                      "not \"" +
+                          (c.shown.empty() ? lang::log::outside(c.address) : c.shown) + "\"" + why);
+        }
+    }
+    settings.reset();
+}
+
+TEST(GameServerSettingsTest, ARefusedAddressShowsNoUserPartAndNoRawControlByte) {
+    util::Settings& settings = util::Settings::instance();
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://player:hunter2@games.example.org/", "\"https://***@games.example.org/\""},
+        {"https://a:b@c@exa mple.com", "\"https://***@exa mple.com\""},
+        {"https://games.example.org/\x1B]0;x\x07\n[ERROR]: forged",
+         "\"https://games.example.org/\\u001B]0;x\\u0007\\n[ERROR]: forged\""},
+    };
+    for (const auto& [address, shown] : cases) {
+        SCOPED_TRACE(lang::log::outside(address));
+        settings.set("gameServerAddress", address);
+        std::string refusal;
+        try {
+            GameServerSettings::checkAddress();
+        } catch (const lang::Exception& e) {
+            refusal = e.what();
+        }
+        EXPECT_NE(refusal.find(", not " + shown), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.find("hunter2"), std::string::npos);
+        EXPECT_EQ(refusal.find('\n'), std::string::npos);
     }
     settings.reset();
 }

@@ -10,19 +10,42 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <system_error>
 
 namespace journey {
 
+/// Counts the artefact folders handed out while one test runs, from 0 again whenever a test starts, also
+/// when the same test runs again in the process (--gtest_repeat): it listens to GoogleTest's events from its
+/// first use on. Main thread only.
+class ArtefactRuns : public ::testing::EmptyTestEventListener {
+public:
+    /// The number of the next folder of the test that runs: 1, 2, ...
+    static int next() { return ++instance().m_count; }
+
+private:
+    void OnTestStart(const ::testing::TestInfo&) override { m_count = 0; }
+
+    static ArtefactRuns& instance() {
+        // GoogleTest owns the listener from here on and deletes it when the program ends.
+        static ArtefactRuns* const runs = [] {
+            auto* listener = new ArtefactRuns;
+            ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+            return listener;
+        }();
+        return *runs;
+    }
+
+    int m_count = 0;
+};
+
 /// A folder for the artefacts of a run of the current test: "journeys/<Suite>.<Test>" in the tests'
-/// artefacts folder, with "-2", "-3" ... added for the test's later runs in this process.
+/// artefacts folder, with "-2", "-3" ... added for the test's later runs; each time the test runs, its first
+/// folder is the same.
 inline std::string artefactFolder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
-    static std::map<std::string, int> runs;
-    const int run = ++runs[name];
+    const int run = ArtefactRuns::next();
     if (run > 1) {
         name += "-" + std::to_string(run);
     }

@@ -2,7 +2,9 @@
 // artefacts folder.
 
 #include "JourneyArtefacts.h"
+#include "JourneyRun.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <string>
 #include <support/ImageComparison.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace journey {
 namespace {
@@ -63,6 +67,50 @@ TEST(JourneyArtefacts, AFailingComparisonLeavesTheCaptureItsDifferenceAndTheLogI
     if (updating) {
         ::setenv("ZELMAR_UPDATE_REFERENCES", updatingValue.c_str(), 1);
     }
+}
+
+/// Set in the environment of the process that AFailingJourneyRunKeepsItsCapturesTheirDifferencesAndItsLog
+/// starts: there the test is the failing journey.
+constexpr const char* FAIL_A_JOURNEY = "ZELMAR_TEST_FAIL_A_JOURNEY";
+
+TEST(JourneyArtefacts, AFailingJourneyRunKeepsItsCapturesTheirDifferencesAndItsLog) {
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    if (std::getenv(FAIL_A_JOURNEY)) {
+        // The process started below: a journey whose first capture is compared with the reference of
+        // another screen, and differs. The run keeps its files as it ends, the test having failed.
+        JourneyRun run("countdown.json", 0);
+        ASSERT_EQ(run.start("countdown.script"), 0) << run.output();
+        const std::string capture = run.folder("run") + "/countdown-tutorial.png";
+        EXPECT_TRUE(support::matchesReference(capture, referenceFile("countdown-main.png"),
+                                              run.folder("run") + "/countdown-tutorial-difference.png"));
+        return;
+    }
+    // This test runs again in a process of its own, where it fails: its failure is that process's, not this
+    // one's, and what the failing run leaves is looked at here.
+    const std::string kept = std::string(DASHMOOR_ARTEFACT_DIR "/journeys/") + test.test_suite_name() + "." +
+                             test.name();
+    io::test::removeFolder(kept);
+    char program[PATH_MAX] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    io::test::TemporaryFolder temporary;
+    // The references stay as they are, whatever this process was asked to do with them.
+    const std::string command = std::string("env -u ZELMAR_UPDATE_REFERENCES ") + FAIL_A_JOURNEY + "=1 '" +
+                                program + "' --gtest_filter=" + test.test_suite_name() + "." + test.name() +
+                                " > '" + (temporary / "printed.txt") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string printed = io::test::readFile(temporary / "printed.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << printed;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the journey failed: " << printed;
+    EXPECT_NE(printed.find("The run's captures, difference pictures and log are in " + kept + "\n"),
+              std::string::npos)
+        << printed;
+    for (const char* picture :
+         {"countdown-tutorial.png", "countdown-main.png", "countdown-tutorial-difference.png"}) {
+        EXPECT_EQ(io::test::readFile(kept + "/" + picture).rfind("\x89PNG", 0), 0u) << picture;
+    }
+    EXPECT_NE(io::test::readFile(kept + "/output.txt").find("[INFO]: > MainState\n"), std::string::npos)
+        << "the program's log";
+    io::test::removeFolder(kept);
 }
 
 } // namespace
