@@ -2,27 +2,27 @@
 // program against the local game server: what is no file of the program's goes aside whole, what cannot be
 // read stays as it is, each with one line.
 
+#include "app/gameserver/GameServerProgram.h"
+
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <io/ReadBounds.h>
 #include <io/TestFiles.h>
-#include <signal.h>
 #include <string>
 #include <support/AnotherUser.h>
 #include <support/OpenWatch.h>
 #include <support/RefusingAddress.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+using io::test::typeOf;
 
 /// A data file of the program's, with the most the program reads of it.
 struct DataFile {
@@ -41,64 +41,11 @@ const DataFile DATA_FILES[] = {
 /// What becomes of a data file.
 enum class Outcome { SET_ASIDE, KEPT };
 
-/// The type of what `path` names, links not followed: "file", "folder", "fifo", "device", "link", "none".
-std::string typeOf(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        return "none";
-    }
-    if (S_ISREG(status.st_mode)) {
-        return "file";
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return "folder";
-    }
-    if (S_ISFIFO(status.st_mode)) {
-        return "fifo";
-    }
-    if (S_ISCHR(status.st_mode)) {
-        return "device";
-    }
-    return S_ISLNK(status.st_mode) ? "link" : "other";
-}
-
 class AppDataFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_server = startGameServer();
+        m_server = m_serverProgram.address();
         ASSERT_EQ(m_server.rfind("http://127.0.0.1:", 0), 0u) << m_server;
-    }
-
-    void TearDown() override {
-        if (m_serverPid > 0) {
-            ::kill(m_serverPid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_serverPid, &status, 0);
-        }
-    }
-
-    /// The local game server with the demo scenario, whose launch ahead has the program schedule a
-    /// notification, as ./run starts it. @return its address.
-    std::string startGameServer() {
-        const std::string output = m_root + "server-output";
-        m_serverPid = ::fork();
-        if (m_serverPid == 0) {
-            std::freopen(output.c_str(), "w", stdout);
-            ::execl(DASHMOOR_GAMESERVER_EXECUTABLE, DASHMOOR_GAMESERVER_EXECUTABLE, "--settings",
-                    DASHMOOR_SOURCE_DIR "/settings/development.json",
-                    DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json", static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            const std::string text = io::test::fileExists(output) ? io::test::readFile(output) : "";
-            const std::size_t start = text.find("Game server on ");
-            const std::size_t end = text.find('\n', start);
-            if (start != std::string::npos && end != std::string::npos) {
-                return text.substr(start + 15, end - start - 15);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "no address";
     }
 
     std::string appdata(const std::string& name = "") const {
@@ -169,8 +116,13 @@ protected:
     io::test::TemporaryFolder m_folder;
     const std::string m_root = m_folder.path() + "/";
     support::RefusingAddress m_cloud;
+    /// The local game server with the demo scenario, whose launch ahead has the program schedule a
+    /// notification, as ./run starts it.
+    apptest::GameServerProgram m_serverProgram{{"--settings",
+                                                DASHMOOR_SOURCE_DIR "/settings/development.json",
+                                                DASHMOOR_SOURCE_DIR "/tools/gameserver/scenarios/demo.json"},
+                                               m_root + "server-output"};
     std::string m_server;
-    pid_t m_serverPid = -1;
     std::string m_out;
     std::string m_err;
 };

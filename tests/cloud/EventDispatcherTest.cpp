@@ -55,6 +55,12 @@ protected:
         return timestamps;
     }
 
+    /// Where `line`, the line of a store set aside, says it went.
+    static std::string asideOf(const std::string& line) {
+        const std::size_t start = line.find(" moved aside to ") + 16;
+        return line.substr(start, line.find(", since ") - start);
+    }
+
     /// The events of every collector request so far.
     int uploadedEventCount() {
         int count = 0;
@@ -165,11 +171,9 @@ TEST_F(EventDispatcherTest, AFolderInPlaceOfTheStoreIsSetAsideWhole) {
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
     const std::string& line = log.records[0].message;
-    const std::string start = storePath() + " moved aside to ";
-    ASSERT_EQ(line.rfind(start, 0), 0u) << line;
-    const std::string aside = line.substr(start.size(), line.find(", since ") - start.size());
-    EXPECT_EQ(line.substr(start.size() + aside.size()),
-              ", since it is not a regular file; a fresh file takes its place");
+    const std::string aside = asideOf(line);
+    EXPECT_EQ(line, storePath() + " moved aside to " + aside +
+                        ", since it is not a regular file; a fresh file takes its place");
     EXPECT_EQ(io::test::readFile(aside + "/inside"), "kept");
 }
 
@@ -242,11 +246,9 @@ TEST_F(EventDispatcherTest, AGarbageStoreIsReportedAndSetAside) {
             << log.records[0].message;
         // The damaged store itself stays, whole, beside its place.
         const std::string& line = log.records[1].message;
-        const std::string start = storePath() + " moved aside to ";
-        ASSERT_EQ(line.rfind(start, 0), 0u) << line;
-        const std::string aside = line.substr(start.size(), line.find(", since ") - start.size());
-        EXPECT_EQ(line.substr(start.size() + aside.size()),
-                  ", since its events do not read whole; a fresh file takes its place");
+        const std::string aside = asideOf(line);
+        EXPECT_EQ(line, storePath() + " moved aside to " + aside +
+                            ", since its events do not read whole; a fresh file takes its place");
         EXPECT_EQ(io::test::readFile(aside), c.content) << c.name;
         // What the damaged store still held went first; a backlog makes new events wait for the next pass.
         EXPECT_EQ(io::test::readFile(storePath()), "") << c.name;

@@ -81,6 +81,28 @@ inline unsigned permissions(const std::string& path) {
     return status.st_mode & 0777;
 }
 
+/// The type of what `path` names, links not followed: "file", "folder", "fifo", "device", "link", "other",
+/// or "none" when nothing is there.
+inline std::string typeOf(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return "none";
+    }
+    if (S_ISREG(status.st_mode)) {
+        return "file";
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "folder";
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return "fifo";
+    }
+    if (S_ISCHR(status.st_mode)) {
+        return "device";
+    }
+    return S_ISLNK(status.st_mode) ? "link" : "other";
+}
+
 /// Lets go of a reader that waits for a writer of the FIFO `path`: from `seconds` after it is made until it
 /// ends, it opens the FIFO for writing and closes it again, so that the reader's open returns and its read
 /// finds the end of the file. A test of code that must never wait on a FIFO then fails instead of hanging

@@ -93,6 +93,16 @@ std::vector<lang::log::Event> registryRecords(const LogCapture& log) {
     return records;
 }
 
+/// The installation id as the program keeps it: made when the registry has none, read afterwards.
+std::string installationId() {
+    RegistryAccessor accessor;
+    JSON& id = accessor.registry()["zelmar"]["installationID"];
+    if (!id.isString()) {
+        id = "id-" + std::to_string(std::rand());
+    }
+    return id.getString();
+}
+
 std::string allMessages(const LogCapture& log) {
     std::string text;
     for (const lang::log::Event& event : log.records) {
@@ -458,15 +468,6 @@ TEST_F(RegistryAccessorTest, AFileThatIsNoRegistryIsSetAsideWithOneLine) {
 
 TEST_F(RegistryAccessorTest, AFolderInItsPlaceCostsTheInstallationNoIdentity) {
     ASSERT_EQ(::mkdir(path().c_str(), 0700), 0);
-    // The installation id's pattern: made when missing, read afterwards.
-    const auto installationId = [] {
-        RegistryAccessor accessor;
-        JSON& id = accessor.registry()["zelmar"]["installationID"];
-        if (!id.isString()) {
-            id = "id-" + std::to_string(std::rand());
-        }
-        return id.getString();
-    };
     LogCapture log;
     const std::string id = installationId();
     // The folder went aside whole, and the id is in a fresh file, which a later start reads.
@@ -704,15 +705,6 @@ TEST_F(RegistryAccessorTest, FailedWriteKeepsTheOldFileAndTheChangeInMemory) {
 TEST_F(RegistryAccessorTest, AFirstStartThatCannotWriteKeepsItsValueForTheWholeRun) {
     ASSERT_EQ(::mkdir((path() + ".tmp").c_str(), 0700), 0);
     LogCapture log;
-    // The installation id's pattern: made when missing, read afterwards.
-    const auto installationId = [] {
-        RegistryAccessor accessor;
-        JSON& id = accessor.registry()["zelmar"]["installationID"];
-        if (!id.isString()) {
-            id = "id-" + std::to_string(std::rand());
-        }
-        return id.getString();
-    };
     const std::string id = installationId();
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(installationId(), id);

@@ -1,59 +1,38 @@
 // The program against the local game server program, as ./run starts them.
 
-#include <cstdio>
+#include "app/gameserver/GameServerProgram.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <io/TestFiles.h>
-#include <signal.h>
+#include <memory>
 #include <string>
 #include <support/RefusingAddress.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const char* const RUN_SCENARIO = R"({"launchAt": 0, "voucherCode": "RUN-VOUCHER", "score": 42, "level": 2,
     "races": [{"raceId": 5, "track": "CANYON", "startAt": 0, "endAt": 90, "defaultKarts": ["a", "b", )"
-    R"("c"]}]})";
+                                 R"("c"]}]})";
 
 class GameServerRunTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (m_serverPid > 0) {
-            ::kill(m_serverPid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_serverPid, &status, 0);
-        }
-    }
-
     /// Starts the game server program on `scenarioFile` and returns the address it prints.
     std::string startServerProgram(const std::string& scenarioFile) {
-        const std::string output = m_folder + "/server-output";
-        m_serverPid = ::fork();
-        if (m_serverPid == 0) {
-            std::freopen(output.c_str(), "w", stdout);
-            ::setenv("ZELMAR_CLIENT_VERSION", "1.0.0", 1);
-            ::setenv("ZELMAR_REQUEST_SALT", "RunTestSaltOfTwenty!", 1);
-            ::execl(DASHMOOR_GAMESERVER_EXECUTABLE, DASHMOOR_GAMESERVER_EXECUTABLE, scenarioFile.c_str(),
-                    static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        for (int attempt = 0; attempt < 3000; ++attempt) {
-            const std::string text = io::test::fileExists(output) ? io::test::readFile(output) : "";
-            const std::size_t start = text.find("Game server on ");
-            const std::size_t end = text.find('\n', start);
-            if (start != std::string::npos && end != std::string::npos) {
-                return text.substr(start + 15, end - start - 15);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
+        m_server = std::make_unique<apptest::GameServerProgram>(
+            std::vector<std::string>{scenarioFile}, m_folder + "/server-output",
+            std::vector<std::string>{"ZELMAR_CLIENT_VERSION=1.0.0",
+                                     "ZELMAR_REQUEST_SALT=RunTestSaltOfTwenty!"});
+        return m_server->address();
     }
 
     io::test::TemporaryFolder m_temporary;
     const std::string m_folder = m_temporary.path();
-    pid_t m_serverPid = -1;
+    /// Stopped before its folder goes.
+    std::unique_ptr<apptest::GameServerProgram> m_server;
     /// The program's cloud: an address that refuses.
     support::RefusingAddress m_cloud;
 };
@@ -69,13 +48,14 @@ TEST_F(GameServerRunTest, AHeadlessRunLogsTheStateRequestAndItsReply) {
     for (int attempt = 0; attempt < 5 && log.find("REQUEST_GETSTATE_COMPLETE") == std::string::npos;
          ++attempt) {
         const std::string output = m_folder + "/output" + std::to_string(attempt);
-        const std::string command =
-            "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
-            "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR
-            "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR
-            "/settings/development.json' ZELMAR_REQUEST_SALT='RunTestSaltOfTwenty!' "
-            "ZELMAR_CLOUD_ADDRESS='" + m_cloud.url() + "' ZELMAR_GAME_SERVER_ADDRESS='" +
-            address + "' '" DASHMOOR_EXECUTABLE "' --headless --frames 120 > '" + output + "' 2>&1";
+        const std::string command = "XDG_DATA_HOME='" + m_folder + "/data' XDG_CACHE_HOME='" + m_folder +
+                                    "/cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_BUNDLE='" DASHMOOR_BUNDLE_DIR
+                                    "' ZELMAR_SETTINGS='" DASHMOOR_SOURCE_DIR
+                                    "/settings/development.json' ZELMAR_REQUEST_SALT='RunTestSaltOfTwenty!' "
+                                    "ZELMAR_CLOUD_ADDRESS='" +
+                                    m_cloud.url() + "' ZELMAR_GAME_SERVER_ADDRESS='" + address +
+                                    "' '" DASHMOOR_EXECUTABLE "' --headless --frames 120 > '" + output +
+                                    "' 2>&1";
         const int status = std::system(command.c_str());
         log = io::test::readFile(output);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;

@@ -20,6 +20,8 @@
 
 namespace {
 
+using io::test::typeOf;
+
 using io::DataFile;
 
 const char* stateName(DataFile::State state) {
@@ -62,28 +64,6 @@ std::vector<std::string> namesIn(const std::string& folder, const std::string& p
         ::closedir(directory);
     }
     return names;
-}
-
-/// The type of what `path` names, links not followed: "file", "folder", "fifo", "device", "link", or
-/// "none".
-std::string typeOf(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        return "none";
-    }
-    if (S_ISREG(status.st_mode)) {
-        return "file";
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return "folder";
-    }
-    if (S_ISFIFO(status.st_mode)) {
-        return "fifo";
-    }
-    if (S_ISCHR(status.st_mode)) {
-        return "device";
-    }
-    return S_ISLNK(status.st_mode) ? "link" : "other";
 }
 
 class DataFileTest : public io::test::RootsFixture {};
