@@ -33,18 +33,17 @@ protected:
     void TearDown() override { CachedURLProtocol::setClock(nullptr); }
 
     CachedURLProtocol cacheAnswering(const std::vector<std::string>& headers, int status = 200) {
-        return CachedURLProtocol(std::string(), [this, headers, status](const std::string& method,
-                                                                        const std::string& url,
-                                                                        const std::string&,
-                                                                        const std::vector<std::string>&) {
-            ++m_hits;
-            net::HttpResponse response;
-            response.status = status;
-            response.url = m_redirectTo.empty() ? url : m_redirectTo;
-            response.body = method + " body " + std::to_string(m_hits);
-            response.headers = headers;
-            return response;
-        });
+        return CachedURLProtocol(
+            std::string(), [this, headers, status](const std::string& method, const std::string& url,
+                                                   const std::string&, const std::vector<std::string>&) {
+                ++m_hits;
+                net::HttpResponse response;
+                response.status = status;
+                response.url = m_redirectTo.empty() ? url : m_redirectTo;
+                response.body = method + " body " + std::to_string(m_hits);
+                response.headers = headers;
+                return response;
+            });
     }
 
     int m_hits = 0;
@@ -90,11 +89,21 @@ TEST_F(CachedURLProtocolTest, WhatMayNotBeCachedAlwaysGoesToTheServer) {
     };
     const std::vector<std::string> week{"Cache-Control: public, max-age=604800"};
     const Case cases[] = {
-        {"a day short", "GET", "https://cdn.example/a", {}, {"Cache-Control: public, max-age=604799"},
-         200, ""},
+        {"a day short",
+         "GET",
+         "https://cdn.example/a",
+         {},
+         {"Cache-Control: public, max-age=604799"},
+         200,
+         ""},
         {"no max-age", "GET", "https://cdn.example/a", {}, {"Cache-Control: public"}, 200, ""},
-        {"no-store", "GET", "https://cdn.example/a", {}, {"Cache-Control: no-store, max-age=999999"},
-         200, ""},
+        {"no-store",
+         "GET",
+         "https://cdn.example/a",
+         {},
+         {"Cache-Control: no-store, max-age=999999"},
+         200,
+         ""},
         {"private", "GET", "https://cdn.example/a", {}, {"Cache-Control: private, max-age=999999"}, 200, ""},
         {"plain http", "GET", "http://cdn.example/a", {}, week, 200, ""},
         {"a POST", "POST", "https://cdn.example/a", {}, week, 200, ""},
@@ -124,8 +133,13 @@ TEST_F(CachedURLProtocolTest, WhatMayNotBeCachedAlwaysGoesToTheServer) {
 
 TEST_F(CachedURLProtocolTest, MaxAgeReadsTheNumberAfterItsKey) {
     const std::pair<std::string, std::int64_t> cases[] = {
-        {"public, max-age=604800", 604800}, {"max-age=60,public", 60}, {"MAX-AGE=5", 5},
-        {"public", 0}, {"max-age=", 0}, {"max-age=12abc", 0}, {"max-age=-5", 0},
+        {"public, max-age=604800", 604800},
+        {"max-age=60,public", 60},
+        {"MAX-AGE=5", 5},
+        {"public", 0},
+        {"max-age=", 0},
+        {"max-age=12abc", 0},
+        {"max-age=-5", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CachedURLProtocol::maxAge(c.first), c.second) << c.first;
@@ -154,15 +168,15 @@ TEST_F(CachedURLProtocolTest, ADamagedFileIsAMiss) {
 }
 
 TEST_F(CachedURLProtocolTest, AFileThatIsNoRegularFileWithinItsBoundIsAMissNamedAndReplaced) {
-    enum Make { FIFO, LINK_TO_ZERO, ABOVE_BOUND };
+    using io::test::Unfit;
     const struct {
         const char* name;
-        Make make;
+        Unfit make;
         std::string why;
     } cases[] = {
-        {"fifo", FIFO, "it is not a regular file"},
-        {"zero", LINK_TO_ZERO, "it is not a regular file"},
-        {"large", ABOVE_BOUND,
+        {"fifo", Unfit::FIFO, "it is not a regular file"},
+        {"zero", Unfit::LINK_TO_ZERO, "it is not a regular file"},
+        {"large", Unfit::ABOVE_BOUND,
          "it is larger than " + std::to_string(CachedURLProtocol::MAX_FILE_BYTES) +
              " bytes, the most read of such a file"},
     };
@@ -173,18 +187,7 @@ TEST_F(CachedURLProtocolTest, AFileThatIsNoRegularFileWithinItsBoundIsAMissNamed
         SCOPED_TRACE(c.name);
         const std::string url = std::string("https://cdn.example/") + c.name;
         const std::string path = cached.cachePathForRequest(url);
-        switch (c.make) {
-        case FIFO:
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            break;
-        case LINK_TO_ZERO:
-            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-            break;
-        case ABOVE_BOUND:
-            io::test::writeFile(path, "");
-            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(CachedURLProtocol::MAX_FILE_BYTES + 1)), 0);
-            break;
-        }
+        io::test::makeUnfit(path, c.make, CachedURLProtocol::MAX_FILE_BYTES + 1);
         // Were the read to wait for a writer of the FIFO, it would be let go after a while, and fail.
         const io::test::FifoWriterLater writer(path);
         support::LogCapture log;

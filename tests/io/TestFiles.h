@@ -103,6 +103,28 @@ inline std::string typeOf(const std::string& path) {
     return S_ISLNK(status.st_mode) ? "link" : "other";
 }
 
+/// What a test puts where a program looks for a file it reads, for the opener to refuse: a FIFO that nobody
+/// writes, a link to /dev/zero, or a file above the bound of its kind.
+enum class Unfit { FIFO, LINK_TO_ZERO, ABOVE_BOUND };
+
+/// Puts `unfit` at `path`; a file ABOVE_BOUND holds `text`, then zeros (a hole, which takes no room) up to
+/// `size` bytes.
+inline void makeUnfit(const std::string& path, Unfit unfit, std::size_t size = 0,
+                      const std::string& text = "") {
+    switch (unfit) {
+    case Unfit::FIFO:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+        break;
+    case Unfit::LINK_TO_ZERO:
+        ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
+        break;
+    case Unfit::ABOVE_BOUND:
+        writeFile(path, text);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
+        break;
+    }
+}
+
 /// Lets go of a reader that waits for a writer of the FIFO `path`: from `seconds` after it is made until it
 /// ends, it opens the FIFO for writing and closes it again, so that the reader's open returns and its read
 /// finds the end of the file. A test of code that must never wait on a FIFO then fails instead of hanging

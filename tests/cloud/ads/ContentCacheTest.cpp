@@ -176,7 +176,6 @@ TEST_F(ContentCacheTest, CleanRemovesOnlyFilesNoRequestHolds) {
     EXPECT_FALSE(io::CacheFileSystem::isFile(droppedName));
     EXPECT_EQ(cacheFolder().size(), 2u);
     EXPECT_NE(m_cache->get(kept), "");
-
 }
 
 TEST_F(ContentCacheTest, CleanLeavesTheFileOfARunningDownloadAlone) {
@@ -276,31 +275,21 @@ TEST_F(ContentCacheTest, KeepsNoVideoOverTheSetLimit) {
 TEST_F(ContentCacheTest, AFileInTheCacheThatIsNoRegularFileWithinTheLimitIsDownloadedAgainInItsPlace) {
     util::Settings::instance().set("videoReplyLimitBytes", "100");
     io::CacheFileSystem::createDirectory(ContentCache::s_cacheRoot, false);
-    enum Make { FIFO, LINK_TO_ZERO, ABOVE_LIMIT };
+    using io::test::Unfit;
     const struct {
         const char* name;
-        Make make;
+        Unfit make;
         std::string why;
     } cases[] = {
-        {"fifo.mp4", FIFO, "it is not a regular file"},
-        {"zero.mp4", LINK_TO_ZERO, "it is not a regular file"},
-        {"large.mp4", ABOVE_LIMIT, "it is larger than 100 bytes, the most read of such a file"},
+        {"fifo.mp4", Unfit::FIFO, "it is not a regular file"},
+        {"zero.mp4", Unfit::LINK_TO_ZERO, "it is not a regular file"},
+        {"large.mp4", Unfit::ABOVE_BOUND, "it is larger than 100 bytes, the most read of such a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string url = m_server.url(std::string("/media/") + c.name);
         const std::string path = cache(ContentCache::urlToFilePath(url));
-        switch (c.make) {
-        case FIFO:
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            break;
-        case LINK_TO_ZERO:
-            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-            break;
-        case ABOVE_LIMIT:
-            io::test::writeFile(path, std::string(101, 'x'));
-            break;
-        }
+        io::test::makeUnfit(path, c.make, 101, std::string(101, 'x'));
         const io::test::FifoWriterLater writer(path);
         support::LogCapture log;
         const int hits = m_hits;

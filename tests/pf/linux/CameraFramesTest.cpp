@@ -66,44 +66,37 @@ TEST_F(CameraFramesTest, AHeaderLargerThanTheFileIsRefusedBeforeAllocating) {
 }
 
 TEST_F(CameraFramesTest, AFrameFileThatIsNoRegularFileWithinItsBoundIsRefusedUnread) {
-    enum Make { FIFO, LINK_TO_ZERO, ABOVE_BOUND };
+    using io::test::Unfit;
     const std::string notRegular = "it is not a regular file";
     const std::string large = "it is larger than " + std::to_string(io::bounds::CAMERA_FRAME) +
                               " bytes, the most read of such a file";
     const struct {
         const char* name;
-        Make make;
+        Unfit make;
         std::string why;
     } cases[] = {
-        {"fifo.pgm", FIFO, notRegular},
-        {"fifo.png", FIFO, notRegular},
-        {"zero.pgm", LINK_TO_ZERO, notRegular},
-        {"zero.png", LINK_TO_ZERO, notRegular},
+        {"fifo.pgm", Unfit::FIFO, notRegular},
+        {"fifo.png", Unfit::FIFO, notRegular},
+        {"zero.pgm", Unfit::LINK_TO_ZERO, notRegular},
+        {"zero.png", Unfit::LINK_TO_ZERO, notRegular},
         // A whole frame whose file goes on with zeros past the bound: its header says 16384 x 16384.
-        {"large.pgm", ABOVE_BOUND, large},
-        {"large.png", ABOVE_BOUND, large},
+        {"large.pgm", Unfit::ABOVE_BOUND, large},
+        {"large.png", Unfit::ABOVE_BOUND, large},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = m_temporary / c.name;
-        switch (c.make) {
-        case FIFO:
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            break;
-        case LINK_TO_ZERO:
-            ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-            break;
-        case ABOVE_BOUND:
-            if (path.back() == 'm') {
-                io::test::writeFile(path, "P5\n16384 16384\n255\n");
-            } else {
-                const Bytes grey(2 * 2 * 3, 128);
+        const std::size_t size = std::size_t(16384) * 16384 + 32;
+        if (c.make == Unfit::ABOVE_BOUND && path.back() == 'g') {
+            const Bytes grey(2 * 2 * 3, 128);
+            {
                 io::FileOutputStream file(path);
                 img::ImageWriter::writePNG(file, grey.data(), 2, 2,
                                            img::SurfaceFormat(img::SurfaceFormat::B8G8R8));
             }
-            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(std::size_t(16384) * 16384 + 32)), 0);
-            break;
+            io::test::makeUnfit(path, c.make, size, io::test::readFile(path));
+        } else {
+            io::test::makeUnfit(path, c.make, size, "P5\n16384 16384\n255\n");
         }
         // Were the read to wait for a writer of the FIFO, it would be let go after a while, and fail.
         const io::test::FifoWriterLater writer(path);
