@@ -62,11 +62,12 @@ protected:
         }
     }
 
-    /// Runs the program headless for 120 frames as another user than the files' owner (see
-    /// support::asAnotherUser), against the game server; returns its exit status and keeps what it printed.
-    int runProgram() {
+    /// Runs the program headless for 120 frames against the game server, as the test's user or, when
+    /// `anotherUser`, as another user than the files' owner (see support::asAnotherUser); returns its exit
+    /// status and keeps what it printed.
+    int runProgram(bool anotherUser) {
         const std::string becomeAnother =
-            ::geteuid() == 0 ? "setpriv --reuid=" + std::to_string(support::OTHER_USER) +
+            anotherUser && ::geteuid() == 0 ? "setpriv --reuid=" + std::to_string(support::OTHER_USER) +
                                    " --regid=" + std::to_string(support::OTHER_GROUP) + " --clear-groups "
                              : "";
         const std::string command =
@@ -167,13 +168,22 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
              [](const std::string& path, std::size_t) { ASSERT_TRUE(support::makeDeviceNode(path)); },
              Outcome::SET_ASIDE, "it is not a regular file"});
     }
-    // As after one run under sudo: the files belong to root, and the program runs as its user.
-    cases.push_back({"no permission",
-                     [](const std::string& path, std::size_t) {
-                         io::test::writeFile(path, "{}");
-                         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-                     },
-                     Outcome::KEPT, "errno 13 (Permission denied)"});
+    // As after one run under sudo: the files belong to root, and the program runs as its user, who must be
+    // able to reach the program and its bundle where the build put them.
+    const bool reachable = support::asAnotherUser([] {
+                               return ::access(DASHMOOR_EXECUTABLE, X_OK) == 0 &&
+                                              ::access(DASHMOOR_BUNDLE_DIR "/config.lua", R_OK) == 0
+                                          ? ""
+                                          : "unreachable";
+                           }) == "";
+    if (reachable) {
+        cases.push_back({"no permission",
+                         [](const std::string& path, std::size_t) {
+                             io::test::writeFile(path, "{}");
+                             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+                         },
+                         Outcome::KEPT, "errno 13 (Permission denied)"});
+    }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -183,7 +193,7 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
             c.make(appdata(file.name), file.bound);
             before.push_back(typeOf(appdata(file.name)));
         }
-        ASSERT_EQ(runProgram(), 0) << m_err;
+        ASSERT_EQ(runProgram(std::string(c.kind) == "no permission"), 0) << m_err;
         EXPECT_EQ(m_err, "");
         for (std::size_t i = 0; i < std::size(DATA_FILES); ++i) {
             const std::string name = DATA_FILES[i].name;
@@ -223,6 +233,9 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
                 EXPECT_EQ(io::test::readFile(appdata(file.name)), "{}") << file.name << ": not written over";
             }
         }
+    }
+    if (!reachable) {
+        GTEST_SKIP() << "the no-permission row needs another user able to run the program where it was built";
     }
 }
 

@@ -376,9 +376,17 @@ TEST_F(SaveFileTest, AGoodFileThatCannotBeReadIsKeptAndNeverWritten) {
             wrong += "saved; ";
         }
         app.addScannedCar("6.FlintFlyer");
-        if (countAtOrAbove(log, lang::log::PRIORITY_WARNING) != 1 ||
-            log.count(lang::log::PRIORITY_ERROR, "", kept) != 1) {
-            wrong += "not the one line: " + log.records.front().message;
+        // The lines about the save file: that one alone (the sound clips may say their own, where the other
+        // user cannot read them).
+        std::vector<std::string> lines;
+        for (const lang::log::Event& record : log.records) {
+            if (record.priority <= lang::log::PRIORITY_WARNING &&
+                record.message.find(savePath()) != std::string::npos) {
+                lines.push_back(record.message);
+            }
+        }
+        if (lines != std::vector<std::string>{kept}) {
+            wrong += "not the one line: " + (lines.empty() ? std::string("none") : lines.front());
         }
         return wrong;
     });
