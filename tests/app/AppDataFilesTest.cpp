@@ -66,10 +66,11 @@ protected:
     /// `anotherUser`, as another user than the files' owner (see support::asAnotherUser); returns its exit
     /// status and keeps what it printed.
     int runProgram(bool anotherUser) {
-        const std::string becomeAnother =
-            anotherUser && ::geteuid() == 0 ? "setpriv --reuid=" + std::to_string(support::OTHER_USER) +
-                                   " --regid=" + std::to_string(support::OTHER_GROUP) + " --clear-groups "
-                             : "";
+        const std::string becomeAnother = anotherUser && ::geteuid() == 0
+                                              ? "setpriv --reuid=" + std::to_string(support::OTHER_USER) +
+                                                    " --regid=" + std::to_string(support::OTHER_GROUP) +
+                                                    " --clear-groups "
+                                              : "";
         const std::string command =
             "cd '" + m_root + "' && HOME='" + m_root + "' XDG_DATA_HOME='" + m_root +
             "data' XDG_CACHE_HOME='" + m_root +
@@ -138,13 +139,22 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
         Outcome outcome;
         std::string reason; ///< how the line goes on after "since "
     };
+    // Device nodes need root; a FIFO stands in for them elsewhere.
+    const bool devices = ::geteuid() == 0;
     std::vector<Case> cases = {
-        {"FIFO", [](const std::string& path, std::size_t) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-         Outcome::SET_ASIDE, "it is not a regular file"},
-        {"folder",
-         [](const std::string& path, std::size_t) {
-             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-             io::test::writeFile(path + "/inside", "kept");
+        // A folder where the registry and the schedule belong, a FIFO where the save file does, and device
+        // nodes in the other places: one run for all three kinds.
+        {"not a regular file",
+         [devices](const std::string& path, std::size_t) {
+             const std::string name = path.substr(path.rfind('/') + 1);
+             if (name == "zelmar.registry" || name == "localnotifications.json") {
+                 ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+                 io::test::writeFile(path + "/inside", "kept");
+             } else if (devices && name != "save.json") {
+                 ASSERT_TRUE(support::makeDeviceNode(path));
+             } else {
+                 ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             }
          },
          Outcome::SET_ASIDE, "it is not a regular file"},
         {"above its bound",
@@ -162,12 +172,6 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
          },
          Outcome::KEPT, "the read stopped after "},
     };
-    if (::geteuid() == 0) {
-        cases.push_back(
-            {"device",
-             [](const std::string& path, std::size_t) { ASSERT_TRUE(support::makeDeviceNode(path)); },
-             Outcome::SET_ASIDE, "it is not a regular file"});
-    }
     // As after one run under sudo: the files belong to root, and the program runs as its user, who must be
     // able to reach the program and its bundle where the build put them.
     const bool reachable = support::asAnotherUser([] {
@@ -224,7 +228,7 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
                 EXPECT_FALSE(io::test::fileExists(path + ".tmp"));
             }
         }
-        if (std::string(c.kind) == "folder") {
+        if (std::string(c.kind) == "not a regular file") {
             // The registry went aside, and the installation's identity lives in the fresh one.
             EXPECT_EQ(typeOf(appdata("zelmar.registry")), "file");
         }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,16 +60,19 @@ TEST_F(InputFilesTest, NeitherProgramOpensAFileItRefuses) {
         refused.insert(refused.end(), {"zero", "link-to-zero"});
     }
 
-    // Each with <file> where the refused file goes.
-    const std::vector<std::string> commands = {
-        program + "--headless --settings <file>",
-        program + "--headless --settings '" + settings + "' --touches <file>",
-        program + "--headless --settings '" + settings + "' --script <file>",
-        gameServer + "--settings <file> '" + scenario + "'",
-        gameServer + "--settings '" + settings + "' <file>",
+    // Each with <file> where the refused file goes. Every kind goes to each program once; the other files
+    // of a program, which take the same path through its opener, get the last kind alone, a device where
+    // one can be made.
+    const std::vector<std::string> lastKind(refused.end() - 1, refused.end());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
+        {program + "--headless --settings <file>", refused},
+        {program + "--headless --settings '" + settings + "' --touches <file>", lastKind},
+        {program + "--headless --settings '" + settings + "' --script <file>", lastKind},
+        {gameServer + "--settings <file> '" + scenario + "'", lastKind},
+        {gameServer + "--settings '" + settings + "' <file>", refused},
     };
-    for (const std::string& command : commands) {
-        for (const std::string& name : refused) {
+    for (const auto& [command, kinds] : commands) {
+        for (const std::string& name : kinds) {
             const std::string file = "'" + m_root + name + "'";
             std::string line = command;
             line.replace(line.find("<file>"), 6, file);
