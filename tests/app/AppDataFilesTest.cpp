@@ -12,7 +12,6 @@
 #include <io/ReadBounds.h>
 #include <io/TestFiles.h>
 #include <string>
-#include <support/AnotherUser.h>
 #include <support/OpenWatch.h>
 #include <support/RefusingAddress.h>
 #include <sys/stat.h>
@@ -52,25 +51,25 @@ protected:
         return m_root + "data/dashmoor-companion/" + name;
     }
 
-    /// A fresh application-data folder, which the user the program runs as owns.
+    /// A fresh application-data folder.
     void freshFolders() {
         io::test::removeFolder(m_root + "data");
         io::test::removeFolder(m_root + "cache");
         for (const std::string& folder : {m_root + "data", appdata(), m_root + "cache"}) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
-            ASSERT_TRUE(support::handOver(folder)) << folder;
         }
     }
 
-    /// Runs the program headless for 120 frames against the game server, as the test's user or, when
-    /// `anotherUser`, as another user than the files' owner (see support::asAnotherUser); returns its exit
-    /// status and keeps what it printed.
-    int runProgram(bool anotherUser) {
-        const std::string becomeAnother = anotherUser && ::geteuid() == 0
-                                              ? "setpriv --reuid=" + std::to_string(support::OTHER_USER) +
-                                                    " --regid=" + std::to_string(support::OTHER_GROUP) +
-                                                    " --clear-groups "
-                                              : "";
+    /// Runs the program headless for 120 frames against the game server; returns its exit status and keeps
+    /// what it printed. When `boundByModes`, the program may not read past a file's mode either: root
+    /// reads every file, so root's program runs without the capabilities that let it (a user's program
+    /// has none of them).
+    int runProgram(bool boundByModes) {
+        const std::string becomeAnother =
+            boundByModes && ::geteuid() == 0
+                ? std::string("setpriv --inh-caps=-dac_override,-dac_read_search "
+                              "--bounding-set=-dac_override,-dac_read_search ")
+                : std::string();
         const std::string command =
             "cd '" + m_root + "' && HOME='" + m_root + "' XDG_DATA_HOME='" + m_root +
             "data' XDG_CACHE_HOME='" + m_root +
@@ -130,7 +129,6 @@ protected:
 };
 
 TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
-    ASSERT_TRUE(support::handOver(m_folder.path()));
     // Its size says 4096 bytes; it holds a few: a read of it stops short.
     const std::string shortFile = "/sys/kernel/uevent_seqnum";
     struct Case {
@@ -172,22 +170,13 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
          },
          Outcome::KEPT, "the read stopped after "},
     };
-    // As after one run under sudo: the files belong to root, and the program runs as its user, who must be
-    // able to reach the program and its bundle where the build put them.
-    const bool reachable = support::asAnotherUser([] {
-                               return ::access(DASHMOOR_EXECUTABLE, X_OK) == 0 &&
-                                              ::access(DASHMOOR_BUNDLE_DIR "/config.lua", R_OK) == 0
-                                          ? ""
-                                          : "unreachable";
-                           }) == "";
-    if (reachable) {
-        cases.push_back({"no permission",
-                         [](const std::string& path, std::size_t) {
-                             io::test::writeFile(path, "{}");
-                             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-                         },
-                         Outcome::KEPT, "errno 13 (Permission denied)"});
-    }
+    // As after one run under sudo: files at mode 000 that the program may not read.
+    cases.push_back({"no permission",
+                     [](const std::string& path, std::size_t) {
+                         io::test::writeFile(path, "{}");
+                         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+                     },
+                     Outcome::KEPT, "errno 13 (Permission denied)"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -237,9 +226,6 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptWithOneLine) {
                 EXPECT_EQ(io::test::readFile(appdata(file.name)), "{}") << file.name << ": not written over";
             }
         }
-    }
-    if (!reachable) {
-        GTEST_SKIP() << "the no-permission row needs another user able to run the program where it was built";
     }
 }
 

@@ -52,13 +52,9 @@ TEST_F(InputFilesTest, NeitherProgramOpensAFileItRefuses) {
     ASSERT_EQ(::mkdir((m_root + "folder").c_str(), 0700), 0);
     io::test::writeFile(m_root + "larger", "");
     ASSERT_EQ(::truncate((m_root + "larger").c_str(), static_cast<off_t>(io::bounds::SCENARIO + 1)), 0);
-    // Device nodes of the test's own, so that no other program's opens of /dev/zero count; only root may
-    // make them.
-    const bool devices = support::makeDeviceNode(m_root + "zero");
-    if (devices) {
-        ASSERT_EQ(::symlink((m_root + "zero").c_str(), (m_root + "link-to-zero").c_str()), 0);
-        refused.insert(refused.end(), {"zero", "link-to-zero"});
-    }
+    support::makeDevice(m_root + "zero");
+    ASSERT_EQ(::symlink((m_root + "zero").c_str(), (m_root + "link-to-zero").c_str()), 0);
+    refused.insert(refused.end(), {"zero", "link-to-zero"});
 
     // Each with <file> where the refused file goes. Every kind goes to each program once; the other files
     // of a program, which take the same path through its opener, get the last kind alone, a device where
@@ -84,9 +80,6 @@ TEST_F(InputFilesTest, NeitherProgramOpensAFileItRefuses) {
             EXPECT_NE(m_err.find(m_root + name), std::string::npos) << "names it: " << m_err;
             EXPECT_EQ(watch.opened(), std::vector<std::string>{});
         }
-    }
-    if (!devices) {
-        GTEST_SKIP() << "the device rows need the right to make device nodes (root)";
     }
 }
 

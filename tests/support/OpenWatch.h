@@ -72,4 +72,14 @@ inline bool makeDeviceNode(const std::string& path, unsigned minor = 5) {
     return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, minor)) == 0;
 }
 
+/// Puts a character device at `path` for a test of what is refused: a node of the test's own (as
+/// makeDeviceNode()), so that no other program's opens of the system's device count, or, for a user who may
+/// not make nodes, a link to the system's /dev/zero (minor 5) or /dev/null (minor 3), which the test then
+/// watches through the link.
+inline void makeDevice(const std::string& path, unsigned minor = 5) {
+    if (!makeDeviceNode(path, minor)) {
+        ASSERT_EQ(::symlink(minor == 3 ? "/dev/null" : "/dev/zero", path.c_str()), 0) << path;
+    }
+}
+
 } // namespace support

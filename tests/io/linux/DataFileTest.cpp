@@ -180,15 +180,13 @@ TEST_F(DataFileTest, AFileTheUserMayNotReadIsKeptAsItIs) {
 }
 
 TEST_F(DataFileTest, AFileThatCannotBeMovedAsideIsKept) {
-    // The other user may read the folder but not change it.
+    // A folder nobody may change: the other user (or, without root, the test's own) may read it.
     ASSERT_TRUE(support::handOver(outside("")));
-    ASSERT_EQ(::chmod(appdata("").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(appdata("zelmar.registry").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(appdata("").c_str(), 0555), 0);
     const std::string said =
         support::asAnotherUser([this] { return judge(appdata("zelmar.registry"), 100); });
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "only root can make a folder its own user cannot change";
-    }
+    ASSERT_EQ(::chmod(appdata("").c_str(), 0700), 0);
     const std::string start = "KEPT\nERROR " + appdata("zelmar.registry") +
                               " is kept as it is, and nothing is saved to it in this run, since it is not a "
                               "regular file; it could not be moved aside: Failed to move ";

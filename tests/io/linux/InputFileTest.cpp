@@ -109,14 +109,10 @@ TEST_F(InputFileTest, NothingItRefusesIsOpened) {
         {outside("fifo"), 10},
         {outside("link-to-fifo"), 10},
     };
-    // Device nodes of our own, so that no other program's opens of /dev/zero count; only root may make them.
-    const bool devices =
-        support::makeDeviceNode(outside("zero")) && support::makeDeviceNode(outside("null"), 3);
-    if (devices) {
-        ASSERT_EQ(::symlink(outside("zero").c_str(), outside("link-to-zero").c_str()), 0);
-        cases.insert(cases.end(),
-                     {{outside("zero"), 10}, {outside("null"), 10}, {outside("link-to-zero"), 10}});
-    }
+    support::makeDevice(outside("zero"));
+    support::makeDevice(outside("null"), 3);
+    ASSERT_EQ(::symlink(outside("zero").c_str(), outside("link-to-zero").c_str()), 0);
+    cases.insert(cases.end(), {{outside("zero"), 10}, {outside("null"), 10}, {outside("link-to-zero"), 10}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         support::OpenWatch watch;
@@ -130,9 +126,6 @@ TEST_F(InputFileTest, NothingItRefusesIsOpened) {
     watch.add(outside("ten.txt"));
     EXPECT_EQ(io::readInputFile(outside("ten.txt"), 10), "0123456789");
     EXPECT_EQ(watch.opened(), std::vector<std::string>{outside("ten.txt")});
-    if (!devices) {
-        GTEST_SKIP() << "the device rows need the right to make device nodes (root)";
-    }
 }
 
 TEST_F(InputFileTest, AFileCutWhileItIsReadIsRefused) {
