@@ -5,6 +5,10 @@
 
 namespace io {
 
+namespace detail {
+void replaceFile(const std::string& path, const std::string& bytes);
+} // namespace detail
+
 /// Writes a new version of a file of the application-data folder (io::detail::appdataPath()), replacing the
 /// old one only when the new one is complete.
 ///
@@ -46,6 +50,8 @@ public:
     std::string toString() const override;
 
 private:
+    friend void detail::replaceFile(const std::string& path, const std::string& bytes);
+
     class Impl;
     lang::Ptr<Impl> m_impl;
 };

@@ -62,6 +62,15 @@ public:
     /// moved. Does nothing unless the state is READ.
     void setAside(const std::string& why);
 
+    /// Sets aside the file that read() read whole but of which only some members read (`why` says which
+    /// did not), and puts `fresh` in its place: what did read, as the program writes the file. The file
+    /// first gets its set-aside name as a second name (io::copyAside), then `fresh` replaces it atomically,
+    /// so that at no moment does the folder hold less of the user's data than what read. The state becomes
+    /// SET_ASIDE. When no set-aside copy can be made, nothing is written and the file is KEPT; when the
+    /// fresh file cannot be written, the file stays in its place beside its copy, with an ERROR line.
+    /// Does nothing unless the state is READ.
+    void replace(const std::string& why, const std::string& fresh);
+
     State state() const { return m_state; }
 
     /// The file's bytes when it was READ; empty otherwise.

@@ -28,6 +28,8 @@ inline constexpr std::size_t REGISTRY = 4 * MIB;
 inline constexpr std::size_t APP_DATA_JSON = 4 * MIB;
 /// The compressed store of analytics events, whose writer caps it at 5 MB by default.
 inline constexpr std::size_t ANALYTICS_STORE = 16 * MIB;
+/// Any file of the application-data folder read without a kind of its own: the largest of the bounds above.
+inline constexpr std::size_t APP_DATA_FILE = ANALYTICS_STORE;
 /// A touch script (--touches): one touch per line.
 inline constexpr std::size_t TOUCH_SCRIPT = 16 * MIB;
 /// A run script (--script): waits, touches and captures, one per line.

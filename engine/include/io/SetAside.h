@@ -21,4 +21,13 @@ namespace io {
 ///         moved, also when too many names of the same second are taken.
 std::string setAside(const std::string& path);
 
+/// Sets aside a regular file whose bytes are `bytes` while leaving it in its place, for a caller that puts a
+/// fresh file there next: the name setAside() would give becomes a second name of the file (a hard link),
+/// or, where the file system makes none, a new file holding `bytes` (mode 0600, flushed to the storage
+/// device). No existing file is ever replaced.
+/// @return the new path.
+/// @throws io::IOException "Failed to copy <from> to <to> with errno <number> (<text>)" when neither can be
+///         made.
+std::string copyAside(const std::string& path, const std::string& bytes);
+
 } // namespace io

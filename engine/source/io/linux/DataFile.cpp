@@ -1,3 +1,5 @@
+#include "io/detail/ReplaceFile.h"
+
 #include <io/DataFile.h>
 #include <io/IOException.h>
 #include <io/InputFile.h>
@@ -101,6 +103,32 @@ void DataFile::setAside(const std::string& why) {
     if (m_state == READ) {
         m_text.clear();
         moveAside(why);
+    }
+}
+
+void DataFile::replace(const std::string& why, const std::string& fresh) {
+    if (m_state != READ) {
+        return;
+    }
+    std::string aside;
+    try {
+        aside = io::copyAside(m_path, m_text);
+    } catch (const IOException& e) {
+        m_text.clear();
+        keep(why + "; it could not be moved aside: " + e.what());
+        return;
+    }
+    m_text.clear();
+    m_state = SET_ASIDE;
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                   "%s moved aside to %s, since %s; a fresh file takes its place", m_path.c_str(),
+                   aside.c_str(), why.c_str());
+    try {
+        detail::replaceFile(m_path, fresh);
+    } catch (const IOException& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                       "%s stays in its place beside its copy, since no fresh file could be written: %s",
+                       m_path.c_str(), e.what());
     }
 }
 

@@ -57,23 +57,75 @@ void restrictToOwner(const std::string& path) {
     }
 }
 
-} // namespace
+/// Writes `bytes` to the new file `to`, which must not exist. @return false with errno set when it did not.
+bool writeNewFile(const std::string& to, const std::string& bytes) {
+    const int file =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (file < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(file, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            const int error = put < 0 ? errno : EIO;
+            ::close(file);
+            ::unlink(to.c_str());
+            errno = error;
+            return false;
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    const bool flushed = ::fsync(file) == 0;
+    const int error = errno;
+    ::close(file);
+    if (!flushed) {
+        ::unlink(to.c_str());
+        errno = error;
+    }
+    return flushed;
+}
 
-std::string setAside(const std::string& path) {
+/// Gives `from` the first free name of the set-aside names beside it through `place`, which returns false
+/// with errno set when it could not use the name it was given (EEXIST for a name taken).
+/// @return that name. @throws IOException with `verb` ("move", "copy") when no name could be used.
+template <typename Place>
+std::string asideName(const std::string& from, const char* verb, Place place) {
     const std::string stamp = asideTimeStamp();
     for (int attempt = 1;; ++attempt) {
-        const std::string to = path + "." + stamp +
+        const std::string to = from + "." + stamp +
                                (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".unreadable";
-        if (renameWithoutReplacing(path, to)) {
-            restrictToOwner(to);
+        if (place(to)) {
             return to;
         }
         const int error = errno;
         if (error != EEXIST || attempt == ASIDE_ATTEMPTS) {
-            throw IOException(lang::Format("Failed to move {0} to {1} with errno {2} ({3})", path, to, error,
-                                           std::strerror(error)));
+            throw IOException(lang::Format("Failed to {0} {1} to {2} with errno {3} ({4})", verb, from, to,
+                                           error, std::strerror(error)));
         }
     }
+}
+
+} // namespace
+
+std::string setAside(const std::string& path) {
+    const std::string to = asideName(
+        path, "move", [&path](const std::string& name) { return renameWithoutReplacing(path, name); });
+    restrictToOwner(to);
+    return to;
+}
+
+std::string copyAside(const std::string& path, const std::string& bytes) {
+    return asideName(path, "copy", [&](const std::string& to) {
+        if (::link(path.c_str(), to.c_str()) == 0) {
+            return true;
+        }
+        // A name taken is tried again under the next; any other failure leaves a copy of the bytes.
+        return errno != EEXIST && writeNewFile(to, bytes);
+    });
 }
 
 } // namespace io

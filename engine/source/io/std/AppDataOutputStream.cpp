@@ -1,3 +1,4 @@
+#include "io/detail/ReplaceFile.h"
 #include "io/detail/RootedPath.h"
 
 #include <cerrno>
@@ -18,9 +19,10 @@ namespace io {
 
 class AppDataOutputStream::Impl : public lang::Object {
 public:
-    explicit Impl(const std::string& name)
-        : path(detail::rootedPath(detail::appdataPath(), name)), temporary(path + ".tmp"),
-          m_folder(PathName(path).parent().path()), m_exceptionsAtStart(std::uncaught_exceptions()) {
+    /// A new version of the file at `target`, an absolute path.
+    explicit Impl(std::string target)
+        : path(std::move(target)), temporary(path + ".tmp"), m_folder(PathName(path).parent().path()),
+          m_exceptionsAtStart(std::uncaught_exceptions()) {
         if (DataFile::isKept(path)) {
             throw IOException(lang::Format("{0} is kept unread in this run, so it is not written", path));
         }
@@ -131,7 +133,8 @@ private:
 };
 
 AppDataOutputStream::AppDataOutputStream(const std::string& name)
-    : OutputStream(lang::Ptr<OutputStream>()), m_impl(new Impl(name)) {}
+    : OutputStream(lang::Ptr<OutputStream>()),
+      m_impl(new Impl(detail::rootedPath(detail::appdataPath(), name))) {}
 
 AppDataOutputStream::~AppDataOutputStream() = default;
 
@@ -147,6 +150,12 @@ void AppDataOutputStream::close() {
 
 std::string AppDataOutputStream::toString() const {
     return m_impl->path;
+}
+
+void detail::replaceFile(const std::string& path, const std::string& bytes) {
+    const lang::Ptr<AppDataOutputStream::Impl> file(new AppDataOutputStream::Impl(path));
+    file->write(bytes.data(), static_cast<int>(bytes.size()));
+    file->close();
 }
 
 } // namespace io
