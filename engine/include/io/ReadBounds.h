@@ -44,5 +44,9 @@ inline constexpr std::size_t DESKTOP_ENTRY = 4 * MIB;
 inline constexpr std::size_t CAMERA_FRAME = 32 * MIB;
 /// What a response kept by nimbl::CachedURLProtocol holds beside its body: its URL and its header lines.
 inline constexpr std::size_t CACHED_RESPONSE_HEAD = 4 * MIB;
+/// An effect file or a GLSL source of a shader folder outside the bundle (an installed engine's shaders,
+/// gr::Context::shaderPath() starting with "/"), and each file its "#include" lines name: the built-in
+/// effects are a few KiB each.
+inline constexpr std::size_t EFFECT_FILE = 4 * MIB;
 
 } // namespace io::bounds

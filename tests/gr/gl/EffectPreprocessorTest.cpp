@@ -5,7 +5,10 @@
 #include <gr/gles2/GL_EffectParser.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
+#include <io/ReadBounds.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using gr::gles2::GL_EffectParser;
@@ -108,6 +111,25 @@ TEST_F(EffectPreprocessorTest, IncludeNamesStayInsideTheBundle) {
     io::test::writeFile(outside("secret.txt"), "secret");
     put("fx/main.fx", "#include \"../../secret.txt\"\n");
     EXPECT_NE(support::messageOf<io::IOException>([] { load("fx/main.fx"); }), "nothing thrown");
+}
+
+TEST_F(EffectPreprocessorTest, FilesOutsideTheBundleAreReadThroughTheOpener) {
+    // An installed engine's shaders: an absolute path, whose includes resolve beside it. What is no regular
+    // file within the bound is refused unopened, so that a FIFO in a shader folder does not hold the load.
+    io::test::writeFile(outside("main.fx"), "#include \"inc.glsl\"\n");
+    io::test::writeFile(outside("inc.glsl"), "INC");
+    EXPECT_EQ(load(outside("main.fx")), std::string("INC\n") + '\0');
+
+    ASSERT_EQ(::unlink(outside("inc.glsl").c_str()), 0);
+    ASSERT_EQ(::mkfifo(outside("inc.glsl").c_str(), 0600), 0);
+    EXPECT_EQ(support::messageOf<io::IOException>([&] { load(outside("main.fx")); }),
+              outside("inc.glsl") + ": it is not a regular file");
+
+    ASSERT_EQ(::unlink(outside("inc.glsl").c_str()), 0);
+    ASSERT_EQ(::truncate(outside("main.fx").c_str(), io::bounds::EFFECT_FILE + 1), 0);
+    EXPECT_EQ(support::messageOf<io::IOException>([&] { load(outside("main.fx")); }),
+              outside("main.fx") + ": it is larger than " + std::to_string(io::bounds::EFFECT_FILE) +
+                  " bytes, the most read of such a file");
 }
 
 TEST(EffectIncludeSearchTest, FindsTheFirstDirective) {

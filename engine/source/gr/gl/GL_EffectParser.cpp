@@ -11,9 +11,10 @@
 #include <gr/gles2/GL_Shader_Platform.h>
 #include <gr/gles2/GL_Technique.h>
 #include <io/BundleInputStream.h>
-#include <io/FileInputStream.h>
+#include <io/InputFile.h>
 #include <io/InputStream.h>
 #include <io/PathName.h>
+#include <io/ReadBounds.h>
 #include <lang/Format.h>
 
 namespace gr::gles2 {
@@ -24,11 +25,12 @@ constexpr char INCLUDE[] = "#include";
 constexpr std::size_t INCLUDE_LENGTH = sizeof INCLUDE - 1;
 
 /// The bytes of the file `path`, without a terminator: an absolute path names a file of the file system
-/// (an installed engine's shaders), any other a file of the bundle.
+/// (an installed engine's shaders), read through the opener within its bound, any other a file of the
+/// bundle.
 std::vector<unsigned char> readBundleFile(const std::string& path) {
     if (!path.empty() && path[0] == '/') {
-        io::FileInputStream stream(path);
-        return io::toVector(stream);
+        const std::string bytes = io::readInputFile(path, io::bounds::EFFECT_FILE);
+        return std::vector<unsigned char>(bytes.begin(), bytes.end());
     }
     io::BundleInputStream stream(path, io::BundleInputStream::READMODE_DEFAULT);
     return io::toVector(stream);
