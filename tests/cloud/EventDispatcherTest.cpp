@@ -260,6 +260,63 @@ TEST_F(EventDispatcherTest, AGarbageStoreIsReportedAndSetAside) {
     }
 }
 
+TEST_F(EventDispatcherTest, AStoreWhoseLastLogIsDamagedIsReplacedAtOnceByItsWholeEvents) {
+    nimbl::analytics::StoredLogs whole;
+    for (const char* token : {"", "second"}) {
+        nimbl::analytics::EventLog* log = whole.add_event_logs();
+        log->set_access_token(token);
+        for (int e = 0; e < 3; ++e) {
+            nimbl::analytics::Event* event = log->add_events();
+            event->set_name((*token ? "second" : "first") + std::to_string(e));
+            event->set_timestamp("2026-12-14T10:00:00.04" + std::to_string(e) + "+0000");
+        }
+    }
+    nimbl::analytics::StoredLogs incomplete = whole;
+    incomplete.mutable_event_logs(1)->mutable_events(2)->clear_timestamp();
+    const std::string encoded = whole.SerializeAsString();
+    struct Case {
+        std::string name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"cut in its last event", cloudtest::compress(encoded.substr(0, encoded.size() - 3))},
+        {"its last event incomplete", cloudtest::compress(incomplete.SerializePartialAsString())},
+    };
+    const std::vector<std::string> readWhole = {"first0", "first1", "first2", "second0", "second1"};
+    for (const Case& c : cases) {
+        io::test::writeFile(storePath(), c.file);
+        support::LogCapture log;
+        // The pass stops at its first upload, as a process killed there would: the store on disk then is
+        // all that outlives it.
+        m_server.holdCollector();
+        std::thread passing([this] { pass(); });
+        const bool called = m_server.waitForCollectorCalls(m_server.collectorCalls().size() + 1);
+        const nimbl::analytics::StoredLogs onDisk = storedLogs();
+        m_server.releaseCollector();
+        passing.join();
+        ASSERT_TRUE(called) << c.name;
+
+        std::vector<std::string> stored;
+        for (const nimbl::analytics::EventLog& storedLog : onDisk.event_logs())
+            for (const nimbl::analytics::Event& event : storedLog.events())
+                stored.push_back(event.name());
+        EXPECT_EQ(stored, readWhole) << c.name;
+
+        ASSERT_EQ(log.records.size(), 2u) << c.name;
+        EXPECT_EQ(log.records[0].message.rfind("Could not read persisted events: ", 0), 0u)
+            << log.records[0].message;
+        const std::string& line = log.records[1].message;
+        const std::string aside = asideOf(line);
+        ASSERT_EQ(aside.rfind(storePath() + ".", 0), 0u) << line;
+        EXPECT_THAT(aside.substr(storePath().size()),
+                    testing::MatchesRegex(R"(\.[0-9]{8}T[0-9]{6}Z(-[0-9]+)?\.unreadable)"))
+            << c.name;
+        EXPECT_EQ(line, storePath() + " moved aside to " + aside +
+                            ", since its events do not read whole; a fresh file takes its place");
+        EXPECT_EQ(io::test::readFile(aside), c.file) << c.name;
+    }
+}
+
 TEST_F(EventDispatcherTest, EventsLoggedBeforeAnyTokenGoUnderTheFirstOne) {
     m_identity->logout();
     m_server.setAccessReply({500, "down", {}});
