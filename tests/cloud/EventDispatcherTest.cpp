@@ -55,6 +55,20 @@ protected:
         return timestamps;
     }
 
+    /// The store file's bytes while a pass waits for the collector's answer to its first upload: what a
+    /// process killed there would leave. The pass then ends with the collector's answers.
+    std::string storeAtFirstUpload() {
+        m_server.holdCollector();
+        const std::size_t calls = m_server.collectorCalls().size();
+        std::thread passing([this] { pass(); });
+        const bool called = m_server.waitForCollectorCalls(calls + 1);
+        const std::string bytes = io::test::readFile(storePath());
+        m_server.releaseCollector();
+        passing.join();
+        EXPECT_TRUE(called) << "no upload";
+        return bytes;
+    }
+
     /// Where `line`, the line of a store set aside, says it went.
     static std::string asideOf(const std::string& line) {
         const std::size_t start = line.find(" moved aside to ") + 16;
@@ -286,16 +300,8 @@ TEST_F(EventDispatcherTest, AStoreWhoseLastLogIsDamagedIsReplacedAtOnceByItsWhol
     for (const Case& c : cases) {
         io::test::writeFile(storePath(), c.file);
         support::LogCapture log;
-        // The pass stops at its first upload, as a process killed there would: the store on disk then is
-        // all that outlives it.
-        m_server.holdCollector();
-        std::thread passing([this] { pass(); });
-        const bool called = m_server.waitForCollectorCalls(m_server.collectorCalls().size() + 1);
-        const nimbl::analytics::StoredLogs onDisk = storedLogs();
-        m_server.releaseCollector();
-        passing.join();
-        ASSERT_TRUE(called) << c.name;
-
+        nimbl::analytics::StoredLogs onDisk;
+        EXPECT_TRUE(onDisk.ParseFromString(cloudtest::gunzip(storeAtFirstUpload()))) << c.name;
         std::vector<std::string> stored;
         for (const nimbl::analytics::EventLog& storedLog : onDisk.event_logs())
             for (const nimbl::analytics::Event& event : storedLog.events())
@@ -315,6 +321,45 @@ TEST_F(EventDispatcherTest, AStoreWhoseLastLogIsDamagedIsReplacedAtOnceByItsWhol
                             ", since its events do not read whole; a fresh file takes its place");
         EXPECT_EQ(io::test::readFile(aside), c.file) << c.name;
     }
+}
+
+TEST_F(EventDispatcherTest, AStoreReplacedAtOnceKeepsToItsCap) {
+    // Events of bytes that do not compress, as many as fill the cap of 20000 to the byte once the cap has
+    // cut the rest: the fresh store compresses to more than the cap unless its oldest events go.
+    constexpr unsigned long cap = 20000;
+    nimbl::analytics::StoredLogs large;
+    nimbl::analytics::EventLog* stored = large.add_event_logs();
+    stored->set_access_token("");
+    unsigned seed = 11;
+    for (int i = 0; i < 20; ++i) {
+        nimbl::analytics::Event* event = stored->add_events();
+        std::string name(1529, '\0');
+        for (char& c : name) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<char>(seed >> 16);
+        }
+        event->set_name(name);
+        event->set_timestamp("t");
+    }
+    // The store's head (1 + 3 bytes), the log's token (2), then events of 1 + 2 + 1535 bytes each.
+    ASSERT_EQ(stored->events(0).ByteSizeLong(), 1535u);
+    io::test::writeFile(storePath(), EventDispatcher::serializeToCodedString(large));
+    m_dispatcher = makeDispatcher(cap);
+    nimbl::analytics::StoredLogs whole;
+    ASSERT_NE(EventDispatcher::readStore(io::test::readFile(storePath()), "s", cap, whole), "");
+    ASSERT_EQ(whole.ByteSizeLong(), cap);
+    ASSERT_GT(EventDispatcher::serializeToCodedString(whole).size(), cap);
+
+    const std::string fresh = storeAtFirstUpload();
+    EXPECT_LE(fresh.size(), cap);
+    nimbl::analytics::StoredLogs read;
+    EXPECT_EQ(EventDispatcher::readStore(fresh, "s", cap, read), "") << "the next read takes it whole";
+    ASSERT_EQ(read.event_logs_size(), 1);
+    EXPECT_GT(read.ByteSizeLong(), cap * 8 / 10);
+    const auto& events = read.event_logs(0).events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.Get(events.size() - 1).name(), whole.event_logs(0).events(12).name())
+        << "the newest stay";
 }
 
 TEST_F(EventDispatcherTest, EventsLoggedBeforeAnyTokenGoUnderTheFirstOne) {
