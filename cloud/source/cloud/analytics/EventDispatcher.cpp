@@ -80,6 +80,12 @@ void forEachField(const std::string& bytes, Take take) {
     }
 }
 
+/// Whether `bytes` encode a whole event, which then fills `event`. A missing field is checked here rather
+/// than by the runtime's parse, which would log it as an error of its own.
+bool parseWhole(const std::string& bytes, Event& event) {
+    return event.ParsePartialFromString(bytes) && event.IsInitialized();
+}
+
 /// The complete elements of `bytes`, a store's encoding that damage or the cap may have cut: each event log
 /// whose token is there, with those of its events that are whole, the log that a cut went through included.
 /// The event or token that a cut or damage went through is dropped, never kept half-read.
@@ -95,7 +101,7 @@ StoredLogs completeElements(const std::string& bytes) {
                 return;
             if (member == EventLog::kAccessTokenFieldNumber)
                 log.set_access_token(element);
-            else if (member == EventLog::kEventsFieldNumber && event.ParseFromString(element))
+            else if (member == EventLog::kEventsFieldNumber && parseWhole(element, event))
                 *log.add_events() = std::move(event);
         });
         if (log.has_access_token())
