@@ -5,8 +5,8 @@
 
 #include "cloud/CloudFixture.h"
 
-#include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/analytics/EventDispatcher.h>
+#include <cloud/analytics/analyticsevents.pb.h>
 #include <cstdlib>
 #include <ctime>
 #include <lang/analytics/Event.h>
@@ -33,6 +33,22 @@ inline std::string gunzip(const std::string& compressed) {
     }
     inflateEnd(&stream);
     return result == Z_STREAM_END ? plain : "(bad gzip)";
+}
+
+/// `plain` compressed as one gzip stream, or as one zlib stream when `zlib` is true.
+inline std::string compress(const std::string& plain, bool zlib = false) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, zlib ? 15 : 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return "";
+    std::string bytes(deflateBound(&stream, static_cast<uLong>(plain.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(bytes.data());
+    stream.avail_out = static_cast<uInt>(bytes.size());
+    const int result = deflate(&stream, Z_FINISH);
+    bytes.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? bytes : "";
 }
 
 /// An event stamped at `millis` with parameters.

@@ -55,6 +55,20 @@ protected:
         return timestamps;
     }
 
+    /// The store file's bytes while a pass waits for the collector's answer to its first upload: what a
+    /// process killed there would leave. The pass then ends with the collector's answers.
+    std::string storeAtFirstUpload() {
+        m_server.holdCollector();
+        const std::size_t calls = m_server.collectorCalls().size();
+        std::thread passing([this] { pass(); });
+        const bool called = m_server.waitForCollectorCalls(calls + 1);
+        const std::string bytes = io::test::readFile(storePath());
+        m_server.releaseCollector();
+        passing.join();
+        EXPECT_TRUE(called) << "no upload";
+        return bytes;
+    }
+
     /// Where `line`, the line of a store set aside, says it went.
     static std::string asideOf(const std::string& line) {
         const std::size_t start = line.find(" moved aside to ") + 16;
@@ -258,6 +272,94 @@ TEST_F(EventDispatcherTest, AGarbageStoreIsReportedAndSetAside) {
         EXPECT_EQ(sent.events(sent.events_size() - 1).name(), "fresh") << c.name;
         EXPECT_EQ(io::test::readFile(storePath()), "") << c.name;
     }
+}
+
+TEST_F(EventDispatcherTest, AStoreWhoseLastLogIsDamagedIsReplacedAtOnceByItsWholeEvents) {
+    nimbl::analytics::StoredLogs whole;
+    for (const char* token : {"", "second"}) {
+        nimbl::analytics::EventLog* log = whole.add_event_logs();
+        log->set_access_token(token);
+        for (int e = 0; e < 3; ++e) {
+            nimbl::analytics::Event* event = log->add_events();
+            event->set_name((*token ? "second" : "first") + std::to_string(e));
+            event->set_timestamp("2026-12-14T10:00:00.04" + std::to_string(e) + "+0000");
+        }
+    }
+    nimbl::analytics::StoredLogs incomplete = whole;
+    incomplete.mutable_event_logs(1)->mutable_events(2)->clear_timestamp();
+    const std::string encoded = whole.SerializeAsString();
+    struct Case {
+        std::string name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"cut in its last event", cloudtest::compress(encoded.substr(0, encoded.size() - 3))},
+        {"its last event incomplete", cloudtest::compress(incomplete.SerializePartialAsString())},
+    };
+    const std::vector<std::string> readWhole = {"first0", "first1", "first2", "second0", "second1"};
+    for (const Case& c : cases) {
+        io::test::writeFile(storePath(), c.file);
+        support::LogCapture log;
+        nimbl::analytics::StoredLogs onDisk;
+        EXPECT_TRUE(onDisk.ParseFromString(cloudtest::gunzip(storeAtFirstUpload()))) << c.name;
+        std::vector<std::string> stored;
+        for (const nimbl::analytics::EventLog& storedLog : onDisk.event_logs())
+            for (const nimbl::analytics::Event& event : storedLog.events())
+                stored.push_back(event.name());
+        EXPECT_EQ(stored, readWhole) << c.name;
+
+        ASSERT_EQ(log.records.size(), 2u) << c.name;
+        EXPECT_EQ(log.records[0].message.rfind("Could not read persisted events: ", 0), 0u)
+            << log.records[0].message;
+        const std::string& line = log.records[1].message;
+        const std::string aside = asideOf(line);
+        ASSERT_EQ(aside.rfind(storePath() + ".", 0), 0u) << line;
+        EXPECT_THAT(aside.substr(storePath().size()),
+                    testing::MatchesRegex(R"(\.[0-9]{8}T[0-9]{6}Z(-[0-9]+)?\.unreadable)"))
+            << c.name;
+        EXPECT_EQ(line, storePath() + " moved aside to " + aside +
+                            ", since its events do not read whole; a fresh file takes its place");
+        EXPECT_EQ(io::test::readFile(aside), c.file) << c.name;
+    }
+}
+
+TEST_F(EventDispatcherTest, AStoreReplacedAtOnceKeepsToItsCap) {
+    // Events of bytes that do not compress, as many as fill the cap of 20000 to the byte once the cap has
+    // cut the rest: the fresh store compresses to more than the cap unless its oldest events go.
+    constexpr unsigned long cap = 20000;
+    nimbl::analytics::StoredLogs large;
+    nimbl::analytics::EventLog* stored = large.add_event_logs();
+    stored->set_access_token("");
+    unsigned seed = 11;
+    for (int i = 0; i < 20; ++i) {
+        nimbl::analytics::Event* event = stored->add_events();
+        std::string name(1529, '\0');
+        for (char& c : name) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<char>(seed >> 16);
+        }
+        event->set_name(name);
+        event->set_timestamp("t");
+    }
+    // The store's head (1 + 3 bytes), the log's token (2), then events of 1 + 2 + 1535 bytes each.
+    ASSERT_EQ(stored->events(0).ByteSizeLong(), 1535u);
+    io::test::writeFile(storePath(), EventDispatcher::serializeToCodedString(large));
+    m_dispatcher = makeDispatcher(cap);
+    nimbl::analytics::StoredLogs whole;
+    ASSERT_NE(EventDispatcher::readStore(io::test::readFile(storePath()), "s", cap, whole), "");
+    ASSERT_EQ(whole.ByteSizeLong(), cap);
+    ASSERT_GT(EventDispatcher::serializeToCodedString(whole).size(), cap);
+
+    const std::string fresh = storeAtFirstUpload();
+    EXPECT_LE(fresh.size(), cap);
+    nimbl::analytics::StoredLogs read;
+    EXPECT_EQ(EventDispatcher::readStore(fresh, "s", cap, read), "") << "the next read takes it whole";
+    ASSERT_EQ(read.event_logs_size(), 1);
+    EXPECT_GT(read.ByteSizeLong(), cap * 8 / 10);
+    const auto& events = read.event_logs(0).events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.Get(events.size() - 1).name(), whole.event_logs(0).events(12).name())
+        << "the newest stay";
 }
 
 TEST_F(EventDispatcherTest, EventsLoggedBeforeAnyTokenGoUnderTheFirstOne) {

@@ -4,7 +4,8 @@
 // runs a pass that uploads the store to the collector. Neither may end the process or throw anything but the
 // std::exception of a store that cannot be written; and after the first, the store must be a gzip stream of
 // logs that holds the queued event, whatever the file held before (a store that does not read is started
-// afresh). The first byte of the input picks the store's cap (1 KiB to 256 KiB), the rest is the file.
+// afresh). A store whose events do not read whole must stay, byte for byte, in one file beside it. The first
+// byte of the input picks the store's cap (1 KiB to 256 KiB), the rest is the file.
 
 #include "CloudLogin.h"
 
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <lang/analytics/Event.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,20 @@ bool storeHolds(const std::string& name) {
     return false;
 }
 
+/// The stores set aside so far ("nimbl_analog.pb.<time>.unreadable").
+std::vector<std::filesystem::path> setAsideStores() {
+    const std::string prefix = nimbl::analytics::EventDispatcher::LOGFILE_NAME + ".";
+    std::vector<std::filesystem::path> stores;
+    for (const auto& entry : std::filesystem::directory_iterator(storePath().parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 11 &&
+            name.compare(name.size() - 11, 11, ".unreadable") == 0) {
+            stores.push_back(entry.path());
+        }
+    }
+    return stores;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -71,7 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const unsigned long cap = 1024ul << (data[0] % 9);
-    fuzz::writeScratchFile("appdata/" + nimbl::analytics::EventDispatcher::LOGFILE_NAME, data + 1, size - 1);
+    // Each input meets a folder without the stores earlier inputs left aside: only so many fit in a second.
+    for (const std::filesystem::path& aside : setAsideStores()) {
+        std::filesystem::remove(aside);
+    }
+    const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+    fuzz::writeScratchFile("appdata/" + nimbl::analytics::EventDispatcher::LOGFILE_NAME, file);
 
     lang::Ptr<nimbl::analytics::EventQueue> queue = new nimbl::analytics::EventQueue(30);
     queue->pushLoggedEvent({1797242400042LL, "fuzz_event", {{"key", "value"}}});
@@ -86,6 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!storeHolds("fuzz_event")) {
         std::fprintf(stderr, "The store does not hold the event just added\n");
         std::abort();
+    }
+    nimbl::analytics::StoredLogs read;
+    if (!file.empty() && !nimbl::analytics::EventDispatcher::readStore(file, "s", cap, read).empty()) {
+        const std::vector<std::filesystem::path> asides = setAsideStores();
+        if (asides.size() != 1 || fuzz::readWholeFile(asides[0]) != file) {
+            std::fprintf(stderr, "The store whose events do not read whole is not kept beside it\n");
+            std::abort();
+        }
     }
     dispatcher->processPendingEvents(0.8f, 2000);
     return 0;

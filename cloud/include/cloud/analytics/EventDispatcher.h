@@ -49,7 +49,8 @@ class EventQueue;
 /// The store is read as io::DataFile reads a data file of the program's own, within
 /// io::bounds::ANALYTICS_STORE. A store that is no store of this program (no regular file, above the bound)
 /// is moved aside whole and a fresh one begins; one whose events do not read whole (damaged, cut, beyond
-/// the cap) is logged as above and moved aside too, and what read whole of it goes into the fresh one. A
+/// the cap) is logged as above and kept whole beside its place, while a fresh store holding what read whole
+/// of it (within the cap) takes its place at once, before the pass goes on. A
 /// store that is there but cannot be read (no permission, an input/output error, a read that stops short)
 /// is kept as it is for the run and never written: the passes then send the queued events straight from the
 /// queue, which they leave only once delivered, and the dispatcher's last act stores nothing.
@@ -97,8 +98,9 @@ public:
     /// @throws std::exception when the store cannot be written; the events then stay queued.
     void flushPendingEvents();
 
-    /// Reads a store file: `compressed`, its bytes, decompressed up to `capBytes`, into `store` (emptied
-    /// first). A store that the cap or damage cut, or that holds an incomplete element, keeps what it holds
+    /// Reads a store file: `compressed`, its bytes (a gzip or a zlib stream, read through a
+    /// nimbl::analytics::StringInputStream), decompressed up to `capBytes`, into `store` (emptied first).
+    /// A store that the cap or damage cut, or that holds an incomplete element, keeps what it holds
     /// whole: each event log whose token is there, with its complete events; the element that the cut or
     /// the damage went through is dropped, never kept half-read.
     /// @return empty when the file held one whole store within the cap, else why not, naming the file as
@@ -136,6 +138,9 @@ private:
     /// leave the queue only once they are delivered (or refused).
     void sendWithoutStore(int connectionTimeout);
     void writeRecentSerializedEventsToDisk(StoredLogs& store) const;
+    /// The store file's bytes for `store`: its gzip stream, once its oldest events are removed when it is
+    /// above the cap (removeOldEvents(), which trims `store` too).
+    std::string recentSerializedEvents(StoredLogs& store) const;
     void writeSerializedEventsToDisk(const std::string& bytes) const;
     void clear() const;
 

@@ -8,6 +8,7 @@
 #include <cloud/analytics/EventConverter.h>
 #include <cloud/analytics/EventDispatcher.h>
 #include <cloud/analytics/EventQueue.h>
+#include <cloud/analytics/StringInputStream.h>
 #include <cloud/analytics/analyticsevents.pb.h>
 #include <cloud/core/HttpCloudClient.h>
 #include <cloud/core/ServiceUrl.h>
@@ -18,6 +19,7 @@
 #include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <io/AppDataOutputStream.h>
+#include <io/ByteArrayInputStream.h>
 #include <io/DataFile.h>
 #include <io/InputFile.h>
 #include <io/ReadBounds.h>
@@ -78,6 +80,12 @@ void forEachField(const std::string& bytes, Take take) {
     }
 }
 
+/// Whether `bytes` encode a whole event, which then fills `event`. A missing field is checked here rather
+/// than by the runtime's parse, which would log it as an error of its own.
+bool parseWhole(const std::string& bytes, Event& event) {
+    return event.ParsePartialFromString(bytes) && event.IsInitialized();
+}
+
 /// The complete elements of `bytes`, a store's encoding that damage or the cap may have cut: each event log
 /// whose token is there, with those of its events that are whole, the log that a cut went through included.
 /// The event or token that a cut or damage went through is dropped, never kept half-read.
@@ -93,7 +101,7 @@ StoredLogs completeElements(const std::string& bytes) {
                 return;
             if (member == EventLog::kAccessTokenFieldNumber)
                 log.set_access_token(element);
-            else if (member == EventLog::kEventsFieldNumber && event.ParseFromString(element))
+            else if (member == EventLog::kEventsFieldNumber && parseWhole(element, event))
                 *log.add_events() = std::move(event);
         });
         if (log.has_access_token())
@@ -361,8 +369,9 @@ bool EventDispatcher::loadStoredLogs(StoredLogs& store) const {
     if (!problem.empty()) {
         lang::log::log(DISPATCHER_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "Could not read persisted events: %s", problem.c_str());
-        // The file stays whole beside its place; what read whole of it goes into the fresh one.
-        file.setAside("its events do not read whole");
+        // The file stays whole beside its place, and what read whole of it takes its place at once, so
+        // that neither a failed pass nor the end of the process loses those events.
+        file.replace("its events do not read whole", recentSerializedEvents(store));
     }
     return file.writable();
 }
@@ -372,8 +381,9 @@ std::string EventDispatcher::readStore(const std::string& compressed, const std:
     store.Clear();
     const int size =
         static_cast<int>(std::min<std::size_t>(compressed.size(), std::numeric_limits<int>::max()));
-    google::protobuf::io::ArrayInputStream file(compressed.data(), size);
-    google::protobuf::io::GzipInputStream gzip(&file, google::protobuf::io::GzipInputStream::AUTO);
+    StringInputStream file(new io::ByteArrayInputStream(compressed.data(), size));
+    google::protobuf::io::CopyingInputStreamAdaptor adaptor(&file);
+    google::protobuf::io::GzipInputStream gzip(&adaptor, google::protobuf::io::GzipInputStream::AUTO);
     // The cap bounds the decompressed events too: a small file may expand without end.
     std::string bytes;
     bool overCap = false;
@@ -402,6 +412,10 @@ std::string EventDispatcher::readStore(const std::string& compressed, const std:
 }
 
 void EventDispatcher::writeRecentSerializedEventsToDisk(StoredLogs& store) const {
+    writeSerializedEventsToDisk(recentSerializedEvents(store));
+}
+
+std::string EventDispatcher::recentSerializedEvents(StoredLogs& store) const {
     std::string bytes = serializeToCodedString(store);
     // The store is read back within the cap decompressed, so both sizes keep to it.
     const std::size_t size = std::max(bytes.size(), store.ByteSizeLong());
@@ -411,7 +425,7 @@ void EventDispatcher::writeRecentSerializedEventsToDisk(StoredLogs& store) const
         removeOldEvents(store, ratio);
         bytes = serializeToCodedString(store);
     }
-    writeSerializedEventsToDisk(bytes);
+    return bytes;
 }
 
 void EventDispatcher::writeSerializedEventsToDisk(const std::string& bytes) const {
