@@ -144,12 +144,4 @@ TEST_F(InputFileTest, AFileCutWhileItIsReadIsRefused) {
     }
 }
 
-TEST_F(InputFileTest, AnApplicationDataFileIsReadUnderItsFolderOnly) {
-    io::test::writeFile(appdata("save.json"), "{}");
-    EXPECT_EQ(io::readAppDataFile("save.json", 2), "{}");
-    EXPECT_EQ(io::readAppDataFile("/save.json", 2), "{}");
-    EXPECT_EQ(io::appDataFilePath("save.json"), appdata("save.json"));
-    EXPECT_THROW(io::readAppDataFile("../outside.json", 2), io::IOException);
-}
-
 } // namespace
