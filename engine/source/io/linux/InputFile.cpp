@@ -70,7 +70,7 @@ FileRefusal tooLarge(const std::string& path, std::size_t maxBytes) {
 
 /// A file that another writer replaced or changed while it was opened or read: worth another try.
 struct Changed {
-    const char* why;
+    std::string why;
 };
 
 /// Refuses what `status` shows unless it is a regular file of at most `maxBytes` bytes.
@@ -188,15 +188,16 @@ std::string readOnce(const std::string& path, std::size_t maxBytes) {
     if (!sameVersion(statusOf(file.get(), path), opened)) {
         throw Changed{"it changed while it was read"};
     }
+    // A read that ends before or after the size: a file that says one page but holds a few bytes, or one
+    // that holds more than its status says, reads so every time; a file written meanwhile, within the
+    // clock's tick of its change time, reads so once.
     if (text.size() < size) {
-        throw FileRefusal(FileRefusal::FAILED, path,
-                          lang::Format("the read stopped after {0} of its {1} bytes",
-                                       std::to_string(text.size()), std::to_string(size))
-                              .format());
+        throw Changed{lang::Format("the read stopped after {0} of its {1} bytes", std::to_string(text.size()),
+                                   std::to_string(size))
+                          .format()};
     }
     if (text.size() > size) {
-        throw FileRefusal(FileRefusal::FAILED, path,
-                          lang::Format("the read went on past its {0} bytes", std::to_string(size)).format());
+        throw Changed{lang::Format("the read went on past its {0} bytes", std::to_string(size)).format()};
     }
     return text;
 }
