@@ -160,17 +160,15 @@ TEST_F(InputFileTest, AFileCutWhileItIsReadIsRefused) {
     }
 }
 
-/// Swaps what stands at `path` (a link to each of `versions` in turn, renamed over it) while it lives.
+/// Swaps what stands at `path` with what stands at each of `others` in turn and back, atomically, while it
+/// lives: the path names its own file, then another, then its own again.
 class Swapper {
 public:
-    Swapper(std::string path, std::vector<std::string> versions)
-        : m_path(std::move(path)), m_versions(std::move(versions)), m_thread([this] {
-              const std::string next = m_path + ".next";
+    Swapper(std::string path, std::vector<std::string> others)
+        : m_path(std::move(path)), m_others(std::move(others)), m_thread([this] {
               for (std::size_t turn = 0; !m_stop; ++turn) {
-                  // A hard link to a symbolic link is a second name of the link itself.
-                  if (::link(m_versions[turn % m_versions.size()].c_str(), next.c_str()) == 0) {
-                      ::rename(next.c_str(), m_path.c_str());
-                  }
+                  const std::string& other = m_others[turn / 2 % m_others.size()];
+                  ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
               }
           }) {}
     Swapper(const Swapper&) = delete;
@@ -182,31 +180,30 @@ public:
 
 private:
     const std::string m_path;
-    const std::vector<std::string> m_versions;
+    const std::vector<std::string> m_others;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
 TEST_F(InputFileTest, AFifoOrDeviceSwappedInAfterTheLookIsNeverOpened) {
-    io::test::writeFile(outside("ten.txt"), "0123456789");
+    io::test::writeFile(outside("target"), "0123456789");
     ASSERT_EQ(::mkfifo(outside("fifo").c_str(), 0600), 0);
     support::makeDevice(outside("zero"));
     ASSERT_EQ(::symlink(outside("zero").c_str(), outside("link-to-zero").c_str()), 0);
     support::OpenWatch watch;
     watch.add(outside("fifo"));
     watch.add(outside("zero"));
-    ASSERT_EQ(::link(outside("ten.txt").c_str(), outside("target").c_str()), 0);
     int read = 0;
     {
-        const Swapper swapper(outside("target"), {outside("ten.txt"), outside("fifo"), outside("ten.txt"),
-                                                  outside("link-to-zero")});
+        const Swapper swapper(outside("target"), {outside("fifo"), outside("link-to-zero")});
         // Enough reads that a look and an open of the name find different files many times over.
         for (int attempt = 0; attempt < 20000; ++attempt) {
             try {
                 EXPECT_EQ(io::readInputFile(outside("target"), 10), "0123456789");
                 ++read;
             } catch (const FileRefusal& e) {
-                // The swaps link and unlink the file itself too, which changes it while it is read.
+                // A rename changes the file's change time: the file renamed back and forth while it is read
+                // is read again, and refused when that goes on.
                 EXPECT_TRUE(e.kind() == FileRefusal::NOT_REGULAR || e.why() == "it changed while it was read")
                     << e.what();
             }
