@@ -16,6 +16,7 @@
 #include <support/AnotherUser.h>
 #include <support/LogCapture.h>
 #include <support/OpenWatch.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -311,6 +312,112 @@ TEST_F(DataFileTest, AGoodFileReplacedWhileItIsReadIsRead) {
     saver.join();
     EXPECT_EQ(read, 300);
     EXPECT_EQ(log.records.size(), 0u) << log.records[0].message;
+}
+
+/// The inode of `path`, links not followed; 0 when there is nothing.
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsSetAsideInPlaceAndReplacedByWhatRead) {
+    const std::string path = appdata("save.json");
+    io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
+    const ino_t original = inodeOf(path);
+    support::LogCapture log;
+    DataFile file = DataFile::read(path, 100);
+    ASSERT_EQ(file.state(), DataFile::READ);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, appdata("").c_str(), IN_MOVED_FROM | IN_DELETE), 0);
+    file.replace("karts is not a list", "{\"score\": 42}");
+    // What left its name in the folder: the fresh file's temporary name alone, never the file's.
+    std::vector<std::string> left;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            left.emplace_back(event->len > 0 ? event->name : "");
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(left, std::vector<std::string>{"save.json.tmp"});
+
+    EXPECT_EQ(file.state(), DataFile::SET_ASIDE);
+    EXPECT_TRUE(file.writable());
+    EXPECT_EQ(file.text(), "");
+    const std::vector<std::string> asides = namesIn(appdata(""), "save.json.");
+    ASSERT_EQ(asides.size(), 1u) << "no temporary file is left";
+    const std::string aside = appdata(asides[0]);
+    // The file itself got its aside name while it stayed in place: it never left the folder.
+    EXPECT_EQ(inodeOf(aside), original);
+    EXPECT_EQ(io::test::readFile(aside), "{\"score\": 42, \"karts\": 7}");
+    // What read took its place in one step, as a new file of its own.
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
+    EXPECT_NE(inodeOf(path), original);
+    EXPECT_EQ(io::test::permissions(path), 0600u);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+    EXPECT_EQ(log.records[0].message, path + " moved aside to " + aside +
+                                          ", since karts is not a list; a fresh file takes its place");
+    // Once replaced, nothing more to do.
+    file.replace("again", "{}");
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
+    EXPECT_EQ(log.records.size(), 1u);
+}
+
+TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsCopy) {
+    const std::string path = appdata("save.json");
+    io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
+    // Where the fresh file is written first, a folder stands.
+    ASSERT_EQ(::mkdir((path + ".tmp").c_str(), 0700), 0);
+    support::LogCapture log;
+    DataFile file = DataFile::read(path, 100);
+    file.replace("karts is not a list", "{\"score\": 42}");
+
+    EXPECT_EQ(file.state(), DataFile::SET_ASIDE);
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42, \"karts\": 7}");
+    const std::vector<std::string> asides = namesIn(appdata(""), "save.json.2");
+    ASSERT_EQ(asides.size(), 1u);
+    EXPECT_EQ(inodeOf(appdata(asides[0])), inodeOf(path));
+    ASSERT_EQ(log.records.size(), 2u);
+    EXPECT_EQ(log.records[1].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(log.records[1].message, path +
+                                          " stays in its place beside its copy, since no fresh file could be "
+                                          "written: Failed to open " +
+                                          path + " for writing, with errno 17 (File exists)");
+}
+
+TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsKeptWhenNoCopyCanBeMade) {
+    // A folder nobody may change: the other user (or, without root, the test's own) may read it.
+    ASSERT_TRUE(support::handOver(outside("")));
+    const std::string path = appdata("save.json");
+    io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(appdata("").c_str(), 0555), 0);
+    const std::string said = support::asAnotherUser([&path] {
+        support::LogCapture log;
+        DataFile file = DataFile::read(path, 100);
+        file.replace("karts is not a list", "{\"score\": 42}");
+        std::string got = stateName(file.state());
+        got += file.writable() ? " writable" : "";
+        got += DataFile::isKept(path) ? " kept" : "";
+        for (const lang::log::Event& record : log.records) {
+            got += std::string("\n") +
+                   (record.priority == lang::log::PRIORITY_ERROR ? "ERROR " : "WARNING ") + record.message;
+        }
+        return got;
+    });
+    ASSERT_EQ(::chmod(appdata("").c_str(), 0700), 0);
+    const std::string start =
+        "KEPT kept\nERROR " + path +
+        " is kept as it is, and nothing is saved to it in this run, since karts is not a "
+        "list; it could not be moved aside: Failed to copy " +
+        path + " to " + path + ".";
+    EXPECT_EQ(said.substr(0, start.size()), start) << said;
+    EXPECT_NE(said.find("with errno 13 (Permission denied)"), std::string::npos) << said;
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42, \"karts\": 7}");
+    EXPECT_EQ(namesIn(appdata(""), "save.json"), std::vector<std::string>{"save.json"});
 }
 
 } // namespace
