@@ -92,14 +92,16 @@ TEST(SetAsideTest, CopyAsideGivesTheFileASecondNameAndLeavesItInPlace) {
 TEST(SetAsideTest, CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade) {
     // A user may not give a second name to a file of another user that it may not write
     // (fs.protected_hardlinks); root hands the folder to another user and keeps the file.
-    if (::geteuid() != 0 || readFile("/proc/sys/fs/protected_hardlinks") != "1\n") {
-        std::printf(
-            "[ NO COPY  ] CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade cannot run: it needs root and "
-            "fs.protected_hardlinks\n");
+    TemporaryFolder folder;
+    struct stat status {};
+    if (::geteuid() != 0 || readFile("/proc/sys/fs/protected_hardlinks") != "1\n" ||
+        !support::handOver(folder.path()) || ::stat(folder.path().c_str(), &status) != 0 ||
+        status.st_uid != support::OTHER_USER) {
+        std::printf("[ NO COPY  ] CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade cannot run: it needs "
+                    "root, another "
+                    "user and fs.protected_hardlinks\n");
         return;
     }
-    TemporaryFolder folder;
-    ASSERT_TRUE(support::handOver(folder.path()));
     const std::string path = folder / "save.json";
     writeFile(path, "{\"score\": 1}");
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
