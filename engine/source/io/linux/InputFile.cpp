@@ -51,10 +51,10 @@ FileRefusal refusal(int error, const std::string& path) {
         return FileRefusal(FileRefusal::MISSING, path, errnoText(error), error);
     case EISDIR:
         return FileRefusal(FileRefusal::DIRECTORY, path, errnoText(error), error);
+    // A socket, or a device without its driver, cannot be opened at all (ENXIO); a link that leads to
+    // itself, or round through others, names no file at all (ELOOP).
     case ENXIO:
-    // A socket, or a device without its driver, cannot be opened at all.
     case ELOOP:
-        // A link that leads to itself, or round through others, names no file at all.
         return FileRefusal(FileRefusal::NOT_REGULAR, path, NOT_REGULAR_TEXT, error);
     default:
         return FileRefusal(FileRefusal::FAILED, path, errnoText(error), error);
