@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -73,13 +74,20 @@ inline bool makeDeviceNode(const std::string& path, unsigned minor = 5) {
 }
 
 /// Puts a character device at `path` for a test of what is refused: a node of the test's own (as
-/// makeDeviceNode()), so that no other program's opens of the system's device count, or, for a user who may
-/// not make nodes, a link to the system's /dev/zero (minor 5) or /dev/null (minor 3), which the test then
-/// watches through the link.
-inline void makeDevice(const std::string& path, unsigned minor = 5) {
-    if (!makeDeviceNode(path, minor)) {
-        ASSERT_EQ(::symlink(minor == 3 ? "/dev/null" : "/dev/zero", path.c_str()), 0) << path;
+/// makeDeviceNode()), so that no other program's opens of a system device count. Where the system lets no
+/// node be made (a user without CAP_MKNOD, root in a user namespace), a FIFO of the test's own stands in,
+/// which is refused alike, and a line on the output names the row that cannot run with a device.
+/// @return whether a device node stands there.
+inline bool makeDevice(const std::string& path, unsigned minor = 5) {
+    if (makeDeviceNode(path, minor)) {
+        return true;
     }
+    const int error = errno;
+    std::printf(
+        "[ NO NODE  ] %s: no device node may be made here (mknod: errno %d); a FIFO stands in for it\n",
+        path.c_str(), error);
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    return false;
 }
 
 } // namespace support

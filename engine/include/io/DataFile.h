@@ -12,17 +12,23 @@
 /// |------------------------------------------------------------|-------------------------------------|
 /// | missing                                                    | ABSENT: a first start, nothing said |
 /// | read whole                                                 | READ                                |
-/// | no regular file (a folder, a FIFO, a socket, a device)     | SET_ASIDE, one WARNING              |
+/// | no regular file (a folder, a FIFO, a socket, a device, a   |                                     |
+/// | link that leads to itself or round through others)         | SET_ASIDE, one WARNING              |
 /// | above the bound of its kind                                | SET_ASIDE, one WARNING              |
 /// | not what the program wrote (it does not decipher or parse) | SET_ASIDE by its reader, one WARNING|
 /// | a regular file that cannot be opened or read (no permission, an input/output error, a read that  |
-/// | stops short)                                               | KEPT, one ERROR                     |
+/// | stops short, a file that keeps changing while it is read)  | KEPT, one ERROR                     |
+///
+/// A file replaced or changed while it is read (the program's own saves rename a new version over it) is
+/// read again a few times before it is judged (io::readInputFile()).
 ///
 /// A file set aside is renamed beside itself (io::setAside), never deleted, and a fresh file takes its place
 /// from then on. A file kept stays as it is for the rest of the run: nothing renames it, replaces it or
 /// writes over it (io::AppDataOutputStream refuses to), the run goes on with the defaults, and later reads
 /// find it kept without opening it again, so that its line is logged once in the run. A file that cannot
-/// be set aside is kept. What is kept is the file found at the path (its device and inode): should another
+/// be set aside is kept. What is kept is the file found at the path (its device, inode and change time,
+/// which a new file at the path never shares with the old one, even when it gets the old one's inode),
+/// whatever way the path spells its folder ("a/../save.json" and "save.json" are one file): should another
 /// file take its place during the run, that one is judged anew.
 ///
 /// ```

@@ -8,7 +8,7 @@
 /// - the bundle: the read-only shipped data, `config.lua` and `data/` (io::BundleInputStream,
 ///   io::BundleFileSystem);
 /// - the application data: files kept across runs, such as the save file and the registry
-///   (io::readAppDataFile, io::AppDataOutputStream);
+///   (io::AppDataInputStream, io::AppDataOutputStream, io::DataFile);
 /// - the file cache: downloaded content that may be thrown away (io::CacheFileSystem).
 ///
 /// Names opened under a root stay inside it: a name whose ".." components climb above it is refused with

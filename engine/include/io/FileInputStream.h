@@ -16,6 +16,12 @@ public:
     ///         and, after logging an ERROR line under the tag "io", "Failed to open <path> with errno
     ///         <number> (<text>)" when the file cannot be opened or is a directory (errno 21).
     explicit FileInputStream(const std::string& name);
+    /// Reads the file open on `descriptor`, which the stream takes over (and closes, also when the
+    /// constructor throws): a file that the opener (io::openInputFile()) opened and checked. `name` is
+    /// normalised by io::PathName for toString().
+    /// @throws io::IOException "Failed to open <path> with errno <number> (<text>)" when the C library
+    ///         cannot take the descriptor.
+    FileInputStream(const std::string& name, int descriptor);
     ~FileInputStream() override;
 
     /// @throws io::IOException "Failed to read <count> bytes from <path>" on a read error; the end of the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <io/BasicFileSystem.h>
 #include <io/IOException.h>
+#include <support/AnotherUser.h>
 #include <unistd.h>
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(BasicFileSystemTest, ReportsATreeItCannotRemove) {
     // Permissions bind only a user other than the super-user, which the child process becomes when needed.
     EXPECT_EXIT(
         {
-            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+            if (!support::becomeAnotherUser()) {
                 std::exit(2);
             }
             const bool reported = errorOf([&] { BasicFileSystem::remove(at("tree")); }) ==

@@ -4,6 +4,8 @@
 #include "io/RootsFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,7 +16,9 @@
 #include <support/AnotherUser.h>
 #include <support/LogCapture.h>
 #include <support/OpenWatch.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -69,8 +73,9 @@ std::vector<std::string> namesIn(const std::string& folder, const std::string& p
 class DataFileTest : public io::test::RootsFixture {};
 
 TEST_F(DataFileTest, WhatIsNoDataFileIsSetAsideWholeAndWhatCannotBeReadIsKept) {
-    // Its size says 4096 bytes; it holds a few: a read of it stops short.
-    const std::string shortFile = "/sys/kernel/uevent_seqnum";
+    // A file of this process's own whose size says 0 bytes and that holds more: no read of it ends at its
+    // size.
+    const std::string unending = "/proc/" + std::to_string(::getpid()) + "/status";
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> make;
@@ -101,21 +106,26 @@ TEST_F(DataFileTest, WhatIsNoDataFileIsSetAsideWholeAndWhatCannotBeReadIsKept) {
          },
          "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is not a regular file" + fresh, "none",
          "link"},
+        {"link loop", [](const std::string& path) { ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0); },
+         "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is not a regular file" + fresh, "none",
+         "link"},
         {"over its bound", [](const std::string& path) { io::test::writeFile(path, "{ }  "); },
          "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is larger than 4 bytes, the most read "
          "of "
          "such a file" +
              fresh,
          "none", "file", 4},
-        {"a read that stops short",
-         [&shortFile](const std::string& path) { ASSERT_EQ(::symlink(shortFile.c_str(), path.c_str()), 0); },
-         "KEPT\n" + kept + "the read stopped after", "link", "none"},
+        {"a read that does not end at its size",
+         [&unending](const std::string& path) { ASSERT_EQ(::symlink(unending.c_str(), path.c_str()), 0); },
+         "KEPT\n" + kept + "the read went on past its 0 bytes", "link", "none"},
     };
     if (support::makeDeviceNode(outside("probe"))) {
         cases.push_back(
             {"device", [](const std::string& path) { ASSERT_TRUE(support::makeDeviceNode(path)); },
              "SET_ASIDE\nWARNING <path> moved aside to <aside>, since it is not a regular file" + fresh,
              "none", "device"});
+    } else {
+        std::printf("[ NO NODE  ] the row \"device\" cannot run: no device node may be made here\n");
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +226,17 @@ TEST_F(DataFileTest, ContentThatIsNotTheProgramsIsSetAsideByItsReader) {
     EXPECT_EQ(log.records.size(), 1u);
 }
 
+/// Makes the file `path` with `text`, which the user who makes it may not read.
+void makeUnreadable(const std::string& path, const std::string& text) {
+    io::test::writeFile(path, text);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+}
+
 TEST_F(DataFileTest, AKeptFileIsNotOpenedAgainInTheRun) {
-    ASSERT_EQ(::symlink("/sys/kernel/uevent_seqnum", appdata("nimbl_analog.pb").c_str()), 0);
+    // A file of this process's own that opens but never reads whole: its size says 0 bytes, and it holds
+    // more.
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/status";
+    ASSERT_EQ(::symlink(own.c_str(), appdata("nimbl_analog.pb").c_str()), 0);
     support::LogCapture log;
     EXPECT_EQ(DataFile::read(appdata("nimbl_analog.pb"), 8192).state(), DataFile::KEPT);
     support::OpenWatch watch;
@@ -233,6 +252,172 @@ TEST_F(DataFileTest, AKeptFileIsNotOpenedAgainInTheRun) {
     EXPECT_FALSE(DataFile::isKept(appdata("save.json")));
     EXPECT_THROW(io::AppDataOutputStream("nimbl_analog.pb"), io::IOException);
     EXPECT_EQ(typeOf(appdata("nimbl_analog.pb")), "link");
+}
+
+TEST_F(DataFileTest, AKeptFileIsKnownByItsFolderHoweverSpelledAndByWhatAReplacementChanges) {
+    ASSERT_TRUE(support::handOver(outside("")));
+    ASSERT_TRUE(support::handOver(appdata("")));
+    const std::string said = support::asAnotherUser([this] {
+        std::string got;
+        const auto kept = [](const std::string& path) {
+            return std::string(DataFile::isKept(path) ? "kept" : "judged anew");
+        };
+        ::mkdir(appdata("sub").c_str(), 0700);
+        makeUnreadable(appdata("save.json"), "{}");
+        got += stateName(DataFile::read(appdata("sub/../save.json"), 100).state());
+        // Every spelling of its folder names the kept file, which the writer's backstop then refuses.
+        got += " " + kept(appdata("save.json")) + " " + kept(appdata("./sub/../save.json"));
+        try {
+            io::AppDataOutputStream out("save.json");
+            got += " written";
+        } catch (const io::IOException&) {
+            got += " not written";
+        }
+        // Readable again (its change time moves): judged anew.
+        ::chmod(appdata("save.json").c_str(), 0600);
+        got += " | " + kept(appdata("save.json"));
+        got += std::string(" ") + stateName(DataFile::read(appdata("save.json"), 100).state());
+        // Kept again, then deleted and made anew at the path: the new file may get the old one's inode.
+        ::chmod(appdata("save.json").c_str(), 0);
+        got += std::string(" | ") + stateName(DataFile::read(appdata("save.json"), 100).state());
+        ::unlink(appdata("save.json").c_str());
+        io::test::writeFile(appdata("save.json"), "{\"new\": 1}");
+        got += " " + kept(appdata("save.json"));
+        const DataFile fresh = DataFile::read(appdata("save.json"), 100);
+        got += std::string(" ") + stateName(fresh.state()) + " " + fresh.text();
+        return got;
+    });
+    EXPECT_EQ(said, "KEPT kept kept not written | judged anew READ | KEPT judged anew READ {\"new\": 1}");
+}
+
+TEST_F(DataFileTest, AGoodFileReplacedWhileItIsReadIsRead) {
+    // As the program saves: a new version written beside it and renamed over it, again and again.
+    const std::string path = appdata("save.json");
+    const std::string text(4000, 'x');
+    io::test::writeFile(path, text);
+    std::atomic<bool> stop{false};
+    std::thread saver([&] {
+        while (!stop) {
+            io::test::writeFile(path + ".new", text);
+            ::rename((path + ".new").c_str(), path.c_str());
+        }
+    });
+    support::LogCapture log;
+    int read = 0;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        const DataFile file = DataFile::read(path, 8192);
+        read += file.state() == DataFile::READ && file.text() == text;
+    }
+    stop = true;
+    saver.join();
+    EXPECT_EQ(read, 300);
+    EXPECT_EQ(log.records.size(), 0u) << log.records[0].message;
+}
+
+/// The inode of `path`, links not followed; 0 when there is nothing.
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsSetAsideInPlaceAndReplacedByWhatRead) {
+    const std::string path = appdata("save.json");
+    io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
+    const ino_t original = inodeOf(path);
+    support::LogCapture log;
+    DataFile file = DataFile::read(path, 100);
+    ASSERT_EQ(file.state(), DataFile::READ);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, appdata("").c_str(), IN_MOVED_FROM | IN_DELETE), 0);
+    file.replace("karts is not a list", "{\"score\": 42}");
+    // What left its name in the folder: the fresh file's temporary name alone, never the file's.
+    std::vector<std::string> left;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            left.emplace_back(event->len > 0 ? event->name : "");
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(left, std::vector<std::string>{"save.json.tmp"});
+
+    EXPECT_EQ(file.state(), DataFile::SET_ASIDE);
+    EXPECT_TRUE(file.writable());
+    EXPECT_EQ(file.text(), "");
+    const std::vector<std::string> asides = namesIn(appdata(""), "save.json.");
+    ASSERT_EQ(asides.size(), 1u) << "no temporary file is left";
+    const std::string aside = appdata(asides[0]);
+    // The file itself got its aside name while it stayed in place: it never left the folder.
+    EXPECT_EQ(inodeOf(aside), original);
+    EXPECT_EQ(io::test::readFile(aside), "{\"score\": 42, \"karts\": 7}");
+    // What read took its place in one step, as a new file of its own.
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
+    EXPECT_NE(inodeOf(path), original);
+    EXPECT_EQ(io::test::permissions(path), 0600u);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+    EXPECT_EQ(log.records[0].message, path + " moved aside to " + aside +
+                                          ", since karts is not a list; a fresh file takes its place");
+    // Once replaced, nothing more to do.
+    file.replace("again", "{}");
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
+    EXPECT_EQ(log.records.size(), 1u);
+}
+
+TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsCopy) {
+    const std::string path = appdata("save.json");
+    io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
+    // Where the fresh file is written first, a folder stands.
+    ASSERT_EQ(::mkdir((path + ".tmp").c_str(), 0700), 0);
+    support::LogCapture log;
+    DataFile file = DataFile::read(path, 100);
+    file.replace("karts is not a list", "{\"score\": 42}");
+
+    EXPECT_EQ(file.state(), DataFile::SET_ASIDE);
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42, \"karts\": 7}");
+    const std::vector<std::string> asides = namesIn(appdata(""), "save.json.2");
+    ASSERT_EQ(asides.size(), 1u);
+    EXPECT_EQ(inodeOf(appdata(asides[0])), inodeOf(path));
+    ASSERT_EQ(log.records.size(), 2u);
+    EXPECT_EQ(log.records[1].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(log.records[1].message, path +
+                                          " stays in its place beside its copy, since no fresh file could be "
+                                          "written: Failed to open " +
+                                          path + " for writing, with errno 17 (File exists)");
+}
+
+TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsKeptWhenNoCopyCanBeMade) {
+    // A folder nobody may change: the other user (or, without root, the test's own) may read it.
+    ASSERT_TRUE(support::handOver(outside("")));
+    const std::string path = appdata("save.json");
+    io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(appdata("").c_str(), 0555), 0);
+    const std::string said = support::asAnotherUser([&path] {
+        support::LogCapture log;
+        DataFile file = DataFile::read(path, 100);
+        file.replace("karts is not a list", "{\"score\": 42}");
+        std::string got = stateName(file.state());
+        got += file.writable() ? " writable" : "";
+        got += DataFile::isKept(path) ? " kept" : "";
+        for (const lang::log::Event& record : log.records) {
+            got += std::string("\n") +
+                   (record.priority == lang::log::PRIORITY_ERROR ? "ERROR " : "WARNING ") + record.message;
+        }
+        return got;
+    });
+    ASSERT_EQ(::chmod(appdata("").c_str(), 0700), 0);
+    const std::string start =
+        "KEPT kept\nERROR " + path +
+        " is kept as it is, and nothing is saved to it in this run, since karts is not a "
+        "list; it could not be moved aside: Failed to copy " +
+        path + " to " + path + ".";
+    EXPECT_EQ(said.substr(0, start.size()), start) << said;
+    EXPECT_NE(said.find("with errno 13 (Permission denied)"), std::string::npos) << said;
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42, \"karts\": 7}");
+    EXPECT_EQ(namesIn(appdata(""), "save.json"), std::vector<std::string>{"save.json"});
 }
 
 } // namespace

@@ -2,14 +2,22 @@
 
 #include "io/RootsFixture.h"
 
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io/InputFile.h>
 #include <string>
 #include <support/OpenWatch.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,6 +53,9 @@ TEST_F(InputFileTest, OnlyARegularFileWithinItsBoundIsRead) {
     bindSocket(outside("socket"));
     ASSERT_EQ(::symlink(outside("fifo").c_str(), outside("link-to-fifo").c_str()), 0);
     ASSERT_EQ(::symlink(outside("ten.txt").c_str(), outside("link-to-file").c_str()), 0);
+    ASSERT_EQ(::symlink(outside("loop").c_str(), outside("loop").c_str()), 0);
+    ASSERT_EQ(::symlink(outside("round-b").c_str(), outside("round-a").c_str()), 0);
+    ASSERT_EQ(::symlink(outside("round-a").c_str(), outside("round-b").c_str()), 0);
 
     struct Case {
         std::string path;
@@ -65,11 +76,15 @@ TEST_F(InputFileTest, OnlyARegularFileWithinItsBoundIsRead) {
         {outside("fifo"), 10, "", FileRefusal::NOT_REGULAR, notRegular},
         {outside("link-to-fifo"), 10, "", FileRefusal::NOT_REGULAR, notRegular},
         {outside("socket"), 10, "", FileRefusal::NOT_REGULAR, notRegular},
+        {outside("loop"), 10, "", FileRefusal::NOT_REGULAR, notRegular},
+        {outside("round-a"), 10, "", FileRefusal::NOT_REGULAR, notRegular},
         {"/dev/zero", 10, "", FileRefusal::NOT_REGULAR, notRegular},
         {"/dev/null", 10, "", FileRefusal::NOT_REGULAR, notRegular},
         // A file whose size says 0 but that holds more: the read stops as it passes the bound.
         {"/proc/self/status", 16, "", FileRefusal::TOO_LARGE,
          "it is larger than 16 bytes, the most read of such a file"},
+        // Within its bound, it is no whole version of a file of 0 bytes.
+        {"/proc/self/status", 1 << 20, "", FileRefusal::FAILED, "the read went on past its 0 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " within " + std::to_string(c.bound));
@@ -87,7 +102,8 @@ TEST_F(InputFileTest, OnlyARegularFileWithinItsBoundIsRead) {
             EXPECT_EQ(e.path(), c.path);
             EXPECT_EQ(std::string(e.what()), c.path + ": " + c.why);
         }
-        if (c.kind != FileRefusal::TOO_LARGE) {
+        // The check reads nothing: neither the size nor what a read finds.
+        if (c.kind != FileRefusal::TOO_LARGE && c.why.rfind("the read", 0) != 0) {
             EXPECT_THROW(io::checkInputFile(c.path), FileRefusal);
         }
     }
@@ -144,12 +160,110 @@ TEST_F(InputFileTest, AFileCutWhileItIsReadIsRefused) {
     }
 }
 
-TEST_F(InputFileTest, AnApplicationDataFileIsReadUnderItsFolderOnly) {
-    io::test::writeFile(appdata("save.json"), "{}");
-    EXPECT_EQ(io::readAppDataFile("save.json", 2), "{}");
-    EXPECT_EQ(io::readAppDataFile("/save.json", 2), "{}");
-    EXPECT_EQ(io::appDataFilePath("save.json"), appdata("save.json"));
-    EXPECT_THROW(io::readAppDataFile("../outside.json", 2), io::IOException);
+/// Swaps what stands at `path` with what stands at each of `others` in turn and back, atomically, while it
+/// lives: the path names its own file, then another, then its own again.
+class Swapper {
+public:
+    Swapper(std::string path, std::vector<std::string> others)
+        : m_path(std::move(path)), m_others(std::move(others)), m_thread([this] {
+              for (std::size_t turn = 0; !m_stop; ++turn) {
+                  const std::string& other = m_others[turn / 2 % m_others.size()];
+                  ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+              }
+          }) {}
+    Swapper(const Swapper&) = delete;
+    Swapper& operator=(const Swapper&) = delete;
+    ~Swapper() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    const std::string m_path;
+    const std::vector<std::string> m_others;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(InputFileTest, AFifoOrDeviceSwappedInAfterTheLookIsNeverOpened) {
+    io::test::writeFile(outside("target"), "0123456789");
+    ASSERT_EQ(::mkfifo(outside("fifo").c_str(), 0600), 0);
+    support::makeDevice(outside("zero"));
+    ASSERT_EQ(::symlink(outside("zero").c_str(), outside("link-to-zero").c_str()), 0);
+    support::OpenWatch watch;
+    watch.add(outside("fifo"));
+    watch.add(outside("zero"));
+    int read = 0;
+    {
+        const Swapper swapper(outside("target"), {outside("fifo"), outside("link-to-zero")});
+        // Enough reads that a look and an open of the name find different files many times over.
+        for (int attempt = 0; attempt < 20000; ++attempt) {
+            try {
+                EXPECT_EQ(io::readInputFile(outside("target"), 10), "0123456789");
+                ++read;
+            } catch (const FileRefusal& e) {
+                // A rename changes the file's change time: the file renamed back and forth while it is read
+                // is read again, and refused when that goes on.
+                EXPECT_TRUE(e.kind() == FileRefusal::NOT_REGULAR || e.why() == "it changed while it was read")
+                    << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+    EXPECT_GT(read, 0);
+}
+
+/// Waits until the clock that stamps a file's change time has moved past the change time of `path`, so that
+/// the file's next change gets another change time.
+void waitForTheNextChangeTime(const std::string& path) {
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0;) {
+        if (now.tv_sec != status.st_ctim.tv_sec || now.tv_nsec != status.st_ctim.tv_nsec) {
+            return;
+        }
+    }
+}
+
+TEST_F(InputFileTest, AFileCutWhileItIsReadIsReadAgain) {
+    // All but the first page of the file is cut off as soon as it is opened, then it grows back to its size:
+    // zeros (a hole) where letters were. A read that meets the cut is no version the file ever had; it is
+    // read again, and the file as it was, as it is cut or as it is after reads whole.
+    const std::size_t size = 16 << 20;
+    const std::size_t kept = 4096;
+    const std::string path = outside("save.json");
+    const std::string before(size, 'a');
+    const std::string cut(kept, 'a');
+    const std::string after = cut + std::string(size - kept, '\0');
+    int changed = 0;
+    for (int round = 0; round < 50; ++round) {
+        io::test::writeFile(path, before);
+        waitForTheNextChangeTime(path);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+        std::thread cutter([&] {
+            alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+            if (::read(watch, event, sizeof event) > 0) {
+                EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+                EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+            }
+        });
+        std::string text;
+        try {
+            text = io::readInputFile(path, size);
+        } catch (const FileRefusal& e) {
+            ADD_FAILURE() << "round " << round << ": " << e.what();
+        }
+        cutter.join();
+        ::close(watch);
+        changed += text != before;
+        if (text != before && text != cut && text != after) {
+            ADD_FAILURE() << "round " << round << ": a read of " << text.size() << " bytes with a letter at "
+                          << text.find_last_not_of('\0') << " after a zero at " << text.find('\0');
+        }
+    }
+    std::printf("[          ] read after the cut in %d of 50 rounds\n", changed);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "io/TestFiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
 #include <io/SetAside.h>
 #include <string>
+#include <support/AnotherUser.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace io::test {
@@ -59,6 +63,80 @@ TEST(SetAsideTest, AMissingFileIsReported) {
             << e.what();
         EXPECT_NE(std::string(e.what()).find("with errno 2 (No such file or directory)"), std::string::npos);
     }
+}
+
+/// The inode of `path`, links not followed; 0 when there is nothing.
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST(SetAsideTest, CopyAsideGivesTheFileASecondNameAndLeavesItInPlace) {
+    TemporaryFolder folder;
+    const std::string path = folder / "save.json";
+    writeFile(path, "{\"score\": 1}");
+    const ino_t inode = inodeOf(path);
+    const std::string first = copyAside(path, "{\"score\": 1}");
+    const std::string second = copyAside(path, "{\"score\": 1}");
+
+    EXPECT_EQ(readFile(path), "{\"score\": 1}");
+    EXPECT_EQ(inodeOf(path), inode) << "the file stays in its place";
+    EXPECT_EQ(inodeOf(first), inode) << "a second name of the same file";
+    EXPECT_EQ(inodeOf(second), inode);
+    const std::string stamp = first.substr(path.size() + 1, 16);
+    EXPECT_EQ(first, path + "." + stamp + ".unreadable");
+    EXPECT_NE(first, second) << "no name is taken twice";
+    EXPECT_EQ(namesIn(folder.path()).size(), 3u);
+}
+
+TEST(SetAsideTest, CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade) {
+    // A user may not give a second name to a file of another user that it may not write
+    // (fs.protected_hardlinks); root hands the folder to another user and keeps the file.
+    TemporaryFolder folder;
+    struct stat status {};
+    if (::geteuid() != 0 || readFile("/proc/sys/fs/protected_hardlinks") != "1\n" ||
+        !support::handOver(folder.path()) || ::stat(folder.path().c_str(), &status) != 0 ||
+        status.st_uid != support::OTHER_USER) {
+        std::printf("[ NO COPY  ] CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade cannot run: it needs "
+                    "root, another "
+                    "user and fs.protected_hardlinks\n");
+        return;
+    }
+    const std::string path = folder / "save.json";
+    writeFile(path, "{\"score\": 1}");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string said = support::asAnotherUser([&] {
+        try {
+            const std::string aside = copyAside(path, "{\"score\": 1}");
+            return std::string(inodeOf(aside) == inodeOf(path) ? "linked " : "copied ") + readFile(aside) +
+                   " " + std::to_string(permissions(aside));
+        } catch (const IOException& e) {
+            return std::string(e.what());
+        }
+    });
+    EXPECT_EQ(said, "copied {\"score\": 1} " + std::to_string(0600));
+    EXPECT_EQ(readFile(path), "{\"score\": 1}");
+}
+
+TEST(SetAsideTest, CopyAsideThatCanMakeNeitherIsReported) {
+    // A folder its user may not change.
+    TemporaryFolder folder;
+    ASSERT_TRUE(support::handOver(folder.path()));
+    const std::string path = folder / "save.json";
+    writeFile(path, "{}");
+    ASSERT_TRUE(support::handOver(path));
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    const std::string said = support::asAnotherUser([&] {
+        try {
+            return "copied to " + copyAside(path, "{}");
+        } catch (const IOException& e) {
+            return std::string(e.what());
+        }
+    });
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0700), 0);
+    EXPECT_EQ(said.rfind("Failed to copy " + path + " to " + path + ".", 0), 0u) << said;
+    EXPECT_NE(said.find(" with errno 13 (Permission denied)"), std::string::npos) << said;
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"save.json"});
 }
 
 } // namespace

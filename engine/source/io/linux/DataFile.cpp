@@ -1,5 +1,6 @@
 #include "io/detail/ReplaceFile.h"
 
+#include <cstdlib>
 #include <io/DataFile.h>
 #include <io/IOException.h>
 #include <io/InputFile.h>
@@ -8,15 +9,17 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <tuple>
 #include <utility>
 
 namespace io {
 
 namespace {
 
-/// The data files kept in this run: for each path, the file found there (its device and inode, links
-/// followed), or none when the path could not be looked at. A path that names another file since is
-/// judged anew: the file kept is gone from it.
+/// The data files kept in this run: for each file, by its resolved path (see key()), the file found there
+/// as a replacement would change it (its device, inode and change time, links followed), or none when the
+/// path could not be looked at. A path that names another file since is judged anew: the file kept is gone
+/// from it, also when a new file there got the old one's inode.
 class KeptFiles {
 public:
     static KeptFiles& instance() {
@@ -26,12 +29,12 @@ public:
 
     void add(const std::string& path) {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_files[path] = identity(path);
+        m_files[key(path)] = identity(path);
     }
 
     bool has(const std::string& path) {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        const auto found = m_files.find(path);
+        const auto found = m_files.find(key(path));
         if (found == m_files.end()) {
             return false;
         }
@@ -43,15 +46,31 @@ public:
     }
 
 private:
-    using Identity = std::pair<dev_t, ino_t>;
+    using Identity = std::tuple<dev_t, ino_t, time_t, long>;
 
-    /// The device and inode of the file at `path`; zeros when it cannot be looked at.
+    /// What tells the file at `path` from one put there later; zeros when it cannot be looked at.
     static Identity identity(const std::string& path) {
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) {
-            return {0, 0};
+            return {0, 0, 0, 0};
         }
-        return {status.st_dev, status.st_ino};
+        return {status.st_dev, status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+    }
+
+    /// `path` with its folder resolved (links, "." and ".."), so that every spelling of a folder names the
+    /// same file; `path` itself when its folder cannot be resolved. The file's own name stays as it is: a
+    /// link there is the data file.
+    static std::string key(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        char* resolved = ::realpath(folder.c_str(), nullptr);
+        if (!resolved) {
+            return path;
+        }
+        std::string key = resolved;
+        std::free(resolved);
+        return key + (key == "/" ? "" : "/") + name;
     }
 
     std::mutex m_mutex;

@@ -37,17 +37,27 @@ private:
 
 const char* const NOT_REGULAR_TEXT = "it is not a regular file";
 
+/// How often a file that was replaced or changed while it was opened or read is read before it is refused:
+/// the program's own saves rename a new version over the file at any moment.
+constexpr int READ_ATTEMPTS = 3;
+
+/// How a file is opened for reading: without waiting for a writer of a FIFO and without becoming the
+/// controlling terminal, should either stand there.
+constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 FileRefusal refusal(int error, const std::string& path) {
     switch (error) {
     case ENOENT:
-        return FileRefusal(FileRefusal::MISSING, path, errnoText(error));
+        return FileRefusal(FileRefusal::MISSING, path, errnoText(error), error);
     case EISDIR:
-        return FileRefusal(FileRefusal::DIRECTORY, path, errnoText(error));
+        return FileRefusal(FileRefusal::DIRECTORY, path, errnoText(error), error);
+    // A socket, or a device without its driver, cannot be opened at all (ENXIO); a link that leads to
+    // itself, or round through others, names no file at all (ELOOP).
     case ENXIO:
-        // A socket, or a device without its driver, cannot be opened at all.
-        return FileRefusal(FileRefusal::NOT_REGULAR, path, NOT_REGULAR_TEXT);
+    case ELOOP:
+        return FileRefusal(FileRefusal::NOT_REGULAR, path, NOT_REGULAR_TEXT, error);
     default:
-        return FileRefusal(FileRefusal::FAILED, path, errnoText(error));
+        return FileRefusal(FileRefusal::FAILED, path, errnoText(error), error);
     }
 }
 
@@ -58,15 +68,10 @@ FileRefusal tooLarge(const std::string& path, std::size_t maxBytes) {
             .format());
 }
 
-/// The status of what `path` names, links followed, as an open would find it.
-/// @throws FileRefusal when there is nothing to look at (no such file, no permission to search its folder).
-struct stat pathStatus(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        throw refusal(errno, path);
-    }
-    return status;
-}
+/// A file that another writer replaced or changed while it was opened or read: worth another try.
+struct Changed {
+    std::string why;
+};
 
 /// Refuses what `status` shows unless it is a regular file of at most `maxBytes` bytes.
 void checkRegular(const struct stat& status, const std::string& path, std::size_t maxBytes) {
@@ -81,52 +86,86 @@ void checkRegular(const struct stat& status, const std::string& path, std::size_
     }
 }
 
+/// The status of the open descriptor `file`. @throws FileRefusal when it cannot be had.
+struct stat statusOf(int file, const std::string& path) {
+    struct stat status {};
+    if (::fstat(file, &status) != 0) {
+        throw refusal(errno, path);
+    }
+    return status;
+}
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool sameVersion(const struct stat& one, const struct stat& other) {
+    return sameFile(one, other) && one.st_size == other.st_size &&
+           one.st_ctim.tv_sec == other.st_ctim.tv_sec && one.st_ctim.tv_nsec == other.st_ctim.tv_nsec;
+}
+
+/// Opens for reading the file that `named`, a descriptor that opens nothing (O_PATH), stands for: through
+/// its entry in /proc/self/fd, which reaches that very file whatever the path names by now.
+///
+/// Without /proc (a bare container, a system still starting), the path is opened again instead. The
+/// caller then checks that the open descriptor is the file that was looked at, but whatever took the name
+/// in between (a FIFO, a device) has been opened by then, which only /proc avoids.
+int reopen(int named, const std::string& path) {
+    const std::string own = "/proc/self/fd/" + std::to_string(named);
+    const int file = ::open(own.c_str(), READ_FLAGS);
+    if (file >= 0 || errno != ENOENT) {
+        return file;
+    }
+    return ::open(path.c_str(), READ_FLAGS);
+}
+
 /// Opens `path` for reading when it names a regular file of at most `maxBytes` bytes, and only then: the
-/// path is looked at first, so that a device, a FIFO or a socket is refused without being opened (opening
-/// a serial port resets some boards, opening a tape rewinds it). The open itself does not block, and the
-/// open descriptor is checked to be the file that was looked at, so that a name swapped in between is
-/// refused too. @return the open file, and its size in `size`.
-/// @throws FileRefusal when it is anything else, or cannot be opened.
-int openRegularFile(const std::string& path, std::size_t maxBytes, off_t& size) {
-    const struct stat named = pathStatus(path);
-    checkRegular(named, path, maxBytes);
-    // O_NONBLOCK: should a FIFO take the file's place after the look, the open does not wait for a writer.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+/// path is looked at through a descriptor that opens nothing, so that a device, a FIFO or a socket is
+/// refused without being opened (opening a serial port resets some boards, opening a tape rewinds it), and
+/// what is opened for reading is the file that was looked at. @return the open file, and its status in
+/// `status`. @throws FileRefusal when it is anything else, or cannot be opened; Changed when the path
+/// named another file by the time it was opened (without /proc only).
+int openRegularFile(const std::string& path, std::size_t maxBytes, struct stat& status) {
+    const Descriptor named(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (named.get() < 0) {
+        throw refusal(errno, path);
+    }
+    const struct stat found = statusOf(named.get(), path);
+    checkRegular(found, path, maxBytes);
+    Descriptor file(reopen(named.get(), path));
     if (file.get() < 0) {
         throw refusal(errno, path);
     }
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0) {
-        throw refusal(errno, path);
+    status = statusOf(file.get(), path);
+    checkRegular(status, path, maxBytes);
+    if (!sameFile(status, found)) {
+        throw Changed{"it was replaced while it was opened"};
     }
-    checkRegular(opened, path, maxBytes);
-    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-        throw FileRefusal(FileRefusal::FAILED, path, "it was replaced while it was opened");
-    }
-    size = opened.st_size;
     return file.release();
 }
 
-} // namespace
-
-FileRefusal::FileRefusal(Kind kind, const std::string& path, const std::string& why)
-    : IOException(lang::Format("{0}: {1}", path, why)), m_kind(kind), m_path(path), m_why(why) {}
-
-std::string errnoText(int error) {
-    return lang::Format("errno {0} ({1})", error, errorText(error)).format();
+/// Runs `attempt` until it neither throws Changed nor has done so READ_ATTEMPTS times.
+/// @throws FileRefusal FAILED with the reason of the last Changed.
+template <typename Attempt>
+auto withRetries(const std::string& path, Attempt attempt) {
+    for (int tried = 1;; ++tried) {
+        try {
+            return attempt();
+        } catch (const Changed& changed) {
+            if (tried == READ_ATTEMPTS) {
+                throw FileRefusal(FileRefusal::FAILED, path, changed.why);
+            }
+        }
+    }
 }
 
-void checkInputFile(const std::string& path, std::size_t maxBytes) {
-    off_t size = 0;
-    const Descriptor file(openRegularFile(path, maxBytes, size));
-}
-
-std::string readInputFile(const std::string& path, std::size_t maxBytes) {
-    off_t size = 0;
-    const Descriptor file(openRegularFile(path, maxBytes, size));
-    // The size is a hint only: the file may grow or shrink while it is read.
+/// One read of the whole file, as readInputFile() says. @throws Changed when the file changed meanwhile.
+std::string readOnce(const std::string& path, std::size_t maxBytes) {
+    struct stat opened {};
+    const Descriptor file(openRegularFile(path, maxBytes, opened));
+    const auto size = static_cast<std::size_t>(opened.st_size);
     std::string text;
-    text.reserve(static_cast<std::size_t>(size));
+    text.reserve(size);
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -144,22 +183,56 @@ std::string readInputFile(const std::string& path, std::size_t maxBytes) {
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    // Cut while it was read: what was read is no whole document.
-    if (text.size() < static_cast<std::size_t>(size)) {
-        throw FileRefusal(FileRefusal::FAILED, path,
-                          lang::Format("the read stopped after {0} of its {1} bytes",
-                                       std::to_string(text.size()), std::to_string(size))
-                              .format());
+    // A file cut, grown or written while it was read: what was read may be no version of it at all (a
+    // cut and a write back to the same size leaves zeros where bytes were).
+    if (!sameVersion(statusOf(file.get(), path), opened)) {
+        throw Changed{"it changed while it was read"};
+    }
+    // A read that ends before or after the size: a file that says one page but holds a few bytes, or one
+    // that holds more than its status says, reads so every time; a file written meanwhile, within the
+    // clock's tick of its change time, reads so once.
+    if (text.size() < size) {
+        throw Changed{lang::Format("the read stopped after {0} of its {1} bytes", std::to_string(text.size()),
+                                   std::to_string(size))
+                          .format()};
+    }
+    if (text.size() > size) {
+        throw Changed{lang::Format("the read went on past its {0} bytes", std::to_string(size)).format()};
     }
     return text;
 }
 
-std::string appDataFilePath(const std::string& name) {
-    return detail::rootedPath(detail::appdataPath(), name);
+} // namespace
+
+FileRefusal::FileRefusal(Kind kind, const std::string& path, const std::string& why, int error)
+    : IOException(lang::Format("{0}: {1}", path, why)), m_kind(kind), m_path(path), m_why(why),
+      m_error(error) {}
+
+FileRefusal::FileRefusal(const FileRefusal& refusal, const lang::Format& message)
+    : IOException(message), m_kind(refusal.m_kind), m_path(refusal.m_path), m_why(refusal.m_why),
+      m_error(refusal.m_error) {}
+
+std::string errnoText(int error) {
+    return lang::Format("errno {0} ({1})", error, errorText(error)).format();
 }
 
-std::string readAppDataFile(const std::string& name, std::size_t maxBytes) {
-    return readInputFile(appDataFilePath(name), maxBytes);
+int openInputFile(const std::string& path, std::size_t maxBytes) {
+    return withRetries(path, [&] {
+        struct stat status {};
+        return openRegularFile(path, maxBytes, status);
+    });
+}
+
+void checkInputFile(const std::string& path, std::size_t maxBytes) {
+    const Descriptor file(openInputFile(path, maxBytes));
+}
+
+std::string readInputFile(const std::string& path, std::size_t maxBytes) {
+    return withRetries(path, [&] { return readOnce(path, maxBytes); });
+}
+
+std::string appDataFilePath(const std::string& name) {
+    return detail::rootedPath(detail::appdataPath(), name);
 }
 
 } // namespace io

@@ -41,6 +41,12 @@ public:
         }
     }
 
+    /// The target path of `name` under the application-data root: one leading "/" or backslash dropped,
+    /// then joined with io::PathName. @throws IOException when the name leads outside the root.
+    static std::string constructPath(const std::string& name) {
+        return detail::rootedPath(detail::appdataPath(), name);
+    }
+
     ~Impl() override {
         if (!m_file) {
             return; // closed
@@ -133,8 +139,7 @@ private:
 };
 
 AppDataOutputStream::AppDataOutputStream(const std::string& name)
-    : OutputStream(lang::Ptr<OutputStream>()),
-      m_impl(new Impl(detail::rootedPath(detail::appdataPath(), name))) {}
+    : OutputStream(lang::Ptr<OutputStream>()), m_impl(new Impl(Impl::constructPath(name))) {}
 
 AppDataOutputStream::~AppDataOutputStream() = default;
 

@@ -8,6 +8,7 @@
 #include <io/SystemError.h>
 #include <lang/Log.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace io {
@@ -35,14 +36,38 @@ public:
         }
     }
 
+    Impl(const std::string& name, int descriptor) : path(normalised(name, descriptor)) {
+        file = ::fdopen(descriptor, "rb");
+        if (!file) {
+            const int error = errno;
+            ::close(descriptor);
+            throw IOException(
+                lang::Format("Failed to open {0} with errno {1} ({2})", path, error, errorText(error)));
+        }
+    }
+
     ~Impl() override { std::fclose(file); }
 
     const std::string path;
     std::FILE* file = nullptr;
+
+private:
+    /// The normalised `name`; closes `descriptor` when the name cannot be normalised.
+    static std::string normalised(const std::string& name, int descriptor) {
+        try {
+            return PathName(name).path();
+        } catch (...) {
+            ::close(descriptor);
+            throw;
+        }
+    }
 };
 
 FileInputStream::FileInputStream(const std::string& name)
     : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name)) {}
+
+FileInputStream::FileInputStream(const std::string& name, int descriptor)
+    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name, descriptor)) {}
 
 FileInputStream::~FileInputStream() = default;
 
