@@ -366,25 +366,27 @@ TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsSetAsideInPlaceAndReplacedByWh
     EXPECT_EQ(log.records.size(), 1u);
 }
 
-TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsCopy) {
+TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenIsKeptWithoutACopy) {
     const std::string path = appdata("save.json");
     io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
     // Where the fresh file is written first, a folder stands.
     ASSERT_EQ(::mkdir((path + ".tmp").c_str(), 0700), 0);
     support::LogCapture log;
-    DataFile file = DataFile::read(path, 100);
-    file.replace("karts is not a list", "{\"score\": 42}");
+    for (int read = 0; read < 2; ++read) {
+        DataFile file = DataFile::read(path, 100);
+        file.replace("karts is not a list", "{\"score\": 42}");
+        EXPECT_EQ(file.state(), DataFile::KEPT);
+    }
 
-    EXPECT_EQ(file.state(), DataFile::SET_ASIDE);
     EXPECT_EQ(io::test::readFile(path), "{\"score\": 42, \"karts\": 7}");
-    const std::vector<std::string> asides = namesIn(appdata(""), "save.json.2");
-    ASSERT_EQ(asides.size(), 1u);
-    EXPECT_EQ(inodeOf(appdata(asides[0])), inodeOf(path));
-    ASSERT_EQ(log.records.size(), 2u);
-    EXPECT_EQ(log.records[1].priority, lang::log::PRIORITY_ERROR);
-    EXPECT_EQ(log.records[1].message, path +
-                                          " stays in its place beside its copy, since no fresh file could be "
-                                          "written: Failed to open " +
+    EXPECT_EQ(namesIn(appdata(""), "save.json.2"), std::vector<std::string>{})
+        << "a copy is left for every read of the run";
+    ASSERT_EQ(log.records.size(), 1u) << "the second read finds it kept";
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(log.records[0].message, path +
+                                          " is kept as it is, and nothing is saved to it in this run, since "
+                                          "karts is not a list; no fresh file could be written: Failed to "
+                                          "open " +
                                           path + " for writing, with errno 17 (File exists)");
 }
 

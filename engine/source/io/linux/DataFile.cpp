@@ -129,26 +129,26 @@ void DataFile::replace(const std::string& why, const std::string& fresh) {
     if (m_state != READ) {
         return;
     }
+    const std::string original = std::exchange(m_text, std::string());
     std::string aside;
     try {
-        aside = io::copyAside(m_path, m_text);
+        aside = io::copyAside(m_path, original);
+        detail::replaceFile(m_path, fresh);
     } catch (const IOException& e) {
-        m_text.clear();
-        keep(why + "; it could not be moved aside: " + e.what());
+        // The file stays where it is, whole: a copy beside it goes again, so that a later read in the run
+        // does not leave one more.
+        if (!aside.empty()) {
+            ::unlink(aside.c_str());
+            keep(why + "; no fresh file could be written: " + e.what());
+        } else {
+            keep(why + "; it could not be moved aside: " + e.what());
+        }
         return;
     }
-    m_text.clear();
     m_state = SET_ASIDE;
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                    "%s moved aside to %s, since %s; a fresh file takes its place", m_path.c_str(),
                    aside.c_str(), why.c_str());
-    try {
-        detail::replaceFile(m_path, fresh);
-    } catch (const IOException& e) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                       "%s stays in its place beside its copy, since no fresh file could be written: %s",
-                       m_path.c_str(), e.what());
-    }
 }
 
 bool DataFile::isKept(const std::string& path) {
