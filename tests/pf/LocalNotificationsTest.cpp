@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -354,11 +355,13 @@ TEST_F(AppSettingsTest, TheUsersFileIsNeverMovedOrOpenedToBeRefusedAndIsNamedOnc
     // Device nodes of the test's own, where this user may make them; else a link to /dev/null stands in,
     // whose opens by other programs the watch would count, so it is not watched.
     const bool deviceNodes = support::makeDeviceNode(appdata("probe"), 3);
+    const int nodeError = errno;
     ::unlink(appdata("probe").c_str());
     if (!deviceNodes) {
-        std::cout << "[   NOTE   ] AppSettingsTest: the row \"device\" puts a link to /dev/null in place of "
-                     "a device node of its own, which this user may not make (errno "
-                  << errno << "), and does not watch it for opens\n";
+        std::cout
+            << "[   NOTE   ] AppSettingsTest: the row \"a device\" puts a link to /dev/null in place of "
+               "a device node of its own, which this user may not make ("
+            << std::strerror(nodeError) << "), and does not watch it for opens\n";
     }
     struct Case {
         const char* kind;
