@@ -124,6 +124,7 @@ void GameApp::noteFreshFile(const std::string& fresh) {
             return;
         }
     } catch (const io::IOException&) {
+        // Nothing that can be read stands there: neither does the fresh file.
     }
     m_saveFailed = true;
 }

@@ -14,10 +14,9 @@ namespace pf {
 /// is made, so that the questions asked of it agree and a file that cannot be taken is logged once; a change
 /// shows in the next AppSettings. A missing file holds nothing. The file is the user's, and the program never
 /// moves or writes it, whatever is wrong with it: one that cannot be taken (no regular file, above its
-/// bound, unreadable, not JSON, not an object) stays as it is and holds nothing, and a member that does not
-/// read (a number beyond the finite ones) is left out while the others apply; each run says so once, in a
-/// WARNING "<path> is left as it is and not used, since <why>" or "<path> is left as it is and used without
-/// "<key>", since <why>".
+/// bound, unreadable, not JSON, not an object) stays as it is and holds nothing, and each run says so once,
+/// in a WARNING "<path> is left as it is and not used, since <why>". Every JSON value of the object is a
+/// setting, read as a bool.
 class AppSettings : public lang::Object {
 public:
     /// Reads the settings file.
