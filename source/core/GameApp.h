@@ -69,10 +69,12 @@ class SessionManager;
 /// The save file, "save.json" in the application-data folder, keeps the launch time, the race id of the
 /// last results shown, the scanned karts, the level, the score and whether the tutorial was shown. A save
 /// that cannot be written is logged and leaves the previous file in place. The file is read as io::DataFile
-/// says: one that is no save file of this program (no regular file, above its bound, not JSON, or members
-/// that do not read) is moved aside with a WARNING, keeping every member that still reads; one that is
-/// there but cannot be read (no permission, an input/output error) is kept as it is, and this run starts
-/// from the values of a first start and saves nothing.
+/// says: one that is no save file of this program (no regular file, above its bound, not JSON) is moved
+/// aside with a WARNING; one of which only some members read is moved aside too, and a fresh file holding
+/// every member that still read takes its place at once, before the run goes on, so that the player's
+/// progress never lives in memory alone; one that is there but cannot be read (no permission, an
+/// input/output error) is kept as it is, and this run starts from the values of a first start and saves
+/// nothing.
 ///
 /// A sound clip whose file is missing or does not decode is left out with one ERROR naming it, and the
 /// application runs on without that sound; without a sound device it runs silent.
@@ -456,6 +458,11 @@ private:
     /// Reads the members of a parsed save file; each one that reads is kept.
     /// @return the keys of the members that did not read.
     std::vector<std::string> readLocalState(const util::JSON& saved);
+    /// The text of the save file that holds the saved values, as saveLocalState() writes it.
+    std::string localStateText() const;
+    /// Notes the fresh save file `fresh` that took the place of one set aside while loading: the file holds
+    /// it, or, when it could not be written, the saved values are saved again as the application quits.
+    void noteFreshFile(const std::string& fresh);
     void registerScreens();
     void fillContentTables();
     /// Makes the registry of the clips; its audio output opens later (openSound).

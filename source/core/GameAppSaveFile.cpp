@@ -6,6 +6,8 @@
 #include <io/AppDataOutputStream.h>
 #include <io/DataFile.h>
 #include <io/DirectoryRoots.h>
+#include <io/IOException.h>
+#include <io/InputFile.h>
 #include <io/ReadBounds.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -103,8 +105,28 @@ void GameApp::loadLocalState() {
     for (const std::string& key : failed) {
         keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
     }
-    file.setAside("these members did not read: " + keys);
+    // What read is the player's progress: it takes the file's place at once, as a save writes it, rather
+    // than live in memory until a save that a run without the game server never makes.
+    const std::string fresh = localStateText();
+    file.replace("these members did not read: " + keys, fresh);
     m_saveFileKept = !file.writable();
+    if (file.state() == io::DataFile::SET_ASIDE) {
+        noteFreshFile(fresh);
+    }
+}
+
+void GameApp::noteFreshFile(const std::string& fresh) {
+    // The file in place holds `fresh` unless it could not be written (said as it failed); then the state is
+    // saved again as the application quits.
+    try {
+        if (io::readInputFile(saveFilePath(), io::bounds::SAVE_FILE) == fresh) {
+            m_saveFileText = fresh;
+            return;
+        }
+    } catch (const io::IOException&) {
+        // Nothing that can be read stands there: neither does the fresh file.
+    }
+    m_saveFailed = true;
 }
 
 std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
@@ -146,7 +168,7 @@ std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {
     return failed;
 }
 
-bool GameApp::saveLocalState() {
+std::string GameApp::localStateText() const {
     util::JSON saved;
     saved[KEY_LAUNCH_TIME] = static_cast<std::int64_t>(m_launchTime);
     saved[KEY_LAST_RESULTS] = m_lastDisplayedResultRaceID;
@@ -159,7 +181,11 @@ bool GameApp::saveLocalState() {
     saved[KEY_LEVEL] = static_cast<double>(m_level);
     saved[KEY_SCORE] = m_score;
     saved[KEY_TUTORIAL] = m_tutorialDisplayed;
-    const std::string text = saved.toString(false);
+    return saved.toString(false);
+}
+
+bool GameApp::saveLocalState() {
+    const std::string text = localStateText();
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_INFO, "Saving... %s",
                    lang::log::outside(text).c_str());
     if (m_saveFileText && *m_saveFileText == text) {

@@ -2,12 +2,14 @@
 // application-data folder made for this run, and an application object (without a render context, on the
 // bundle the build generated) reads it as at start-up. Reading must never throw, and never lose the file:
 // afterwards its bytes are either still "save.json", or were moved aside whole into one other file of the
-// folder. A file that read must be written back by the application as a file that the next application
-// object reads to the same values.
+// folder, with nothing in their place or, when some members read, a fresh "save.json" that the next
+// application object reads to the same values. A file that read must be written back by the application as a
+// file that the next application object reads to the same values.
 
 #include "ScratchFolder.h"
 
 #include <Components/Registration.h>
+#include <algorithm>
 #include <core/GameApp.h>
 #include <cstddef>
 #include <cstdint>
@@ -87,14 +89,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto app = std::make_unique<GameApp>(nullptr, nullptr);
     const auto files = saveFiles();
-    if (files.size() != 1 || files[0].second != bytes) {
+    const auto holdsBytes = [&bytes](const std::pair<std::string, std::string>& file) {
+        return file.second == bytes;
+    };
+    const auto whole = std::find_if(files.begin(), files.end(), holdsBytes);
+    if (whole == files.end() || std::count_if(files.begin(), files.end(), holdsBytes) != 1) {
         fail("The save file's bytes are not kept whole in one file");
     }
-    if (files[0].first != GameApp::SAVE_FILE) {
-        return 0; // moved aside: the application starts afresh
+    const Saved read(*app);
+    if (whole->first != GameApp::SAVE_FILE) {
+        // Moved aside: nothing in its place when nothing read, else a fresh file of what read.
+        if (files.size() == 1) {
+            return 0;
+        }
+        if (files.size() != 2 || std::none_of(files.begin(), files.end(), [](const auto& file) {
+                return file.first == GameApp::SAVE_FILE;
+            })) {
+            fail("Beside the file moved aside stands something other than a fresh save file");
+        }
+        app.reset();
+        app = std::make_unique<GameApp>(nullptr, nullptr);
+        if (saveFiles() != files || !(Saved(*app) == read)) {
+            fail("The fresh save file does not read back as the values that read");
+        }
+        return 0;
     }
 
-    const Saved read(*app);
     // Written again as the application writes it (when that differs from what it read); read at the next
     // start.
     if (!app->saveLocalState()) {

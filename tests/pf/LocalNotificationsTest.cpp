@@ -1,19 +1,44 @@
 #include "io/RootsFixture.h"
+#include "pf/linux/AppDataJSON.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <io/ReadBounds.h>
+#include <iostream>
 #include <pf/AppSettings.h>
 #include <pf/LocalNotifications.h>
+#include <support/AnotherUser.h>
 #include <support/LogCapture.h>
+#include <support/OpenWatch.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <util/JSON.h>
+#include <util/JSONSchema.h>
 
 namespace {
 
 using io::test::writeFile;
+
+/// The names of the folder of `path` that begin with its name and a dot: what set it aside.
+std::vector<std::string> namesBeside(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string prefix = path.substr(folder.size()) + ".";
+    std::vector<std::string> names;
+    if (DIR* entries = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(entries)) {
+            if (std::string(entry->d_name).rfind(prefix, 0) == 0) {
+                names.emplace_back(entry->d_name);
+            }
+        }
+        ::closedir(entries);
+    }
+    return names;
+}
 
 /// A fresh application-data folder per test. The notifications this process scheduled stay listed for the
 /// whole process, as in one run of the program, so every test uses event names of its own.
@@ -228,6 +253,51 @@ TEST_F(LocalNotificationsTest, AScheduleThatCannotBeReadIsKeptAndNothingIsSchedu
     EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
+TEST_F(LocalNotificationsTest, AScheduleSetAsideHasAnEmptyOneInItsPlaceAtOnce) {
+    const std::string path = appdata("localnotifications.json");
+    struct Case {
+        const char* kind;
+        std::function<void()> make; ///< puts it where the schedule belongs
+        std::string reason;         ///< how the reason of its line begins
+    };
+    const Case cases[] = {
+        {"not JSON", [&] { writeFile(path, "{\"notifications\": ["); }, "it is not JSON: "},
+        {"not of its form", [&] { writeFile(path, "{\"notifications\": 5}"); },
+         "it does not follow its form: "},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, "it is not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "it is not a regular file"},
+        {"above its bound",
+         [&] { io::test::makeUnfit(path, io::test::Unfit::ABOVE_BOUND, io::bounds::APP_DATA_JSON + 1); },
+         "it is larger than "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const std::string& name : namesBeside(path)) {
+            io::test::removeFolder(appdata(name));
+        }
+        io::test::removeFolder(path);
+        c.make();
+        // A read that waited for a writer of the FIFO would find it empty after a while.
+        const io::test::FifoWriterLater writer(path);
+        support::LogCapture log;
+        // Nothing to cancel, and nothing of its own to write: the fresh schedule is the reader's.
+        EXPECT_FALSE(m_notifications.removeNotification("set_aside"));
+        EXPECT_EQ(io::test::typeOf(path), "file");
+        EXPECT_EQ(io::test::readFile(path), R"({"notifications":[]})");
+        EXPECT_EQ(io::test::permissions(path), 0600u);
+        ASSERT_EQ(log.records.size(), 1u);
+        EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+        EXPECT_EQ(setAsideReason(log.records[0].message, "localnotifications.json").rfind(c.reason, 0), 0u)
+            << log.records[0].message;
+        EXPECT_EQ(namesBeside(path).size(), 1u);
+        // The next run reads it whole, with no line.
+        EXPECT_TRUE(inAnotherRun([] {
+            support::LogCapture next;
+            return !pf::LocalNotifications().removeNotification("set_aside") && next.records.empty();
+        }));
+    }
+}
+
 class Opened : public pf::LocalNotificationsListener {
 public:
     void onNotificationOpened(const std::string& eventName) override { names.push_back(eventName); }
@@ -273,17 +343,142 @@ TEST_F(AppSettingsTest, ValuesReadAsBooleans) {
     }
 }
 
-TEST_F(AppSettingsTest, AMissingOrBrokenFileHoldsNothingAndIsLoggedOnce) {
+TEST_F(AppSettingsTest, AMissingFileHoldsNothingAndIsNotReported) {
+    support::LogCapture log;
     EXPECT_FALSE(pf::AppSettings().isBoolean("notifications"));
-    for (const char* text : {"[\"notifications\"]", "{\"notifications\": fals"}) {
-        writeFile(appdata("usersettings.json"), text);
-        support::LogCapture log;
-        const pf::AppSettings settings;
-        EXPECT_FALSE(settings.isBoolean("notifications")) << text;
-        EXPECT_FALSE(settings.getBoolean("notifications")) << text;
-        EXPECT_FALSE(settings.getBoolean("notificationsSound")) << text;
-        EXPECT_EQ(log.records.size(), 1u) << text;
+    EXPECT_TRUE(log.records.empty());
+}
+
+TEST_F(AppSettingsTest, TheUsersFileIsNeverMovedOrOpenedToBeRefusedAndIsNamedOncePerRun) {
+    const std::string path = appdata("usersettings.json");
+    const std::string left = path + " is left as it is and not used, since ";
+    // Device nodes of the test's own, where this user may make them; else a link to /dev/null stands in,
+    // whose opens by other programs the watch would count, so it is not watched.
+    const bool deviceNodes = support::makeDeviceNode(appdata("probe"), 3);
+    const int nodeError = errno;
+    ::unlink(appdata("probe").c_str());
+    if (!deviceNodes) {
+        std::cout
+            << "[   NOTE   ] AppSettingsTest: the row \"a device\" puts a link to /dev/null in place of "
+               "a device node of its own, which this user may not make ("
+            << std::strerror(nodeError) << "), and does not watch it for opens\n";
     }
+    struct Case {
+        const char* kind;
+        std::function<void()> make; ///< puts it where the settings file belongs
+        std::string reason;         ///< how the line begins after "since "
+        bool watched;               ///< the test may watch it for opens
+        bool unreadableByModes;     ///< read by a process that file modes bind
+    };
+    const Case cases[] = {
+        {"not JSON", [&] { writeFile(path, R"({"notifications": fals})"); }, "it is not JSON: ", false,
+         false},
+        {"JSON that is no object", [&] { writeFile(path, R"(["notifications"])"); },
+         "it holds Array, not an Object", false, false},
+        {"a folder",
+         [&] {
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+             writeFile(path + "/inside", "kept");
+         },
+         "it is not a regular file", false, false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "it is not a regular file", true,
+         false},
+        {"a device",
+         [&] {
+             if (deviceNodes) {
+                 ASSERT_TRUE(support::makeDeviceNode(path, 3));
+             } else {
+                 ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
+             }
+         },
+         "it is not a regular file", deviceNodes, false},
+        {"above its bound",
+         [&] {
+             io::test::makeUnfit(path, io::test::Unfit::ABOVE_BOUND, io::bounds::APP_DATA_JSON + 1, "{}");
+         },
+         "it is larger than " + std::to_string(io::bounds::APP_DATA_JSON) + " bytes", false, false},
+        // A sysfs attribute says 4096 bytes and holds a few.
+        {"a read that stops short",
+         [&] { ASSERT_EQ(::symlink("/sys/kernel/uevent_seqnum", path.c_str()), 0); },
+         "the read stopped after ", false, false},
+        // As after one run under sudo: the user may not read it.
+        {"no permission",
+         [&] {
+             writeFile(path, R"({"notifications": false})");
+             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+         },
+         "errno 13 (Permission denied)", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        io::test::removeFolder(path);
+        c.make();
+        const std::string type = io::test::typeOf(path);
+        // Only a regular file of the test's own has its mode changed, never what a link points at.
+        const auto setMode = [&](mode_t mode) {
+            if (type == "file") {
+                ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+            }
+        };
+        setMode(0600);
+        const std::string content = type == "file" ? io::test::readFile(path) : "";
+        if (c.unreadableByModes) {
+            setMode(0);
+        }
+        support::OpenWatch watch;
+        if (c.watched) {
+            watch.add(path);
+        }
+        const std::string said = support::boundByFileModes([&] {
+            support::LogCapture log;
+            // Read twice, as each scheduling reads the file anew: named once in the run.
+            const pf::AppSettings first;
+            const pf::AppSettings second;
+            std::string wrong;
+            if (first.isBoolean("notifications") || second.isBoolean("notifications")) {
+                wrong += "a setting read; ";
+            }
+            if (log.records.size() != 1) {
+                return wrong + std::to_string(log.records.size()) + " lines";
+            }
+            const lang::log::Event& line = log.records[0];
+            if (line.priority != lang::log::PRIORITY_WARNING || line.message.rfind(left + c.reason, 0) != 0) {
+                wrong += "not the line: " + line.message;
+            }
+            return wrong;
+        });
+        EXPECT_EQ(said, "");
+        if (c.watched) {
+            EXPECT_EQ(watch.opened(), std::vector<std::string>{}) << "never opened";
+        }
+        EXPECT_EQ(io::test::typeOf(path), type) << "left in its place";
+        setMode(0600);
+        if (type == "file") {
+            EXPECT_EQ(io::test::readFile(path), content) << "never written";
+        }
+        if (type == "folder") {
+            EXPECT_EQ(io::test::readFile(path + "/inside"), "kept");
+        }
+        EXPECT_EQ(namesBeside(path), std::vector<std::string>{}) << "nothing set aside";
+    }
+}
+
+TEST_F(AppSettingsTest, AUserFilesMemberOfTheWrongFormIsLeftOutAndTheOthersApply) {
+    // Every JSON value is a setting (read as a bool), so the settings meet this only through a reader whose
+    // members have a form of their own: booleans here.
+    const std::string path = appdata("userswitches.json");
+    const std::string text = R"({"notifications": false, "sound": "loud", "far": 5, "near": true})";
+    writeFile(path, text);
+    support::LogCapture log;
+    const util::JSON read = pf::detail::readUserJSON("userswitches.json", util::Schema::boolean());
+    EXPECT_EQ(read, util::JSON(util::JSON::Members{{"near", true}, {"notifications", false}}));
+    EXPECT_EQ(pf::detail::readUserJSON("userswitches.json", util::Schema::boolean()), read);
+    ASSERT_EQ(log.records.size(), 1u) << "once in the run";
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_WARNING);
+    EXPECT_EQ(log.records[0].message, path + R"( is left as it is and used without "far", "sound", since )"
+                                             R"("far" is not a boolean; "sound" is not a boolean)");
+    EXPECT_EQ(io::test::readFile(path), text);
+    EXPECT_EQ(namesBeside(path), std::vector<std::string>{});
 }
 
 TEST_F(LocalNotificationsTest, SchedulingReadsTheUserSettingsAndTheScheduleOnceEach) {
@@ -293,9 +488,13 @@ TEST_F(LocalNotificationsTest, SchedulingReadsTheUserSettingsAndTheScheduleOnceE
     EXPECT_TRUE(m_notifications.addNotificationAfter("read_once", 60.0f, "", "", ""));
     EXPECT_EQ(scheduledNames(), std::vector<std::string>{"read_once"});
     ASSERT_EQ(log.records.size(), 2u);
-    EXPECT_EQ(setAsideReason(log.records[0].message, "usersettings.json").rfind("it is not JSON: ", 0), 0u);
+    EXPECT_EQ(log.records[0].message.rfind(
+                  appdata("usersettings.json") + " is left as it is and not used, since it is not JSON: ", 0),
+              0u)
+        << log.records[0].message;
     EXPECT_EQ(setAsideReason(log.records[1].message, "localnotifications.json").rfind("it is not JSON: ", 0),
               0u);
+    EXPECT_EQ(io::test::readFile(appdata("usersettings.json")), "{\"notifications\": fals");
 }
 
 TEST_F(LocalNotificationsTest, AScheduleThatIsNotARegularFileIsSetAsideOnceAndReplaced) {

@@ -12,10 +12,11 @@ namespace pf {
 /// On the desktop they are the JSON object of the file "usersettings.json" in the application-data folder,
 /// which the user edits, for example {"notifications": false}. An AppSettings reads the file once, when it
 /// is made, so that the questions asked of it agree and a file that cannot be taken is logged once; a change
-/// shows in the next AppSettings. A missing file holds nothing. The file is read as io::DataFile reads a
-/// data file of the program's own: one that is not a JSON object of such values (or no regular file, or
-/// above its bound) is moved aside with one WARNING, and one that cannot be read (no permission) is kept
-/// with one ERROR for the run; either holds nothing.
+/// shows in the next AppSettings. A missing file holds nothing. The file is the user's, and the program never
+/// moves or writes it, whatever is wrong with it: one that cannot be taken (no regular file, above its
+/// bound, unreadable, not JSON, not an object) stays as it is and holds nothing, and each run says so once,
+/// in a WARNING "<path> is left as it is and not used, since <why>". Every JSON value of the object is a
+/// setting, read as a bool.
 class AppSettings : public lang::Object {
 public:
     /// Reads the settings file.

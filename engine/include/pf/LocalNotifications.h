@@ -12,9 +12,11 @@ namespace pf {
 ///
 /// The schedule outlives the run: on the desktop it is the file "localnotifications.json" in the
 /// application-data folder, so a notification scheduled in one run is found, and can be cancelled, in the
-/// next. A notification whose time has come is no longer scheduled. The user's switches are read through
-/// pf::AppSettings: "notifications" turned off stops all scheduling, and only "notificationsSound" turned on
-/// gives a notification the default sound.
+/// next. A notification whose time has come is no longer scheduled. A schedule file that is no schedule of
+/// the program's (not JSON, not of its form, no regular file) is moved aside with one WARNING, and an empty
+/// schedule takes its place at once; one that cannot be read is kept as it is, and nothing can be scheduled
+/// or cancelled in that run. The user's switches are read through pf::AppSettings: "notifications" turned
+/// off stops all scheduling, and only "notificationsSound" turned on gives a notification the default sound.
 ///
 /// ```
 /// pf::LocalNotifications notifications;

@@ -15,9 +15,8 @@ const char* const USER_SETTINGS_FILE = "usersettings.json";
 constexpr double LOWEST = std::numeric_limits<double>::lowest();
 constexpr double HIGHEST = std::numeric_limits<double>::max();
 
-/// The user's settings: an object whose values are each read as a bool, whatever their type (getBoolean());
-/// a number among them is finite.
-const util::Schema SETTINGS = util::Schema::map(util::Schema::any().where([](const util::JSON& value) {
+/// A value of the user's settings: read as a bool, whatever its type (getBoolean()); a number is finite.
+const util::Schema SETTING = util::Schema::any().where([](const util::JSON& value) {
     if (!value.isNumber()) {
         return std::string();
     }
@@ -27,7 +26,7 @@ const util::Schema SETTINGS = util::Schema::map(util::Schema::any().where([](con
     } catch (const util::BadMember&) {
         return std::string("is out of range");
     }
-}));
+});
 
 /// Whether `text` reads as true: after blanks, a sign and zeros, "Y", "y", "T", "t" or a digit 1 to 9.
 bool textReadsTrue(const std::string& text) {
@@ -52,12 +51,9 @@ bool textReadsTrue(const std::string& text) {
 
 class AppSettings::AppSettingsImpl : public lang::Object {
 public:
-    /// The settings as the file holds them now: an Object, empty when there are none or the file cannot be
-    /// taken (detail::readAppDataJSON() says how).
-    static util::JSON load() {
-        util::JSON settings = detail::readAppDataJSON(USER_SETTINGS_FILE, SETTINGS);
-        return settings.isNull() ? util::JSON(util::JSON::Members()) : settings;
-    }
+    /// The settings as the file holds them now, those that read: an Object, empty when there are none
+    /// (detail::readUserJSON() says how the user's file is taken, and that it is never moved).
+    static util::JSON load() { return detail::readUserJSON(USER_SETTINGS_FILE, SETTING); }
 
     /// The settings as the file held them when this object was made.
     const util::JSON settings = load();

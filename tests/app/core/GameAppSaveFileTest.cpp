@@ -13,6 +13,7 @@
 #include <io/ReadBounds.h>
 #include <lang/Log.h>
 #include <lang/log/OutsideText.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,17 @@ protected:
     std::string setAsideLine(const std::string& aside, const std::string& why) const {
         return savePath() + " moved aside to " + appdata(aside) + ", since " + why +
                "; a fresh file takes its place";
+    }
+
+    /// Whether `text` is a JSON object, whose members read or not one by one.
+    static bool isObject(const std::string& text) {
+        util::JSON value;
+        try {
+            value.parseStrict(text);
+        } catch (const util::JSON::ParseError&) {
+            return false;
+        }
+        return value.isObject();
     }
 
     static int countAtOrAbove(const support::LogCapture& log, int priority) {
@@ -316,29 +328,78 @@ TEST_F(SaveFileTest, AnUnreadableFileIsSetAsideKeepingWhatStillReads) {
             ::unlink(appdata(name).c_str());
         }
         io::test::writeFile(savePath(), damaged.text);
+        const auto expectValues = [&damaged](const GameApp& app) {
+            EXPECT_EQ(app.getLastDisplayedResultRaceID(), damaged.lastResults);
+            EXPECT_EQ(app.getScore(), damaged.score);
+            EXPECT_EQ(app.getPreviousScore(), damaged.score);
+            EXPECT_EQ(app.getLevel(), damaged.level);
+            EXPECT_EQ(app.getLaunchTime(), damaged.launchTime);
+            EXPECT_EQ(app.isTutorialDisplayed(), damaged.tutorial);
+            EXPECT_EQ(app.getScannedCars(), damaged.scanned);
+        };
         support::LogCapture log;
-        GameApp app(nullptr, nullptr);
-        EXPECT_EQ(app.getLastDisplayedResultRaceID(), damaged.lastResults);
-        EXPECT_EQ(app.getScore(), damaged.score);
-        EXPECT_EQ(app.getPreviousScore(), damaged.score);
-        EXPECT_EQ(app.getLevel(), damaged.level);
-        EXPECT_EQ(app.getLaunchTime(), damaged.launchTime);
-        EXPECT_EQ(app.isTutorialDisplayed(), damaged.tutorial);
-        EXPECT_EQ(app.getScannedCars(), damaged.scanned);
+        auto app = std::make_unique<GameApp>(nullptr, nullptr);
+        expectValues(*app);
 
         const std::vector<std::string> aside = filesSetAside();
         EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_WARNING), damaged.setAside ? 1 : 0);
-        if (damaged.setAside) {
-            ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(aside[0].rfind("save.json.", 0), 0u);
-            EXPECT_EQ(io::test::readFile(appdata(aside[0])), damaged.text);
-            EXPECT_FALSE(io::test::fileExists(savePath()));
-            EXPECT_EQ(io::test::permissions(appdata(aside[0])), 0600u);
-        } else {
+        if (!damaged.setAside) {
             EXPECT_TRUE(aside.empty());
             EXPECT_EQ(io::test::readFile(savePath()), damaged.text);
+            continue;
         }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0].rfind("save.json.", 0), 0u);
+        EXPECT_EQ(io::test::readFile(appdata(aside[0])), damaged.text);
+        if (!isObject(damaged.text)) {
+            EXPECT_EQ(io::test::permissions(appdata(aside[0])), 0600u);
+            EXPECT_FALSE(io::test::fileExists(savePath())) << "nothing read, nothing in its place";
+            continue;
+        }
+        // What read takes the file's place at once, as a save writes it: a save finds it there and writes
+        // nothing, and the next start reads it whole, with no line.
+        ASSERT_TRUE(io::test::fileExists(savePath())) << "a fresh file in its place";
+        EXPECT_EQ(io::test::permissions(savePath()), 0600u);
+        const std::string fresh = io::test::readFile(savePath());
+        EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "Saving... " + lang::log::outside(fresh)), 0);
+        // The file carries a stamp that any write replaces.
+        const timespec stamp[2] = {{946684800, 0}, {946684800, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, savePath().c_str(), stamp, 0), 0);
+        EXPECT_TRUE(app->saveLocalState());
+        EXPECT_EQ(log.count(lang::log::PRIORITY_INFO, "", "Saving... " + lang::log::outside(fresh)), 1)
+            << fresh;
+        struct stat status {};
+        ASSERT_EQ(::stat(savePath().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mtim.tv_sec, 946684800) << "not written again";
+        EXPECT_EQ(filesSetAside(), aside);
+        app.reset();
+        support::LogCapture next;
+        expectValues(GameApp(nullptr, nullptr));
+        EXPECT_EQ(countAtOrAbove(next, lang::log::PRIORITY_WARNING), 0) << "the next start reads it whole";
     }
+}
+
+TEST_F(SaveFileTest, WhatReadIsSavedAsTheApplicationQuitsWhenItsFreshFileCannotBeWritten) {
+    const std::string edited =
+        R"({"lastDisplayedResultRaceID":7,"level":"five","scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+        R"("score":4321,"timeForRelease":1767225600,"tutoriaDisplayed":true})";
+    io::test::writeFile(savePath(), edited);
+    // The temporary file of the fresh one cannot be made where a folder stands, whoever runs the test.
+    ASSERT_EQ(::mkdir(appdata("save.json.tmp").c_str(), 0700), 0);
+    {
+        support::LogCapture log;
+        GameApp app(nullptr, nullptr);
+        EXPECT_EQ(app.getScore(), 4321);
+        EXPECT_EQ(countAtOrAbove(log, lang::log::PRIORITY_ERROR), 1) << "the fresh file was not written";
+        EXPECT_EQ(io::test::readFile(savePath()), edited) << "it stays in its place";
+        ASSERT_EQ(filesSetAside().size(), 1u);
+        EXPECT_EQ(io::test::readFile(appdata(filesSetAside()[0])), edited);
+        ASSERT_EQ(::rmdir(appdata("save.json.tmp").c_str()), 0);
+    }
+    GameApp next(nullptr, nullptr);
+    EXPECT_EQ(next.getScore(), 4321);
+    EXPECT_EQ(next.getScannedCars(), (std::vector<std::string>{"1.AmberArrow", "2.BoltBuggy"}));
+    EXPECT_EQ(filesSetAside().size(), 1u) << "read whole, set aside no more";
 }
 
 TEST_F(SaveFileTest, AFolderInItsPlaceIsSetAsideSoThatTheNextSaveWorks) {
@@ -355,16 +416,14 @@ TEST_F(SaveFileTest, AFolderInItsPlaceIsSetAsideSoThatTheNextSaveWorks) {
 }
 
 TEST_F(SaveFileTest, AGoodFileThatCannotBeReadIsKeptAndNeverWritten) {
-    // As after one run under sudo: the file belongs to root, and the program runs as its user.
-    for (const std::string& folder : {m_folder.path(), appdata(""), bundle(""), bundle("data")}) {
-        ASSERT_TRUE(support::handOver(folder)) << folder;
-    }
+    // As after one run under sudo: the file belongs to root, and the program runs as its user, whom its
+    // mode bars.
     io::test::writeFile(savePath(), COMPLETE_SAVE);
     ASSERT_EQ(::chmod(savePath().c_str(), 0), 0);
     const std::string kept =
         savePath() + " is kept as it is, and nothing is saved to it in this run, since errno 13 (Permission "
                      "denied)";
-    const std::string said = support::asAnotherUser([&] {
+    const std::string said = support::boundByFileModes([&] {
         support::LogCapture log;
         GameApp app(nullptr, nullptr);
         std::string wrong;
@@ -505,14 +564,13 @@ TEST_F(SaveFileTest, ASaveIntoAReadOnlyFolderKeepsThePreviousFile) {
     ::chmod(m_folder.path().c_str(), 0755);
     ::chmod(savePath().c_str(), 0644);
     ::chmod(appdata("").c_str(), 0555);
-    // Permissions bind only a user other than the super-user, which the child process becomes when needed,
-    // for the save alone. The child runs this test anew, in a folder of its own, which it removes itself, as
+    // Modes bind root only without the capabilities that pass over them, which the child process gives up.
+    // The child runs this test anew, in a folder of its own, which it removes itself (as its owner), as
     // exit() does not end the objects of this scope.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const bool root = ::geteuid() == 0;
-            if (root && ::seteuid(65534) != 0) {
+            if (!support::bindByFileModes().empty()) {
                 std::exit(2);
             }
             bool failed = false;
@@ -523,9 +581,6 @@ TEST_F(SaveFileTest, ASaveIntoAReadOnlyFolderKeepsThePreviousFile) {
                 app.addScannedCar("6.FlintFlyer");
             }
             const bool kept = io::test::readFile(savePath()) == COMPLETE_SAVE;
-            if (root && ::seteuid(0) != 0) {
-                std::exit(3);
-            }
             ::chmod(appdata("").c_str(), 0700);
             io::test::removeFolder(m_folder.path());
             std::exit(failed && kept ? 0 : 1);

@@ -37,17 +37,23 @@ bool isPending(const util::JSON& notification, double now) {
     return util::readReal(notification, "fireDate", EARLIEST_FIRE_DATE, LATEST_FIRE_DATE) > now;
 }
 
-/// @return false when the schedule is kept unread in this run, and nothing was written.
-bool store(const std::vector<util::JSON>& notifications) {
+/// The schedule file holding `notifications`.
+util::JSON scheduleOf(const std::vector<util::JSON>& notifications) {
     util::JSON schedule;
     schedule["notifications"] = util::JSON::Elements(notifications);
-    return writeAppDataJSON(SCHEDULE_FILE, schedule);
+    return schedule;
+}
+
+/// @return false when the schedule is kept unread in this run, and nothing was written.
+bool store(const std::vector<util::JSON>& notifications) {
+    return writeAppDataJSON(SCHEDULE_FILE, scheduleOf(notifications));
 }
 
 } // namespace
 
 std::vector<util::JSON> NotificationScheduler::scheduled() {
-    const util::JSON schedule = readAppDataJSON(SCHEDULE_FILE, SCHEDULE);
+    // A schedule set aside holds nothing that can be trusted: an empty one takes its place at once.
+    const util::JSON schedule = readAppDataJSON(SCHEDULE_FILE, SCHEDULE, scheduleOf({}));
     std::vector<util::JSON> pending;
     if (!schedule.isNull()) {
         const double now = secondsSince1970();

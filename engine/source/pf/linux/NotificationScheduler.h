@@ -19,8 +19,9 @@ namespace pf::detail {
 /// The file is checked as a whole against its schema when it is read: "notifications" a required array
 /// whose elements each have a string "id", a finite number "fireDate" and, when present, a "userInfo"
 /// object whose "eventName" is a string. It is read as detail::readAppDataJSON() reads it: a file its schema
-/// refuses, or that is not JSON, is moved aside with one WARNING and holds nothing, and the next write puts a
-/// fresh one in its place; a file that cannot be read is kept, holds nothing, and is not written in the run.
+/// refuses, or that is not JSON (or no regular file, or above its bound), is moved aside with one WARNING and
+/// holds nothing, and a fresh, empty schedule ({"notifications":[]}) takes its place at once; a file that
+/// cannot be read is kept, holds nothing, and is not written in the run.
 class NotificationScheduler {
 public:
     /// The notifications still to come, in scheduling order.
