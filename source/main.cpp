@@ -17,15 +17,13 @@
 #include <framework/ShellOptions.h>
 #include <framework/Startup.h>
 #include <framework/StdoutLogger.h>
-#include <future>
 #include <lang/Exception.h>
 #include <lang/log/PrintedLine.h>
 #include <memory>
 #include <screens/SplashState.h>
 #include <string>
-#include <system_error>
-#include <util/Settings.h>
 #include <vector>
+#include <util/Settings.h>
 
 #ifndef DASHMOOR_DEFAULT_BUNDLE
 #define DASHMOOR_DEFAULT_BUNDLE "."
@@ -52,31 +50,6 @@ public:
     }
 };
 
-/// The game server's address, checked on a thread of its own: reading it loads libcurl, tens of milliseconds
-/// that the main thread's load of the GL driver then hides. The verdict is taken before a window opens or the
-/// application is made, so that a refused address still ends the run before anything of it runs.
-class AddressCheck {
-public:
-    AddressCheck() {
-        try {
-            m_verdict = std::async(std::launch::async, &GameServerSettings::checkAddress);
-        } catch (const std::system_error&) {
-            // No thread to spare: the check costs the main thread the load.
-            GameServerSettings::checkAddress();
-        }
-    }
-
-    /// Waits for the check, the first time. @throws lang::Exception with the refusal of the address.
-    void verdict() {
-        if (m_verdict.valid()) {
-            m_verdict.get();
-        }
-    }
-
-private:
-    std::future<void> m_verdict;
-};
-
 int runShell(int argc, char* argv[]) {
     const framework::ShellOptions options = framework::ShellOptions::parse(argc, argv);
     if (options.help) {
@@ -93,7 +66,7 @@ int runShell(int argc, char* argv[]) {
         return 0;
     }
     util::Settings::instance().check(settingRules());
-    AddressCheck addressCheck;
+    GameServerSettings::checkAddress();
     if (!options.cameraFrames.empty()) {
         util::Settings::instance().set("cameraFrames", options.cameraFrames);
     }
@@ -102,9 +75,8 @@ int runShell(int argc, char* argv[]) {
     framework::setUpDirectories(bundle);
     // The splash picture, the font names and the HTTP transport load while the GL driver does.
     const framework::StartUpPreparation preparation = framework::prepareStartUp(SplashState::firstImages());
-    framework::setAppFactory([editor = options.editor, &addressCheck](
-                                 framework::OSInterface* os, gr::Context* context) -> framework::App* {
-        addressCheck.verdict();
+    framework::setAppFactory([editor = options.editor](framework::OSInterface* os,
+                                                       gr::Context* context) -> framework::App* {
         return editor ? new GameAppWithEditor(os, context) : new GameApp(os, context);
     });
 
@@ -131,7 +103,6 @@ int runShell(int argc, char* argv[]) {
             throw lang::Exception(lang::Format(
                 "{0}. Set DISPLAY to a running X server, or run without a window with --headless", e.what()));
         }
-        addressCheck.verdict(); // before the window opens
         host = std::move(desktop);
     }
 
