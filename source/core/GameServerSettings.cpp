@@ -1,5 +1,6 @@
 #include "core/GameServerSettings.h"
 
+#include <algorithm>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/log/OutsideText.h>
@@ -18,19 +19,41 @@ std::string from(const util::Settings& settings, const std::string& key) {
     return origin.empty() ? std::string() : " (from " + origin + ")";
 }
 
-/// `address` as a message shows it: a user part, which may hold a password, left out ("https://***@host").
+/// Where the text after the scheme of `address` starts: past "<scheme>:" and the slashes that follow it
+/// (libcurl takes one to three), or 0 when it starts with no scheme.
+std::size_t afterScheme(const std::string& address) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isSchemeChar = [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    };
+    std::size_t end = 0;
+    if (address.empty() || !isLetter(address[0])) {
+        return 0;
+    }
+    while (end < address.size() && isSchemeChar(address[end])) {
+        ++end;
+    }
+    if (end == address.size() || address[end] != ':') {
+        return 0;
+    }
+    ++end;
+    while (end < address.size() && address[end] == '/') {
+        ++end;
+    }
+    return end;
+}
+
+/// `address` as a message shows it: whatever may be a user part, which may hold a password, left out
+/// ("https://***@host"). The host is what follows the last "@" before the first "/", "?" or "#" after the
+/// scheme and its slashes, however many there are; everything before that "@" is hidden.
 std::string withoutUserPart(const std::string& address) {
-    const std::size_t start = address.find("://");
-    if (start == std::string::npos) {
+    const std::size_t start = afterScheme(address);
+    const std::size_t authorityEnd = std::min(address.find_first_of("/?#", start), address.size());
+    const std::size_t at = address.substr(0, authorityEnd).rfind('@');
+    if (at == std::string::npos || at < start) {
         return address;
     }
-    const std::size_t authorityEnd = address.find_first_of("/?#", start + 3);
-    const std::size_t at =
-        address.rfind('@', authorityEnd == std::string::npos ? authorityEnd : authorityEnd - 1);
-    if (at == std::string::npos || at < start + 3) {
-        return address;
-    }
-    return address.substr(0, start + 3) + "***" + address.substr(at);
+    return address.substr(0, start) + "***" + address.substr(at);
 }
 
 /// Whether `url`, well-formed, is http to this machine.
@@ -103,9 +126,9 @@ GameServerSettings GameServerSettings::read() {
 void GameServerSettings::checkAddress() {
     const util::Settings& settings = util::Settings::instance();
     if (!settings.has(ADDRESS_SETTING)) {
-        throw lang::Exception(lang::Format(
-            "Setting \"{0}\" is not set: give an https address in the settings file or in {1}",
-            ADDRESS_SETTING, util::Settings::environmentName(ADDRESS_SETTING)));
+        throw lang::Exception(
+            lang::Format("Setting \"{0}\" is not set: give an https address in the settings file or in {1}",
+                         ADDRESS_SETTING, util::Settings::environmentName(ADDRESS_SETTING)));
     }
     checkedAddress(settings);
 }

@@ -531,6 +531,11 @@ TEST_F(CommandLineTest, AGameServerAddressThatIsNotHttpsIsRefusedBeforeTheRun) {
          refusal(variable, "https://games.example.org:port", port)},
         {"ZELMAR_GAME_SERVER_ADDRESS=https://player:hunter2@games.example.org",
          refusal(variable, "https://***@games.example.org", "it holds a user name or a password")},
+        // libcurl reads a user part after one slash or three too.
+        {"ZELMAR_GAME_SERVER_ADDRESS=https:/player:secretpass@games.example.org",
+         refusal(variable, "https:/***@games.example.org", "it holds a user name or a password")},
+        {"ZELMAR_GAME_SERVER_ADDRESS=https:///player:secretpass@games.example.org",
+         refusal(variable, "https:///***@games.example.org", "it holds a user name or a password")},
         {"ZELMAR_GAME_SERVER_ADDRESS='https://games.example.org?season=2'",
          refusal(variable, "https://games.example.org?season=2",
                  "it has a query or a fragment, which the request paths would follow")},

@@ -75,7 +75,7 @@ TEST_F(GameServerRequestTest, TheNextRaceEventIsNeverAskedWithoutARace) {
 /// its karts are chosen, so that no vote is open.
 const char* const LONG_RACE = R"("races": [{"raceId": 7, "track": "CANYON", "endAt": 86400,
     "defaultKarts": ["1.A", "2.B", "3.C"], "events": [{"at": 5, "duration": 30, "incidentId": "7-1", )"
-    R"("kart": "1.A", "type": "BOOST", "points": 5}]}])";
+                              R"("kart": "1.A", "type": "BOOST", "points": 5}]}])";
 
 TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
     struct Case {
@@ -121,7 +121,7 @@ TEST_F(GameServerRequestTest, TroubleIsAskedAFewTimesAMinuteAndSaidOnce) {
         {"race event reply without race events", "[]",
          R"({"secondsToRelease": 0, "score": 1, "level": 1,
              "upcomingRace": {"raceId": 99, "secondsToRaceEnd": 86400, )"
-             R"("raceIncidents": {"secondsToNextIncident": 1}}})",
+         R"("raceIncidents": {"secondsToNextIncident": 1}}})",
          "/startnextincident", nullptr, lang::log::PRIORITY_WARNING},
     };
     for (const Case& c : cases) {
@@ -161,7 +161,7 @@ TEST_F(GameServerRequestTest, ARaceThatStillWaitsForAVoteAfterItsCloseIsAskedAga
     gameserver::GameServer& server =
         startServer(R"({"launchAt": 100, "races": [{"raceId": 7, "track": "CANYON",
         "endAt": 86400, "events": [{"at": 5, "duration": 30, "incidentId": "7-1", "kart": "1.A", )"
-        R"("type": "BOOST",
+                    R"("type": "BOOST",
         "points": 5}]}]})");
     startApp();
     runFrames(60 * 60); // the server's clock stands at 0: a race event is due every 5 s
@@ -469,6 +469,12 @@ TEST(GameServerSettingsTest, ARefusedAddressShowsNoUserPartAndNoRawControlByte) 
     const std::pair<std::string, std::string> cases[] = {
         {"https://player:hunter2@games.example.org/", "\"https://***@games.example.org/\""},
         {"https://a:b@c@exa mple.com", "\"https://***@exa mple.com\""},
+        // libcurl reads a user part after one to three slashes, and the text may have none.
+        {"https://user:secretpass@games.example", "\"https://***@games.example\""},
+        {"https:/user:secretpass@games.example", "\"https:/***@games.example\""},
+        {"https:///user:secretpass@games.example/x@y", "\"https:///***@games.example/x@y\""},
+        {"https:user:secretpass@games.example?a@b", "\"https:***@games.example?a@b\""},
+        {"user:secretpass@games.example", "\"user:***@games.example\""},
         {"https://games.example.org/\x1B]0;x\x07\n[ERROR]: forged",
          "\"https://games.example.org/\\u001B]0;x\\u0007\\n[ERROR]: forged\""},
     };
@@ -483,6 +489,7 @@ TEST(GameServerSettingsTest, ARefusedAddressShowsNoUserPartAndNoRawControlByte) 
         }
         EXPECT_NE(refusal.find(", not " + shown), std::string::npos) << refusal;
         EXPECT_EQ(refusal.find("hunter2"), std::string::npos);
+        EXPECT_EQ(refusal.find("secretpass"), std::string::npos);
         EXPECT_EQ(refusal.find('\n'), std::string::npos);
     }
     settings.reset();

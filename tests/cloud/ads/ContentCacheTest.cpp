@@ -5,12 +5,20 @@
 #include <atomic>
 #include <chrono>
 #include <cloud/ads/ContentCache.h>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <io/CacheFileSystem.h>
+#include <iostream>
 #include <lang/String.h>
+#include <mutex>
 #include <sstream>
 #include <support/LogCapture.h>
+#include <support/OpenWatch.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -300,6 +308,135 @@ TEST_F(ContentCacheTest, AFileInTheCacheThatIsNoRegularFileWithinTheLimitIsDownl
         EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Ads/ContentCache",
                             "Downloading again the cached file " + path + ": " + c.why),
                   1);
+    }
+}
+
+/// The names in the folder `path`, whatever they are, sorted.
+std::vector<std::string> namesIn(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Lets go of a writer that waits for a reader of the FIFO `path`: from `seconds` after it is made until it
+/// ends, it holds the FIFO open for reading, so that a download that does wait on the FIFO fails instead of
+/// hanging the test.
+class FifoReaderLater {
+public:
+    explicit FifoReaderLater(std::string path, int seconds = 10)
+        : m_path(std::move(path)), m_thread([this, seconds] {
+              std::unique_lock lock(m_mutex);
+              if (m_stop.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stopped; }))
+                  return;
+              const int reader = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+              m_stop.wait(lock, [this] { return m_stopped; });
+              if (reader >= 0)
+                  ::close(reader);
+          }) {}
+
+    FifoReaderLater(const FifoReaderLater&) = delete;
+    FifoReaderLater& operator=(const FifoReaderLater&) = delete;
+
+    ~FifoReaderLater() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_stop.notify_all();
+        m_thread.join();
+    }
+
+private:
+    const std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
+
+TEST_F(ContentCacheTest, WritesOnlyARegularFileOfItsOwnWhateverStandsInItsPlace) {
+    io::test::TemporaryFolder outside;
+    io::test::writeFile(outside / "kept", "outside bytes");
+    io::CacheFileSystem::createDirectory(ContentCache::s_cacheRoot, false);
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    };
+    std::vector<Row> rows = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"dangling link outside",
+         [&](const std::string& path) {
+             ASSERT_EQ(::symlink((outside / "absent").c_str(), path.c_str()), 0);
+         }},
+        {"link to a file outside",
+         [&](const std::string& path) { ASSERT_EQ(::symlink((outside / "kept").c_str(), path.c_str()), 0); }},
+        {"link to a device",
+         [](const std::string& path) { ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); }},
+        {"folder",
+         [&](const std::string& path) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+             io::test::writeFile(path + "/inner", "inner bytes");
+             ASSERT_EQ(::symlink((outside / "kept").c_str(), (path + "/link").c_str()), 0);
+         }},
+    };
+    if (support::makeDeviceNode(outside / "probe", 3)) {
+        ::unlink((outside / "probe").c_str());
+        rows.push_back({"device node", [](const std::string& path) {
+                            ASSERT_TRUE(support::makeDeviceNode(path, 3)) << path;
+                        }});
+    } else {
+        std::cout << "[ ROW SKIPPED ] \"device node\": this user may not make device nodes (mknod: "
+                  << std::strerror(errno) << ")\n";
+    }
+    const auto check = [&](const Row& row, bool partial) {
+        // A partial file's place is filled while its download waits for the server, after the clean-up
+        // that precedes it.
+        std::string file = std::string(row.name) + ".mp4";
+        std::replace(file.begin(), file.end(), ' ', '-');
+        const std::string url = m_server.url((partial ? "/slow/" : "/media/") + file);
+        const std::string name = ContentCache::urlToFilePath(url);
+        const std::string path = cache(name);
+        const std::string unfit = partial ? path + ".part" : path;
+        const FifoReaderLater reader(unfit);
+        const io::test::FifoWriterLater writer(unfit);
+        m_slowArrived = false;
+        m_releaseSlow = false;
+        const size_t before = m_ready.size();
+        if (partial) {
+            m_cache->request(url);
+            ASSERT_TRUE(adstest::pumpUntil([&] { return m_slowArrived.load(); }));
+            row.make(unfit);
+            m_releaseSlow = true;
+        } else {
+            row.make(unfit);
+            m_cache->request(url);
+        }
+        ASSERT_TRUE(adstest::pumpUntil([&] { return m_ready.size() > before; }, 30));
+        EXPECT_EQ(m_ready.back(), url + " true");
+        EXPECT_EQ(m_cache->get(url), path);
+        // Read only once it is known to be a file: a FIFO left there would hold the read.
+        ASSERT_EQ(io::test::typeOf(path), "file");
+        EXPECT_EQ(fileText(path), partial ? "slow bytes" : "bytes of " + file);
+        EXPECT_EQ(namesIn(cache(ContentCache::s_cacheRoot)),
+                  std::vector<std::string>{name.substr(name.find('/') + 1)});
+        EXPECT_EQ(namesIn(outside.path()), std::vector<std::string>{"kept"});
+        EXPECT_EQ(io::test::readFile(outside / "kept"), "outside bytes");
+    };
+    for (const Row& row : rows) {
+        for (const bool partial : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + " in place of the " +
+                         (partial ? "partial file" : "cached file"));
+            check(row, partial);
+            // Each row starts afresh, whatever the last one left.
+            m_cache->clean();
+            io::test::removeFolder(cache(ContentCache::s_cacheRoot));
+            io::CacheFileSystem::createDirectory(ContentCache::s_cacheRoot, false);
+            io::test::removeFolder(outside.path());
+            ASSERT_EQ(::mkdir(outside.path().c_str(), 0700), 0);
+            io::test::writeFile(outside / "kept", "outside bytes");
+        }
     }
 }
 

@@ -37,10 +37,14 @@ class TaskDispatcher;
 /// "videoReplyLimitBytes" (nimbl::CloudSettings::videoReplyLimit) for the whole file; only http and https
 /// URLs are fetched. Destroying the cache cancels the running download.
 ///
-/// A file already there counts only when the opener takes it (io::checkInputFile()): a regular file within
-/// that same bound, "videoReplyLimitBytes". Anything else in its place (a FIFO, a link to a device, a file
-/// above the bound) is downloaded again, the new file replacing it, after a WARNING "Downloading again the
-/// cached file <path>: <why>".
+/// A file already there counts only when the opener takes it (io::checkInputFile()) and it is no link: a
+/// regular file within that same bound, "videoReplyLimitBytes". Anything else in its place (a FIFO, a device,
+/// a folder, a link, a file above the bound) is downloaded again, the new file replacing it (a folder is
+/// removed with what it holds), after a WARNING "Downloading again the cached file <path>: <why>".
+///
+/// A download writes only a regular file of its own: the partial file is created afresh (O_EXCL, links not
+/// followed) after whatever stood at its name is removed unopened, and a resumed one is appended to only
+/// while it is the regular file the earlier try left. Nothing outside the cache folder is written.
 ///
 /// request(), get() and discard() belong to the main thread; downloads and their clean() run on the worker.
 class ContentCache : public lang::Object {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <io/BasicFileSystem.h>
 #include <io/CacheFileSystem.h>
 #include <io/DirectoryRoots.h>
 #include <io/IOException.h>
@@ -18,6 +20,7 @@
 #include <net/HttpRequest.h>
 #include <net/HttpStatusCode.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <util/SHA1.h>
 
 namespace nimbl::ads {
@@ -38,32 +41,51 @@ bool isPlainExtension(const std::string& extension) {
     return true;
 }
 
-/// The file a download writes, and what its answers tell about resuming it: the head function picks where
-/// the body goes (a fresh file for 200, the end of the partial file for a matching 206, nowhere else), the
-/// receive function writes it chunk by chunk.
-class PartialDownload {
+/// Removes what stands at `path`, a link itself rather than what it points at: a folder with everything in
+/// it, anything else (a FIFO, a device node, a link, a file) by its name alone. Nothing there is fine.
+/// @throws io::IOException when it stays.
+void removeInPlace(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode)) {
+        io::BasicFileSystem::remove(path);
+        return;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw io::IOException(lang::Format("Failed to remove {0}: {1}", path, std::strerror(errno)));
+}
+
+/// The receiver of a download: the head function picks where the body goes (a fresh file for 200, the end
+/// of the partial file for a matching 206, nowhere else), the receive function writes it chunk by chunk,
+/// and what the answers tell about resuming the download is kept for the next try.
+///
+/// Only a regular file of the download's own is written: a fresh file is created in place of whatever stood
+/// at its path (a FIFO, a device node, a link, a folder), which is removed first and never opened, and the
+/// partial file of an earlier try is appended to only while it is that regular file, links not followed.
+class HttpWriter {
 public:
     /// `path`: the absolute path of the partial file, which holds `offset` bytes of an earlier try whose
     /// server offered ranges (0: none), under `validator` (an ETag or a date; may be empty).
-    PartialDownload(std::string path, std::uint64_t offset, std::string validator)
+    HttpWriter(std::string path, std::uint64_t offset, std::string validator)
         : m_path(std::move(path)), m_offset(offset), m_validator(std::move(validator)),
           m_resumable(offset > 0) {}
 
-    ~PartialDownload() { close(); }
+    ~HttpWriter() { close(); }
 
-    PartialDownload(const PartialDownload&) = delete;
-    PartialDownload& operator=(const PartialDownload&) = delete;
+    HttpWriter(const HttpWriter&) = delete;
+    HttpWriter& operator=(const HttpWriter&) = delete;
 
     bool head(const net::HttpResponse& response) {
         m_status = response.status;
         if (response.status == net::HTTP_OK) {
             m_resumable = headerValue(response, "accept-ranges") == "bytes";
             m_validator = validatorOf(response);
-            return open("wbe");
+            return create();
         }
         if (response.status == net::HTTP_PARTIAL_CONTENT && m_offset > 0 &&
             headerValue(response, "content-range").rfind("bytes " + std::to_string(m_offset) + "-", 0) == 0)
-            return open("abe");
+            return append();
         m_resumable = false;
         return true;
     }
@@ -73,8 +95,7 @@ public:
             return size;
         if (std::fwrite(data, 1, size, m_file) == size)
             return size;
-        lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Write failed: %s",
-                       std::strerror(errno));
+        writeFailed(std::strerror(errno));
         return 0;
     }
 
@@ -98,12 +119,53 @@ public:
     int status() const { return m_status; }
 
 private:
-    bool open(const char* mode) {
-        m_file = std::fopen(m_path.c_str(), mode);
+    /// A fresh regular file at the path, in place of whatever stood there.
+    bool create() {
+        try {
+            removeInPlace(m_path);
+        } catch (const std::exception& e) {
+            return writeFailed(e.what());
+        }
+        // O_EXCL: what appears at the path meanwhile, a link included, is refused rather than written.
+        return adopt(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    }
+
+    /// The partial file, opened at its end while it is the regular file of m_offset bytes that the earlier
+    /// try left; anything else ends the download, and the part goes.
+    bool append() {
+        struct stat before {};
+        if (::lstat(m_path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) ||
+            static_cast<std::uint64_t>(before.st_size) != m_offset) {
+            m_resumable = false;
+            return writeFailed("the partial file is no longer the one begun");
+        }
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened {};
+        if (fd >= 0 &&
+            (::fstat(fd, &opened) != 0 || opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)) {
+            ::close(fd);
+            m_resumable = false;
+            return writeFailed("the partial file was replaced while it was opened");
+        }
+        return adopt(fd);
+    }
+
+    /// Writes through `fd`, an open descriptor or -1 with errno set.
+    bool adopt(int fd) {
+        if (fd >= 0)
+            m_file = ::fdopen(fd, "wb");
         if (m_file != nullptr)
             return true;
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return writeFailed(std::strerror(error));
+    }
+
+    /// Logs why the file cannot be written. @return false, which aborts the transfer.
+    static bool writeFailed(const std::string& why) {
         lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR, "Write failed: %s",
-                       std::strerror(errno));
+                       why.c_str());
         return false;
     }
 
@@ -135,32 +197,38 @@ private:
     std::FILE* m_file = nullptr;
 };
 
-/// The size of the file at `path`; 0 when there is none.
+/// The size of the regular file at `path`, links not followed; 0 when there is none.
 std::uint64_t fileSize(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return 0;
     return static_cast<std::uint64_t>(status.st_size);
 }
 
 /// Whether the file at `path` is a download kept whole: a regular file of at most `limit` bytes, the cap of
-/// its download, as the opener sees it (io::checkInputFile()). A file that is not there is not kept; one
-/// that is no such file (a FIFO, a link to a device, a file above the cap) is not either, and a WARNING names
-/// it, so that it is downloaded again in its place.
+/// its download, as the opener sees it (io::checkInputFile()), and no link to one. A file that is not there
+/// is not kept; anything else (a FIFO, a device, a folder, a link, a file above the cap) is not either, and a
+/// WARNING names it, so that it is downloaded again in its place.
 /// @throws io::FileRefusal when it cannot be looked at (no permission...).
 bool isCachedFile(const std::string& path, std::uint64_t limit) {
+    std::string refusal;
     try {
         io::checkInputFile(path, limit);
-        return true;
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return true;
+        refusal = path + ": it is a link, not a file of the cache";
     } catch (const io::FileRefusal& e) {
         if (e.kind() == io::FileRefusal::MISSING)
             return false;
-        if (e.kind() != io::FileRefusal::NOT_REGULAR && e.kind() != io::FileRefusal::TOO_LARGE)
+        if (e.kind() != io::FileRefusal::NOT_REGULAR && e.kind() != io::FileRefusal::TOO_LARGE &&
+            e.kind() != io::FileRefusal::DIRECTORY)
             throw;
-        lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "Downloading again the cached file %s", e.what());
-        return false;
+        refusal = e.what();
     }
+    lang::log::log(CACHE_TAG, __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                   "Downloading again the cached file %s", refusal.c_str());
+    return false;
 }
 
 void removeQuietly(const std::string& name) {
@@ -293,7 +361,7 @@ void ContentCache::fetchInto(const std::string& url, const std::string& name) {
     }
     if (offset >= limit)
         offset = 0;
-    PartialDownload file(path, offset, validator);
+    HttpWriter file(path, offset, validator);
     try {
         lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
         request->setMediaDownload(CloudSettings::allowsLoopbackHttp());
@@ -304,15 +372,19 @@ void ContentCache::fetchInto(const std::string& url, const std::string& name) {
             if (!validator.empty())
                 request->setHeader("If-Range: " + validator);
         }
-        request->setHeadFunction(net::HttpRequest::HeadFunction(&file, &PartialDownload::head));
-        request->setReceiveFunction(net::HttpRequest::ReceiveFunction(&file, &PartialDownload::writeFunc));
+        request->setHeadFunction(net::HttpRequest::HeadFunction(&file, &HttpWriter::head));
+        request->setReceiveFunction(net::HttpRequest::ReceiveFunction(&file, &HttpWriter::writeFunc));
         request->get(url);
         if (!file.close())
             throw io::IOException(lang::Format("Failed to write {0}", partial));
         if (!file.complete())
             throw CloudServiceException(net::toString(static_cast<net::HttpStatusCode>(file.status())),
                                         file.status());
-        if (std::rename(path.c_str(), (io::detail::fileCachePath() + name).c_str()) != 0)
+        // A folder in the file's place would refuse the rename at every download.
+        const std::string target = io::detail::fileCachePath() + name;
+        if (io::BasicFileSystem::isDirectory(target))
+            removeInPlace(target);
+        if (std::rename(path.c_str(), target.c_str()) != 0)
             throw io::IOException(lang::Format("Failed to rename {0} to {1}", partial, name));
     } catch (...) {
         file.close();
