@@ -2,7 +2,9 @@
 // never opened, whatever it is, as the kernel's own record of opens shows.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io/ReadBounds.h>
 #include <io/TestFiles.h>
@@ -16,6 +18,37 @@
 #include <vector>
 
 namespace {
+
+/// A character device of the test's own at a path, which no other program opens, so that a watch on it sees
+/// the opens of the program under test alone: a node standing for /dev/zero where this user may make nodes,
+/// else (root of a user namespace too) a link to the terminal end of a pseudo-terminal that it holds open.
+class OwnDevice {
+public:
+    explicit OwnDevice(const std::string& path) { make(path); }
+    ~OwnDevice() {
+        if (m_terminal >= 0) {
+            ::close(m_terminal);
+        }
+    }
+    OwnDevice(const OwnDevice&) = delete;
+    OwnDevice& operator=(const OwnDevice&) = delete;
+
+private:
+    void make(const std::string& path) {
+        if (support::makeDeviceNode(path)) {
+            return;
+        }
+        m_terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(m_terminal, 0) << "posix_openpt: errno " << errno;
+        ASSERT_EQ(::grantpt(m_terminal), 0);
+        ASSERT_EQ(::unlockpt(m_terminal), 0);
+        const char* terminal = ::ptsname(m_terminal);
+        ASSERT_NE(terminal, nullptr);
+        ASSERT_EQ(::symlink(terminal, path.c_str()), 0) << path;
+    }
+
+    int m_terminal = -1;
+};
 
 class InputFilesTest : public ::testing::Test {
 protected:
@@ -52,13 +85,13 @@ TEST_F(InputFilesTest, NeitherProgramOpensAFileItRefuses) {
     ASSERT_EQ(::mkdir((m_root + "folder").c_str(), 0700), 0);
     io::test::writeFile(m_root + "larger", "");
     ASSERT_EQ(::truncate((m_root + "larger").c_str(), static_cast<off_t>(io::bounds::SCENARIO + 1)), 0);
-    support::makeDevice(m_root + "zero");
-    ASSERT_EQ(::symlink((m_root + "zero").c_str(), (m_root + "link-to-zero").c_str()), 0);
-    refused.insert(refused.end(), {"zero", "link-to-zero"});
+    const OwnDevice device(m_root + "device");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(::symlink((m_root + "device").c_str(), (m_root + "link-to-device").c_str()), 0);
+    refused.insert(refused.end(), {"device", "link-to-device"});
 
     // Each with <file> where the refused file goes. Every kind goes to each program once; the other files
-    // of a program, which take the same path through its opener, get the last kind alone, a device where
-    // one can be made.
+    // of a program, which take the same path through its opener, get the last kind alone.
     const std::vector<std::string> lastKind(refused.end() - 1, refused.end());
     const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
         {program + "--headless --settings <file>", refused},
