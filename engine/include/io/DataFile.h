@@ -72,9 +72,11 @@ public:
     /// did not), and puts `fresh` in its place: what did read, as the program writes the file. The file
     /// first gets its set-aside name as a second name (io::copyAside), then `fresh` replaces it atomically,
     /// so that at no moment does the folder hold less of the user's data than what read. The state becomes
-    /// SET_ASIDE. When no set-aside copy can be made, or the fresh file cannot be written, the file is
-    /// KEPT as it is, with no copy beside it, and its ERROR line says why. Does nothing unless the state is
-    /// READ.
+    /// SET_ASIDE, and the copy is made readable and writable by its owner only. When no set-aside copy can
+    /// be made, nothing is written and the file is KEPT. When the fresh file cannot be written, the file
+    /// stays in its place beside its copy, with an ERROR line, and may be written later in the run; a later
+    /// replace() of that same file uses the same copy and says nothing more. Does nothing unless the state
+    /// is READ.
     void replace(const std::string& why, const std::string& fresh);
 
     State state() const { return m_state; }

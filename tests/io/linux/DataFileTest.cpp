@@ -366,28 +366,39 @@ TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsSetAsideInPlaceAndReplacedByWh
     EXPECT_EQ(log.records.size(), 1u);
 }
 
-TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenIsKeptWithoutACopy) {
+TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsOneCopy) {
     const std::string path = appdata("save.json");
     io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
     // Where the fresh file is written first, a folder stands.
     ASSERT_EQ(::mkdir((path + ".tmp").c_str(), 0700), 0);
     support::LogCapture log;
-    for (int read = 0; read < 2; ++read) {
+    // A reader that reads the file again in the run, as the analytics store's passes do.
+    for (int read = 0; read < 3; ++read) {
         DataFile file = DataFile::read(path, 100);
         file.replace("karts is not a list", "{\"score\": 42}");
-        EXPECT_EQ(file.state(), DataFile::KEPT);
+        EXPECT_EQ(file.state(), DataFile::SET_ASIDE);
+        EXPECT_TRUE(file.writable());
     }
 
     EXPECT_EQ(io::test::readFile(path), "{\"score\": 42, \"karts\": 7}");
-    EXPECT_EQ(namesIn(appdata(""), "save.json.2"), std::vector<std::string>{})
-        << "a copy is left for every read of the run";
-    ASSERT_EQ(log.records.size(), 1u) << "the second read finds it kept";
-    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
-    EXPECT_EQ(log.records[0].message, path +
-                                          " is kept as it is, and nothing is saved to it in this run, since "
-                                          "karts is not a list; no fresh file could be written: Failed to "
-                                          "open " +
+    const std::vector<std::string> asides = namesIn(appdata(""), "save.json.2");
+    ASSERT_EQ(asides.size(), 1u) << "a copy for every read of the run";
+    EXPECT_EQ(inodeOf(appdata(asides[0])), inodeOf(path));
+    ASSERT_EQ(log.records.size(), 2u) << "the later reads say nothing more";
+    EXPECT_EQ(log.records[1].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(log.records[1].message, path +
+                                          " stays in its place beside its copy, since no fresh file could be "
+                                          "written: Failed to open " +
                                           path + " for writing, with errno 17 (File exists)");
+
+    // Once the fresh file can be written, it takes the file's place, and the copy keeps the old bytes.
+    ASSERT_EQ(::rmdir((path + ".tmp").c_str()), 0);
+    DataFile file = DataFile::read(path, 100);
+    file.replace("karts is not a list", "{\"score\": 42}");
+    EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
+    EXPECT_EQ(io::test::readFile(appdata(asides[0])), "{\"score\": 42, \"karts\": 7}");
+    EXPECT_EQ(namesIn(appdata(""), "save.json.2").size(), 1u);
+    EXPECT_EQ(log.records.size(), 2u);
 }
 
 TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsKeptWhenNoCopyCanBeMade) {

@@ -8,6 +8,7 @@
 #include <lang/Log.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <tuple>
 #include <utility>
@@ -16,33 +17,41 @@ namespace io {
 
 namespace {
 
-/// The data files kept in this run: for each file, by its resolved path (see key()), the file found there
-/// as a replacement would change it (its device, inode and change time, links followed), or none when the
-/// path could not be looked at. A path that names another file since is judged anew: the file kept is gone
-/// from it, also when a new file there got the old one's inode.
-class KeptFiles {
+/// Data files met in this run, each with a note: for each file, by its resolved path (see key()), the file
+/// found there as a replacement would change it (its device, inode and change time, links followed), or
+/// none when the path could not be looked at. A path that names another file since is judged anew: the file
+/// met is gone from it, also when a new file there got the old one's inode.
+class FilesOfTheRun {
 public:
-    static KeptFiles& instance() {
-        static KeptFiles files;
+    /// The files kept in this run.
+    static FilesOfTheRun& kept() {
+        static FilesOfTheRun files;
         return files;
     }
 
-    void add(const std::string& path) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_files[key(path)] = identity(path);
+    /// The files that got a copy beside them in this run, each noted with the copy's path.
+    static FilesOfTheRun& copied() {
+        static FilesOfTheRun files;
+        return files;
     }
 
-    bool has(const std::string& path) {
+    void add(const std::string& path, const std::string& note = "") {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_files[key(path)] = {identity(path), note};
+    }
+
+    /// The note of the file at `path`, when it is the file added.
+    std::optional<std::string> find(const std::string& path) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_files.find(key(path));
         if (found == m_files.end()) {
-            return false;
+            return std::nullopt;
         }
-        if (found->second == identity(path)) {
-            return true;
+        if (found->second.first == identity(path)) {
+            return found->second.second;
         }
         m_files.erase(found);
-        return false;
+        return std::nullopt;
     }
 
 private:
@@ -74,7 +83,7 @@ private:
     }
 
     std::mutex m_mutex;
-    std::map<std::string, Identity> m_files;
+    std::map<std::string, std::pair<Identity, std::string>> m_files;
 };
 
 /// Why a refused file cannot be the program's data, as the lines say it.
@@ -130,29 +139,40 @@ void DataFile::replace(const std::string& why, const std::string& fresh) {
         return;
     }
     const std::string original = std::exchange(m_text, std::string());
+    // A file whose fresh version could not be written earlier in the run has its copy beside it already.
+    const std::optional<std::string> copied = FilesOfTheRun::copied().find(m_path);
     std::string aside;
+    if (copied) {
+        aside = *copied;
+    } else {
+        try {
+            aside = io::copyAside(m_path, original);
+        } catch (const IOException& e) {
+            keep(why + "; it could not be moved aside: " + e.what());
+            return;
+        }
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                       "%s moved aside to %s, since %s; a fresh file takes its place", m_path.c_str(),
+                       aside.c_str(), why.c_str());
+    }
+    m_state = SET_ASIDE;
     try {
-        aside = io::copyAside(m_path, original);
         detail::replaceFile(m_path, fresh);
     } catch (const IOException& e) {
-        // The file stays where it is, whole: a copy beside it goes again, so that a later read in the run
-        // does not leave one more.
-        if (!aside.empty()) {
-            ::unlink(aside.c_str());
-            keep(why + "; no fresh file could be written: " + e.what());
-        } else {
-            keep(why + "; it could not be moved aside: " + e.what());
+        if (!copied) {
+            FilesOfTheRun::copied().add(m_path, aside);
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
+                           "%s stays in its place beside its copy, since no fresh file could be written: %s",
+                           m_path.c_str(), e.what());
         }
         return;
     }
-    m_state = SET_ASIDE;
-    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                   "%s moved aside to %s, since %s; a fresh file takes its place", m_path.c_str(),
-                   aside.c_str(), why.c_str());
+    // The copy is the old file alone now: its owner's, as every file set aside.
+    ::chmod(aside.c_str(), S_IRUSR | S_IWUSR);
 }
 
 bool DataFile::isKept(const std::string& path) {
-    return KeptFiles::instance().has(path);
+    return FilesOfTheRun::kept().find(path).has_value();
 }
 
 void DataFile::moveAside(const std::string& why) {
@@ -169,7 +189,7 @@ void DataFile::moveAside(const std::string& why) {
 
 void DataFile::keep(const std::string& why) {
     m_state = KEPT;
-    KeptFiles::instance().add(m_path);
+    FilesOfTheRun::kept().add(m_path);
     lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                    "%s is kept as it is, and nothing is saved to it in this run, since %s", m_path.c_str(),
                    why.c_str());
