@@ -398,6 +398,7 @@ TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsO
     EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
     EXPECT_EQ(io::test::readFile(appdata(asides[0])), "{\"score\": 42, \"karts\": 7}");
     EXPECT_EQ(namesIn(appdata(""), "save.json.2").size(), 1u);
+    EXPECT_EQ(io::test::permissions(appdata(asides[0])), 0600u) << "the copy is its owner's alone";
     EXPECT_EQ(log.records.size(), 2u);
 }
 
