@@ -4,9 +4,10 @@
 #include <string>
 
 /// @file
-/// The one judgement of a data file that the program keeps for itself (its save file, its registry, its
-/// analytics store, the user's settings, the notification schedule) when it reads it: what a failure means
-/// for the user's data decides what happens to the file, not which call failed.
+/// The one judgement of a data file that the program keeps for itself and writes (its save file, its
+/// registry, its analytics store, the notification schedule) when it reads it: what a failure means for the
+/// user's data decides what happens to the file, not which call failed. A file the program never writes,
+/// such as the user's own settings, is no such file: it is never moved (see pf::detail::readUserJSON()).
 ///
 /// | the file                                                   | what happens                        |
 /// |------------------------------------------------------------|-------------------------------------|
@@ -16,6 +17,8 @@
 /// | link that leads to itself or round through others)         | SET_ASIDE, one WARNING              |
 /// | above the bound of its kind                                | SET_ASIDE, one WARNING              |
 /// | not what the program wrote (it does not decipher or parse) | SET_ASIDE by its reader, one WARNING|
+/// | only some of its members read                              | SET_ASIDE by its reader through     |
+/// |                                                            | replace(), one WARNING              |
 /// | a regular file that cannot be opened or read (no permission, an input/output error, a read that  |
 /// | stops short, a file that keeps changing while it is read)  | KEPT, one ERROR                     |
 ///
