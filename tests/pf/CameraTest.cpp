@@ -1,5 +1,10 @@
 // The folder-of-frames camera: statuses, frames and their delivery on the main thread.
 
+#include "pf/CameraTestImages.h"
+#include "pf/linux/CameraFrameFolder.h"
+#include "pf/linux/CameraFrames.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,12 +49,7 @@ struct Recorder : pf::CameraListener {
     }
 };
 
-void writePgm(const std::string& path, int width, int height, unsigned char value) {
-    std::ofstream file(path, std::ios::binary);
-    file << "P5\n" << width << " " << height << "\n255\n";
-    std::string pixels(static_cast<std::size_t>(width) * height, static_cast<char>(value));
-    file << pixels;
-}
+using cameratest::writePgm;
 
 // A grey PNG of `value` written through the engine's writer, as an RGB picture.
 void writePng(const std::string& path, int width, int height, unsigned char value) {
@@ -248,11 +248,100 @@ TEST_F(CameraTest, AFrameFileAboveItsBoundIsSkippedUnreadAsAFrameThatDoesNotRead
     test::resetLargestAllocation();
     lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
     EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
-    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Camera", "Skipping frame: " + refusal), 1);
-    pump([&] { return !recorder.frames.empty(); });
+    const std::string skipped = "Skipping frame: " + refusal;
+    pump([&] {
+        return recorder.frames.size() >= 3 && log.count(lang::log::PRIORITY_WARNING, "Camera", skipped);
+    });
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Camera", skipped), 1);
     ASSERT_FALSE(recorder.frames.empty());
     EXPECT_EQ(recorder.width, 352);
     EXPECT_EQ(recorder.frames[0][0], 5);
+}
+
+TEST_F(CameraTest, AFrameLargerThanTheCameraOffersIsSkippedFromItsHeaderUndecoded) {
+    // 8192 x 8192 black pixels, 64 MiB decoded, in a whole PNG of 64 KiB.
+    const std::string huge = m_folder + "/b.png";
+    cameratest::writeBlackPng(huge, 8192, 8192);
+    const std::string skipped = "Skipping frame: " + huge +
+                                ": its header declares a frame of 8192 x 8192 pixels, larger than the 1920 x "
+                                "1080 of the camera";
+
+    // Alone in the folder, it fails the start-up check, undecoded, and the camera has no input.
+    std::size_t decoded = pf::camera::decodedFrameCount();
+    test::resetLargestAllocation();
+    try {
+        pf::Camera::checkFramesFolder(m_folder);
+        ADD_FAILURE() << "taken";
+    } catch (const lang::Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The camera frames folder " + m_folder + " holds no readable frame (.pgm or .png)");
+    }
+    EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
+    {
+        support::LogCapture log;
+        Recorder recorder;
+        lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+        pump([&] { return !recorder.statuses.empty(); });
+        ASSERT_EQ(recorder.statuses.size(), 1u);
+        EXPECT_EQ(recorder.statuses[0].first, pf::Camera::STATUS_INPUT_FAILED);
+        EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Camera", skipped), 1);
+        EXPECT_TRUE(camera->getSupportedImageResolutions().empty());
+    }
+    EXPECT_EQ(pf::camera::decodedFrameCount(), decoded);
+
+    // Between two frames that read, it is skipped once, and never read again while they play in turn.
+    writePgm(m_folder + "/a.pgm", 352, 288, 5);
+    writePgm(m_folder + "/c.pgm", 352, 288, 6);
+    support::LogCapture log;
+    Recorder recorder;
+    decoded = pf::camera::decodedFrameCount();
+    lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+    const auto seen = [&](unsigned char value) {
+        return std::count_if(recorder.frames.begin(), recorder.frames.end(),
+                             [&](const std::vector<unsigned char>& frame) { return frame[0] == value; });
+    };
+    pump([&] { return seen(5) >= 3 && seen(6) >= 3; });
+    EXPECT_GE(seen(5), 3);
+    EXPECT_GE(seen(6), 3);
+    EXPECT_EQ(log.count(lang::log::PRIORITY_WARNING, "Camera", skipped), 1);
+    EXPECT_EQ(pf::camera::decodedFrameCount(), decoded + 2) << "the frames that play stay decoded";
+    EXPECT_EQ(recorder.width, 352);
+    EXPECT_EQ(recorder.height, 288);
+    EXPECT_EQ(camera->getSupportedImageResolutions(), std::vector<pf::Camera::Size>({{352, 288}}));
+}
+
+TEST_F(CameraTest, AFolderOfManyFramesKeepsAFewDecodedAndDecodesTheOthersEachTimeTheyPlay) {
+    constexpr std::size_t HELD = pf::camera::FrameFolder::HELD_FRAMES;
+    for (const std::size_t count : {HELD, HELD + 2}) {
+        SCOPED_TRACE(count);
+        io::test::TemporaryFolder temporary;
+        util::Settings::instance().set("cameraFrames", temporary.path());
+        for (std::size_t index = 0; index < count; ++index)
+            writePgm(temporary / ("frame" + std::to_string(10 + index) + ".pgm"), 16, 16,
+                     static_cast<unsigned char>(index));
+        Recorder recorder;
+        const std::size_t decoded = pf::camera::decodedFrameCount();
+        lang::Ptr<pf::Camera> camera = new pf::Camera(pf::Camera::POSITION_BACK, &recorder);
+        // Each frame played three times at least: the folder went round twice.
+        const auto playedThrice = [&] {
+            for (std::size_t index = 0; index < count; ++index) {
+                if (std::count_if(recorder.frames.begin(), recorder.frames.end(),
+                                  [&](const auto& frame) { return frame[0] == index; }) < 3)
+                    return false;
+            }
+            return true;
+        };
+        pump(playedThrice);
+        ASSERT_TRUE(playedThrice());
+        camera = nullptr;
+        const std::size_t decodes = pf::camera::decodedFrameCount() - decoded;
+        if (count <= HELD) {
+            EXPECT_EQ(decodes, count);
+        } else {
+            // The frames past the held ones are decoded at each round: three times at least.
+            EXPECT_GE(decodes, HELD + (count - HELD) * 3);
+        }
+    }
 }
 
 TEST(CameraListenerTest, DefaultBufferGrowsZeroFilledAndShrinksKeepingBytes) {

@@ -14,13 +14,19 @@ class CameraListener;
 /// A live stream of camera frames, captured from construction to destruction.
 ///
 /// Frames and statuses reach the listener on the main thread, at lang::event::process. The source is
-/// a folder of PGM frames played in a loop (setting "cameraFrameRate", 15 a second by default) when the
-/// setting "cameraFrames" names one, otherwise a V4L2 capture device (/dev/video*) when there is one and the
-/// setting "cameraDevices" is not false (tests and scripted runs turn it off, so that a webcam never joins).
-/// Frames are blocks that begin with the luma plane, width bytes per row; late frames are dropped. Each frame
-/// file is read through the opener within io::bounds::CAMERA_FRAME: a file that is refused (above the bound,
-/// or no regular file) is skipped with a WARNING "Skipping frame: <path>: <why>", as is a file that does not
-/// read, and a frame of another size than the first with "Skipping frame of another size: <name>".
+/// a folder of PGM or PNG frames played in a loop (setting "cameraFrameRate", 15 a second by default) when
+/// the setting "cameraFrames" names one, otherwise a V4L2 capture device (/dev/video*) when there is one and
+/// the setting "cameraDevices" is not false (tests and scripted runs turn it off, so that a webcam never
+/// joins). Frames are blocks that begin with the luma plane, width bytes per row; late frames are dropped.
+/// Each frame file is read when it is first played, through the opener within io::bounds::CAMERA_FRAME: a
+/// file that is refused (above the bound, or no regular file) is skipped with a WARNING "Skipping frame:
+/// <path>: <why>", as is a file that does not read, one whose header declares a frame wider or taller than
+/// the largest preset (1920 x 1080), which is never decoded, and a frame of another size than the first with
+/// "Skipping frame of another size: <name>"; a file skipped is not read again. The first eight frames that
+/// read stay decoded; the others are decoded again each time they are played, so that a folder of any length
+/// holds these and the one it plays, 18 MB at most. The first frame that reads is found on the camera's queue
+/// after construction: the status tells whether there is one, and getSupportedImageResolutions() is empty
+/// until then.
 ///
 /// Destroying the camera stops its thread and waits for it, at most until the shutdown's deadline
 /// (lang::Shutdown::waitEnd()); a thread still running then (a device that does not answer) holds what it
@@ -57,13 +63,14 @@ public:
     static bool isAvailable(Position position);
 
     /// Checks a frames folder for the setting "cameraFrames" before a run plays it: it must open and hold a
-    /// frame file (".pgm" or ".png") that reads, within io::bounds::CAMERA_FRAME.
+    /// frame file (".pgm" or ".png") that reads, within io::bounds::CAMERA_FRAME and the largest preset.
     /// @throws lang::Exception "Cannot open the camera frames folder <folder>: errno <n> (<text>)", "The
     ///         camera frames folder <folder> holds <name>, which is not a regular file" (a FIFO, which is
     ///         never opened), or "The camera frames folder <folder> holds no readable frame (.pgm or .png)".
     static void checkFramesFolder(const std::string& folder);
 
-    /// The preset sizes the open camera can use.
+    /// The preset sizes the open camera can use; for a frames folder, the size of its frames when it is a
+    /// preset, once the camera has found its first frame (before its status reaches the listener).
     std::vector<Size> getSupportedImageResolutions();
 
     /// Switches to the preset of `size`; a preset the camera cannot use is reported later as status 1.

@@ -1,3 +1,4 @@
+#include "linux/CameraFrameFolder.h"
 #include "linux/CameraFrames.h"
 #include "linux/CameraV4L2.h"
 
@@ -58,6 +59,17 @@ static_assert(presetFramesFitTheirBound(), "a frame file of a preset size must f
 bool isPreset(Camera::Size size) {
     return std::find(std::begin(PRESETS), std::end(PRESETS), size) != std::end(PRESETS);
 }
+
+/// The largest frame of the presets, side by side: no frame file wider or taller is decoded.
+constexpr Camera::Size largestPreset() {
+    Camera::Size largest{0, 0};
+    for (const Camera::Size& size : PRESETS) {
+        largest.width = std::max(largest.width, size.width);
+        largest.height = std::max(largest.height, size.height);
+    }
+    return largest;
+}
+constexpr Camera::Size LARGEST_FRAME = largestPreset();
 
 /// What the shutdown calls a camera's thread.
 const char* const CAMERA_WORK = "the camera";
@@ -149,7 +161,7 @@ public:
           m_interval(1000000 / util::Settings::instance().getWholeNumber(FRAME_RATE_SETTING)) {
         m_delivery->listener = listener;
         if (device.empty())
-            loadFrames(folder);
+            listFrames(folder);
         else
             openDevice(device);
     }
@@ -158,9 +170,14 @@ public:
     /// at shutdown never outlives what it uses.
     void start(const std::shared_ptr<Impl>& self) {
         auto delivery = m_delivery;
-        const bool haveInput = !m_frames.empty() || m_device;
+        const bool haveDevice = m_device != nullptr;
+        auto frames = m_frames;
         auto started = m_started;
-        SerialQueue::instance().add([delivery, haveInput, started] {
+        // The input is added on the queue: a folder's is its first frame that reads, which may take a
+        // while to find.
+        SerialQueue::instance().add([delivery, haveDevice, frames, started] {
+            const bool haveInput =
+                haveDevice || (frames && frames->findFirst([started] { return started->stopping.load(); }));
             if (haveInput)
                 Delivery::status(delivery, STATUS_OK, "Camera successfully initialized");
             else
@@ -168,12 +185,14 @@ public:
                                  "Camera initialization failed, unable to add input");
             std::lock_guard<std::mutex> lock(started->mutex);
             started->running = haveInput;
+            if (frames && haveInput)
+                started->size = frames->size();
             started->decided = true;
             started->wake.notify_all();
         });
         if (m_device)
             m_player = new lang::Thread([self] { self->capture(); }, true);
-        else if (haveInput)
+        else if (m_frames)
             m_player = new lang::Thread([self] { self->play(); }, true);
         if (!m_device && lang::System::clockStopped())
             waitForFirstPost();
@@ -200,8 +219,10 @@ public:
             for (const Size& preset : PRESETS)
                 if (std::find(m_deviceSizes.begin(), m_deviceSizes.end(), preset) != m_deviceSizes.end())
                     sizes.push_back(preset);
-        } else if (!m_frames.empty() && isPreset(m_size)) {
-            sizes.push_back(m_size);
+        } else {
+            std::lock_guard<std::mutex> lock(m_started->mutex);
+            if (m_started->running && isPreset(m_started->size))
+                sizes.push_back(m_started->size);
         }
         return sizes;
     }
@@ -214,9 +235,15 @@ public:
             m_resize = true;
             return;
         }
+        // Queued after the input is added, which tells the frames' size.
         auto delivery = m_delivery;
-        const bool usable = !m_frames.empty() && size == m_size;
-        SerialQueue::instance().add([delivery, usable] {
+        auto started = m_started;
+        SerialQueue::instance().add([delivery, started, size] {
+            bool usable = false;
+            {
+                std::lock_guard<std::mutex> lock(started->mutex);
+                usable = started->running && size == started->size;
+            }
             if (!usable)
                 Delivery::status(delivery, STATUS_RUNTIME_ERROR, "Setting camera resolution failed");
         });
@@ -228,41 +255,34 @@ private:
         std::condition_variable wake;
         bool decided = false;
         bool running = false;
-        bool stopping = false;
+        /// Raised by the camera's destruction or the shutdown; read without the lock by the frames' reads.
+        std::atomic<bool> stopping{false};
         bool firstFramePosted = false;
+        /// The frames' size, once decided.
+        Size size{0, 0};
     };
 
     /// A run whose clock follows its frames (lang::System::clockStopped) finds the status and the first
     /// frame of a frames folder queued when the camera is made, so that both reach the same frame in every
-    /// run, however fast its threads; the frames after the first keep real time.
+    /// run, however fast its threads; the frames after the first keep real time. The wait ends when the
+    /// camera stops, and after FIRST_FRAME_WAIT at most: it cannot see a quit signal, which the frame loop
+    /// looks at once the wait is over.
     void waitForFirstPost() {
-        constexpr std::chrono::seconds LONGEST_WAIT{10};
+        constexpr std::chrono::seconds FIRST_FRAME_WAIT{2};
         std::unique_lock<std::mutex> lock(m_started->mutex);
-        m_started->wake.wait_for(lock, LONGEST_WAIT, [this] {
-            return m_started->decided && (!m_started->running || m_started->firstFramePosted);
+        m_started->wake.wait_for(lock, FIRST_FRAME_WAIT, [this] {
+            return m_started->stopping ||
+                   (m_started->decided && (!m_started->running || m_started->firstFramePosted));
         });
     }
 
-    void loadFrames(const std::string& folder) {
+    /// Finds the frame files of `folder`, without reading them: the queue and the player read each as it is
+    /// needed.
+    void listFrames(const std::string& folder) {
         std::vector<std::string> names;
         int openError = 0;
         camera::listFrameFiles(folder, names, openError); // a folder that cannot be opened plays no frame
-        for (const std::string& name : names) {
-            auto frame = std::make_shared<camera::LumaFrame>();
-            std::string error;
-            if (!camera::readFrameFile(folder + "/" + name, *frame, error)) {
-                lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                               "Skipping frame: %s", error.c_str());
-                continue;
-            }
-            if (!m_frames.empty() && (frame->width != m_size.width || frame->height != m_size.height)) {
-                lang::log::log("Camera", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                               "Skipping frame of another size: %s", name.c_str());
-                continue;
-            }
-            m_size = {frame->width, frame->height};
-            m_frames.push_back(std::move(frame));
-        }
+        m_frames = std::make_shared<camera::FrameFolder>(folder, std::move(names), LARGEST_FRAME);
     }
 
     void openDevice(const std::string& path) {
@@ -329,25 +349,37 @@ private:
         m_device->stop();
     }
 
+    /// Posts the folder's frames in a loop, each as it comes from the folder; the queue has found the first
+    /// one when it decides on the input. A folder whose frames all stop reading plays no more.
     void play() {
-        std::unique_lock<std::mutex> lock(m_started->mutex);
-        m_started->wake.wait(lock, [this] { return m_started->decided || m_started->stopping; });
-        if (!m_started->running)
-            return;
-        for (std::size_t index = 0; !m_started->stopping; index = (index + 1) % m_frames.size()) {
-            post(m_frames[index]);
+        {
+            std::unique_lock<std::mutex> lock(m_started->mutex);
+            m_started->wake.wait(lock, [this] { return m_started->decided || m_started->stopping; });
+            if (!m_started->running)
+                return;
+        }
+        const auto stopping = [started = m_started] { return started->stopping.load(); };
+        while (!stopping()) {
+            // Read without the lock, which the camera's destruction and the shutdown take.
+            const std::shared_ptr<const camera::LumaFrame> frame = m_frames->next(stopping);
+            std::unique_lock<std::mutex> lock(m_started->mutex);
+            if (!frame) {
+                m_started->wake.wait(lock, stopping);
+                break;
+            }
+            post(frame);
             if (!m_started->firstFramePosted) {
                 m_started->firstFramePosted = true;
                 m_started->wake.notify_all();
             }
-            m_started->wake.wait_for(lock, m_interval, [this] { return m_started->stopping; });
+            m_started->wake.wait_for(lock, m_interval, stopping);
         }
     }
 
     std::shared_ptr<Delivery> m_delivery;
     std::shared_ptr<Start> m_started = std::make_shared<Start>();
-    std::vector<std::shared_ptr<const camera::LumaFrame>> m_frames;
-    Size m_size{0, 0};
+    /// The frames folder's frames; null for a device.
+    std::shared_ptr<camera::FrameFolder> m_frames;
     std::chrono::microseconds m_interval;
     std::unique_ptr<camera::V4L2Capture> m_device;
     std::vector<Size> m_deviceSizes;
@@ -396,7 +428,7 @@ void Camera::checkFramesFolder(const std::string& folder) {
     for (const std::string& name : names) {
         camera::LumaFrame frame;
         std::string unread;
-        if (camera::readFrameFile(folder + "/" + name, frame, unread)) {
+        if (camera::readFrameFile(folder + "/" + name, LARGEST_FRAME, frame, unread)) {
             return;
         }
     }

@@ -1,6 +1,7 @@
 #include "CameraFrames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -90,9 +91,48 @@ private:
     std::string m_name;
 };
 
+/// Frames whose samples readPgm() and readPng() allocated (decodedFrameCount()).
+std::atomic<std::size_t> s_decodedFrames{0};
+
+/// Whether `c` is a blank of a PGM header: a space, a tab, a line or page feed, a carriage return.
+bool isBlank(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// Whether a frame of `width` x `height` pixels, as a header declares it, is within `largest`; false with
+/// `error` naming the file and both sizes when it is wider or taller.
+bool fitsTheCamera(const std::string& path, std::uint64_t width, std::uint64_t height, Camera::Size largest,
+                   std::string& error) {
+    if (width <= static_cast<std::uint64_t>(largest.width) &&
+        height <= static_cast<std::uint64_t>(largest.height))
+        return true;
+    error = path + ": its header declares a frame of " + std::to_string(width) + " x " +
+            std::to_string(height) + " pixels, larger than the " + std::to_string(largest.width) + " x " +
+            std::to_string(largest.height) + " of the camera";
+    return false;
+}
+
+/// The width and height of a PNG file's header chunk (IHDR), which follows its signature; false when
+/// `bytes` do not begin so.
+bool readPngSize(const std::string& bytes, std::uint32_t& width, std::uint32_t& height) {
+    static const unsigned char START[16] = {137, 'P', 'N', 'G', '\r', '\n', 26,  '\n',
+                                            0,   0,   0,   13,  'I',  'H',  'D', 'R'};
+    if (bytes.size() < sizeof START + 8 || std::memcmp(bytes.data(), START, sizeof START) != 0)
+        return false;
+    const auto bigEndian = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    width = bigEndian(sizeof START);
+    height = bigEndian(sizeof START + 4);
+    return true;
+}
+
 } // namespace
 
-bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
+bool readPgm(const std::string& path, Camera::Size largest, LumaFrame& out, std::string& error) {
     std::string bytes;
     if (!readFrameBytes(path, bytes, error))
         return false;
@@ -110,19 +150,31 @@ bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
         }
         file >> value;
     }
-    if (!file || magic != "P5" || values[0] <= 0 || values[1] <= 0 || values[2] <= 0 || values[2] > 255 ||
-        values[0] > 16384 || values[1] > 16384) {
+    if (!file || magic != "P5" || values[0] <= 0 || values[1] <= 0 || values[2] <= 0 || values[2] > 255) {
         error = "not an 8-bit binary PGM: " + path;
         return false;
     }
-    file.get();
-    // The header's size is checked against what the file holds before anything is allocated for it.
-    const std::size_t count = static_cast<std::size_t>(values[0]) * values[1];
-    const std::size_t start = buffer.position();
-    if (!file || bytes.size() - start < count) {
+    // One blank ends the header and the samples start right after it: anything else there ("255X",
+    // "255#comment") would be taken as a sample.
+    const int separator = file.get();
+    if (separator == std::char_traits<char>::eof()) {
         error = "truncated PGM: " + path;
         return false;
     }
+    if (!isBlank(separator)) {
+        error = "not an 8-bit binary PGM: " + path;
+        return false;
+    }
+    if (!fitsTheCamera(path, values[0], values[1], largest, error))
+        return false;
+    // The header's size is checked against what the file holds before anything is allocated for it.
+    const std::size_t count = static_cast<std::size_t>(values[0]) * values[1];
+    const std::size_t start = buffer.position();
+    if (bytes.size() - start < count) {
+        error = "truncated PGM: " + path;
+        return false;
+    }
+    ++s_decodedFrames;
     out.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
                      bytes.begin() + static_cast<std::ptrdiff_t>(start + count));
     // Samples run from 0 to the header's maximum: spread them over 0 to 255.
@@ -137,13 +189,21 @@ bool readPgm(const std::string& path, LumaFrame& out, std::string& error) {
     return true;
 }
 
-bool readPng(const std::string& path, LumaFrame& out, std::string& error) {
+bool readPng(const std::string& path, Camera::Size largest, LumaFrame& out, std::string& error) {
     std::string bytes;
     if (!readFrameBytes(path, bytes, error))
+        return false;
+    std::uint32_t declaredWidth = 0, declaredHeight = 0;
+    if (!readPngSize(bytes, declaredWidth, declaredHeight)) {
+        error = "not a PNG: " + path;
+        return false;
+    }
+    if (!fitsTheCamera(path, declaredWidth, declaredHeight, largest, error))
         return false;
     try {
         NamedBytes file(bytes, path);
         std::string().swap(bytes);
+        ++s_decodedFrames;
         lang::Ptr<img::ImageReader> reader = new img::ImageReader(file, io::FILEFORMAT_PNG);
         const int width = reader->surfaceWidth();
         const int height = reader->surfaceHeight();
@@ -161,17 +221,21 @@ bool readPng(const std::string& path, LumaFrame& out, std::string& error) {
     }
 }
 
-bool readFrameFile(const std::string& path, LumaFrame& out, std::string& error) {
+bool readFrameFile(const std::string& path, Camera::Size largest, LumaFrame& out, std::string& error) {
     const auto endsWith = [&](const char* suffix) {
         const std::size_t length = std::strlen(suffix);
         return path.size() > length && path.compare(path.size() - length, length, suffix) == 0;
     };
     if (endsWith(".png"))
-        return readPng(path, out, error);
+        return readPng(path, largest, out, error);
     if (endsWith(".pgm"))
-        return readPgm(path, out, error);
+        return readPgm(path, largest, out, error);
     error = "not a frame file: " + path;
     return false;
+}
+
+std::size_t decodedFrameCount() {
+    return s_decodedFrames;
 }
 
 bool listFrameFiles(const std::string& folder, std::vector<std::string>& names, int& error,
