@@ -460,9 +460,6 @@ private:
     std::vector<std::string> readLocalState(const util::JSON& saved);
     /// The text of the save file that holds the saved values, as saveLocalState() writes it.
     std::string localStateText() const;
-    /// Notes the fresh save file `fresh` that took the place of one set aside while loading: the file holds
-    /// it, or, when it could not be written, the saved values are saved again as the application quits.
-    void noteFreshFile(const std::string& fresh);
     void registerScreens();
     void fillContentTables();
     /// Makes the registry of the clips; its audio output opens later (openSound).

@@ -6,8 +6,6 @@
 #include <io/AppDataOutputStream.h>
 #include <io/DataFile.h>
 #include <io/DirectoryRoots.h>
-#include <io/IOException.h>
-#include <io/InputFile.h>
 #include <io/ReadBounds.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -108,25 +106,14 @@ void GameApp::loadLocalState() {
     // What read is the player's progress: it takes the file's place at once, as a save writes it, rather
     // than live in memory until a save that a run without the game server never makes.
     const std::string fresh = localStateText();
-    file.replace("these members did not read: " + keys, fresh);
+    if (file.replace("these members did not read: " + keys, fresh)) {
+        m_saveFileText = fresh;
+    } else if (file.writable()) {
+        // The fresh file could not be written (said as it failed): the state is saved again as the
+        // application quits.
+        m_saveFailed = true;
+    }
     m_saveFileKept = !file.writable();
-    if (file.state() == io::DataFile::SET_ASIDE) {
-        noteFreshFile(fresh);
-    }
-}
-
-void GameApp::noteFreshFile(const std::string& fresh) {
-    // The file in place holds `fresh` unless it could not be written (said as it failed); then the state is
-    // saved again as the application quits.
-    try {
-        if (io::readInputFile(saveFilePath(), io::bounds::SAVE_FILE) == fresh) {
-            m_saveFileText = fresh;
-            return;
-        }
-    } catch (const io::IOException&) {
-        // Nothing that can be read stands there: neither does the fresh file.
-    }
-    m_saveFailed = true;
 }
 
 std::vector<std::string> GameApp::readLocalState(const util::JSON& saved) {

@@ -80,7 +80,8 @@ public:
     /// stays in its place beside its copy, with an ERROR line, and may be written later in the run; a later
     /// replace() of that same file uses the same copy and says nothing more. Does nothing unless the state
     /// is READ.
-    void replace(const std::string& why, const std::string& fresh);
+    /// @return whether `fresh` took the file's place.
+    bool replace(const std::string& why, const std::string& fresh);
 
     State state() const { return m_state; }
 

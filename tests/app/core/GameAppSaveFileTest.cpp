@@ -396,6 +396,10 @@ TEST_F(SaveFileTest, WhatReadIsSavedAsTheApplicationQuitsWhenItsFreshFileCannotB
         EXPECT_EQ(io::test::readFile(appdata(filesSetAside()[0])), edited);
         ASSERT_EQ(::rmdir(appdata("save.json.tmp").c_str()), 0);
     }
+    EXPECT_EQ(io::test::readFile(savePath()),
+              R"({"lastDisplayedResultRaceID":7,"level":0,"scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+              R"("score":4321,"timeForRelease":1767225600,"tutoriaDisplayed":true})")
+        << "what read is saved as the application quits";
     GameApp next(nullptr, nullptr);
     EXPECT_EQ(next.getScore(), 4321);
     EXPECT_EQ(next.getScannedCars(), (std::vector<std::string>{"1.AmberArrow", "2.BoltBuggy"}));

@@ -329,7 +329,7 @@ TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsSetAsideInPlaceAndReplacedByWh
     ASSERT_EQ(file.state(), DataFile::READ);
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(::inotify_add_watch(watch, appdata("").c_str(), IN_MOVED_FROM | IN_DELETE), 0);
-    file.replace("karts is not a list", "{\"score\": 42}");
+    EXPECT_TRUE(file.replace("karts is not a list", "{\"score\": 42}"));
     // What left its name in the folder: the fresh file's temporary name alone, never the file's.
     std::vector<std::string> left;
     alignas(inotify_event) char events[4096];
@@ -361,7 +361,7 @@ TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsSetAsideInPlaceAndReplacedByWh
     EXPECT_EQ(log.records[0].message, path + " moved aside to " + aside +
                                           ", since karts is not a list; a fresh file takes its place");
     // Once replaced, nothing more to do.
-    file.replace("again", "{}");
+    EXPECT_FALSE(file.replace("again", "{}"));
     EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
     EXPECT_EQ(log.records.size(), 1u);
 }
@@ -375,7 +375,7 @@ TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsO
     // A reader that reads the file again in the run, as the analytics store's passes do.
     for (int read = 0; read < 3; ++read) {
         DataFile file = DataFile::read(path, 100);
-        file.replace("karts is not a list", "{\"score\": 42}");
+        EXPECT_FALSE(file.replace("karts is not a list", "{\"score\": 42}"));
         EXPECT_EQ(file.state(), DataFile::SET_ASIDE);
         EXPECT_TRUE(file.writable());
     }
@@ -394,7 +394,7 @@ TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsO
     // Once the fresh file can be written, it takes the file's place, and the copy keeps the old bytes.
     ASSERT_EQ(::rmdir((path + ".tmp").c_str()), 0);
     DataFile file = DataFile::read(path, 100);
-    file.replace("karts is not a list", "{\"score\": 42}");
+    EXPECT_TRUE(file.replace("karts is not a list", "{\"score\": 42}"));
     EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
     EXPECT_EQ(io::test::readFile(appdata(asides[0])), "{\"score\": 42, \"karts\": 7}");
     EXPECT_EQ(namesIn(appdata(""), "save.json.2").size(), 1u);
@@ -412,7 +412,7 @@ TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsKeptWhenNoCopyCanBeMade) {
     const std::string said = support::asAnotherUser([&path] {
         support::LogCapture log;
         DataFile file = DataFile::read(path, 100);
-        file.replace("karts is not a list", "{\"score\": 42}");
+        EXPECT_FALSE(file.replace("karts is not a list", "{\"score\": 42}"));
         std::string got = stateName(file.state());
         got += file.writable() ? " writable" : "";
         got += DataFile::isKept(path) ? " kept" : "";

@@ -134,9 +134,9 @@ void DataFile::setAside(const std::string& why) {
     }
 }
 
-void DataFile::replace(const std::string& why, const std::string& fresh) {
+bool DataFile::replace(const std::string& why, const std::string& fresh) {
     if (m_state != READ) {
-        return;
+        return false;
     }
     const std::string original = std::exchange(m_text, std::string());
     // A file whose fresh version could not be written earlier in the run has its copy beside it already.
@@ -149,7 +149,7 @@ void DataFile::replace(const std::string& why, const std::string& fresh) {
             aside = io::copyAside(m_path, original);
         } catch (const IOException& e) {
             keep(why + "; it could not be moved aside: " + e.what());
-            return;
+            return false;
         }
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
                        "%s moved aside to %s, since %s; a fresh file takes its place", m_path.c_str(),
@@ -165,10 +165,11 @@ void DataFile::replace(const std::string& why, const std::string& fresh) {
                            "%s stays in its place beside its copy, since no fresh file could be written: %s",
                            m_path.c_str(), e.what());
         }
-        return;
+        return false;
     }
     // The copy is the old file alone now: its owner's, as every file set aside.
     ::chmod(aside.c_str(), S_IRUSR | S_IWUSR);
+    return true;
 }
 
 bool DataFile::isKept(const std::string& path) {
