@@ -14,7 +14,10 @@
 // - fontconfig keeps a little of what it allocates while it parses its configuration files, with nothing
 //   left pointing at it; that memory is the library's, taken once per process. So does libdbus, which SDL
 //   opens for a window (about 1 KiB of the connection it sets up, left to the process's end). The
-//   suppressions are not reported on standard error, which belongs to the program's own messages.
+//   suppressions are not reported on standard error, which belongs to the program's own messages. Mesa's
+//   software driver is suppressed alike: a run that ends right after its first frame, on a loaded machine,
+//   now and then ends while the driver holds a block of about 4 KiB that only its own threads knew of,
+//   reported with no frame but the driver's (seen in about 1 of 12 such runs under load).
 // - The programs that load the GL driver keep it loaded to their end: a window's driver (Mesa's, from a
 //   dri/ folder) is unloaded when the display closes, and the blocks that only its own variables still
 //   pointed at would then read as leaks, with their stacks in a library no longer there to name.
@@ -47,7 +50,8 @@ extern "C" __attribute__((used, visibility("default"))) const char* __asan_defau
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:swrast_dri.so\n";
 }
 
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
