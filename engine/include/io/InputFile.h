@@ -22,7 +22,8 @@
 /// nothing (O_PATH), and that same file is then opened for reading through /proc/self/fd, so that a name
 /// swapped for a FIFO or a device in between is never opened (where /proc is not mounted, the path is opened
 /// again and checked to be that file, which opens what was swapped in before it is refused). After the read,
-/// the file must still have the size and the change time it had when it was opened, and the read must have
+/// the file must still have the size and the modification time it had when it was opened (a rename over it
+/// changes neither for the file being read), and the read must have
 /// ended at that size: a file replaced or changed while it is read is read again, a few times, before it is
 /// refused. The bounds of each kind of document are in io/ReadBounds.h; what the program does with a data
 /// file of its own that is refused is io::DataFile's to say.

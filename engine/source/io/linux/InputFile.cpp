@@ -101,7 +101,7 @@ bool sameFile(const struct stat& one, const struct stat& other) {
 
 bool sameVersion(const struct stat& one, const struct stat& other) {
     return sameFile(one, other) && one.st_size == other.st_size &&
-           one.st_ctim.tv_sec == other.st_ctim.tv_sec && one.st_ctim.tv_nsec == other.st_ctim.tv_nsec;
+           one.st_mtim.tv_sec == other.st_mtim.tv_sec && one.st_mtim.tv_nsec == other.st_mtim.tv_nsec;
 }
 
 /// Opens for reading the file that `named`, a descriptor that opens nothing (O_PATH), stands for: through
@@ -190,7 +190,7 @@ std::string readOnce(const std::string& path, std::size_t maxBytes) {
     }
     // A read that ends before or after the size: a file that says one page but holds a few bytes, or one
     // that holds more than its status says, reads so every time; a file written meanwhile, within the
-    // clock's tick of its change time, reads so once.
+    // clock's tick of its modification time, reads so once.
     if (text.size() < size) {
         throw Changed{lang::Format("the read stopped after {0} of its {1} bytes", std::to_string(text.size()),
                                    std::to_string(size))
