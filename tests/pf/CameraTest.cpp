@@ -61,6 +61,17 @@ void writePng(const std::string& path, int width, int height, unsigned char valu
 
 class CameraTest : public ::testing::Test {
 protected:
+    /// Expects the start-up check to refuse the frames folder as holding no frame it can read.
+    void expectNoReadableFrame() const {
+        try {
+            pf::Camera::checkFramesFolder(m_folder);
+            ADD_FAILURE() << "taken";
+        } catch (const lang::Exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The camera frames folder " + m_folder + " holds no readable frame (.pgm or .png)");
+        }
+    }
+
     void SetUp() override {
         util::Settings::instance().set("cameraFrames", m_folder);
         util::Settings::instance().set("cameraFrameRate", "200");
@@ -232,13 +243,7 @@ TEST_F(CameraTest, AFrameFileAboveItsBoundIsSkippedUnreadAsAFrameThatDoesNotRead
 
     // The start-up check finds no frame in it, and reads none of it.
     test::resetLargestAllocation();
-    try {
-        pf::Camera::checkFramesFolder(m_folder);
-        ADD_FAILURE() << "taken";
-    } catch (const lang::Exception& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "The camera frames folder " + m_folder + " holds no readable frame (.pgm or .png)");
-    }
+    expectNoReadableFrame();
     EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
 
     // Beside a frame that reads, it is skipped with one line, and the other frame plays.
@@ -269,13 +274,7 @@ TEST_F(CameraTest, AFrameLargerThanTheCameraOffersIsSkippedFromItsHeaderUndecode
     // Alone in the folder, it fails the start-up check, undecoded, and the camera has no input.
     std::size_t decoded = pf::camera::decodedFrameCount();
     test::resetLargestAllocation();
-    try {
-        pf::Camera::checkFramesFolder(m_folder);
-        ADD_FAILURE() << "taken";
-    } catch (const lang::Exception& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "The camera frames folder " + m_folder + " holds no readable frame (.pgm or .png)");
-    }
+    expectNoReadableFrame();
     EXPECT_LT(test::largestAllocation(), std::size_t(1) << 20);
     {
         support::LogCapture log;
