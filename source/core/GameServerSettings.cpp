@@ -1,6 +1,5 @@
 #include "core/GameServerSettings.h"
 
-#include <algorithm>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/log/OutsideText.h>
@@ -44,16 +43,15 @@ std::size_t afterScheme(const std::string& address) {
 }
 
 /// `address` as a message shows it: whatever may be a user part, which may hold a password, left out
-/// ("https://***@host"). The host is what follows the last "@" before the first "/", "?" or "#" after the
-/// scheme and its slashes, however many there are; everything before that "@" is hidden.
+/// ("https://***@host"). However a URL parser would read it, everything before the last "@" of the text is
+/// hidden, but for the scheme and its slashes when the text starts with one.
 std::string withoutUserPart(const std::string& address) {
-    const std::size_t start = afterScheme(address);
-    const std::size_t authorityEnd = std::min(address.find_first_of("/?#", start), address.size());
-    const std::size_t at = address.substr(0, authorityEnd).rfind('@');
-    if (at == std::string::npos || at < start) {
+    const std::size_t at = address.rfind('@');
+    if (at == std::string::npos) {
         return address;
     }
-    return address.substr(0, start) + "***" + address.substr(at);
+    // A scheme and its slashes hold no "@": they stand before it.
+    return address.substr(0, afterScheme(address)) + "***" + address.substr(at);
 }
 
 /// Whether `url`, well-formed, is http to this machine.

@@ -536,6 +536,16 @@ TEST_F(CommandLineTest, AGameServerAddressThatIsNotHttpsIsRefusedBeforeTheRun) {
          refusal(variable, "https:/***@games.example.org", "it holds a user name or a password")},
         {"ZELMAR_GAME_SERVER_ADDRESS=https:///player:secretpass@games.example.org",
          refusal(variable, "https:///***@games.example.org", "it holds a user name or a password")},
+        // Everything before the last "@" is hidden, however a URL parser reads the text: pasted with a
+        // blank first or a tab after the colon, or with a "#", "/" or "?" in the password.
+        {"ZELMAR_GAME_SERVER_ADDRESS=' https://player:secretpass@games.example.org'",
+         refusal(variable, "***@games.example.org", "it is not a well-formed absolute URL")},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https:\t//player:secretpass@games.example.org'",
+         refusal(variable, "https:***@games.example.org", "it is not a well-formed absolute URL")},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https://player:secret#pass@games.example.org'",
+         refusal(variable, "https://***@games.example.org", port)},
+        {"ZELMAR_GAME_SERVER_ADDRESS='https://player:secretpass/@games.example.org'",
+         refusal(variable, "https://***@games.example.org", port)},
         {"ZELMAR_GAME_SERVER_ADDRESS='https://games.example.org?season=2'",
          refusal(variable, "https://games.example.org?season=2",
                  "it has a query or a fragment, which the request paths would follow")},

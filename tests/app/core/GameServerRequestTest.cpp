@@ -469,12 +469,23 @@ TEST(GameServerSettingsTest, ARefusedAddressShowsNoUserPartAndNoRawControlByte) 
     const std::pair<std::string, std::string> cases[] = {
         {"https://player:hunter2@games.example.org/", "\"https://***@games.example.org/\""},
         {"https://a:b@c@exa mple.com", "\"https://***@exa mple.com\""},
-        // libcurl reads a user part after one to three slashes, and the text may have none.
+        // Whatever a URL parser would take for the user part, everything before the last "@" is hidden
+        // but for the scheme and its slashes: libcurl reads a user part after one to three slashes or
+        // none, and a value pasted with a blank first, or with a tab after the colon, has no scheme.
         {"https://user:secretpass@games.example", "\"https://***@games.example\""},
         {"https:/user:secretpass@games.example", "\"https:/***@games.example\""},
-        {"https:///user:secretpass@games.example/x@y", "\"https:///***@games.example/x@y\""},
-        {"https:user:secretpass@games.example?a@b", "\"https:***@games.example?a@b\""},
+        {"https:///user:secretpass@games.example/x@y", "\"https:///***@y\""},
+        {"https:user:secretpass@games.example?a@b", "\"https:***@b\""},
         {"user:secretpass@games.example", "\"user:***@games.example\""},
+        {" https://user:secretpass@games.example", "\"***@games.example\""},
+        {"//user:secretpass@games.example", "\"***@games.example\""},
+        {"https:\t//user:secretpass@games.example", "\"https:***@games.example\""},
+        {"https://user:secret#pass@games.example", "\"https://***@games.example\""},
+        {"https://user:secret/pass@games.example", "\"https://***@games.example\""},
+        {"https://user:secret?pass@games.example", "\"https://***@games.example\""},
+        {"https://user:secretpass/@games.example", "\"https://***@games.example\""},
+        {"https://user:secretpass?@games.example", "\"https://***@games.example\""},
+        {"https://user:secretpass#@games.example", "\"https://***@games.example\""},
         {"https://games.example.org/\x1B]0;x\x07\n[ERROR]: forged",
          "\"https://games.example.org/\\u001B]0;x\\u0007\\n[ERROR]: forged\""},
     };
@@ -489,7 +500,7 @@ TEST(GameServerSettingsTest, ARefusedAddressShowsNoUserPartAndNoRawControlByte) 
         }
         EXPECT_NE(refusal.find(", not " + shown), std::string::npos) << refusal;
         EXPECT_EQ(refusal.find("hunter2"), std::string::npos);
-        EXPECT_EQ(refusal.find("secretpass"), std::string::npos);
+        EXPECT_EQ(refusal.find("secret"), std::string::npos);
         EXPECT_EQ(refusal.find('\n'), std::string::npos);
     }
     settings.reset();
