@@ -323,6 +323,78 @@ TEST_F(EventDispatcherTest, AStoreWhoseLastLogIsDamagedIsReplacedAtOnceByItsWhol
     }
 }
 
+TEST_F(EventDispatcherTest, AStoreCutBeforeTheEndOfItsStreamIsSetAsideAndItsWholeEventsGo) {
+    nimbl::analytics::StoredLogs whole;
+    std::vector<std::string> names;
+    for (const char* token : {"", "second"}) {
+        nimbl::analytics::EventLog* log = whole.add_event_logs();
+        log->set_access_token(token);
+        for (int e = 0; e < 3; ++e) {
+            nimbl::analytics::Event* event = log->add_events();
+            names.push_back((*token ? "second" : "first") + std::to_string(e));
+            event->set_name(names.back());
+            event->set_timestamp("2026-12-14T10:00:00.04" + std::to_string(e) + "+0000");
+        }
+    }
+    const std::string gzip = cloudtest::compress(whole.SerializeAsString());
+    const std::string zlib = cloudtest::compress(whole.SerializeAsString(), true);
+    struct Case {
+        std::string name;
+        std::string file;
+        /// How many of the events read whole; -1 for some but not all.
+        int events;
+    };
+    // A gzip stream has a head of 10 bytes and ends in 8 of checks, a zlib stream 2 and 4.
+    const Case cases[] = {
+        {"whole gzip", gzip, 6},
+        {"gzip cut in its head", gzip.substr(0, 4), 0},
+        {"gzip cut before its first event", gzip.substr(0, 11), 0},
+        {"gzip cut in the middle", gzip.substr(0, gzip.size() / 2), -1},
+        {"gzip cut before its checks", gzip.substr(0, gzip.size() - 8), 6},
+        {"gzip cut before its last byte", gzip.substr(0, gzip.size() - 1), 6},
+        {"whole zlib", zlib, 6},
+        {"zlib cut in its head", zlib.substr(0, 1), 0},
+        {"zlib cut before its first event", zlib.substr(0, 3), 0},
+        {"zlib cut in the middle", zlib.substr(0, zlib.size() / 2), -1},
+        {"zlib cut before its checks", zlib.substr(0, zlib.size() - 4), 6},
+        {"zlib cut before its last byte", zlib.substr(0, zlib.size() - 1), 6},
+    };
+    for (const Case& c : cases) {
+        io::test::writeFile(storePath(), c.file);
+        support::LogCapture log;
+        const std::size_t calls = m_server.collectorCalls().size();
+        pass();
+        std::vector<std::string> sent;
+        for (std::size_t i = calls; i < m_server.collectorCalls().size(); ++i) {
+            const nimbl::analytics::EventLog uploaded = uploadedLog(m_server.collectorCalls()[i]);
+            for (const nimbl::analytics::Event& event : uploaded.events())
+                sent.push_back(event.name());
+        }
+        ASSERT_LE(sent.size(), names.size()) << c.name;
+        EXPECT_EQ(sent, std::vector<std::string>(names.begin(), names.begin() + sent.size())) << c.name;
+        if (c.events >= 0)
+            EXPECT_EQ(sent.size(), static_cast<std::size_t>(c.events)) << c.name;
+        else
+            EXPECT_FALSE(sent.empty()) << c.name;
+
+        if (c.file == gzip || c.file == zlib) {
+            EXPECT_TRUE(log.records.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(log.records.size(), 2u) << c.name;
+        if (log.records.size() != 2u)
+            continue;
+        EXPECT_EQ(log.records[0].message, "Could not read persisted events: damaged store " + storePath() +
+                                              " (cut before the end of its compressed stream)")
+            << c.name;
+        const std::string& line = log.records[1].message;
+        const std::string aside = asideOf(line);
+        EXPECT_EQ(line, storePath() + " moved aside to " + aside +
+                            ", since its events do not read whole; a fresh file takes its place");
+        EXPECT_EQ(io::test::readFile(aside), c.file) << c.name;
+    }
+}
+
 TEST_F(EventDispatcherTest, AStoreReplacedAtOnceKeepsToItsCap) {
     // Events of bytes that do not compress, as many as fill the cap of 20000 to the byte once the cap has
     // cut the rest: the fresh store compresses to more than the cap unless its oldest events go.

@@ -19,9 +19,11 @@ namespace {
 using nimbl::analytics::EventDispatcher;
 using nimbl::analytics::StringInputStream;
 
-/// Two event logs of two events each.
-nimbl::analytics::StoredLogs sampleStore() {
+/// Two event logs of two events each; with `noise`, each event also carries that many bytes that hardly
+/// compress.
+nimbl::analytics::StoredLogs sampleStore(std::size_t noise = 0) {
     nimbl::analytics::StoredLogs store;
+    unsigned seed = 5;
     for (const char* token : {"", "token"}) {
         nimbl::analytics::EventLog* log = store.add_event_logs();
         log->set_access_token(token);
@@ -31,7 +33,12 @@ nimbl::analytics::StoredLogs sampleStore() {
             event->set_timestamp("2026-12-14T10:00:00.04" + std::to_string(e) + "+0000");
             nimbl::analytics::Parameter* parameter = event->add_parameters();
             parameter->set_key("level");
-            parameter->set_value(std::to_string(e));
+            std::string value = std::to_string(e);
+            for (std::size_t i = 0; i < noise; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                value += static_cast<char>(seed >> 16);
+            }
+            parameter->set_value(value);
         }
     }
     return store;
@@ -39,33 +46,30 @@ nimbl::analytics::StoredLogs sampleStore() {
 
 class StringInputStreamTest : public io::test::RootsFixture {
 protected:
-    /// The store that the file `name` holds, read as the dispatcher's chain of streams reads it.
-    static nimbl::analytics::StoredLogs readThroughChain(const std::string& name) {
-        StringInputStream file(name);
-        google::protobuf::io::CopyingInputStreamAdaptor adaptor(&file);
-        google::protobuf::io::GzipInputStream gzip(&adaptor, google::protobuf::io::GzipInputStream::AUTO);
-        google::protobuf::io::CodedInputStream coded(&gzip);
+    /// The store that the application-data file `name` holds, read by the dispatcher's own reader, which
+    /// hands the file's bytes to a StringInputStream under its chain of streams.
+    nimbl::analytics::StoredLogs readThroughChain(const std::string& name) const {
         nimbl::analytics::StoredLogs store;
-        EXPECT_TRUE(store.ParseFromCodedStream(&coded));
+        EXPECT_EQ(EventDispatcher::readStore(io::test::readFile(appdata(name)), name, 5000000, store), "");
         return store;
     }
 };
 
 TEST_F(StringInputStreamTest, ReadsAGzipAndAZlibStoreThroughTheChain) {
-    const std::string expected = sampleStore().SerializeAsString();
+    // The copying adaptor asks the StringInputStream for 8 KiB at a time: a large store takes several
+    // reads.
     const struct {
         const char* name;
         bool zlib;
-    } cases[] = {{"gzip", false}, {"zlib", true}};
+        std::size_t noise;
+    } cases[] = {
+        {"gzip", false, 0}, {"zlib", true, 0}, {"large gzip", false, 8000}, {"large zlib", true, 8000}};
     for (const auto& c : cases) {
+        const std::string expected = sampleStore(c.noise).SerializeAsString();
         const std::string compressed = cloudtest::compress(expected, c.zlib);
-        ASSERT_FALSE(compressed.empty()) << c.name;
+        ASSERT_GT(compressed.size(), c.noise * 3) << c.name;
         io::test::writeFile(appdata(EventDispatcher::LOGFILE_NAME), compressed);
         EXPECT_EQ(readThroughChain(EventDispatcher::LOGFILE_NAME).SerializeAsString(), expected) << c.name;
-
-        nimbl::analytics::StoredLogs read;
-        EXPECT_EQ(EventDispatcher::readStore(compressed, "s", 5000000, read), "") << c.name;
-        EXPECT_EQ(read.SerializeAsString(), expected) << c.name;
     }
 }
 

@@ -102,7 +102,8 @@ public:
     /// nimbl::analytics::StringInputStream), decompressed up to `capBytes`, into `store` (emptied first).
     /// A store that the cap or damage cut, or that holds an incomplete element, keeps what it holds
     /// whole: each event log whose token is there, with its complete events; the element that the cut or
-    /// the damage went through is dropped, never kept half-read.
+    /// the damage went through is dropped, never kept half-read. A compressed stream that ends before its
+    /// own end is damaged, even where no event was cut.
     /// @return empty when the file held one whole store within the cap, else why not, naming the file as
     ///         `name`: "the store <name> holds more than <capBytes> bytes of events", "damaged store <name>
     ///         (<reason>)" or "incomplete events in <name>".

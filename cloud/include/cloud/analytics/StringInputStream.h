@@ -8,10 +8,11 @@
 namespace nimbl::analytics {
 
 /// A file of the application-data folder, or bytes already read, held whole in memory as the
-/// protocol-buffer runtime's copying input stream. The event store is read through it:
+/// protocol-buffer runtime's copying input stream. The event store is read through it, over the bytes that
+/// io::DataFile read (EventDispatcher::readStore()):
 ///
 /// ```
-/// nimbl::analytics::StringInputStream file(EventDispatcher::LOGFILE_NAME);
+/// nimbl::analytics::StringInputStream file(new io::ByteArrayInputStream(bytes.data(), size));
 /// google::protobuf::io::CopyingInputStreamAdaptor adaptor(&file);
 /// google::protobuf::io::GzipInputStream gzip(&adaptor, google::protobuf::io::GzipInputStream::AUTO);
 /// ```

@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <util/SHA1.h>
 #include <vector>
+#include <zlib.h>
 
 namespace nimbl::analytics {
 
@@ -387,9 +388,13 @@ std::string EventDispatcher::readStore(const std::string& compressed, const std:
     // The cap bounds the decompressed events too: a small file may expand without end.
     std::string bytes;
     bool overCap = false;
+    // Whether the last bytes read reached the stream's own end: one that the file's end cuts short reads
+    // as a stream that ended, with what it held so far.
+    bool ended = false;
     const void* data = nullptr;
     int got = 0;
     while (!overCap && gzip.Next(&data, &got)) {
+        ended = gzip.ZlibErrorCode() == Z_STREAM_END;
         const std::size_t room = capBytes - std::min<std::size_t>(capBytes, bytes.size());
         overCap = static_cast<std::size_t>(got) > room;
         bytes.append(static_cast<const char*>(data), overCap ? room : static_cast<std::size_t>(got));
@@ -400,6 +405,8 @@ std::string EventDispatcher::readStore(const std::string& compressed, const std:
     } else if (gzip.ZlibErrorCode() < 0) {
         const char* reason = gzip.ZlibErrorMessage();
         problem = "damaged store " + name + " (" + (reason ? reason : "unreadable content") + ")";
+    } else if (!ended) {
+        problem = "damaged store " + name + " (cut before the end of its compressed stream)";
     } else if (!store.ParsePartialFromString(bytes)) {
         problem = "damaged store " + name + " (unreadable content)";
     } else if (!store.IsInitialized()) {
