@@ -283,16 +283,28 @@ TEST_F(DataFileTest, AKeptFileIsKnownByItsFolderHoweverSpelledAndByWhatAReplacem
         ::chmod(appdata("save.json").c_str(), 0600);
         got += " | " + kept(appdata("save.json"));
         got += std::string(" ") + stateName(DataFile::read(appdata("save.json"), 100).state());
-        // Kept again, then deleted and made anew at the path: the new file may get the old one's inode.
+        // Kept again, then deleted and made anew at the path with the old one's inode, which file systems
+        // such as ext4 give the next file made, and tmpfs never.
         ::chmod(appdata("save.json").c_str(), 0);
         got += std::string(" | ") + stateName(DataFile::read(appdata("save.json"), 100).state());
+        const ino_t old = inodeOf(appdata("save.json"));
         ::unlink(appdata("save.json").c_str());
         io::test::writeFile(appdata("save.json"), "{\"new\": 1}");
+        if (inodeOf(appdata("save.json")) != old) {
+            return got + " another inode";
+        }
         got += " " + kept(appdata("save.json"));
         const DataFile fresh = DataFile::read(appdata("save.json"), 100);
         got += std::string(" ") + stateName(fresh.state()) + " " + fresh.text();
         return got;
     });
+    if (said == "KEPT kept kept not written | judged anew READ | KEPT another inode") {
+        std::printf(
+            "[ NO REUSE ] the row \"made anew\" of DataFileTest."
+            "AKeptFileIsKnownByItsFolderHoweverSpelledAndByWhatAReplacementChanges did not run: the file "
+            "system gave the new file another inode than the old one's\n");
+        return;
+    }
     EXPECT_EQ(said, "KEPT kept kept not written | judged anew READ | KEPT judged anew READ {\"new\": 1}");
 }
 

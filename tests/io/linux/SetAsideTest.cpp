@@ -141,21 +141,19 @@ TEST(SetAsideTest, NothingOutsideTheFolderChangesWhenAFileWithANameThereIsSetAsi
 
 TEST(SetAsideTest, CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade) {
     // A user may not give a second name to a file of another user that it may not write
-    // (fs.protected_hardlinks); root hands the folder to another user and keeps the file.
+    // (fs.protected_hardlinks): a file of the test's own, in a folder handed to the user asAnotherUser()
+    // becomes, where there is one.
     TemporaryFolder folder;
-    struct stat status {};
-    if (::geteuid() != 0 || readFile("/proc/sys/fs/protected_hardlinks") != "1\n" ||
-        !support::handOver(folder.path()) || ::stat(folder.path().c_str(), &status) != 0 ||
-        status.st_uid != support::OTHER_USER) {
-        std::printf("[ NO COPY  ] CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade cannot run: it needs "
-                    "root, another "
-                    "user and fs.protected_hardlinks\n");
-        return;
-    }
+    ASSERT_TRUE(support::handOver(folder.path()));
     const std::string path = folder / "save.json";
     writeFile(path, "{\"score\": 1}");
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     const std::string said = support::asAnotherUser([&] {
+        // Whether that user may give the file a second name is found by trying.
+        if (::link(path.c_str(), (path + ".probe").c_str()) == 0) {
+            ::unlink((path + ".probe").c_str());
+            return std::string("linked");
+        }
         try {
             const std::string aside = copyAside(path, "{\"score\": 1}");
             return std::string(inodeOf(aside) == inodeOf(path) ? "linked " : "copied ") + readFile(aside) +
@@ -164,8 +162,16 @@ TEST(SetAsideTest, CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade) {
             return std::string(e.what());
         }
     });
+    if (said == "linked") {
+        std::printf(
+            "[ NO COPY  ] SetAsideTest.CopyAsideWritesTheBytesWhereNoSecondNameCanBeMade did not run: "
+            "the user it runs as may give the file a second name (it needs root, another user and "
+            "fs.protected_hardlinks)\n");
+        return;
+    }
     EXPECT_EQ(said, "copied {\"score\": 1} " + std::to_string(0600));
     EXPECT_EQ(readFile(path), "{\"score\": 1}");
+    EXPECT_EQ(permissions(path), 0644u);
 }
 
 TEST(SetAsideTest, CopyAsideUsesTheCopyAnEarlierCallLeftBesideTheFile) {
