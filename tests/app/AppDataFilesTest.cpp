@@ -363,6 +363,50 @@ TEST_F(AppDataFilesTest, AProgressOfWhichOneMemberDoesNotReadOutlivesARunWithout
     EXPECT_EQ(setAside("save.json"), aside);
 }
 
+TEST_F(AppDataFilesTest, AProgressWhoseFreshFileCannotBeWrittenKeepsOneCopyHoweverOftenItStarts) {
+    const std::string edited =
+        R"({"lastDisplayedResultRaceID":-1,"level":"five","scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+        R"("score":4321,"timeForRelease":0,"tutoriaDisplayed":true})";
+    freshFolders();
+    io::test::writeFile(appdata("save.json"), edited);
+    // Where the fresh file is written first, a folder stands, start after start.
+    ASSERT_EQ(::mkdir(appdata("save.json.tmp").c_str(), 0700), 0);
+    const support::RefusingAddress noServer;
+    std::vector<std::string> aside;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_EQ(runProgram(false, noServer.url()), 0) << m_err;
+        EXPECT_EQ(io::test::readFile(appdata("save.json")), edited) << "it stays in its place";
+        const std::vector<std::string> now = setAside("save.json");
+        ASSERT_EQ(now.size(), 1u) << "one copy, whatever the number of starts";
+        if (aside.empty()) {
+            aside = now;
+        }
+        EXPECT_EQ(now, aside);
+        EXPECT_EQ(linesWith(appdata("save.json") + " stays in its place beside its copy " +
+                            appdata(aside[0]) +
+                            ", although these members did not read: \"level\", since no fresh file could be "
+                            "written: ")
+                      .size(),
+                  1u)
+            << m_out;
+        EXPECT_EQ(linesWith(" moved aside to "), std::vector<std::string>{}) << "nothing took its place";
+    }
+    EXPECT_EQ(io::test::readFile(appdata(aside[0])), edited);
+
+    // Once the fresh file can be written, it takes the file's place beside the same copy.
+    ASSERT_EQ(::rmdir(appdata("save.json.tmp").c_str()), 0);
+    ASSERT_EQ(runProgram(false, noServer.url()), 0) << m_err;
+    EXPECT_EQ(linesWith(appdata("save.json") + " moved aside to " + appdata(aside[0]) +
+                        ", since these members did not read: \"level\"; a fresh file takes its place")
+                  .size(),
+              1u)
+        << m_out;
+    EXPECT_EQ(setAside("save.json"), aside);
+    EXPECT_EQ(io::test::readFile(appdata(aside[0])), edited);
+    EXPECT_NE(io::test::readFile(appdata("save.json")).find(R"("level":0,)"), std::string::npos);
+}
+
 TEST_F(AppDataFilesTest, AScheduleSetAsideIsReplacedInARunThatSchedulesNothing) {
     // The user turned notifications off: the run schedules nothing, and only cancels.
     freshFolders();

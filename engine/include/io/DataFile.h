@@ -43,7 +43,10 @@
 /// ```
 ///
 /// The lines, under the empty tag, with the path as it is (the log's sinks escape what needs it):
-/// - "<path> moved aside to <new path>, since <why>; a fresh file takes its place" (WARNING);
+/// - "<path> moved aside to <new path>, since <why>; a fresh file takes its place" (WARNING), once the file
+///   is moved, or, for replace(), once the fresh file is in place;
+/// - "<path> stays in its place beside its copy <copy>, although <why>, since no fresh file could be written:
+///   <error>" (ERROR), when replace() could not write the fresh file;
 /// - "<path> is kept as it is, and nothing is saved to it in this run, since <why>" (ERROR), followed by
 ///   "; it could not be moved aside: <error>" when setting it aside failed.
 
@@ -72,14 +75,16 @@ public:
     void setAside(const std::string& why);
 
     /// Sets aside the file that read() read whole but of which only some members read (`why` says which
-    /// did not), and puts `fresh` in its place: what did read, as the program writes the file. The file
-    /// first gets its set-aside name as a second name (io::copyAside), then `fresh` replaces it atomically,
-    /// so that at no moment does the folder hold less of the user's data than what read. The state becomes
-    /// SET_ASIDE, and the copy is made readable and writable by its owner only. When no set-aside copy can
-    /// be made, nothing is written and the file is KEPT. When the fresh file cannot be written, the file
-    /// stays in its place beside its copy, with an ERROR line, and may be written later in the run; a later
-    /// replace() of that same file uses the same copy and says nothing more. Does nothing unless the state
-    /// is READ.
+    /// did not), and puts `fresh` in its place: what did read, as the program writes the file. The file's
+    /// bytes are first kept under its set-aside name, readable and writable by its owner only (io::copyAside:
+    /// the file itself under a second name, or a copy of its bytes where the path is a link or the file has
+    /// other names, whose mode stays as it is; a copy of them beside it from an earlier run serves again),
+    /// then `fresh` replaces it atomically, so that at no moment does the folder hold less of the user's data
+    /// than what read. The state becomes SET_ASIDE, and the WARNING line is said once `fresh` is in place.
+    /// When no set-aside copy can be made, nothing is written and the file is KEPT. When the fresh file
+    /// cannot be written, the file stays in its place beside its copy, with an ERROR line, and may be
+    /// written later in the run; a later replace() of that same file uses the same copy, and says only the
+    /// WARNING line once its fresh file is in place. Does nothing unless the state is READ.
     /// @return whether `fresh` took the file's place.
     bool replace(const std::string& why, const std::string& fresh);
 

@@ -70,6 +70,12 @@ std::vector<std::string> namesIn(const std::string& folder, const std::string& p
     return names;
 }
 
+/// The inode of `path`, links not followed; 0 when there is nothing.
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
 class DataFileTest : public io::test::RootsFixture {};
 
 TEST_F(DataFileTest, WhatIsNoDataFileIsSetAsideWholeAndWhatCannotBeReadIsKept) {
@@ -277,16 +283,28 @@ TEST_F(DataFileTest, AKeptFileIsKnownByItsFolderHoweverSpelledAndByWhatAReplacem
         ::chmod(appdata("save.json").c_str(), 0600);
         got += " | " + kept(appdata("save.json"));
         got += std::string(" ") + stateName(DataFile::read(appdata("save.json"), 100).state());
-        // Kept again, then deleted and made anew at the path: the new file may get the old one's inode.
+        // Kept again, then deleted and made anew at the path with the old one's inode, which file systems
+        // such as ext4 give the next file made, and tmpfs never.
         ::chmod(appdata("save.json").c_str(), 0);
         got += std::string(" | ") + stateName(DataFile::read(appdata("save.json"), 100).state());
+        const ino_t old = inodeOf(appdata("save.json"));
         ::unlink(appdata("save.json").c_str());
         io::test::writeFile(appdata("save.json"), "{\"new\": 1}");
+        if (inodeOf(appdata("save.json")) != old) {
+            return got + " another inode";
+        }
         got += " " + kept(appdata("save.json"));
         const DataFile fresh = DataFile::read(appdata("save.json"), 100);
         got += std::string(" ") + stateName(fresh.state()) + " " + fresh.text();
         return got;
     });
+    if (said == "KEPT kept kept not written | judged anew READ | KEPT another inode") {
+        std::printf(
+            "[ NO REUSE ] the row \"made anew\" of DataFileTest."
+            "AKeptFileIsKnownByItsFolderHoweverSpelledAndByWhatAReplacementChanges did not run: the file "
+            "system gave the new file another inode than the old one's\n");
+        return;
+    }
     EXPECT_EQ(said, "KEPT kept kept not written | judged anew READ | KEPT judged anew READ {\"new\": 1}");
 }
 
@@ -312,12 +330,6 @@ TEST_F(DataFileTest, AGoodFileReplacedWhileItIsReadIsRead) {
     saver.join();
     EXPECT_EQ(read, 300);
     EXPECT_EQ(log.records.size(), 0u) << log.records[0].message;
-}
-
-/// The inode of `path`, links not followed; 0 when there is nothing.
-ino_t inodeOf(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
 TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsSetAsideInPlaceAndReplacedByWhatRead) {
@@ -369,6 +381,7 @@ TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsSetAsideInPlaceAndReplacedByWh
 TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsOneCopy) {
     const std::string path = appdata("save.json");
     io::test::writeFile(path, "{\"score\": 42, \"karts\": 7}");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     // Where the fresh file is written first, a folder stands.
     ASSERT_EQ(::mkdir((path + ".tmp").c_str(), 0700), 0);
     support::LogCapture log;
@@ -384,10 +397,12 @@ TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsO
     const std::vector<std::string> asides = namesIn(appdata(""), "save.json.2");
     ASSERT_EQ(asides.size(), 1u) << "a copy for every read of the run";
     EXPECT_EQ(inodeOf(appdata(asides[0])), inodeOf(path));
-    ASSERT_EQ(log.records.size(), 2u) << "the later reads say nothing more";
-    EXPECT_EQ(log.records[1].priority, lang::log::PRIORITY_ERROR);
-    EXPECT_EQ(log.records[1].message, path +
-                                          " stays in its place beside its copy, since no fresh file could be "
+    EXPECT_EQ(io::test::permissions(appdata(asides[0])), 0600u)
+        << "the copy is its owner's alone before the fresh file is tried";
+    ASSERT_EQ(log.records.size(), 1u) << "nothing said moved, and the later reads say nothing more";
+    EXPECT_EQ(log.records[0].priority, lang::log::PRIORITY_ERROR);
+    EXPECT_EQ(log.records[0].message, path + " stays in its place beside its copy " + appdata(asides[0]) +
+                                          ", although karts is not a list, since no fresh file could be "
                                           "written: Failed to open " +
                                           path + " for writing, with errno 17 (File exists)");
 
@@ -399,7 +414,43 @@ TEST_F(DataFileTest, AFileWhoseFreshVersionCannotBeWrittenStaysInPlaceBesideItsO
     EXPECT_EQ(io::test::readFile(appdata(asides[0])), "{\"score\": 42, \"karts\": 7}");
     EXPECT_EQ(namesIn(appdata(""), "save.json.2").size(), 1u);
     EXPECT_EQ(io::test::permissions(appdata(asides[0])), 0600u) << "the copy is its owner's alone";
-    EXPECT_EQ(log.records.size(), 2u);
+    ASSERT_EQ(log.records.size(), 2u);
+    EXPECT_EQ(log.records[1].priority, lang::log::PRIORITY_WARNING);
+    EXPECT_EQ(log.records[1].message, path + " moved aside to " + appdata(asides[0]) +
+                                          ", since karts is not a list; a fresh file takes its place");
+}
+
+TEST_F(DataFileTest, AFileWhoseMembersPartlyReadLeavesTheUsersFileOutsideTheFolderAsItIs) {
+    // The user's own file outside the folder, which the data file leads to or shares with it.
+    const std::string text = "{\"score\": 42, \"karts\": 7}";
+    const std::string mine = outside("mine.json");
+    const std::string path = appdata("save.json");
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "a link to the user's file" : "another name of the user's file");
+        ::unlink(path.c_str());
+        for (const std::string& name : namesIn(appdata(""), "save.json.")) {
+            ::unlink(appdata(name).c_str());
+        }
+        io::test::writeFile(mine, text);
+        ASSERT_EQ(::chmod(mine.c_str(), 0644), 0);
+        ASSERT_EQ(symbolic ? ::symlink(mine.c_str(), path.c_str()) : ::link(mine.c_str(), path.c_str()), 0);
+
+        DataFile file = DataFile::read(path, 100);
+        ASSERT_EQ(file.state(), DataFile::READ);
+        EXPECT_TRUE(file.replace("karts is not a list", "{\"score\": 42}"));
+
+        EXPECT_EQ(io::test::permissions(mine), 0644u) << "the user's file keeps its mode";
+        EXPECT_EQ(io::test::readFile(mine), text);
+        const std::vector<std::string> asides = namesIn(appdata(""), "save.json.");
+        ASSERT_EQ(asides.size(), 1u);
+        const std::string aside = appdata(asides[0]);
+        EXPECT_EQ(typeOf(aside), "file") << "a copy of the bytes";
+        EXPECT_NE(inodeOf(aside), inodeOf(mine));
+        EXPECT_EQ(io::test::readFile(aside), text);
+        EXPECT_EQ(io::test::permissions(aside), 0600u);
+        EXPECT_EQ(typeOf(path), "file");
+        EXPECT_EQ(io::test::readFile(path), "{\"score\": 42}");
+    }
 }
 
 TEST_F(DataFileTest, AFileWhoseMembersPartlyReadIsKeptWhenNoCopyCanBeMade) {

@@ -151,9 +151,6 @@ bool DataFile::replace(const std::string& why, const std::string& fresh) {
             keep(why + "; it could not be moved aside: " + e.what());
             return false;
         }
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "%s moved aside to %s, since %s; a fresh file takes its place", m_path.c_str(),
-                       aside.c_str(), why.c_str());
     }
     m_state = SET_ASIDE;
     try {
@@ -162,13 +159,15 @@ bool DataFile::replace(const std::string& why, const std::string& fresh) {
         if (!copied) {
             FilesOfTheRun::copied().add(m_path, aside);
             lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
-                           "%s stays in its place beside its copy, since no fresh file could be written: %s",
-                           m_path.c_str(), e.what());
+                           "%s stays in its place beside its copy %s, although %s, since no fresh file could "
+                           "be written: %s",
+                           m_path.c_str(), aside.c_str(), why.c_str(), e.what());
         }
         return false;
     }
-    // The copy is the old file alone now: its owner's, as every file set aside.
-    ::chmod(aside.c_str(), S_IRUSR | S_IWUSR);
+    lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                   "%s moved aside to %s, since %s; a fresh file takes its place", m_path.c_str(),
+                   aside.c_str(), why.c_str());
     return true;
 }
 

@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <io/IOException.h>
+#include <io/InputFile.h>
 #include <io/SetAside.h>
 #include <lang/Format.h>
 #include <sys/stat.h>
@@ -44,13 +46,14 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
 }
 
 /// Leaves what was moved to `path` to its owner alone, without opening it: a regular file readable and
-/// writable, a folder usable as well. A link keeps its target's mode, and a device or FIFO its own.
+/// writable, a folder usable as well. A link keeps its target's mode, a file with other names (which may lie
+/// outside the folder) the mode they share, and a device or FIFO its own.
 void restrictToOwner(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
         return;
     }
-    if (S_ISREG(status.st_mode)) {
+    if (S_ISREG(status.st_mode) && status.st_nlink == 1) {
         ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
     } else if (S_ISDIR(status.st_mode)) {
         ::chmod(path.c_str(), S_IRWXU);
@@ -109,6 +112,43 @@ std::string asideName(const std::string& from, const char* verb, Place place) {
     }
 }
 
+/// A copy of `path` that an earlier copyAside() left beside it: a regular file under one of its set-aside
+/// names that is the file itself or holds exactly `bytes`. @return its path, or empty when there is none.
+std::string copyBeside(const std::string& path, const std::string& bytes) {
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string prefix = path.substr(folder.size()) + ".";
+    const std::string suffix = ".unreadable";
+    struct stat file {};
+    const bool found = ::lstat(path.c_str(), &file) == 0;
+    DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!directory) {
+        return "";
+    }
+    std::string copy;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        struct stat status {};
+        if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+            ::lstat((folder + name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        bool same = found && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+        if (!same && static_cast<std::size_t>(status.st_size) == bytes.size()) {
+            try {
+                same = readInputFile(folder + name, bytes.size()) == bytes;
+            } catch (const IOException&) {
+            }
+        }
+        if (same) {
+            copy = folder + name;
+            break;
+        }
+    }
+    ::closedir(directory);
+    return copy;
+}
+
 } // namespace
 
 std::string setAside(const std::string& path) {
@@ -119,12 +159,20 @@ std::string setAside(const std::string& path) {
 }
 
 std::string copyAside(const std::string& path, const std::string& bytes) {
+    const std::string earlier = copyBeside(path, bytes);
+    if (!earlier.empty()) {
+        return earlier;
+    }
+    // A link's second name would name the link, and a file with other names shares its mode with them.
+    struct stat file {};
+    const bool linkable = ::lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 1;
     return asideName(path, "copy", [&](const std::string& to) {
-        if (::link(path.c_str(), to.c_str()) == 0) {
+        if (linkable && ::link(path.c_str(), to.c_str()) == 0) {
+            ::chmod(to.c_str(), S_IRUSR | S_IWUSR);
             return true;
         }
         // A name taken is tried again under the next; any other failure leaves a copy of the bytes.
-        return errno != EEXIST && writeNewFile(to, bytes);
+        return (!linkable || errno != EEXIST) && writeNewFile(to, bytes);
     });
 }
 
