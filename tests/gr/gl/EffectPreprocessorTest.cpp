@@ -83,6 +83,13 @@ TEST_F(EffectPreprocessorTest, ReportsBadIncludes) {
          "File fx/main.fx contains cyclic dependencies (inc.glsl) which are not supported!"},
         {"own name", "#include \"main.fx\"\n",
          "File fx/main.fx contains cyclic dependencies (main.fx) which are not supported!"},
+        // One file under other spellings of its name is the same name.
+        {"same file from its folder", "#include \"inc.glsl\"\n#include \"./inc.glsl\"\n",
+         "File fx/main.fx contains cyclic dependencies (./inc.glsl) which are not supported!"},
+        {"same file with a doubled slash", "#include \"./inc.glsl\"\n#include \".//inc.glsl\"\n",
+         "File fx/main.fx contains cyclic dependencies (.//inc.glsl) which are not supported!"},
+        {"same file through another folder", "#include \"inc.glsl\"\n#include \"sub/../inc.glsl\"\n",
+         "File fx/main.fx contains cyclic dependencies (sub/../inc.glsl) which are not supported!"},
         {"no quotes", "#include inc.glsl\n", "File fx/main.fx: Malformed #include!"},
         {"quote on the next line", "#include\n\"inc.glsl\"\n", "File fx/main.fx: Malformed #include!"},
         {"closing quote on the next line", "#include \"inc.glsl\n\"", "File fx/main.fx: Malformed #include!"},
@@ -96,6 +103,37 @@ TEST_F(EffectPreprocessorTest, ReportsBadIncludes) {
         SCOPED_TRACE(c.name);
         put("fx/main.fx", c.main);
         EXPECT_EQ(loadError("fx/main.fx"), c.message);
+    }
+}
+
+TEST_F(EffectPreprocessorTest, IncludesExpandToAtMostTheEffectFileBound) {
+    const std::size_t bound = io::bounds::EFFECT_FILE;
+    struct Case {
+        const char* name;
+        const char* main;
+        std::size_t a; ///< bytes of "a.glsl"
+        std::size_t b; ///< bytes of "b.glsl"
+        bool refused;  ///< else the text, its NUL included, holds the bound exactly
+    };
+    const Case cases[] = {
+        {"one file up to the bound", "#include \"a.glsl\"", bound - 1, 0, false},
+        {"one file past the bound", "#include \"a.glsl\"", bound, 0, true},
+        {"two files up to the bound", "#include \"a.glsl\"\n#include \"b.glsl\"", bound / 2, bound / 2 - 2,
+         false},
+        {"two files past the bound", "#include \"a.glsl\"\n#include \"b.glsl\"", bound / 2, bound / 2 - 1,
+         true},
+        {"the effect's own text counts", "x#include \"a.glsl\"", bound - 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("fx/main.fx", c.main);
+        put("fx/a.glsl", std::string(c.a, 'a'));
+        put("fx/b.glsl", std::string(c.b, 'b'));
+        if (c.refused)
+            EXPECT_EQ(loadError("fx/main.fx"),
+                      "File fx/main.fx: Includes expand to more than " + std::to_string(bound) + " bytes!");
+        else
+            EXPECT_EQ(load("fx/main.fx").size(), bound);
     }
 }
 

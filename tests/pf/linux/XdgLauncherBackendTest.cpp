@@ -2,13 +2,17 @@
 
 #include "io/TestFiles.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <io/ReadBounds.h>
 #include <iterator>
+#include <lang/EventQueue.h>
 #include <optional>
+#include <string>
 #include <support/LogCapture.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +29,10 @@ const char* const XDG_VARIABLES[] = {"XDG_DATA_HOME",   "XDG_DATA_DIRS",       "
                                      "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP", "XDG_MENU_PREFIX"};
 
 /// Puts stand-ins for xdg-open and xdg-mime first on the PATH and points the desktop's folders into the
-/// test's own. The xdg-open stand-in writes its arguments, one per line, to "args", where its standard output
-/// and error lead to "outputs", a line to each of them, and exits with $FAKE_XDG_STATUS, unless it sends
-/// itself the signal $FAKE_XDG_SIGNAL names ("KILL") first; the xdg-mime one writes its arguments to
+/// test's own. The xdg-open stand-in writes its process id to "pid", its arguments, one per line, to "args",
+/// where its standard output and error lead to "outputs", a line to each of them, sleeps $FAKE_XDG_SLEEP
+/// seconds and until the file $FAKE_XDG_UNTIL names is there, and exits with $FAKE_XDG_STATUS, unless it
+/// sends itself the signal $FAKE_XDG_SIGNAL names ("KILL") first; the xdg-mime one writes its arguments to
 /// "mime-args" and names a handler for every type.
 class XdgLauncherBackendTest : public ::testing::Test {
 protected:
@@ -37,14 +42,17 @@ protected:
             const char* value = std::getenv(name);
             m_oldXdg.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
-        writeScript("xdg-open", "printf '%s\\n' \"$@\" > " + m_folder / "args" +
-                                    "\nout=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
-                                    "printf '%s\\n' \"$out\" \"$err\" > " +
-                                    m_folder / "outputs" +
-                                    "\necho 'xdg-open: www-browser: not found' >&2; echo opened\n"
-                                    "sleep \"${FAKE_XDG_SLEEP:-0}\"\n"
-                                    "[ -n \"$FAKE_XDG_SIGNAL\" ] && kill -s \"$FAKE_XDG_SIGNAL\" $$\n"
-                                    "exit \"${FAKE_XDG_STATUS:-0}\"\n");
+        writeScript(
+            "xdg-open",
+            "echo $$ > " + m_folder / "pid" + "\nprintf '%s\\n' \"$@\" > " + m_folder / "args" +
+                "\nout=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
+                "printf '%s\\n' \"$out\" \"$err\" > " +
+                m_folder / "outputs" +
+                "\necho 'xdg-open: www-browser: not found' >&2; echo opened\n"
+                "sleep \"${FAKE_XDG_SLEEP:-0}\"\n"
+                "while [ -n \"$FAKE_XDG_UNTIL\" ] && [ ! -e \"$FAKE_XDG_UNTIL\" ]; do sleep 0.05; done\n"
+                "[ -n \"$FAKE_XDG_SIGNAL\" ] && kill -s \"$FAKE_XDG_SIGNAL\" $$\n"
+                "exit \"${FAKE_XDG_STATUS:-0}\"\n");
         writeScript("xdg-mime", "printf '%s\\n' \"$@\" > " + m_folder / "mime-args" + "\necho any.desktop\n");
         ::setenv("PATH", (m_folder.path() + ":" + m_oldPath).c_str(), 1);
     }
@@ -60,6 +68,7 @@ protected:
         ::unsetenv("FAKE_XDG_STATUS");
         ::unsetenv("FAKE_XDG_SLEEP");
         ::unsetenv("FAKE_XDG_SIGNAL");
+        ::unsetenv("FAKE_XDG_UNTIL");
     }
 
     void writeScript(const std::string& name, const std::string& body) {
@@ -150,6 +159,59 @@ TEST_F(XdgLauncherBackendTest, AnXdgOpenThatKeepsRunningHasAcceptedTheUrlAndLeav
     EXPECT_EQ(threads(), before) << "the process left running is reaped later, not by a thread of its own";
 }
 
+TEST_F(XdgLauncherBackendTest, AnXdgOpenThatFailsAfterTheWaitIsReportedSoonAfterItEndsWithoutAnotherOpen) {
+    const struct {
+        const char* name;
+        const char* status; // of the stand-in
+        const char* signal; // that ends the stand-in, by name; null: none
+        std::vector<std::string> log;
+    } cases[] = {
+        {"no browser", "3", nullptr, {"No program opens links: xdg-open found no browser"}},
+        {"status 4", "4", nullptr, {"xdg-open could not open the URL (exit code 4)"}},
+        {"killed", "0", "KILL", {"xdg-open could not open the URL (signal 9, SIGKILL)"}},
+        {"opened", "0", nullptr, {}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Still running when open has waited its two seconds, however loaded the machine: it ends once
+        // told to.
+        const std::string release = m_folder / ("release" + std::to_string(++number));
+        ::setenv("FAKE_XDG_UNTIL", release.c_str(), 1);
+        ::setenv("FAKE_XDG_STATUS", c.status, 1);
+        if (c.signal) {
+            ::setenv("FAKE_XDG_SIGNAL", c.signal, 1);
+        } else {
+            ::unsetenv("FAKE_XDG_SIGNAL");
+        }
+        ::unlink((m_folder / "pid").c_str());
+        pf::detail::XdgLauncherBackend backend;
+        support::LogCapture log;
+        EXPECT_TRUE(backend.open("https://example.org/"));
+        EXPECT_TRUE(log.records.empty());
+        io::test::writeFile(release, "");
+
+        // Only the frame loop runs: the stand-in is reaped (a process that has ended but is not reaped
+        // still takes signals) and its end told without another open.
+        const auto reaped = [this] {
+            const std::string pid = fileExists(m_folder / "pid") ? readFile(m_folder / "pid") : "";
+            return !pid.empty() && pid.back() == '\n' && ::kill(std::stoi(pid), 0) != 0 && errno == ESRCH;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!reaped() && std::chrono::steady_clock::now() < deadline) {
+            lang::event::process(0.05f);
+            ::usleep(50 * 1000);
+        }
+        EXPECT_TRUE(reaped());
+        std::vector<std::string> messages;
+        for (const auto& record : log.records) {
+            EXPECT_EQ(record.priority, lang::log::PRIORITY_WARNING) << record.message;
+            messages.push_back(record.message);
+        }
+        EXPECT_EQ(messages, c.log);
+    }
+}
+
 TEST_F(XdgLauncherBackendTest, CanOpenReadsTheDesktopsHandlerFilesWithoutStartingAProgram) {
     ::setenv("XDG_DATA_HOME", (m_folder / "data").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (m_folder / "none:" + m_folder / "system").c_str(), 1);
@@ -178,18 +240,17 @@ TEST_F(XdgLauncherBackendTest, CanOpenReadsTheDesktopsHandlerFilesWithoutStartin
         bool handled;
     };
     const Case cases[] = {
-        {"kartone://open", true},    // a desktop file's types
-        {"KARTONE://open", true},    // in any case
-        {"karttwo://open", true},    // in a subfolder
+        {"kartone://open", true},     // a desktop file's types
+        {"KARTONE://open", true},     // in any case
+        {"karttwo://open", true},     // in a subfolder
         {"kartaction://open", false}, // of an action, not the program
-        {"kartthree://open", true},  // a default whose program is there
-        {"kartgone://open", false},  // a default whose program is not
-        {"kartadded://open", false}, // an association that is no default
-        {"kartdesk://open", true},   // a default of the current desktop
-        {"kartcache://open", true},  // the installed programs' cache
-        {"kartempty://open", false}, // a cache entry naming no program
-        {"dashmoor://open", false},
-        {"https://example.org/", false},
+        {"kartthree://open", true},   // a default whose program is there
+        {"kartgone://open", false},   // a default whose program is not
+        {"kartadded://open", false},  // an association that is no default
+        {"kartdesk://open", true},    // a default of the current desktop
+        {"kartcache://open", true},   // the installed programs' cache
+        {"kartempty://open", false},  // a cache entry naming no program
+        {"dashmoor://open", false},   {"https://example.org/", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(m_backend.canOpen(c.url), c.handled) << c.url;

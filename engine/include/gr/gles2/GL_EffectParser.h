@@ -61,11 +61,14 @@ public:
 
     /// Replaces every "#include "name"" in the NUL-terminated `text` (anywhere in it, up to the end of its
     /// line) by the contents of the file `name`, resolved against the directory of `path`, the file the
-    /// text came from; included text is searched again. Each name may be included once per expansion.
+    /// text came from; included text is searched again. Each file may be included once per expansion,
+    /// whatever the spelling of its name ("m.glsl", "./m.glsl" and ".//m.glsl" name one file), and the
+    /// expanded text holds at most io::bounds::EFFECT_FILE bytes.
     ///
     /// @throws gr::GraphicsException "File <path>: Malformed #include!" when the name is not quoted on the
-    ///         directive's line, and "File <path> contains cyclic dependencies (<name>) which are not
-    ///         supported!" when a name (or the file's own name) comes a second time.
+    ///         directive's line, "File <path> contains cyclic dependencies (<name>) which are not
+    ///         supported!" when a file (or the file itself) comes a second time, and "File <path>: Includes
+    ///         expand to more than <bound> bytes!" when an include would take the text past the bound.
     /// @throws io::IOException when an included file cannot be read.
     static void parseIncludes(std::vector<char>& text, const std::string& path);
 

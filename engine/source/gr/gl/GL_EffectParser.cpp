@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLTable.h>
 #include <gr/gles2/GL_EffectParser.h>
@@ -16,6 +17,7 @@
 #include <io/PathName.h>
 #include <io/ReadBounds.h>
 #include <lang/Format.h>
+#include <string>
 
 namespace gr::gles2 {
 
@@ -181,18 +183,26 @@ void GL_EffectParser::parseIncludes(std::vector<char>& text, const std::string& 
 
     const io::PathName file(path);
     const std::string directory = file.parent().path();
-    std::vector<std::string> seen{file.filename()};
+    // A file comes once, whatever the spelling of its name ("./m.glsl", ".//m.glsl").
+    const auto normalised = [](const std::string& name) {
+        return std::filesystem::path(name).lexically_normal().string();
+    };
+    std::vector<std::string> seen{normalised(file.path())};
 
     std::string name;
     const char* start = nullptr;
     const char* end = nullptr;
     while (findIncludeFilename(text.data(), path, name, start, end)) {
-        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+        const std::string includedPath = io::PathName(directory, name).path();
+        if (std::find(seen.begin(), seen.end(), normalised(includedPath)) != seen.end())
             throw GraphicsException(lang::Format(
                 "File {0} contains cyclic dependencies ({1}) which are not supported!", path, name));
-        seen.push_back(name);
+        seen.push_back(normalised(includedPath));
 
-        const std::vector<unsigned char> included = readBundleFile(io::PathName(directory, name).path());
+        const std::vector<unsigned char> included = readBundleFile(includedPath);
+        if (text.size() - static_cast<std::size_t>(end - start) + included.size() > io::bounds::EFFECT_FILE)
+            throw GraphicsException(lang::Format("File {0}: Includes expand to more than {1} bytes!", path,
+                                                 std::to_string(io::bounds::EFFECT_FILE)));
         const auto first = text.begin() + (start - text.data());
         const auto last = text.begin() + (end - text.data());
         const auto at = text.erase(first, last);

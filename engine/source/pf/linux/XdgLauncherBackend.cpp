@@ -1,16 +1,21 @@
 #include "pf/linux/XdgLauncherBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <lang/Environment.h>
+#include <lang/EventQueue.h>
 #include <lang/Log.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +27,8 @@ namespace {
 /// How long open waits for `xdg-open` to report, and how often a wait for a process looks.
 constexpr std::chrono::milliseconds ACCEPT_WAIT(2000);
 constexpr int POLL_MS = 10;
+/// How often the frame loop looks whether a process left running has ended, in seconds.
+constexpr float WATCH_SECONDS = 0.25f;
 
 /// The exit status with which xdg-open says that it found no program for the URL ("a required tool could
 /// not be found": no browser is installed).
@@ -113,35 +120,86 @@ std::optional<int> reapBy(pid_t pid, Clock::time_point deadline) {
 
 } // namespace
 
-XdgLauncherBackend::~XdgLauncherBackend() {
-    reapEnded();
-}
+struct XdgLauncherBackend::Helpers {
+    std::mutex mutex;
+    std::vector<pid_t> running;             ///< xdg-open processes left running by open(), not yet reaped
+    std::atomic<bool> toldNoProgram{false}; ///< whether the log said that no program opens links
 
-void XdgLauncherBackend::reapEnded() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_running.erase(std::remove_if(m_running.begin(), m_running.end(),
-                                   [](pid_t pid) {
-                                       int status = 0;
-                                       // ended, or reaped elsewhere
-                                       return waitFor(pid, &status, WNOHANG) != 0;
-                                   }),
-                    m_running.end());
-}
-
-void XdgLauncherBackend::noProgramOpensLinks(const char* why) {
-    if (!m_toldNoProgram.exchange(true)) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "No program opens links: %s", why);
+    /// Logs "No program opens links: <why>" the first time only.
+    void noProgramOpensLinks(const char* why) {
+        if (!toldNoProgram.exchange(true)) {
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "No program opens links: %s", why);
+        }
     }
+
+    /// Says how an xdg-open that failed ended, from its wait status.
+    /// @return whether it exited cleanly.
+    bool report(int status) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) == XDG_NO_PROGRAM) {
+            noProgramOpensLinks("xdg-open found no browser");
+            return false;
+        }
+        if (!exitedCleanly(status)) {
+            lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
+                           "xdg-open could not open the URL (%s)", howItEnded(status).c_str());
+            return false;
+        }
+        return true;
+    }
+
+    /// Reaps the processes left running that have ended since, and reports each.
+    void reapEnded() {
+        std::vector<int> ended;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            running.erase(std::remove_if(running.begin(), running.end(),
+                                         [&ended](pid_t pid) {
+                                             int status = 0;
+                                             const pid_t result = waitFor(pid, &status, WNOHANG);
+                                             if (result == pid) {
+                                                 ended.push_back(status);
+                                             }
+                                             // ended, or reaped elsewhere
+                                             return result != 0;
+                                         }),
+                          running.end());
+        }
+        for (const int status : ended) {
+            report(status);
+        }
+    }
+
+    /// Looks on the frame loop, every WATCH_SECONDS, whether the processes left running have ended, while
+    /// `pid` is one of them and the back end is there.
+    static void watch(std::weak_ptr<Helpers> helpers, pid_t pid) {
+        lang::event::detail::addQueue(WATCH_SECONDS, [helpers, pid] {
+            const std::shared_ptr<Helpers> held = helpers.lock();
+            if (!held) {
+                return;
+            }
+            held->reapEnded();
+            std::lock_guard<std::mutex> lock(held->mutex);
+            if (std::find(held->running.begin(), held->running.end(), pid) != held->running.end()) {
+                watch(helpers, pid);
+            }
+        });
+    }
+};
+
+XdgLauncherBackend::XdgLauncherBackend() : m_helpers(std::make_shared<Helpers>()) {}
+
+XdgLauncherBackend::~XdgLauncherBackend() {
+    m_helpers->reapEnded();
 }
 
 bool XdgLauncherBackend::open(const std::string& url) {
-    reapEnded();
+    m_helpers->reapEnded();
     int error = 0;
     const pid_t pid = spawn({"xdg-open", url}, error);
     if (pid < 0) {
         if (error == ENOENT) {
-            noProgramOpensLinks("xdg-open is not installed");
+            m_helpers->noProgramOpensLinks("xdg-open is not installed");
         } else {
             lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_ERROR,
                            "Failed to start xdg-open: %s", std::strerror(error));
@@ -150,20 +208,14 @@ bool XdgLauncherBackend::open(const std::string& url) {
     }
     const std::optional<int> status = reapBy(pid, Clock::now() + ACCEPT_WAIT);
     if (!status) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_running.push_back(pid);
+        {
+            std::lock_guard<std::mutex> lock(m_helpers->mutex);
+            m_helpers->running.push_back(pid);
+        }
+        Helpers::watch(m_helpers, pid);
         return true;
     }
-    if (WIFEXITED(*status) && WEXITSTATUS(*status) == XDG_NO_PROGRAM) {
-        noProgramOpensLinks("xdg-open found no browser");
-        return false;
-    }
-    if (!exitedCleanly(*status)) {
-        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::PRIORITY_WARNING,
-                       "xdg-open could not open the URL (%s)", howItEnded(*status).c_str());
-        return false;
-    }
-    return true;
+    return m_helpers->report(*status);
 }
 
 bool XdgLauncherBackend::canOpen(const std::string& url) {

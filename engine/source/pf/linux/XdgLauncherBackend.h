@@ -2,11 +2,9 @@
 
 #include "pf/linux/SchemeHandlers.h"
 
-#include <atomic>
+#include <memory>
 #include <mutex>
 #include <pf/LauncherBackend.h>
-#include <sys/types.h>
-#include <vector>
 
 namespace pf::detail {
 
@@ -16,14 +14,17 @@ namespace pf::detail {
 /// many schemes starts no process and reads the files once. Any thread.
 class XdgLauncherBackend : public LauncherBackend {
 public:
+    XdgLauncherBackend();
+
     /// Starts `xdg-open url`, its output kept off the program's standard output and error, and waits up to
     /// two seconds for its report: an exit status of 0 is accepted, any other status, or a failure to start
     /// it, is not (a WARNING names the exit code, "exit code 4", or the signal, "signal 9, SIGKILL"). When it
-    /// still runs after that time (it may keep a browser in the foreground), the URL counts as accepted; the
-    /// process is reaped, without waiting for it, at a later open() or when the back end goes, so that no
-    /// thread waits on it. When no program opens links (xdg-open is not installed, or it finds no browser:
-    /// its status 3), the log says so once, with a WARNING "No program opens links: ..."; later opens try
-    /// again without a line.
+    /// still runs after that time (it may keep a browser in the foreground), the URL counts as accepted and
+    /// the process is watched from the frame loop (lang::event::process, every quarter of a second), without
+    /// a thread and without waiting for it: when it fails later, the same WARNING says so then. When no
+    /// program opens links (xdg-open is not installed, or it finds no browser: its status 3, on time or
+    /// later), the log says so once, with a WARNING "No program opens links: ..."; later opens try again
+    /// without a line.
     bool open(const std::string& url) override;
 
     /// Whether the desktop names a handler for "x-scheme-handler/<scheme>", the scheme of `url` in lower
@@ -31,20 +32,19 @@ public:
     /// and again only once they have changed.
     bool canOpen(const std::string& url) override;
 
-    /// Reaps the processes that have ended since they were left running; those still running are left
-    /// to the system, which reaps them once the program has ended.
+    /// Reaps the processes that have ended since they were left running, saying how those that failed
+    /// ended; those still running are left to the system, which reaps them once the program has ended, and
+    /// the watch on them stops.
     ~XdgLauncherBackend() override;
 
 private:
-    /// Reaps the processes left running that have ended since.
-    void reapEnded();
-    /// Logs "No program opens links: <why>" the first time only.
-    void noProgramOpensLinks(const char* why);
+    struct Helpers;
 
-    std::mutex m_mutex;
+    std::mutex m_mutex; ///< guards m_handlers
     SchemeHandlers m_handlers;
-    std::vector<pid_t> m_running; ///< xdg-open processes left running by open(), not yet reaped
-    std::atomic<bool> m_toldNoProgram{false}; ///< whether the log said that no program opens links
+    /// The processes left running and what the log said, shared with the watch on the frame loop, which
+    /// holds them only while it looks, so that it never reaches a back end that has gone.
+    const std::shared_ptr<Helpers> m_helpers;
 };
 
 } // namespace pf::detail
