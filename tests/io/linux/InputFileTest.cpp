@@ -292,12 +292,12 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(InputFileTest, AFileCutWhileItIsReadIsReadAgain) {
+TEST_F(InputFileTest, AFileCutOrGrownWhileItIsReadIsReadAgain) {
     // As soon as a read of the file has begun, it is cut to its first page and grows back to its size, zeros
-    // (a hole) where letters were. A read that meets the change is no version the file ever had: it is read
-    // again, and what is read is a version the file had, whole, never held in more than the bound and one
-    // byte. It may be refused only when every read of it began before the change was over, each change the
-    // kernel shows spending one.
+    // (a hole) where letters were, or it grows by a page of zeros. A read that meets the change is no
+    // version the file ever had: it is read again, and what is read is a version the file had, whole, never
+    // held in more than the bound and one byte. It may be refused only when every read of it began before
+    // the change was over, each change the kernel shows spending one.
     const std::size_t bound = 16 << 20;
     const std::size_t page = 4096;
     struct Case {
@@ -307,6 +307,9 @@ TEST_F(InputFileTest, AFileCutWhileItIsReadIsReadAgain) {
     };
     const Case cases[] = {
         {"cut", bound, {page, bound}},
+        // Taken past the size it had when it was opened, a file of more than half its bound would be held in
+        // twice its size.
+        {"grown", bound * 3 / 4, {bound * 3 / 4 + page}},
     };
     const std::string path = outside("save.json");
     for (const Case& c : cases) {
