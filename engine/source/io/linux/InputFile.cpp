@@ -61,13 +61,6 @@ FileRefusal refusal(int error, const std::string& path) {
     }
 }
 
-FileRefusal tooLarge(const std::string& path, std::size_t maxBytes) {
-    return FileRefusal(
-        FileRefusal::TOO_LARGE, path,
-        lang::Format("it is larger than {0} bytes, the most read of such a file", std::to_string(maxBytes))
-            .format());
-}
-
 /// A file that another writer replaced or changed while it was opened or read: worth another try.
 struct Changed {
     std::string why;
@@ -82,7 +75,7 @@ void checkRegular(const struct stat& status, const std::string& path, std::size_
         throw FileRefusal(FileRefusal::NOT_REGULAR, path, NOT_REGULAR_TEXT);
     }
     if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > maxBytes) {
-        throw tooLarge(path, maxBytes);
+        throw tooLargeRefusal(path, maxBytes);
     }
 }
 
@@ -182,7 +175,7 @@ std::string readOnce(const std::string& path, std::size_t maxBytes) {
             throw refusal(errno, path);
         }
         if (static_cast<std::size_t>(got) > maxBytes - text.size()) {
-            throw tooLarge(path, maxBytes);
+            throw tooLargeRefusal(path, maxBytes);
         }
         past = static_cast<std::size_t>(got) > size - text.size();
         if (!past) {
@@ -220,6 +213,13 @@ FileRefusal::FileRefusal(const FileRefusal& refusal, const lang::Format& message
 
 std::string errnoText(int error) {
     return lang::Format("errno {0} ({1})", error, errorText(error)).format();
+}
+
+FileRefusal tooLargeRefusal(const std::string& path, std::size_t maxBytes) {
+    return FileRefusal(
+        FileRefusal::TOO_LARGE, path,
+        lang::Format("it is larger than {0} bytes, the most read of such a file", std::to_string(maxBytes))
+            .format());
 }
 
 int openInputFile(const std::string& path, std::size_t maxBytes) {
