@@ -109,3 +109,31 @@ TEST_F(StringInputStreamTest, SkipPastTheEndStopsThere) {
 }
 
 } // namespace
+
+// The store read by hand as StringInputStream(name) reads it, to put a change between the open and the read.
+#include <io/AppDataInputStream.h>
+#include <io/InputFile.h>
+#include <io/ReadBounds.h>
+#include <support/AllocationCount.h>
+#include <unistd.h>
+
+namespace {
+
+TEST_F(StringInputStreamTest, AStoreGrownPastItsBoundAfterItWasOpenedIsRefused) {
+    // Read whole from a stream opened within the store's bound, with the store grown between the open and
+    // the read: zeros (a hole) after its events.
+    const std::string path = appdata(EventDispatcher::LOGFILE_NAME);
+    io::test::writeFile(path, cloudtest::compress(sampleStore().SerializeAsString()));
+    io::AppDataInputStream file(EventDispatcher::LOGFILE_NAME, io::bounds::ANALYTICS_STORE);
+    ASSERT_EQ(::truncate(path.c_str(), 34'600'000), 0);
+    test::resetLargestAllocation();
+    try {
+        StringInputStream stream(new io::ByteArrayInputStream(file));
+        ADD_FAILURE() << "read";
+    } catch (const io::FileRefusal& e) {
+        EXPECT_EQ(e.kind(), io::FileRefusal::TOO_LARGE) << e.what();
+    }
+    EXPECT_LE(test::largestAllocation(), io::bounds::ANALYTICS_STORE + 1);
+}
+
+} // namespace

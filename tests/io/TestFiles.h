@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -24,13 +25,20 @@ inline void removeFolder(const std::string& path) {
         16, FTW_DEPTH | FTW_PHYS);
 }
 
-/// A fresh folder under the system's temporary folder, removed with everything in it at the end of the test.
+/// A fresh folder under the temporary folder ($TMPDIR, else /tmp), removed with everything in it at the end
+/// of the test.
 class TemporaryFolder {
 public:
     TemporaryFolder() {
-        char pattern[] = "/tmp/zelmar-io-XXXXXX";
-        if (!::mkdtemp(pattern)) {
-            throw std::runtime_error("mkdtemp failed");
+        const char* const temporary = std::getenv("TMPDIR");
+        std::string pattern = temporary && *temporary ? temporary : "/tmp";
+        // The tests compare the paths they make with paths the code under test cleaned.
+        while (pattern.size() > 1 && pattern.back() == '/') {
+            pattern.pop_back();
+        }
+        pattern += "/zelmar-io-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            throw std::runtime_error("mkdtemp failed in " + pattern);
         }
         m_path = pattern;
     }

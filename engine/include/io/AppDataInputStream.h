@@ -11,7 +11,9 @@ namespace io {
 /// name the same file; toString() is the joined path. There is no search in other folders.
 ///
 /// The file is opened through the opener (io/InputFile.h): only a regular file within its bound is opened,
-/// and what is read is the file that was looked at. Every read goes to an io::FileInputStream on it.
+/// and what is read is the file that was looked at. Every read goes to an io::FileInputStream on it, which
+/// keeps to the bound: a file that grows past it after the open is refused by the read that meets a byte
+/// past it, and by available(), with the opener's refusal.
 ///
 /// ```
 /// io::AppDataInputStream in("zelmar.registry", io::bounds::REGISTRY);

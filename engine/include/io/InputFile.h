@@ -72,10 +72,15 @@ private:
 /// "errno 2 (No such file or directory)": how a refusal states an error number of the system.
 std::string errnoText(int error);
 
+/// The refusal of the file `path` for holding more than `maxBytes` bytes: TOO_LARGE, "it is larger than
+/// <maxBytes> bytes, the most read of such a file".
+FileRefusal tooLargeRefusal(const std::string& path, std::size_t maxBytes);
+
 /// The whole content of the regular file `path` (absolute, or relative to the current directory), which
 /// holds at most `maxBytes` bytes. Anything else is refused from what the path names, unopened; the file is
-/// opened with O_NONBLOCK; a file that grows while read is refused as soon as the read passes the bound, so
-/// that no more than `maxBytes` + 1 bytes are ever held.
+/// opened with O_NONBLOCK; no more is taken than the size the file had when it was opened (a file that grows
+/// while read is read again, and refused once it is above the bound), so that no more than `maxBytes` + 1
+/// bytes are ever held.
 /// @throws io::FileRefusal when it cannot be read, with the reason.
 std::string readInputFile(const std::string& path, std::size_t maxBytes);
 

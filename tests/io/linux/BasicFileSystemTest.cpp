@@ -121,16 +121,13 @@ TEST_F(BasicFileSystemTest, ReportsATreeItCannotRemove) {
     ::chmod(at("tree").c_str(), 0777);
     ::chmod(at("tree/locked").c_str(), 0555);
     // Permissions bind only a user other than the super-user, which the child process becomes when needed.
-    EXPECT_EXIT(
-        {
-            if (!support::becomeAnotherUser()) {
-                std::exit(2);
-            }
-            const bool reported = errorOf([&] { BasicFileSystem::remove(at("tree")); }) ==
-                                  "Failed to remove " + at("tree") + " with errno 13 (Permission denied)";
-            std::exit(reported && fileExists(at("tree/locked/file")) ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // The child is a fork of this test, never a new run of it, which would make a folder of its own and
+    // leave it behind.
+    EXPECT_EQ(support::asAnotherUser([&] {
+                  const std::string error = errorOf([&] { BasicFileSystem::remove(at("tree")); });
+                  return fileExists(at("tree/locked/file")) ? error : "the file went: " + error;
+              }),
+              "Failed to remove " + at("tree") + " with errno 13 (Permission denied)");
     ::chmod(at("tree/locked").c_str(), 0700);
 }
 

@@ -2,16 +2,20 @@
 
 #include "io/RootsFixture.h"
 
+#include <algorithm>
 #include <atomic>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <io/InputFile.h>
 #include <string>
+#include <support/AllocationCount.h>
 #include <support/OpenWatch.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -225,45 +229,132 @@ void waitForTheNextChangeTime(const std::string& path) {
     }
 }
 
-TEST_F(InputFileTest, AFileCutWhileItIsReadIsReadAgain) {
-    // All but the first page of the file is cut off as soon as it is opened, then it grows back to its size:
-    // zeros (a hole) where letters were. A read that meets the cut is no version the file ever had; it is
-    // read again, and the file as it was, as it is cut or as it is after reads whole.
-    const std::size_t size = 16 << 20;
-    const std::size_t kept = 4096;
-    const std::string path = outside("save.json");
-    const std::string before(size, 'a');
-    const std::string cut(kept, 'a');
-    const std::string after = cut + std::string(size - kept, '\0');
-    int changed = 0;
-    for (int round = 0; round < 50; ++round) {
-        io::test::writeFile(path, before);
-        waitForTheNextChangeTime(path);
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
-        std::thread cutter([&] {
-            alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
-            if (::read(watch, event, sizeof event) > 0) {
-                EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
-                EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+/// Changes a file in a thread of its own as soon as a read of it has begun, and tells afterwards whether the
+/// file was opened once the change was over: the kernel reports the file's opens, reads and changes in the
+/// order they happen. A reader's verdict is so judged by when it opened the file, not by how many changes the
+/// kernel makes of one (under writeback, a cut can show as its size, then its modification time).
+class ChangeAtTheFirstRead {
+public:
+    ChangeAtTheFirstRead(const std::string& path, std::function<void()> change)
+        : m_watch(::inotify_init1(IN_CLOEXEC)) {
+        EXPECT_GE(m_watch, 0);
+        EXPECT_GE(::inotify_add_watch(m_watch, path.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY), 0);
+        m_thread = std::thread([this, change = std::move(change)] {
+            for (bool read = false; !read;) {
+                const std::vector<std::uint32_t> events = this->events();
+                if (events.empty()) {
+                    return;
+                }
+                for (const std::uint32_t event : events) {
+                    read = read || (event & IN_ACCESS) != 0;
+                }
             }
+            change();
         });
-        std::string text;
-        try {
-            text = io::readInputFile(path, size);
-        } catch (const FileRefusal& e) {
-            ADD_FAILURE() << "round " << round << ": " << e.what();
-        }
-        cutter.join();
-        ::close(watch);
-        changed += text != before;
-        if (text != before && text != cut && text != after) {
-            ADD_FAILURE() << "round " << round << ": a read of " << text.size() << " bytes with a letter at "
-                          << text.find_last_not_of('\0') << " after a zero at " << text.find('\0');
-        }
     }
-    std::printf("[          ] read after the cut in %d of 50 rounds\n", changed);
+    ChangeAtTheFirstRead(const ChangeAtTheFirstRead&) = delete;
+    ChangeAtTheFirstRead& operator=(const ChangeAtTheFirstRead&) = delete;
+    ~ChangeAtTheFirstRead() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        ::close(m_watch);
+    }
+
+    /// Waits for the change to be over. @return whether the file was opened after it: an open reported after
+    /// the change's last modification of the file.
+    bool openedAfterTheChange() {
+        m_thread.join();
+        bool opened = false;
+        for (int pending = 0; ::ioctl(m_watch, FIONREAD, &pending) == 0 && pending > 0;) {
+            for (const std::uint32_t event : events()) {
+                opened = (opened || (event & IN_OPEN) != 0) && (event & IN_MODIFY) == 0;
+            }
+        }
+        return opened;
+    }
+
+private:
+    /// The masks of the events that one read of the watch returns, once there are some.
+    std::vector<std::uint32_t> events() const {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t got = ::read(m_watch, buffer, sizeof buffer);
+        std::vector<std::uint32_t> masks;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            masks.push_back(event->mask);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        return masks;
+    }
+
+    const int m_watch;
+    std::thread m_thread;
+};
+
+TEST_F(InputFileTest, AFileCutOrGrownWhileItIsReadIsReadAgain) {
+    // As soon as a read of the file has begun, it is cut to its first page and grows back to its size, zeros
+    // (a hole) where letters were, or it grows by a page of zeros. A read that meets the change is no
+    // version the file ever had: it is read again, and what is read is a version the file had, whole, never
+    // held in more than the bound and one byte. It may be refused only when every read of it began before
+    // the change was over, each change the kernel shows spending one.
+    const std::size_t bound = 16 << 20;
+    const std::size_t page = 4096;
+    struct Case {
+        const char* change;
+        std::size_t size;              ///< the file's size before the change, all letters
+        std::vector<off_t> truncation; ///< the sizes it is cut or grown to, in turn
+    };
+    const Case cases[] = {
+        {"cut", bound, {page, bound}},
+        // Taken past the size it had when it was opened, a file of more than half its bound would be held in
+        // twice its size.
+        {"grown", bound * 3 / 4, {bound * 3 / 4 + page}},
+    };
+    const std::string path = outside("save.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string before(c.size, 'a');
+        std::vector<std::string> versions = {before};
+        for (const off_t size : c.truncation) {
+            versions.push_back(versions.back());
+            versions.back().resize(static_cast<std::size_t>(size), '\0');
+        }
+        int changed = 0;
+        for (int round = 0; round < 50; ++round) {
+            io::test::writeFile(path, before);
+            waitForTheNextChangeTime(path);
+            ChangeAtTheFirstRead changer(path, [&] {
+                for (const off_t size : c.truncation) {
+                    EXPECT_EQ(::truncate(path.c_str(), size), 0);
+                }
+            });
+            test::resetLargestAllocation();
+            std::string text;
+            std::string refusal;
+            try {
+                text = io::readInputFile(path, bound);
+            } catch (const FileRefusal& e) {
+                refusal = e.what();
+            }
+            EXPECT_LE(test::largestAllocation(), bound + 1) << "round " << round;
+            if (changer.openedAfterTheChange() && !refusal.empty()) {
+                ADD_FAILURE() << "round " << round
+                              << ": a read begun after the change was refused: " << refusal;
+            }
+            if (!refusal.empty()) {
+                continue;
+            }
+            changed += text != before;
+            if (std::find(versions.begin(), versions.end(), text) == versions.end()) {
+                ADD_FAILURE() << "round " << round << ": a read of " << text.size()
+                              << " bytes with a letter at " << text.find_last_not_of('\0')
+                              << " after a zero at " << text.find('\0');
+            }
+        }
+        std::printf("[          ] %s: read after the change in %d of 50 rounds\n", c.change, changed);
+        EXPECT_GT(changed, 0) << "no read met the change";
+    }
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "io/RootsFixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <io/AppDataInputStream.h>
 #include <io/InputFile.h>
 #include <string>
+#include <support/AllocationCount.h>
 #include <support/LogCapture.h>
 #include <support/OpenWatch.h>
 #include <sys/stat.h>
@@ -131,6 +133,52 @@ TEST_F(AppDataInputStreamTest, OnlyARegularFileWithinItsBoundIsOpened) {
         }
         EXPECT_EQ(log.records.size(), c.logged ? 1u : 0u);
         EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(AppDataInputStreamTest, AFileGrownPastItsBoundAfterTheOpenIsRefusedByTheRead) {
+    // The file is within its bound when it is opened, then grows to a size: zeros (a hole) after its text.
+    const std::size_t bound = std::size_t{1} << 20;
+    const std::string path = appdata("store");
+    const std::string refused =
+        path + ": it is larger than " + std::to_string(bound) + " bytes, the most read of such a file";
+    struct Way {
+        const char* name;
+        std::function<void(io::InputStream&, std::size_t& read)> read;
+    };
+    const Way ways[] = {
+        {"whole", [](io::InputStream& in, std::size_t& read) { read = io::toVector(in).size(); }},
+        {"in steps",
+         [](io::InputStream& in, std::size_t& read) {
+             char buffer[4096];
+             for (int got = 0; (got = in.read(buffer, sizeof buffer)) > 0;) {
+                 read += static_cast<std::size_t>(got);
+             }
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const std::size_t size : {bound, bound + 1, 3 * bound}) {
+            SCOPED_TRACE(std::string(way.name) + ", grown to " + std::to_string(size));
+            writeFile(path, "0123456789");
+            io::AppDataInputStream in("store", bound);
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+            test::resetLargestAllocation();
+            std::size_t read = 0;
+            std::string error;
+            try {
+                way.read(in, read);
+            } catch (const FileRefusal& e) {
+                error = e.what();
+                EXPECT_EQ(e.kind(), FileRefusal::TOO_LARGE);
+            }
+            EXPECT_EQ(error, size > bound ? refused : "");
+            if (size > bound) {
+                EXPECT_LE(read, bound);
+            } else {
+                EXPECT_EQ(read, size);
+            }
+            EXPECT_LE(test::largestAllocation(), bound + 1);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <io/AppDataOutputStream.h>
 #include <stdexcept>
+#include <support/AnotherUser.h>
 #include <support/LogCapture.h>
 #include <sys/resource.h>
 
@@ -77,8 +78,8 @@ TEST_F(AppDataOutputStreamTest, CommitsAStreamMadeAndEndedWhileAnotherExceptionI
 }
 
 /// Writes `bytes` bytes under a file-size limit of 1024 bytes, which makes writes fail as a full device
-/// does, and ends the process with 0 when the failure showed as expected and the old version was kept.
-void writeBeyondTheLimit(const AppDataOutputStreamTest& test, size_t bytes, bool writeThrows) {
+/// does. @return empty when the failure showed as expected and the old version was kept, else what did not.
+std::string writeBeyondTheLimit(const AppDataOutputStreamTest& test, size_t bytes, bool writeThrows) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -94,14 +95,20 @@ void writeBeyondTheLimit(const AppDataOutputStreamTest& test, size_t bytes, bool
     }
     // A failure that shows only when the stream ends is logged.
     const bool logged = writeThrows || (log.records.size() == 1 && log.records[0].tag == "io");
-    std::exit(threw == writeThrows && logged && test.keptOldVersion() ? 0 : 1);
+    if (threw != writeThrows || !logged || !test.keptOldVersion()) {
+        return "write threw: " + std::to_string(threw) + ", logged: " + std::to_string(logged) +
+               ", the old version kept: " + std::to_string(test.keptOldVersion());
+    }
+    return "";
 }
 
 TEST_F(AppDataOutputStreamTest, KeepsTheOldFileWhenTheDeviceIsFull) {
-    // The limit holds in a child process only. Data larger than the stream's buffer fails in write();
+    // The limit holds in a child process only: a fork of this test, never a new run of it, which would make
+    // a folder of its own and leave it behind. Data larger than the stream's buffer fails in write();
     // smaller data fails only when the buffer is flushed as the stream ends.
-    EXPECT_EXIT(writeBeyondTheLimit(*this, 100000, true), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(writeBeyondTheLimit(*this, 2000, false), ::testing::ExitedWithCode(0), "");
+    const auto prepare = [] { return std::string(); };
+    EXPECT_EQ(support::inChild(prepare, [this] { return writeBeyondTheLimit(*this, 100000, true); }), "");
+    EXPECT_EQ(support::inChild(prepare, [this] { return writeBeyondTheLimit(*this, 2000, false); }), "");
 }
 
 TEST_F(AppDataOutputStreamTest, CloseReportsAVersionItCannotSave) {

@@ -61,13 +61,6 @@ FileRefusal refusal(int error, const std::string& path) {
     }
 }
 
-FileRefusal tooLarge(const std::string& path, std::size_t maxBytes) {
-    return FileRefusal(
-        FileRefusal::TOO_LARGE, path,
-        lang::Format("it is larger than {0} bytes, the most read of such a file", std::to_string(maxBytes))
-            .format());
-}
-
 /// A file that another writer replaced or changed while it was opened or read: worth another try.
 struct Changed {
     std::string why;
@@ -82,7 +75,7 @@ void checkRegular(const struct stat& status, const std::string& path, std::size_
         throw FileRefusal(FileRefusal::NOT_REGULAR, path, NOT_REGULAR_TEXT);
     }
     if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > maxBytes) {
-        throw tooLarge(path, maxBytes);
+        throw tooLargeRefusal(path, maxBytes);
     }
 }
 
@@ -167,7 +160,10 @@ std::string readOnce(const std::string& path, std::size_t maxBytes) {
     std::string text;
     text.reserve(size);
     char buffer[65536];
-    for (;;) {
+    // Whether the read went on past the size: a file that grows, or holds more than its status says. What
+    // comes past it is not taken, so that the text never grows past what was reserved.
+    bool past = false;
+    while (!past) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got == 0) {
             break;
@@ -179,9 +175,12 @@ std::string readOnce(const std::string& path, std::size_t maxBytes) {
             throw refusal(errno, path);
         }
         if (static_cast<std::size_t>(got) > maxBytes - text.size()) {
-            throw tooLarge(path, maxBytes);
+            throw tooLargeRefusal(path, maxBytes);
         }
-        text.append(buffer, static_cast<std::size_t>(got));
+        past = static_cast<std::size_t>(got) > size - text.size();
+        if (!past) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
     }
     // A file cut, grown or written while it was read: what was read may be no version of it at all (a
     // cut and a write back to the same size leaves zeros where bytes were).
@@ -191,13 +190,13 @@ std::string readOnce(const std::string& path, std::size_t maxBytes) {
     // A read that ends before or after the size: a file that says one page but holds a few bytes, or one
     // that holds more than its status says, reads so every time; a file written meanwhile, within the
     // clock's tick of its modification time, reads so once.
+    if (past) {
+        throw Changed{lang::Format("the read went on past its {0} bytes", std::to_string(size)).format()};
+    }
     if (text.size() < size) {
         throw Changed{lang::Format("the read stopped after {0} of its {1} bytes", std::to_string(text.size()),
                                    std::to_string(size))
                           .format()};
-    }
-    if (text.size() > size) {
-        throw Changed{lang::Format("the read went on past its {0} bytes", std::to_string(size)).format()};
     }
     return text;
 }
@@ -214,6 +213,13 @@ FileRefusal::FileRefusal(const FileRefusal& refusal, const lang::Format& message
 
 std::string errnoText(int error) {
     return lang::Format("errno {0} ({1})", error, errorText(error)).format();
+}
+
+FileRefusal tooLargeRefusal(const std::string& path, std::size_t maxBytes) {
+    return FileRefusal(
+        FileRefusal::TOO_LARGE, path,
+        lang::Format("it is larger than {0} bytes, the most read of such a file", std::to_string(maxBytes))
+            .format());
 }
 
 int openInputFile(const std::string& path, std::size_t maxBytes) {

@@ -28,7 +28,7 @@ private:
             throw IOException(lang::Format("Failed to open {0} with errno {1}", path, EINVAL));
         }
         try {
-            return FileInputStream(path, openInputFile(path, maxBytes));
+            return FileInputStream(path, openInputFile(path, maxBytes), maxBytes);
         } catch (const FileRefusal& refusal) {
             if (refusal.error() == 0 || refusal.kind() == FileRefusal::NOT_REGULAR) {
                 throw;

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
+#include <io/InputFile.h>
 #include <io/PathName.h>
 #include <io/SystemError.h>
 #include <lang/Log.h>
@@ -36,7 +38,8 @@ public:
         }
     }
 
-    Impl(const std::string& name, int descriptor) : path(normalised(name, descriptor)) {
+    Impl(const std::string& name, int descriptor, std::size_t bound)
+        : path(normalised(name, descriptor)), maxBytes(bound) {
         file = ::fdopen(descriptor, "rb");
         if (!file) {
             const int error = errno;
@@ -49,7 +52,15 @@ public:
     ~Impl() override { std::fclose(file); }
 
     const std::string path;
+    const std::size_t maxBytes = SIZE_MAX;
     std::FILE* file = nullptr;
+
+    /// Refuses the file when `offset`, a position that was read or the end, is past the bound.
+    void checkBound(off_t offset) const {
+        if (offset > 0 && static_cast<unsigned long long>(offset) > maxBytes) {
+            throw tooLargeRefusal(path, maxBytes);
+        }
+    }
 
 private:
     /// The normalised `name`; closes `descriptor` when the name cannot be normalised.
@@ -66,8 +77,8 @@ private:
 FileInputStream::FileInputStream(const std::string& name)
     : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name)) {}
 
-FileInputStream::FileInputStream(const std::string& name, int descriptor)
-    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name, descriptor)) {}
+FileInputStream::FileInputStream(const std::string& name, int descriptor, std::size_t maxBytes)
+    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(name, descriptor, maxBytes)) {}
 
 FileInputStream::~FileInputStream() = default;
 
@@ -79,6 +90,9 @@ int FileInputStream::read(void* buffer, int count) {
     if (got < static_cast<size_t>(count) && std::ferror(m_impl->file)) {
         std::clearerr(m_impl->file);
         throw IOException(lang::Format("Failed to read {0} bytes from {1}", count, m_impl->path));
+    }
+    if (got > 0 && m_impl->maxBytes != SIZE_MAX) {
+        m_impl->checkBound(ftello(m_impl->file));
     }
     return static_cast<int>(got);
 }
@@ -102,6 +116,7 @@ int FileInputStream::available() const {
     if (!measured || end < 0 || fseeko(file, position, SEEK_SET) != 0) {
         throw IOException(lang::Format("Failed to seek {0}", m_impl->path));
     }
+    m_impl->checkBound(end);
     return static_cast<int>(std::clamp<off_t>(end - position, INT_MIN, INT_MAX));
 }
 
