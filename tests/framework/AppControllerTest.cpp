@@ -573,7 +573,12 @@ TEST_F(AppControllerDeathTest, AnExceptionEscapingAFrameEndsTheProcess) {
             {
                 StderrLogger logger;
                 start();
-                app->onUpdate = thrower;
+                // The child runs the test anew, with a bundle folder of its own, and ends without its
+                // destructors: the folder goes before the frame ends it.
+                app->onUpdate = [&thrower = thrower] {
+                    io::test::removeFolder(io::detail::bundlePath());
+                    thrower();
+                };
                 controller->update();
                 std::fprintf(stderr, "survived\n");
                 std::exit(0);
