@@ -329,13 +329,14 @@ TEST_F(AppDataFilesTest, EachDataFileIsSetAsideWholeOrKeptAndTheUsersLeftAsItIsW
     }
 }
 
+/// The player's progress, with the level edited by hand into a word.
+const std::string EDITED_PROGRESS =
+    R"({"lastDisplayedResultRaceID":-1,"level":"five","scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
+    R"("score":4321,"timeForRelease":0,"tutoriaDisplayed":true})";
+
 TEST_F(AppDataFilesTest, AProgressOfWhichOneMemberDoesNotReadOutlivesARunWithoutTheGameServer) {
-    // The player's progress, with the level edited by hand into a word.
-    const std::string edited =
-        R"({"lastDisplayedResultRaceID":-1,"level":"five","scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
-        R"("score":4321,"timeForRelease":0,"tutoriaDisplayed":true})";
     freshFolders();
-    io::test::writeFile(appdata("save.json"), edited);
+    io::test::writeFile(appdata("save.json"), EDITED_PROGRESS);
     // No game server answers: the run saves nothing of its own. It ends as a user ends it, by one SIGTERM,
     // once it has asked the game server and gone on to its first screen.
     const support::RefusingAddress noServer;
@@ -346,7 +347,7 @@ TEST_F(AppDataFilesTest, AProgressOfWhichOneMemberDoesNotReadOutlivesARunWithout
     ASSERT_TRUE(wentOn) << m_out;
     const std::vector<std::string> aside = setAside("save.json");
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(io::test::readFile(appdata(aside[0])), edited) << "the edited bytes kept beside it";
+    EXPECT_EQ(io::test::readFile(appdata(aside[0])), EDITED_PROGRESS) << "the edited bytes kept beside it";
     EXPECT_EQ(linesWith(appdata("save.json") + " moved aside to " + appdata(aside[0]) +
                         ", since these members did not read: \"level\"; a fresh file takes its place")
                   .size(),
@@ -364,11 +365,8 @@ TEST_F(AppDataFilesTest, AProgressOfWhichOneMemberDoesNotReadOutlivesARunWithout
 }
 
 TEST_F(AppDataFilesTest, AProgressWhoseFreshFileCannotBeWrittenKeepsOneCopyHoweverOftenItStarts) {
-    const std::string edited =
-        R"({"lastDisplayedResultRaceID":-1,"level":"five","scannedCars":["1.AmberArrow","2.BoltBuggy"],)"
-        R"("score":4321,"timeForRelease":0,"tutoriaDisplayed":true})";
     freshFolders();
-    io::test::writeFile(appdata("save.json"), edited);
+    io::test::writeFile(appdata("save.json"), EDITED_PROGRESS);
     // Where the fresh file is written first, a folder stands, start after start.
     ASSERT_EQ(::mkdir(appdata("save.json.tmp").c_str(), 0700), 0);
     const support::RefusingAddress noServer;
@@ -376,7 +374,7 @@ TEST_F(AppDataFilesTest, AProgressWhoseFreshFileCannotBeWrittenKeepsOneCopyHowev
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         ASSERT_EQ(runProgram(false, noServer.url()), 0) << m_err;
-        EXPECT_EQ(io::test::readFile(appdata("save.json")), edited) << "it stays in its place";
+        EXPECT_EQ(io::test::readFile(appdata("save.json")), EDITED_PROGRESS) << "it stays in its place";
         const std::vector<std::string> now = setAside("save.json");
         ASSERT_EQ(now.size(), 1u) << "one copy, whatever the number of starts";
         if (aside.empty()) {
@@ -392,7 +390,7 @@ TEST_F(AppDataFilesTest, AProgressWhoseFreshFileCannotBeWrittenKeepsOneCopyHowev
             << m_out;
         EXPECT_EQ(linesWith(" moved aside to "), std::vector<std::string>{}) << "nothing took its place";
     }
-    EXPECT_EQ(io::test::readFile(appdata(aside[0])), edited);
+    EXPECT_EQ(io::test::readFile(appdata(aside[0])), EDITED_PROGRESS);
 
     // Once the fresh file can be written, it takes the file's place beside the same copy.
     ASSERT_EQ(::rmdir(appdata("save.json.tmp").c_str()), 0);
@@ -403,7 +401,7 @@ TEST_F(AppDataFilesTest, AProgressWhoseFreshFileCannotBeWrittenKeepsOneCopyHowev
               1u)
         << m_out;
     EXPECT_EQ(setAside("save.json"), aside);
-    EXPECT_EQ(io::test::readFile(appdata(aside[0])), edited);
+    EXPECT_EQ(io::test::readFile(appdata(aside[0])), EDITED_PROGRESS);
     EXPECT_NE(io::test::readFile(appdata("save.json")).find(R"("level":0,)"), std::string::npos);
 }
 
