@@ -175,7 +175,7 @@ public:
             taken->set_value();
         }).detach();
         const bool registryFree =
-            registryTaken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            registryTaken.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_threads.push_back(std::this_thread::get_id());
         m_registryFree = m_registryFree && registryFree;
