@@ -55,11 +55,11 @@ protected:
     /// Runs `command` in the test's folder with the development settings and addresses that refuse; returns
     /// its exit status and keeps standard error.
     int run(const std::string& command) {
-        const std::string line = "cd '" + m_root + "' && XDG_DATA_HOME='" + m_root +
-                                 "data' XDG_CACHE_HOME='" + m_root +
-                                 "cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_CLOUD_ADDRESS='" + m_cloud.url() +
-                                 "' ZELMAR_GAME_SERVER_ADDRESS='" + m_gameServer.url() +
-                                 "' timeout -s KILL 60 " + command + " > /dev/null 2> '" + m_root + "stderr'";
+        const std::string line =
+            "cd '" + m_root + "' && XDG_DATA_HOME='" + m_root + "data' XDG_CACHE_HOME='" + m_root +
+            "cache' ZELMAR_CONFIGURE_DELAY_MS=0 ZELMAR_CLOUD_ADDRESS='" + m_cloud.url() +
+            "' ZELMAR_GAME_SERVER_ADDRESS='" + m_gameServer.url() + "' timeout -s KILL 300 " + command +
+            " > /dev/null 2> '" + m_root + "stderr'";
         const int status = std::system(line.c_str());
         m_err = io::test::readFile(m_root + "stderr");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

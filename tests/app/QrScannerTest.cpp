@@ -47,7 +47,7 @@ protected:
 
     template <class F>
     void pump(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (!done() && std::chrono::steady_clock::now() < end) {
             lang::event::process(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

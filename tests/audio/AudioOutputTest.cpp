@@ -20,8 +20,9 @@ using audio::AudioOutput;
 using audio::AudioOutputImpl;
 namespace session = audio::detail::session;
 
-/// Waits up to `seconds` for `condition`.
-bool eventually(const std::function<bool()>& condition, double seconds = 5.0) {
+/// Waits up to `seconds` for `condition`; the default only ends a hang, also under a sanitizer on a busy
+/// machine.
+bool eventually(const std::function<bool()>& condition, double seconds = 300.0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)

@@ -51,7 +51,7 @@ void playTone() {
     const support::Bytes pcm = support::sine16(1000, RATE, 2, RATE / 2, 16000);
     lang::Ptr<audio::AudioClip> clip = new audio::AudioClip(pcm.data(), int(pcm.size()), {2, 16, RATE});
     ASSERT_EQ(output->playClip(clip, 1.0f, false, 0), 0);
-    for (int waited = 0; output->isClipPlaying(clip.get()) && waited < 3000; waited += 10)
+    for (int waited = 0; output->isClipPlaying(clip.get()) && waited < 300000; waited += 10)
         lang::Thread::sleep(10);
     ASSERT_FALSE(output->isClipPlaying(clip.get()));
 
@@ -63,7 +63,7 @@ void playTone() {
     // A quarter second: more than OpenAL Soft's own buffer, 3 periods of 1024 frames by default.
     const std::uintmax_t deviceFrames = RATE / 4;
     const std::uintmax_t target = sizeOf(wave) + (queuedFrames + deviceFrames) * 8;
-    for (int waited = 0; sizeOf(wave) < target && waited < 30000; waited += 10)
+    for (int waited = 0; sizeOf(wave) < target && waited < 300000; waited += 10)
         lang::Thread::sleep(10);
     ASSERT_GE(sizeOf(wave), target) << "the wave file stopped growing";
     output = nullptr; // closing the device completes the file

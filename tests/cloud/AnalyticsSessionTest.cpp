@@ -125,7 +125,7 @@ TEST_F(AnalyticsSessionTest, EndingTheSessionAbandonsAnUploadUnderWay) {
     ASSERT_TRUE(m_server.waitForCollectorCalls(1));
     const auto before = std::chrono::steady_clock::now();
     session.reset();
-    // The collector holds its answer for 10 s; the session does not wait for it.
+    // The collector holds its answer until it is released; the session does not wait for it.
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
     m_server.releaseCollector();
     EXPECT_EQ(storedEventCount(), 30);

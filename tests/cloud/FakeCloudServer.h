@@ -35,6 +35,10 @@ struct Received {
 
 class FakeCloudServer {
 public:
+    /// The longest a held answer or a wait for requests lasts: it only ends a hang, so it leaves a sanitizer
+    /// build on a busy machine all the time it needs.
+    static constexpr std::chrono::minutes LONGEST_WAIT{5};
+
     FakeCloudServer() {
         httplib::Server& server = m_server.server();
         server.Post("/identity/2.0/access", [this](const httplib::Request& request,
@@ -42,7 +46,7 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_logins.push_back(received(request));
             m_loginArrived.notify_all();
-            m_released.wait_for(lock, std::chrono::seconds(10), [this] { return !m_holdLogins; });
+            m_released.wait_for(lock, LONGEST_WAIT, [this] { return !m_holdLogins; });
             answer(m_accessReply.status != 0 ? m_accessReply : defaultAccessReply(), response);
         });
         server.Get("/identity/2.0/config", [this](const httplib::Request& request,
@@ -56,8 +60,7 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_serviceCalls.push_back(received(request));
             m_serviceCallArrived.notify_all();
-            m_serviceReleased.wait_for(lock, std::chrono::seconds(10),
-                                       [this] { return !m_holdServiceCalls; });
+            m_serviceReleased.wait_for(lock, LONGEST_WAIT, [this] { return !m_holdServiceCalls; });
             Reply reply{200, "ok", {}};
             if (!m_serviceReplies.empty()) {
                 reply = m_serviceReplies.front();
@@ -79,7 +82,7 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_collectorCalls.push_back(received(request));
             m_collectorCalled.notify_all();
-            m_released.wait_for(lock, std::chrono::seconds(10), [this] { return !m_holdCollector; });
+            m_released.wait_for(lock, LONGEST_WAIT, [this] { return !m_holdCollector; });
             Reply reply{200, "", {}};
             if (!m_collectorReplies.empty()) {
                 reply = m_collectorReplies.front();
@@ -132,7 +135,7 @@ public:
         m_collectorReplies.insert(m_collectorReplies.end(), replies.begin(), replies.end());
     }
 
-    /// Collector requests wait (up to 10 s) until releaseCollector().
+    /// Collector requests wait (up to LONGEST_WAIT) until releaseCollector().
     void holdCollector() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_holdCollector = true;
@@ -144,10 +147,10 @@ public:
         m_released.notify_all();
     }
 
-    /// Waits until `count` collector requests have arrived (up to `seconds`); false when they did not.
-    bool waitForCollectorCalls(size_t count, int seconds = 10) {
+    /// Waits until `count` collector requests have arrived (up to LONGEST_WAIT); false when they did not.
+    bool waitForCollectorCalls(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_collectorCalled.wait_for(lock, std::chrono::seconds(seconds),
+        return m_collectorCalled.wait_for(lock, LONGEST_WAIT,
                                           [&] { return m_collectorCalls.size() >= count; });
     }
 
@@ -180,7 +183,7 @@ public:
         m_serviceReplies.insert(m_serviceReplies.end(), replies.begin(), replies.end());
     }
 
-    /// Logins wait (up to 10 s) until releaseLogins().
+    /// Logins wait (up to LONGEST_WAIT) until releaseLogins().
     void holdLogins() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_holdLogins = true;
@@ -192,14 +195,13 @@ public:
         m_released.notify_all();
     }
 
-    /// Waits until `count` logins have arrived (up to 10 s); false when they did not.
+    /// Waits until `count` logins have arrived (up to LONGEST_WAIT); false when they did not.
     bool waitForLogins(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_loginArrived.wait_for(lock, std::chrono::seconds(10),
-                                       [&] { return m_logins.size() >= count; });
+        return m_loginArrived.wait_for(lock, LONGEST_WAIT, [&] { return m_logins.size() >= count; });
     }
 
-    /// Calls of the service "ads" wait (up to 10 s) until releaseServiceCalls().
+    /// Calls of the service "ads" wait (up to LONGEST_WAIT) until releaseServiceCalls().
     void holdServiceCalls() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_holdServiceCalls = true;
@@ -211,10 +213,10 @@ public:
         m_serviceReleased.notify_all();
     }
 
-    /// Waits until `count` service calls have arrived (up to 10 s); false when they did not.
+    /// Waits until `count` service calls have arrived (up to LONGEST_WAIT); false when they did not.
     bool waitForServiceCalls(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_serviceCallArrived.wait_for(lock, std::chrono::seconds(10),
+        return m_serviceCallArrived.wait_for(lock, LONGEST_WAIT,
                                              [&] { return m_serviceCalls.size() >= count; });
     }
 

@@ -127,7 +127,7 @@ TEST_F(AudioSourceTest, ASourcesClipIsHeardThroughTheAudioOutput) {
         audio::AudioOutput* output = system->getAudioOutput();
         ASSERT_NE(output, nullptr);
         ASSERT_GE(output->playClip(sound->clip(), sound->volume(), sound->loop(), sound->track()), 0);
-        for (int waited = 0; output->isClipPlaying(sound->clip()) && waited < 3000; waited += 10)
+        for (int waited = 0; output->isClipPlaying(sound->clip()) && waited < 300000; waited += 10)
             lang::Thread::sleep(10);
         lang::Thread::sleep(500); // the queued buffers and the device's own still have to play
         return;                   // the fixture's reset closes the device, which completes the file

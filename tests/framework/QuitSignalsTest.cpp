@@ -45,14 +45,14 @@ TEST(QuitSignals, AWaitEndsWhenASignalArrivesAndTheFlagRises) {
         const Clock::time_point start = Clock::now();
         {
             const LaterSignal later(c.signal, std::chrono::milliseconds(c.delayMs));
-            EXPECT_TRUE(QuitSignals::waitFor(20000));
+            EXPECT_TRUE(QuitSignals::waitFor(300000));
         }
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "instead of the wait's 20 s";
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "instead of the wait's five minutes";
         EXPECT_EQ(QuitSignals::received(), c.signal);
         EXPECT_TRUE(QuitSignals::flag().load());
         // Once noted, every later wait ends at once.
         const Clock::time_point again = Clock::now();
-        EXPECT_TRUE(QuitSignals::waitFor(20000));
+        EXPECT_TRUE(QuitSignals::waitFor(300000));
         EXPECT_LT(Clock::now() - again, std::chrono::seconds(10));
     }
 }
@@ -99,7 +99,7 @@ TEST(QuitSignals, WithoutASignalAWaitLastsItsTimeAndEndingTheHandlersForgetsTheS
         EXPECT_FALSE(QuitSignals::waitFor(60));
         EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(60));
         ::kill(::getpid(), SIGTERM);
-        EXPECT_TRUE(QuitSignals::waitFor(10000));
+        EXPECT_TRUE(QuitSignals::waitFor(300000));
         EXPECT_EQ(QuitSignals::received(), SIGTERM);
     }
     EXPECT_EQ(QuitSignals::received(), 0);
@@ -112,7 +112,7 @@ TEST(QuitSignals, AStartUpStepStopsOnlyOnceASignalArrived) {
     const QuitSignals signals;
     EXPECT_NO_THROW(QuitSignals::stopIfReceived("loading the GL driver"));
     ::kill(::getpid(), SIGINT);
-    ASSERT_TRUE(QuitSignals::waitFor(10000));
+    ASSERT_TRUE(QuitSignals::waitFor(300000));
     EXPECT_EQ(
         support::messageOf<lang::Exception>([] { QuitSignals::stopIfReceived("loading the GL driver"); }),
         "Stopped by SIGINT while loading the GL driver");

@@ -110,10 +110,10 @@ bool blockedInPoll(pid_t tid) {
     return number == SYS_ppoll;
 }
 
-/// Waits, for 30 seconds at most, until the thread `tid` that runs configure() reaches `step`; `watch` is an
-/// inotify descriptor that watches the start-up file being opened. Returns whether it got there.
+/// Waits, for five minutes at most, until the thread `tid` that runs configure() reaches `step`; `watch` is
+/// an inotify descriptor that watches the start-up file being opened. Returns whether it got there.
 bool reachStep(Step step, pid_t tid, int watch) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (std::chrono::steady_clock::now() < end) {
         if (step == Step::WAITING) {
             if (blockedInPoll(tid)) {

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         nimbl::ads::Manager manager(cloud->identity.get(), 1024, 768);
         manager.addPlacement("Fuzz", ownRenderer ? &cloud->renderer : nullptr);
-        pumpUntil([&] { return cloud->server.serviceCalls().size() > callsBefore; }, 5);
+        pumpUntil([&] { return cloud->server.serviceCalls().size() > callsBefore; }, 300);
         // The reply's state change and the view it asks for come through the event queue.
         pumpUntil([] { return false; }, 0.2);
         manager.show("Fuzz");

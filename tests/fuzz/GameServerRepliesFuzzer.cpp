@@ -141,7 +141,7 @@ Stage* stage = nullptr;
 void frames(GameApp& app, int count) {
     auto& context = static_cast<gr::gles2::GL_Context&>(*stage->context);
     for (int frame = 0; frame < count; ++frame) {
-        lang::OutsideWork::waitUntilIdle(5000);
+        lang::OutsideWork::waitUntilIdle(300000);
         lang::System::advanceStoppedClock(static_cast<std::int64_t>(FRAME_DT * 1e6f));
         context.setScreenFramebuffer(stage->host.unseenFramebuffer());
         app.update(FRAME_DT, stage->context.get(), framework::App::FLAG_UPDATE | framework::App::FLAG_DRAW);

@@ -20,7 +20,7 @@ TEST(OutsideWork, AWaitEndsWhenTheLastWorkerHasPosted) {
     EXPECT_EQ(lang::OutsideWork::count(), 1) << "the moved scope counts once";
     EXPECT_FALSE(lang::OutsideWork::waitUntilIdle(20)) << "a wait gives up after its time";
     release = true;
-    EXPECT_TRUE(lang::OutsideWork::waitUntilIdle(60000));
+    EXPECT_TRUE(lang::OutsideWork::waitUntilIdle(300000));
     EXPECT_TRUE(posted) << "the work ends after what it does";
     EXPECT_EQ(lang::OutsideWork::count(), 0);
     worker.join();

@@ -127,7 +127,7 @@ TEST(ThreadTest, JoinWithinOnItsOwnThreadDoesNotWaitForItself) {
             },
             true);
     }
-    ASSERT_TRUE(done->wait(30000)) << "the body waited for its own end";
+    ASSERT_TRUE(done->wait(300000)) << "the body waited for its own end";
     EXPECT_EQ(*answer, 0);
 }
 

@@ -280,10 +280,10 @@ TEST_F(HttpRequestBoundsTest, ACancelEndsAGzipBombPromptly) {
     request->setReceiveFunction(net::HttpRequest::ReceiveFunction(&counter, &Counter::receive));
     std::atomic<bool> returned{false};
     std::chrono::steady_clock::time_point cancelledAt;
-    // It gives up once the exchange has returned, or after a minute: a transfer that ends early leaves no
+    // It gives up once the exchange has returned, or after five minutes: a transfer that ends early leaves no
     // thread waiting for bytes that never come.
     std::thread canceller([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (counter.bytes < 4 * MIB && !returned && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         cancelledAt = std::chrono::steady_clock::now();

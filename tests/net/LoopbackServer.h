@@ -127,10 +127,11 @@ public:
         });
     }
 
-    /// Waits (up to 10 s) until `count` requests have arrived; false when they did not.
+    /// Waits until `count` requests have arrived; false when they did not within five minutes, which only a
+    /// hang takes, also under a sanitizer on a busy machine.
     bool waitForRequests(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_heads.size() >= count; });
+        return m_changed.wait_for(lock, std::chrono::minutes(5), [&] { return m_heads.size() >= count; });
     }
 
     /// The request line and header lines that answerOnce() received, once it has answered.

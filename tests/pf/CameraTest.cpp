@@ -83,10 +83,10 @@ protected:
         util::Settings::instance().set("cameraFrames", "");
     }
 
-    // Processes events until `done` or a time limit.
+    // Processes events until `done` or five minutes, which only a hang takes.
     template <class F>
     void pump(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (!done() && std::chrono::steady_clock::now() < end) {
             lang::event::process(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

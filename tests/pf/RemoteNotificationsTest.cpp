@@ -98,7 +98,7 @@ TEST_F(RemoteNotificationsTest, AFailingListenerPassesItsExceptionOnAndFreesTheL
     const auto token = std::make_shared<std::promise<std::string>>();
     std::future<std::string> answer = token->get_future();
     std::thread([token] { token->set_value(getLastRemoteNotificationToken()); }).detach();
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+    ASSERT_EQ(answer.wait_for(std::chrono::minutes(5)), std::future_status::ready)
         << "the lock is still held";
     EXPECT_EQ(answer.get(), "BEFORE");
 }

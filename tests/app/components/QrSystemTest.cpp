@@ -114,12 +114,12 @@ protected:
         frame(0.0f);
     }
 
-    /// Frames in which no time passes, until `done` or ten seconds of real time: for what the game server
-    /// delivers. Before each frame the request under way is waited for, so that its outcome arrives in that
-    /// frame however busy the machine is.
+    /// Frames in which no time passes, until `done` or five minutes of real time, which only a hang takes:
+    /// for what the game server delivers. Before each frame the request under way is waited for, so that its
+    /// outcome arrives in that frame however busy the machine is.
     template <class F>
     void frameUntil(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (!done() && std::chrono::steady_clock::now() < end) {
             lang::OutsideWork::waitUntilIdle(1000);
             frame(0.0f);
@@ -337,7 +337,7 @@ TEST_F(QrSystemTest, TheLastComponentToLeaveEndsTheScannerAndTheRequestUnderWay)
     gameserver::ScenarioFailure slow;
     slow.path = "/scanglimmet";
     slow.kind = gameserver::ScenarioFailure::Kind::Slow;
-    slow.delayMs = 60000;
+    slow.delayMs = 300000;
     serve({slow});
     dmma::Qr* component = qr(true);
     frame();

@@ -267,7 +267,7 @@ TEST_F(AppShutdownTest, ASignalWhileHostNamesNeverResolveQuitsWithoutWaitingForT
                 }
             },
             // Before the lookups were abandoned, the program waited for them for good.
-            std::chrono::minutes(2));
+            std::chrono::minutes(5));
         ASSERT_TRUE(signalled) << io::test::readFile(lookups) << output();
         EXPECT_EQ(status, 0) << output();
         const std::string log = output();

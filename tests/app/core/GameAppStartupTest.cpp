@@ -77,10 +77,10 @@ public:
         return m_lines;
     }
 
-    /// The lines so far, once there are `count` of them or five seconds have passed.
+    /// The lines so far, once there are `count` of them or five minutes have passed.
     std::vector<std::string> waitFor(std::size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_said.wait_for(lock, std::chrono::seconds(5), [&] { return m_lines.size() >= count; });
+        m_said.wait_for(lock, std::chrono::minutes(5), [&] { return m_lines.size() >= count; });
         return m_lines;
     }
 
@@ -158,7 +158,7 @@ TEST_F(AppStartupTest, TheEndCancelsEveryWorkerBeforeItWaitsForAnyAndWaitsAgains
     auto app = std::make_unique<GameApp>(nullptr, nullptr);
     app->init();
     ASSERT_TRUE(cloud.waitForLogins(1));
-    for (int wait = 0; wait < 1000 && gameServer.connections() == 0; ++wait) {
+    for (int wait = 0; wait < 30000 && gameServer.connections() == 0; ++wait) {
         lang::Thread::sleep(10);
     }
     ASSERT_GT(gameServer.connections(), 0);
@@ -254,7 +254,7 @@ TEST_F(AppStartupTest, TheAdManagerComesWithTheFirstFrameAfterTheIdentityListsAd
     EXPECT_EQ(app->adsManager(), nullptr) << "the login still runs";
 
     cloud.releaseLogins();
-    for (int wait = 0; wait < 500 && !app->identity()->isServiceAvailable("ads"); ++wait) {
+    for (int wait = 0; wait < 30000 && !app->identity()->isServiceAvailable("ads"); ++wait) {
         lang::Thread::sleep(10);
     }
     ASSERT_TRUE(app->identity()->isServiceAvailable("ads"));

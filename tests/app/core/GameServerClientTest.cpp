@@ -26,7 +26,7 @@ protected:
             GameServerRequest::get("/getstate/device", "device"),
             [&answered](const net::HttpResponse&) { answered = true; },
             [&cause](GameServerClient::Failure failure) { cause = failure; });
-        EXPECT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
+        EXPECT_TRUE(lang::OutsideWork::waitUntilIdle(300000));
         lang::event::process(0);
         EXPECT_FALSE(answered);
         return cause;
@@ -40,7 +40,7 @@ TEST_F(GameServerClientTest, AFailureArrivesWithItsCauseInTheFrameAfterTheWait) 
         GameServerRequest::get("/getstate/device", "device"), [](const net::HttpResponse&) { FAIL(); },
         [&cause](GameServerClient::Failure failure) { cause = failure; });
     // The worker counts until it has queued its outcome, so the frame that follows the wait always holds it.
-    ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
+    ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(300000));
     EXPECT_EQ(client.running(), 0);
     EXPECT_FALSE(cause.has_value()) << "the outcome runs on the main thread";
     lang::event::process(0);

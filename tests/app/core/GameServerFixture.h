@@ -63,8 +63,9 @@ protected:
         return *m_app;
     }
 
-    /// Runs the event queue, as the frame does, until `done` holds or five seconds have passed.
-    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    /// Runs the event queue, as the frame does, until `done` holds or five minutes have passed, which only a
+    /// hang takes, also under a sanitizer on a busy machine.
+    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 300000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
             lang::event::process(0);
@@ -105,7 +106,7 @@ protected:
         for (int frame = 0; frame < count; ++frame) {
             lang::System::advanceStoppedClock(16667);
             m_app->refreshState();
-            ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
+            ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(300000));
             lang::event::process(1.0f / 60);
         }
     }

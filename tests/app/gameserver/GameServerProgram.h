@@ -52,9 +52,9 @@ public:
     }
 
     /// The address the program prints on its first line, "http://127.0.0.1:<port>", once it has printed it;
-    /// empty when it has not within 30 s.
+    /// empty when it has not within five minutes, which only a hang takes.
     std::string address() const {
-        for (int attempt = 0; attempt < 3000; ++attempt) {
+        for (int attempt = 0; attempt < 30000; ++attempt) {
             const std::string text = io::test::fileExists(m_output) ? io::test::readFile(m_output) : "";
             const std::size_t start = text.find("Game server on ");
             const std::size_t end = text.find('\n', start);

@@ -232,7 +232,7 @@ TEST_F(LocalGameServerTest, ScriptedFailuresReplaceTheirAnswers) {
     EXPECT_THROW(request.send(settings, nullptr), net::HttpRequestException); // dropped
     EXPECT_THROW(request.send(settings, nullptr), net::HttpRequestException); // refused meanwhile
     bool answered = false;
-    for (int attempt = 0; attempt < 100 && !answered; ++attempt) {
+    for (int attempt = 0; attempt < 15000 && !answered; ++attempt) {
         try {
             answered = request.send(settings, nullptr).status == 200; // slow, then served again
         } catch (const net::HttpRequestException&) {

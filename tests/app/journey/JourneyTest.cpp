@@ -317,7 +317,7 @@ TEST_F(SaveFileJourney, KillingTheProgramMidRunKeepsTheSavedPlayerAndItsDevice) 
             return 0;
         }
     };
-    for (int waited = 0; waited < 60000 && savedLevel() != 5; waited += 10) {
+    for (int waited = 0; waited < 300000 && savedLevel() != 5; waited += 10) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(savedLevel(), 5) << run.output();

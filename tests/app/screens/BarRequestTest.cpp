@@ -166,7 +166,7 @@ TEST_F(BarRequestTest, AnExchangeWithoutAReplyPostsTheFailureAtOnce) {
 
 TEST_F(BarRequestTest, TheApplicationGoingWhileAReplyIsAwaitedEndsTheExchangeAndPostsNothing) {
     startServer(
-        R"({"launchAt": 1000, "failures": [{"path": "/handleincident", "kind": "slow", "delayMs": 60000}]})");
+        R"({"launchAt": 1000, "failures": [{"path": "/handleincident", "kind": "slow", "delayMs": 300000}]})");
     GameApp& app = startApp();
     send(BarRequest::claim(app.deviceId(), "tap1", std::nullopt));
     ASSERT_TRUE(m_server->waitForHeldAnswers(1));

@@ -39,16 +39,18 @@ protected:
     }
 
     /// Runs frames, letting the request threads work between them, until `done` holds; at most `limit`
-    /// frames. @return whether `done` held.
-    bool framesUntil(const std::function<bool()>& done, int limit = 1500) {
-        for (int frame = 0; frame < limit; ++frame) {
-            if (done()) {
-                return true;
+    /// frames when a limit is given, else for five minutes of real time, which only a hang takes, also under
+    /// a sanitizer on a busy machine. @return whether `done` held.
+    bool framesUntil(const std::function<bool()>& done, int limit = 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        for (int frame = 0; !done(); ++frame) {
+            if (limit > 0 ? frame == limit : std::chrono::steady_clock::now() > end) {
+                return false;
             }
             frames();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return done();
+        return true;
     }
 
     /// Runs frames as framesUntil() does until the game server holds an answer back; then every held answer

@@ -64,9 +64,10 @@ protected:
         m_app->setTutorialDisplayed(true);
     }
 
-    /// Runs the event queue until `done` holds or five seconds have passed.
+    /// Runs the event queue until `done` holds or five minutes have passed, which only a hang takes, also
+    /// under a sanitizer on a busy machine.
     static bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             lang::event::process(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

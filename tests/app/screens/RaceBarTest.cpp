@@ -158,7 +158,7 @@ TEST_F(RaceBarTest, AnEventClosedWithCancelIsNotShownAgain) {
 
 TEST_F(RaceBarTest, TwoTapsBeforeTheReplySendOneClaimWhoseSuccessLeavesOnlyTheSuccessPopup) {
     gameserver::GameServer& server = startServer(raceBarScenario(
-        RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 60000}])"));
+        RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 300000}])"));
     startOnBar<MainRaceState>();
     ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
     frames(2);
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ClaimReplyCase>& param) { return std::string(param.param.name); });
 
 TEST_F(RaceBarTest, ASuccessForAnEventThatEndedMeanwhileShowsTheEventTheBarShowed) {
-    startRace(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 60000}])");
+    startRace(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 300000}])");
     tapIn(topPopup(), "action");
     app().removeRaceIncident("boost1"); // the race event is gone before its reply comes
     ASSERT_TRUE(releaseHeldAnswer());
@@ -247,7 +247,7 @@ TEST_F(RaceBarTest, ASuccessForAnEventThatEndedMeanwhileShowsTheEventTheBarShowe
 
 TEST_F(RaceBarTest, AScanClaimIsSentOnceForTheCodesDecodedWhileItIsUnderWay) {
     gameserver::GameServer& server = startServer(raceBarScenario(
-        RACE_BAR_SCAN_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 60000}])"));
+        RACE_BAR_SCAN_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 300000}])"));
     startOnBar<MainRaceState>();
     ASSERT_TRUE(framesUntil([] { return popupsOpenAndAttached(1); }, 120));
     frames(2);
@@ -281,7 +281,7 @@ TEST_F(RaceBarTest, AScanClaimIsSentOnceForTheCodesDecodedWhileItIsUnderWay) {
 }
 
 TEST_F(RaceBarTest, ABarThatGoesWhileItsClaimIsUnderWayTakesItsPopupsAndHearsNothing) {
-    startRace(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 60000}])");
+    startRace(RACE_BAR_TAP_EVENT, R"([{"path": "/handleincident", "kind": "slow", "delayMs": 300000}])");
     const lang::WeakPtr<ecs::Entity> eventPopup = topPopup();
     tapIn(topPopup(), "action");
     ASSERT_TRUE(bar()->claimPending());

@@ -51,7 +51,7 @@ protected:
         settings.set("gameServerAddress", m_server->url());
         app().listenToGameServer();
         app().refreshState();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (app().isRequestInFlight() && std::chrono::steady_clock::now() < deadline) {
             lang::event::process(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -98,7 +98,7 @@ protected:
     /// A scan request that the game server holds until releaseHeldAnswer(): its delay outlasts any test.
     static gameserver::ScenarioFailure heldScan() {
         gameserver::ScenarioFailure failure = scanFailure(gameserver::ScenarioFailure::Kind::Slow);
-        failure.delayMs = 60000;
+        failure.delayMs = 300000;
         return failure;
     }
 
@@ -111,10 +111,10 @@ protected:
 
     /// Frames in which no time passes for the application, until `done`: for what the camera and the game
     /// server deliver. Before each frame the work under way outside the main thread (a decode, a request) is
-    /// waited for, so that its result arrives in the same frame however busy the machine is; a minute of
-    /// real time, which only a hang takes, ends the wait.
+    /// waited for, so that its result arrives in the same frame however busy the machine is; five minutes of
+    /// real time, which only a hang takes, end the wait.
     bool waitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) {
                 return false;

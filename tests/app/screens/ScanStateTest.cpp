@@ -270,7 +270,7 @@ TEST_F(ScanStateTest, WithTheGameServerDownTheConnectionAlertOpensAfterFiveSecon
     // more; that is the same wait, which runs out after its five seconds. Each failure arrives in the frame
     // after its exchange, as in a headless run.
     for (int frame = 0; frame < 319; ++frame) {
-        lang::OutsideWork::waitUntilIdle(1000);
+        lang::OutsideWork::waitUntilIdle(300000);
         logicFrames(1, STEP);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

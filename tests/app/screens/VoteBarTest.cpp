@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VoteReplyCase>& param) { return std::string(param.param.name); });
 
 TEST_F(VoteBarTest, FramesGoOnWhileTheServerTakesItsTime) {
-    startServer(voteScenario(R"([{"path": "/selectcontestants", "kind": "slow", "delayMs": 60000}])"));
+    startServer(voteScenario(R"([{"path": "/selectcontestants", "kind": "slow", "delayMs": 300000}])"));
     startWithChoice({kart(0), kart(1), kart(2)});
     pressSubmit();
     ASSERT_TRUE(framesUntil([this] { return m_server->heldAnswers() > 0; }));

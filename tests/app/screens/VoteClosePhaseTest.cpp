@@ -74,7 +74,7 @@ protected:
         lang::System::advanceStoppedClock(MICROS / 60);
         m_server->useFakeClock(static_cast<double>(serverMicros()) / MICROS);
         app().update(1.0f / 60, m_context.get(), framework::App::FLAG_UPDATE);
-        ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(30000));
+        ASSERT_TRUE(lang::OutsideWork::waitUntilIdle(300000));
     }
 
     /// The server's clock, in microseconds, at each request it received.

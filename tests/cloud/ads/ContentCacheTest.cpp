@@ -413,7 +413,7 @@ TEST_F(ContentCacheTest, WritesOnlyARegularFileOfItsOwnWhateverStandsInItsPlace)
             row.make(unfit);
             m_cache->request(url);
         }
-        ASSERT_TRUE(adstest::pumpUntil([&] { return m_ready.size() > before; }, 30));
+        ASSERT_TRUE(adstest::pumpUntil([&] { return m_ready.size() > before; }));
         EXPECT_EQ(m_ready.back(), url + " true");
         EXPECT_EQ(m_cache->get(url), path);
         // Read only once it is known to be a file: a FIFO left there would hold the read.

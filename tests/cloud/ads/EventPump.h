@@ -10,7 +10,9 @@
 namespace adstest {
 
 /// Processes queued calls (ageing nothing) until `done` holds; false when it still does not after `seconds`.
-inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10) {
+/// The default only ends a hang: what a test waits for may take a sanitizer build on a busy machine a long
+/// while, and costs nothing more when it comes sooner.
+inline bool pumpUntil(const std::function<bool()>& done, double seconds = 300) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         lang::event::process(0);

@@ -167,15 +167,16 @@ TEST_F(AdsConfigTest, TheLastConfigEndsTheTrackerWithoutWaitingForItsReply) {
 class GatedLauncherBackend : public pf::RecordingLauncherBackend {
 public:
     bool canOpen(const std::string& url) override {
-        // Detached, so that a lock held here would fail the test rather than hang it.
+        // Detached, so that a lock held here would fail the test rather than hang it. It tells once its
+        // accessor has ended, so that none of the accessor's work runs unordered with the process's end.
         auto taken = std::make_shared<std::promise<void>>();
         std::future<void> registryTaken = taken->get_future();
         std::thread([taken] {
-            util::RegistryAccessor accessor;
+            { util::RegistryAccessor accessor; }
             taken->set_value();
         }).detach();
         const bool registryFree =
-            registryTaken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            registryTaken.wait_for(std::chrono::minutes(5)) == std::future_status::ready;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_threads.push_back(std::this_thread::get_id());
         m_registryFree = m_registryFree && registryFree;

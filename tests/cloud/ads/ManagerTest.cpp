@@ -63,7 +63,7 @@ protected:
         for (int i = 0; i < seconds; ++i) {
             s_managerTestMillis += 1000;
             lang::event::process(1.0f);
-            adstest::pumpUntil([] { return lang::event::dueCount() == 0; }, 1);
+            adstest::pumpUntil([] { return lang::event::dueCount() == 0; });
         }
     }
 

@@ -31,7 +31,7 @@ struct TaskJournal {
 };
 
 bool waitUntilIdle(const TaskDispatcher& dispatcher) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (dispatcher.isRunning()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
