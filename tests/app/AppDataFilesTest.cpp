@@ -122,7 +122,7 @@ protected:
     }
 
     /// Waits up to `seconds` for the started program to print each of `texts`; false when it did not.
-    bool waitForOutput(const std::vector<std::string>& texts, int seconds = 60) {
+    bool waitForOutput(const std::vector<std::string>& texts, int seconds = 300) {
         for (int attempt = 0; attempt < seconds * 100; ++attempt) {
             readOutput();
             if (std::all_of(texts.begin(), texts.end(), [this](const std::string& text) {

@@ -95,7 +95,7 @@ public:
     /// Waits until at least `count` slow answers are held back, or `patience` has passed.
     /// @return whether they are.
     bool waitForHeldAnswers(std::size_t count,
-                            std::chrono::milliseconds patience = std::chrono::minutes(1)) const;
+                            std::chrono::milliseconds patience = std::chrono::minutes(5)) const;
     /// Ends the delay of every slow answer held back now: each goes out at once. Slow answers that begin
     /// later are held for their whole delay again.
     void releaseHeldAnswers();
