@@ -194,10 +194,11 @@ void GL_EffectParser::parseIncludes(std::vector<char>& text, const std::string& 
     const char* end = nullptr;
     while (findIncludeFilename(text.data(), path, name, start, end)) {
         const std::string includedPath = io::PathName(directory, name).path();
-        if (std::find(seen.begin(), seen.end(), normalised(includedPath)) != seen.end())
+        const std::string includedFile = normalised(includedPath);
+        if (std::find(seen.begin(), seen.end(), includedFile) != seen.end())
             throw GraphicsException(lang::Format(
                 "File {0} contains cyclic dependencies ({1}) which are not supported!", path, name));
-        seen.push_back(normalised(includedPath));
+        seen.push_back(includedFile);
 
         const std::vector<unsigned char> included = readBundleFile(includedPath);
         if (text.size() - static_cast<std::size_t>(end - start) + included.size() > io::bounds::EFFECT_FILE)
